@@ -1,0 +1,24 @@
+// The FMA3 level: 256-bit float vectors (AVX) for processors that have FMA3 but not AVX2.
+// Compiled with -mavx -mfma; -ffp-contract=off still forbids fused multiply-adds, because the
+// baseline rounds every product and every sum separately and the output must match it bit for bit.
+#include "engine/AdditiveRender.h"
+
+#if defined(__x86_64__) && defined(__AVX__)
+#define TD_RENDER_WIDTH 8
+#define TD_RENDER_NAMESPACE additive_render_fma
+#include "engine/AdditiveRenderKernel.h"
+#endif
+
+namespace tormeldrizzek
+{
+
+void renderAdditiveFma(const AdditiveRenderJob& job, bool tableSine) noexcept
+{
+#if defined(__x86_64__) && defined(__AVX__)
+    additive_render_fma::renderLevel(job, tableSine);
+#else
+    renderAdditiveBaseline(job, tableSine);
+#endif
+}
+
+} // namespace tormeldrizzek
