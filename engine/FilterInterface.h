@@ -1,0 +1,40 @@
+#pragma once
+// The voice filter seen by the voice renderer: one double sample in and out, with the cutoff
+// pushed from outside and the clamped value read back.
+
+namespace tormeldrizzek
+{
+// Which voice filter every voice runs. Values 0..7 name a filter; any other value is legal and
+// means the voices run unfiltered, so this stays a plain int rather than a closed enum.
+using FilterType = int;
+
+inline constexpr FilterType filterTypeCount = 8;
+
+class FilterInterface
+{
+public:
+    virtual ~FilterInterface() = default;
+
+    // A rate that is not positive keeps the previous one; coefficients follow the new rate.
+    // Not noexcept: a filter may size its delay lines here (creation and prepare only).
+    virtual void setSampleRate (double sampleRateHz) = 0;
+
+    // Hz; the filter clamps it to its own range.
+    virtual void setCutoff (double cutoffHz) noexcept = 0;
+
+    // The cutoff in effect after clamping, in Hz.
+    virtual double getCutoff() const noexcept = 0;
+
+    // Nominally 0..100; the filter clamps and maps it.
+    virtual void setResonance (double resonance) noexcept = 0;
+
+    // One sample through the filter; audio thread.
+    virtual double getSample (double input) noexcept = 0;
+
+    // Clears the signal state; settings and coefficients stay.
+    virtual void reset() noexcept = 0;
+
+    // Fixed gain per filter type that the voice applies after the filter.
+    virtual double getOutputTrim() const noexcept = 0;
+};
+} // namespace tormeldrizzek
