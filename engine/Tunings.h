@@ -1,0 +1,102 @@
+#pragma once
+// Reading of Scala scale (.scl) and keyboard-mapping (.kbm) texts and the tuning tables built
+// from them. Plain C++ with no framework types, so the engine and its tests use it directly.
+// Bad input is refused with a TuningError whose text is one readable sentence naming the line.
+
+#include <array>
+#include <cstdint>
+#include <exception>
+#include <istream>
+#include <string>
+#include <vector>
+
+namespace Tunings
+{
+
+// Frequency of MIDI note 0 in twelve equal divisions with A4 = 440 Hz; the frequency table of
+// a Tuning holds multiples of it.
+constexpr double midiNoteZeroHz = 8.17579891564371;
+
+class TuningError : public std::exception
+{
+public:
+    explicit TuningError(std::string sentence) : message(std::move(sentence)) {}
+    const char* what() const noexcept override { return message.c_str(); }
+
+private:
+    std::string message;
+};
+
+// One pitch line of a scale: cents (written with a ".") or a ratio ("a/b" or a whole number).
+struct Tone
+{
+    enum class Kind
+    {
+        cents,
+        ratio
+    };
+    Kind kind = Kind::cents;
+    double cents = 0.0;
+    std::int64_t numerator = 1;
+    std::int64_t denominator = 1;
+    std::string text; // the pitch as written
+    int lineNumber = 0;
+};
+
+struct Scale
+{
+    std::string name;
+    std::string description;
+    std::string rawText;
+    int count = 0;
+    std::vector<Tone> tones; // degrees 1..count; the last one is the period
+};
+
+struct KeyboardMapping
+{
+    int count = 0; // map size; 0 maps keys linearly onto scale degrees
+    int firstMidi = 0;
+    int lastMidi = 127;
+    int middleNote = 60;
+    int tuningConstantNote = 60;
+    double tuningFrequency = 261.6255653005986;
+    int octaveDegrees = 0; // scale degree of the formal octave; 0 means the scale's period
+    std::vector<int> keys; // scale degree per map entry, -1 for an unmapped key ('x')
+    std::string name;
+    std::string rawText;
+};
+
+// Throws TuningError (line number and what is wrong) on bad input.
+Scale readSCLStream(std::istream& input);
+KeyboardMapping readKBMStream(std::istream& input);
+
+class Tuning
+{
+public:
+    static constexpr int tableSize = 512; // notes -256..255
+    static constexpr int noteOffset = 256;
+
+    // Twelve equal divisions of the octave, note 60 at 261.6255653005986 Hz.
+    Tuning();
+    // Throws TuningError when the mapping's reference key is unmapped (unless allowed) or
+    // when the scale gives frequencies that are not finite and positive.
+    Tuning(const Scale& scale, const KeyboardMapping& mapping, bool allowTuningCenterOnUnmapped = false);
+
+    // Hz for a note -256..255 (clamped).
+    double frequencyForMidiNote(int note) const noexcept;
+    // The same as a multiple of midiNoteZeroHz.
+    double frequencyForMidiNoteScaledByMidi0(int note) const noexcept;
+    // Scale degree the key plays (0..count-1), negative when the mapping leaves it out.
+    int scalePositionForMidiNote(int note) const noexcept;
+    bool isMidiNoteMapped(int note) const noexcept { return scalePositionForMidiNote(note) >= 0; }
+
+    Scale scale;
+    KeyboardMapping keyboardMapping;
+    std::array<double, tableSize> frequencyTable {};  // index note + 256, multiples of midiNoteZeroHz
+    std::array<int, tableSize> scalePositionTable {}; // index note + 256, negative = unmapped
+
+private:
+    void build(bool allowTuningCenterOnUnmapped);
+};
+
+} // namespace Tunings
