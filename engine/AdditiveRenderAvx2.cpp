@@ -1,4 +1,4 @@
-// The AVX2 level: 256-bit integer and float vectors and hardware gathers for the sine table.
+// The AVX2 level: 256-bit integer and float vectors.
 // Compiled with -mavx2 -mfma; see the FMA level for why no multiply-add is fused.
 #include "engine/AdditiveRender.h"
 

@@ -13,7 +13,7 @@
 #include "engine/AdditiveRender.h"
 #include "engine/FastSine.h"
 
-#if defined(__AVX2__)
+#if defined(__SSE2__)
 #include <immintrin.h>
 #endif
 
@@ -85,25 +85,34 @@ inline VF polynomialSine(VU ph) noexcept
 
 inline void fetchPairs(const FastSine::Pair* table, VU k, VF& value, VF& slope) noexcept
 {
-#if defined(__AVX2__)
-    static_assert(W == 8, "the gather below fetches eight entries");
-    const auto* base = reinterpret_cast<const long long*>(table);
-    const __m256i idx = bitcast<__m256i>(k);
-    const __m256 lo = _mm256_castsi256_ps(_mm256_i32gather_epi64(base, _mm256_castsi256_si128(idx), 8));
-    const __m256 hi = _mm256_castsi256_ps(_mm256_i32gather_epi64(base, _mm256_extracti128_si256(idx, 1), 8));
-    // lo = v0 s0 v1 s1 | v2 s2 v3 s3, hi = v4 s4 v5 s5 | v6 s6 v7 s7
-    const __m256 v = _mm256_shuffle_ps(lo, hi, 0x88); // v0 v1 v4 v5 | v2 v3 v6 v7
-    const __m256 s = _mm256_shuffle_ps(lo, hi, 0xDD);
-    const __m256i vo = _mm256_permute4x64_epi64(_mm256_castps_si256(v), 0xD8);
-    const __m256i so = _mm256_permute4x64_epi64(_mm256_castps_si256(s), 0xD8);
-    value = bitcast<VF>(vo);
-    slope = bitcast<VF>(so);
+    // Scalar 64-bit loads beat hardware gathers here. Each load fetches a (value, slope) pair;
+    // pairs are placed so that one shuffle separates values from slopes in sample order.
+    alignas(32) std::uint32_t idx[W];
+    storeU(idx, k);
+    const auto* base = reinterpret_cast<const double*>(table);
+#if defined(__AVX__) && TD_RENDER_WIDTH == 8
+    static_assert(W == 8, "the loads below fetch eight pairs");
+    const __m128d p01 = _mm_loadh_pd(_mm_load_sd(base + idx[0]), base + idx[1]);
+    const __m128d p23 = _mm_loadh_pd(_mm_load_sd(base + idx[2]), base + idx[3]);
+    const __m128d p45 = _mm_loadh_pd(_mm_load_sd(base + idx[4]), base + idx[5]);
+    const __m128d p67 = _mm_loadh_pd(_mm_load_sd(base + idx[6]), base + idx[7]);
+    // lo = pairs 0 1 | 4 5, hi = pairs 2 3 | 6 7: the even floats of (lo, hi) are v0..v7 in order.
+    const __m256 lo = _mm256_castpd_ps(_mm256_insertf128_pd(_mm256_castpd128_pd256(p01), p45, 1));
+    const __m256 hi = _mm256_castpd_ps(_mm256_insertf128_pd(_mm256_castpd128_pd256(p23), p67, 1));
+    value = bitcast<VF>(_mm256_shuffle_ps(lo, hi, 0x88));
+    slope = bitcast<VF>(_mm256_shuffle_ps(lo, hi, 0xDD));
+#elif defined(__SSE2__) && TD_RENDER_WIDTH == 4
+    static_assert(W == 4, "the loads below fetch four pairs");
+    const __m128 p01 = _mm_castpd_ps(_mm_loadh_pd(_mm_load_sd(base + idx[0]), base + idx[1]));
+    const __m128 p23 = _mm_castpd_ps(_mm_loadh_pd(_mm_load_sd(base + idx[2]), base + idx[3]));
+    value = bitcast<VF>(_mm_shuffle_ps(p01, p23, 0x88));
+    slope = bitcast<VF>(_mm_shuffle_ps(p01, p23, 0xDD));
 #else
+    (void) base;
     for (int j = 0; j < W; ++j)
     {
-        const FastSine::Pair& p = table[k[j]];
-        value[j] = p.value;
-        slope[j] = p.slope;
+        value[j] = table[idx[j]].value;
+        slope[j] = table[idx[j]].slope;
     }
 #endif
 }
