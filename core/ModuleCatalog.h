@@ -1,0 +1,112 @@
+#pragma once
+// The one constant description of the six oscillator models and of every control that belongs
+// to a model. The host parameter layout, the module-control poller, the editor's module pages
+// and the voice manager's oscillator rebuild all read these tables, so a control is described
+// once and only here.
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "engine/OscillatorInterface.h"
+
+namespace tormeldrizzek
+{
+class ResynthesisProvider;
+
+// Also the index into the catalogue and the value stored in the state tree.
+enum class OscillatorType : std::int32_t
+{
+    classic = 0,
+    geometric = 1,
+    arithmetic = 2,
+    modulation = 3,
+    splitString = 4,
+    resynthesis = 5
+};
+
+inline constexpr int numOscillatorTypes = 6;
+
+enum class ControlKind : std::int32_t
+{
+    continuous = 0, // a float host parameter, shown as a slider
+    choice = 1      // a choice host parameter, shown as a combo box
+};
+
+// Host-side text conversion of a continuous control.
+enum class HostTextStyle : std::int32_t
+{
+    frameworkDefault = 0,
+    fixedDecimals = 1, // hostDecimals decimals
+    wholePercent = 2   // nearest integer and " %", parsed back clamped to 0..100
+};
+
+// Text format of an editor slider; any value outside 0..5 behaves as parameterText.
+enum class ValueFormat : std::int32_t
+{
+    parameterText = 0,
+    integer = 1,
+    oneDecimal = 2,
+    twoDecimals = 3,
+    threeDecimals = 4,
+    fourDecimals = 5
+};
+
+using RangeFunction = juce::NormalisableRange<float> (*)();
+
+// One module control. All texts are static literals that live as long as the module.
+struct ControlSpec
+{
+    const char* id;         // host parameter id and preset key; unique across the catalogue
+    const char* name;       // host display name
+    const char* shortLabel; // editor row caption
+    const char* unitSuffix; // appended to the editor's value text; never null
+    ControlKind kind;
+    std::int32_t moduleParameter; // index handed to OscillatorInterface::setParameter
+    RangeFunction range;          // null for a choice
+    float defaultValue;           // own units; the default index for a choice
+    juce::StringArray choices;    // empty for a continuous control
+    std::int32_t editorRow;
+    ValueFormat valueFormat;
+    HostTextStyle hostTextStyle;
+    std::int32_t hostDecimals;
+    const char* hostLabel; // empty for all but one control
+    double snap;           // editor slider interval, 0 for none
+    bool refreshesPitch;   // the poller refreshes the pitch planes after sending it
+    bool linearNormalisation; // the poller normalises over start..end, not through the range
+};
+
+// Builds one oscillator of a model; the caller owns it. Runs on the audio thread during a type
+// change, so it may allocate but must not lock or wait.
+using OscillatorFactory = std::unique_ptr<OscillatorInterface> (*)(double sampleRate, int blockSize,
+                                                                    ResynthesisProvider* provider);
+
+struct ModuleSpec
+{
+    OscillatorType type;
+    const char* name;    // the same text as the oscillator's getName
+    bool usesAdditiveFx; // the overtone-effect controls apply to this model
+    std::int32_t editorPage; // 0: generic page built from the controls; 1: a page of its own
+    const ControlSpec* controls; // null when the model has none
+    std::size_t controlCount;
+    OscillatorFactory factory;
+};
+
+// Any thread: the record of a type, the type first clamped to 0..5.
+const ModuleSpec& moduleSpecFor(OscillatorType type) noexcept;
+
+// Any thread: the control of types 1..5 whose id matches exactly (case-sensitive), or null.
+// The overtone-effect list is not searched.
+const ControlSpec* controlSpecFor(juce::StringRef id) noexcept;
+
+// The fourteen overtone-effect controls (module parameters 64..77). Built on the first call,
+// which the first parameter layout makes on the message thread; every call returns the same
+// storage.
+std::span<const ControlSpec> additiveFxControls();
+
+// 0..maxSeconds with its middle at a tenth of the span (skew log10 2).
+juce::NormalisableRange<float> envelopeTimeRange(float maxSeconds);
+
+} // namespace tormeldrizzek
