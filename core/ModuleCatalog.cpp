@@ -1,5 +1,10 @@
 #include "core/ModuleCatalog.h"
 
+#include "engine/ArithmeticOscillator.h"
+#include "engine/ClassicOscillator.h"
+#include "engine/GeometricOscillator.h"
+#include "engine/ModOscillator.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -224,24 +229,36 @@ std::vector<ControlSpec> makeAdditiveFxControls()
     return list;
 }
 
-std::unique_ptr<OscillatorInterface> makeClassic(double, int, ResynthesisProvider*)
+// The additive models' prepare sets the renderer's rate, sizes the overtone effects for the
+// block and builds a fresh series, so the new oscillator can sound in the very next block.
+template <typename Model>
+std::unique_ptr<OscillatorInterface> makeAdditive(double sampleRate, int blockSize)
 {
-    return nullptr;
+    auto oscillator = std::make_unique<Model>();
+    oscillator->prepare(sampleRate, blockSize);
+    return oscillator;
 }
 
-std::unique_ptr<OscillatorInterface> makeGeometric(double, int, ResynthesisProvider*)
+std::unique_ptr<OscillatorInterface> makeClassic(double sampleRate, int blockSize, ResynthesisProvider*)
 {
-    return nullptr;
+    return makeAdditive<ClassicOscillator>(sampleRate, blockSize);
 }
 
-std::unique_ptr<OscillatorInterface> makeArithmetic(double, int, ResynthesisProvider*)
+std::unique_ptr<OscillatorInterface> makeGeometric(double sampleRate, int blockSize, ResynthesisProvider*)
 {
-    return nullptr;
+    return makeAdditive<GeometricOscillator>(sampleRate, blockSize);
 }
 
-std::unique_ptr<OscillatorInterface> makeModulation(double, int, ResynthesisProvider*)
+std::unique_ptr<OscillatorInterface> makeArithmetic(double sampleRate, int blockSize, ResynthesisProvider*)
 {
-    return nullptr;
+    return makeAdditive<ArithmeticOscillator>(sampleRate, blockSize);
+}
+
+std::unique_ptr<OscillatorInterface> makeModulation(double sampleRate, int blockSize, ResynthesisProvider*)
+{
+    auto oscillator = std::make_unique<ModOscillator>();
+    oscillator->prepare(sampleRate, blockSize);
+    return oscillator;
 }
 
 std::unique_ptr<OscillatorInterface> makeSplitString(double, int, ResynthesisProvider*)

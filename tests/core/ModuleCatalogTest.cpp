@@ -1,5 +1,7 @@
 #include "core/ModuleCatalog.h"
 
+#include "support/Measure.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -418,4 +420,65 @@ TEST(ModuleCatalog, ChoiceControlsSendIndexOverLastIndex)
     ASSERT_NE(loop, nullptr);
     EXPECT_EQ(sent(*loop, loop->choices.indexOf("One-shot")), 1.0);
     EXPECT_EQ(sent(*loop, loop->choices.indexOf("Loop")), 0.0);
+}
+
+TEST(ModuleCatalog, FactoriesBuildPreparedOscillatorsOfTheirModel)
+{
+    struct Row
+    {
+        OscillatorType type;
+        int numParameters;
+    };
+    const Row rows[] = {
+        { OscillatorType::classic, 2 },    { OscillatorType::geometric, 3 },   { OscillatorType::arithmetic, 3 },
+        { OscillatorType::modulation, 11 },
+    };
+    // 48 kHz rather than the models' own 44100 default: a factory that dropped the rate would
+    // put the fundamental at 440 x 44100 / 48000 = 404 Hz instead.
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+    for (const auto& row : rows)
+    {
+        const auto& spec = moduleSpecFor(row.type);
+        SCOPED_TRACE(spec.name);
+        auto oscillator = spec.factory(rate, block, nullptr);
+        ASSERT_NE(oscillator, nullptr);
+        EXPECT_STREQ(oscillator->getName(), spec.name);
+        EXPECT_EQ(oscillator->getNumParameters(), row.numParameters);
+
+        int offsets[256] {};
+        const int planeCount = oscillator->getPitchPlaneOffsets(offsets, 256);
+        std::vector<double> planes;
+        for (int i = 0; i < planeCount; ++i)
+            planes.push_back(440.0 * std::pow(2.0, offsets[i] / 12.0));
+        oscillator->setPitchPlanes(planes.data(), planeCount);
+        oscillator->setFrequencyHz(440.0);
+        oscillator->start(1.0f, true);
+
+        std::vector<float> out(size_t(rate), 0.0f);
+        for (size_t at = 0; at < out.size(); at += block)
+            oscillator->renderNextBlock(out.data() + at, int(std::min<size_t>(block, out.size() - at)));
+
+        ASSERT_TRUE(measure::allFinite(out.data(), out.size()));
+        EXPECT_GT(measure::rms(out.data(), out.size()), 1e-3);
+        EXPECT_NEAR(measure::peakFrequency(out.data(), out.size(), rate, 300.0, 500.0), 440.0, 0.5);
+    }
+}
+
+TEST(ModuleCatalog, FactoriesTakeTheDefaultRateForARateThatIsNotPositive)
+{
+    for (auto type : { OscillatorType::classic, OscillatorType::modulation })
+    {
+        auto oscillator = moduleSpecFor(type).factory(0.0, 512, nullptr);
+        ASSERT_NE(oscillator, nullptr);
+        const double planes[2] = { 440.0, 440.0 };
+        oscillator->setPitchPlanes(planes, 2);
+        oscillator->setFrequencyHz(440.0);
+        oscillator->start(1.0f, true);
+        std::vector<float> out(44100, 0.0f);
+        for (size_t at = 0; at < out.size(); at += 512)
+            oscillator->renderNextBlock(out.data() + at, int(std::min<size_t>(512, out.size() - at)));
+        EXPECT_NEAR(measure::peakFrequency(out.data(), out.size(), 44100.0, 300.0, 500.0), 440.0, 0.5)
+            << moduleSpecFor(type).name;
+    }
 }
