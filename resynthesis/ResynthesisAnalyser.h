@@ -1,0 +1,84 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace tormeldrizzek
+{
+
+// The partial analysis of a sample: frames of peaks, each peak a frequency ratio to the
+// fundamental and a linear amplitude. Filled by the analyser, stored by the codec, shared
+// read-only with the audio thread once published.
+struct ResynthesisAnalysis
+{
+    std::vector<float> ratios;               // frame after frame; ascending within a frame
+    std::vector<float> amplitudes;           // parallel to ratios
+    std::vector<std::uint32_t> frameOffsets; // frames + 1 entries (0 .. peak count); empty without frames
+    double f0Hz = 0.0;
+    double hopSeconds = 0.0;
+    double sampleRate = 0.0;
+};
+
+// The analysis window. An int enumeration because the state tree and the editor carry it as one.
+enum class ResynthesisWindow : int
+{
+    hann = 0,
+    hamming = 1,
+    rectangular = 2
+};
+
+struct ResynthesisFft
+{
+    // The only FFT sizes an analysis accepts (32768 is deliberately absent).
+    static constexpr std::array<int, 6> sizes { 1024, 2048, 4096, 8192, 16384, 65536 };
+
+    static constexpr bool isAccepted(int size) noexcept
+    {
+        for (int s : sizes)
+            if (s == size)
+                return true;
+        return false;
+    }
+};
+
+// Outcome of one analysis stage. With `failed` the stage has written one sentence into the
+// caller's error text; with `cancelled` it has written nothing.
+enum class ResynthesisStepResult : int
+{
+    ok = 0,
+    cancelled = 1,
+    failed = 2
+};
+
+struct ResynthesisAnalysisRequest
+{
+    juce::File file;
+    int fftSize = 2048;
+    ResynthesisWindow window = ResynthesisWindow::hann;
+    double f0Hint = 0.0; // above 0: used as the fundamental without detection
+};
+
+// Exactly one of: success (analysis set, encoded not empty, no error), failure (error set) or
+// cancellation (cancelled set, no error).
+struct ResynthesisAnalysisResult
+{
+    std::unique_ptr<ResynthesisAnalysis> analysis;
+    juce::MemoryBlock encoded;
+    juce::String error;
+    bool truncated = false; // only the first 20 seconds of the file were analysed
+    bool cancelled = false;
+};
+
+// Worker thread: reads the request's file, finds its fundamental (or takes the hint), runs
+// both spectral passes, normalises and encodes. Reads `cancel` at its checkpoints and writes
+// `progress` 0..1 as it goes.
+ResynthesisAnalysisResult analyseResynthesisFile(const ResynthesisAnalysisRequest& request,
+                                                 std::atomic<bool>& cancel,
+                                                 std::atomic<float>& progress);
+
+} // namespace tormeldrizzek
