@@ -103,10 +103,7 @@ TEST(MtsEspClientTest, TuningManagerFollowsTheMaster)
     {
         const bool unusable = fakeUnusable(note);
         EXPECT_EQ(tm.shouldFilterNote(note), fakeFiltered(note) || unusable) << note;
-        if (!unusable)
-            EXPECT_EQ(tm.frequencyForNote(note), fakeHz(note)) << note;
-        else
-            EXPECT_EQ(tm.frequencyForNote(note), 0.0) << note;
+        EXPECT_EQ(tm.frequencyForNote(note), unusable ? 0.0 : fakeHz(note)) << note;
     }
     tm.setTransposeCents(1200.0);
     EXPECT_DOUBLE_EQ(tm.frequencyForNote(69), 880.0);
