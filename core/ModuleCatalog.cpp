@@ -7,7 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <iterator>
 #include <functional>
 #include <vector>
 
@@ -271,22 +271,16 @@ std::unique_ptr<OscillatorInterface> makeResynthesis(double, int, ResynthesisPro
     return nullptr;
 }
 
-template <typename Array>
-constexpr std::size_t countOf(const Array& array)
-{
-    return std::size(array);
-}
-
 const ModuleSpec moduleSpecs[numOscillatorTypes] = {
     { OscillatorType::classic, "Classic", true, 1, nullptr, 0, makeClassic },
-    { OscillatorType::geometric, "Geometric", true, 0, geometricControls, countOf(geometricControls), makeGeometric },
-    { OscillatorType::arithmetic, "Arithmetic", true, 0, arithmeticControls, countOf(arithmeticControls),
+    { OscillatorType::geometric, "Geometric", true, 0, geometricControls, std::size(geometricControls), makeGeometric },
+    { OscillatorType::arithmetic, "Arithmetic", true, 0, arithmeticControls, std::size(arithmeticControls),
       makeArithmetic },
-    { OscillatorType::modulation, "Modulation", false, 0, modulationControls, countOf(modulationControls),
+    { OscillatorType::modulation, "Modulation", false, 0, modulationControls, std::size(modulationControls),
       makeModulation },
-    { OscillatorType::splitString, "Split String", false, 0, splitStringControls, countOf(splitStringControls),
+    { OscillatorType::splitString, "Split String", false, 0, splitStringControls, std::size(splitStringControls),
       makeSplitString },
-    { OscillatorType::resynthesis, "Resynthesis", true, 1, resynthesisControls, countOf(resynthesisControls),
+    { OscillatorType::resynthesis, "Resynthesis", true, 1, resynthesisControls, std::size(resynthesisControls),
       makeResynthesis },
 };
 } // namespace
