@@ -1,0 +1,259 @@
+// The processor in-process: settings file, preparation figures, silence in every lifecycle state.
+#include "core/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <unistd.h>
+
+using namespace tormeldrizzek;
+
+namespace
+{
+// Captures what is written to standard error (the framework's debug output on Linux).
+class StderrCapture
+{
+public:
+    StderrCapture()
+    {
+        std::fflush (stderr);
+        saved = dup (2);
+        file = std::tmpfile();
+        dup2 (fileno (file), 2);
+    }
+    ~StderrCapture()
+    {
+        finish();
+        std::fclose (file);
+    }
+    std::string finish()
+    {
+        if (saved >= 0)
+        {
+            std::fflush (stderr);
+            std::cerr.flush();
+            dup2 (saved, 2);
+            close (saved);
+            saved = -1;
+            std::rewind (file);
+            char buf[4096];
+            size_t n;
+            while ((n = std::fread (buf, 1, sizeof buf, file)) > 0)
+                text.append (buf, n);
+        }
+        return text;
+    }
+
+private:
+    int saved = -1;
+    std::FILE* file = nullptr;
+    std::string text;
+};
+
+class SettingsDir
+{
+public:
+    explicit SettingsDir (const juce::String& settingsXml)
+    {
+        dir = juce::File::createTempFile ("td-settings");
+        dir.createDirectory();
+        if (settingsXml.isNotEmpty())
+            dir.getChildFile ("settings.xml").replaceWithText (settingsXml);
+        setenv ("TD_SETTINGS_DIR", dir.getFullPathName().toRawUTF8(), 1);
+    }
+    ~SettingsDir()
+    {
+        unsetenv ("TD_SETTINGS_DIR");
+        dir.deleteRecursively();
+    }
+    juce::File dir;
+};
+
+juce::String settingsWith (const juce::String& key, const juce::String& value)
+{
+    juce::XmlElement root ("PROPERTIES");
+    auto* v = root.createNewChildElement ("VALUE");
+    v->setAttribute ("name", key);
+    v->setAttribute ("val", value);
+    return root.toString();
+}
+
+bool allZero (const juce::AudioBuffer<float>& b)
+{
+    for (int c = 0; c < b.getNumChannels(); ++c)
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            if (b.getSample (c, i) != 0.0f)
+                return false;
+    return true;
+}
+} // namespace
+
+class ProcessorLifetime : public ::testing::Test
+{
+protected:
+    juce::ScopedJuceInitialiser_GUI framework;
+};
+
+TEST_F (ProcessorLifetime, SinePathComesFromTheSettingsFile)
+{
+    struct Case { juce::String settings; const char* expected; };
+    const Case cases[] = {
+        { {}, "auto" },                                        // no file
+        { "not xml at all", "auto" },                           // junk file
+        { settingsWith ("sinePath", "table"), "table" },
+        { settingsWith ("sinePath", "poly"), "poly" },
+        { settingsWith ("other", "x"), "auto" },
+    };
+    for (const auto& c : cases)
+    {
+        SettingsDir dir (c.settings);
+        TormelDrizzekProcessor p;
+        EXPECT_EQ (p.getSinePathSetting(), c.expected) << c.settings;
+    }
+}
+
+TEST_F (ProcessorLifetime, RelativeSettingsDirIsIgnored)
+{
+    // A relative folder holding a settings file must not be read.
+    auto cwd = juce::File::getCurrentWorkingDirectory();
+    auto rel = cwd.getChildFile ("td-relative-settings");
+    rel.createDirectory();
+    rel.getChildFile ("settings.xml").replaceWithText (settingsWith ("sinePath", "poly"));
+    setenv ("TD_SETTINGS_DIR", "td-relative-settings", 1);
+    {
+        TormelDrizzekProcessor p;
+        EXPECT_NE (p.getSinePathSetting(), "poly");
+    }
+    unsetenv ("TD_SETTINGS_DIR");
+    rel.deleteRecursively();
+}
+
+TEST_F (ProcessorLifetime, DefaultPresetThatIsNotXmlLogsOnceAndStarts)
+{
+    SettingsDir dir (settingsWith ("defaultPreset", "CurrentPreset, not XML"));
+    StderrCapture capture;
+    {
+        TormelDrizzekProcessor p;
+        EXPECT_EQ (p.getName(), "Tormel Drizzek");
+    }
+    const auto text = capture.finish();
+    const std::string line = "Tormel Drizzek: the default preset setting is not valid XML.\r\n";
+    const auto first = text.find (line);
+    ASSERT_NE (first, std::string::npos) << text;
+    EXPECT_EQ (text.find (line, first + 1), std::string::npos);
+}
+
+TEST_F (ProcessorLifetime, PreparationFigures)
+{
+    SettingsDir dir ({});
+    struct Case { double rate; int block; float fadeStep; int rampSteps; int scratch; };
+    for (auto c : { Case { 48000.0, 512, 1.0f / 240.0f, 960, 4096 }, Case { 44100.0, 8192, (float) (1.0 / 220.5), 882, 8192 } })
+    {
+        TormelDrizzekProcessor p;
+        p.prepareToPlay (c.rate, c.block);
+        EXPECT_FLOAT_EQ (p.getPresetFadeStep(), c.fadeStep);
+        EXPECT_EQ (p.getOutputGainRampSteps(), c.rampSteps);
+        EXPECT_EQ (p.getScratchSize(), c.scratch);
+        p.releaseResources();
+        EXPECT_EQ (p.getScratchSize(), 0);
+    }
+}
+
+TEST_F (ProcessorLifetime, FixedAnswersAndLayouts)
+{
+    SettingsDir dir ({});
+    TormelDrizzekProcessor p;
+    EXPECT_TRUE (p.hasEditor());
+    EXPECT_TRUE (p.acceptsMidi());
+    EXPECT_FALSE (p.producesMidi());
+    EXPECT_FALSE (p.isMidiEffect());
+    EXPECT_EQ (p.getNumPrograms(), 1);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_EQ (p.getProgramName (0), "Default");
+
+    juce::AudioProcessor::BusesLayout stereoOut;
+    stereoOut.outputBuses.add (juce::AudioChannelSet::stereo());
+    EXPECT_TRUE (p.checkBusesLayoutSupported (stereoOut));
+    juce::AudioProcessor::BusesLayout monoOut;
+    monoOut.outputBuses.add (juce::AudioChannelSet::mono());
+    EXPECT_FALSE (p.checkBusesLayoutSupported (monoOut));
+    auto withInput = stereoOut;
+    withInput.inputBuses.add (juce::AudioChannelSet::stereo());
+    EXPECT_FALSE (p.isBusesLayoutSupported (withInput));
+}
+
+TEST_F (ProcessorLifetime, SilenceInEveryStateAndBlockSize)
+{
+    SettingsDir dir ({});
+    TormelDrizzekProcessor p;
+    auto run = [&] (const char* when) {
+        for (int n : { 0, 1, 512, 4097, 9000 })
+        {
+            juce::AudioBuffer<float> buffer (2, n);
+            for (int c = 0; c < 2; ++c)
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 0.25f, n);
+            juce::MidiBuffer midi;
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), n + 10); // past the end
+            p.processBlock (buffer, midi);
+            EXPECT_TRUE (allZero (buffer)) << when << ", block of " << n;
+        }
+    };
+    run ("never prepared");
+    p.prepareToPlay (48000.0, 512);
+    run ("prepared for 512");
+    p.releaseResources();
+    run ("released");
+}
+
+TEST_F (ProcessorLifetime, FadeOutWithoutProcessingTimesOut)
+{
+    SettingsDir dir ({});
+    TormelDrizzekProcessor p;
+    EXPECT_FALSE (p.fadeOutForPresetChange()); // never prepared: at once
+    p.prepareToPlay (48000.0, 128);
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_FALSE (p.fadeOutForPresetChange());
+    const auto waited = juce::Time::getMillisecondCounterHiRes() - start;
+    EXPECT_GE (waited, 99.0);
+    EXPECT_LT (waited, 1000.0);
+    EXPECT_EQ (p.getPresetFadeState(), 1);
+}
+
+TEST_F (ProcessorLifetime, FadeReachesSilenceWithinTwoBlocksAndComesBack)
+{
+    SettingsDir dir ({});
+    TormelDrizzekProcessor p;
+    p.prepareToPlay (48000.0, 128);
+    std::atomic<bool> stop { false };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, 128);
+        juce::MidiBuffer midi;
+        while (! stop)
+        {
+            p.processBlock (buffer, midi);
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+    });
+    EXPECT_TRUE (p.fadeOutForPresetChange());
+    EXPECT_EQ (p.getPresetFadeState(), 2);
+    p.fadeInAfterPresetChange();
+    for (int i = 0; i < 1000 && p.getPresetFadeState() != 0; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    EXPECT_EQ (p.getPresetFadeState(), 0);
+    stop = true;
+    audio.join();
+
+    // Exactly two 128-sample blocks at 48 kHz take a 240-sample fade to silence.
+    TormelDrizzekProcessor q;
+    q.prepareToPlay (48000.0, 128);
+    std::thread waiter ([&] { q.fadeOutForPresetChange(); });
+    while (q.getPresetFadeState() != 1)
+        std::this_thread::yield();
+    juce::AudioBuffer<float> buffer (2, 128);
+    juce::MidiBuffer midi;
+    q.processBlock (buffer, midi);
+    EXPECT_EQ (q.getPresetFadeState(), 1);
+    q.processBlock (buffer, midi);
+    EXPECT_EQ (q.getPresetFadeState(), 2);
+    waiter.join();
+}
