@@ -351,6 +351,7 @@ TEST(VoiceManagerTest, PedalHoldsReleasedNotesUntilItIsLifted)
 
         rig.voices.setSustainPedal(false);
         EXPECT_EQ(rig.voices.getVoice(index).ampEnvelope.getStage(), Envelope::Stage::Release);
+        EXPECT_EQ(rig.voices.getLastNote(), -1);
         rig.renderSeconds(0.1); // 0.05 s release
         EXPECT_EQ(rig.voices.getNumActiveVoices(), 0);
         EXPECT_EQ(measure::peak(rig.renderSeconds(0.05).data(), samplesFor(0.05)), 0.0);
@@ -563,6 +564,28 @@ TEST(VoiceManagerTest, NewFiltersReceiveTheCutoffResonanceAndTrim)
         const std::vector<float> settled(direct.begin() + samplesFor(0.2), direct.end());
         EXPECT_NEAR(measure::toDb(amplitudeOf(out, toneHz) / amplitudeOf(settled, toneHz)), 0.0, 0.05);
     }
+}
+
+// The additive models ask for the planes of the played key and the 255 keys above it; under the
+// default Scala tuning from note 60 they stop at key 255 (offset 195). New oscillators start
+// without declarations until the planes are refreshed.
+TEST(VoiceManagerTest, PitchPlanesAreReadAtStartAndOnRefresh)
+{
+    TuningManager tuning;
+    Rig rig;
+    rig.voices.setTuningManager(&tuning);
+    rig.voices.noteOn(60, 1.0f);
+    const Voice& voice = rig.voices.getVoice(rig.voiceIndexPlaying(60));
+    EXPECT_EQ(voice.pitch.declaredPlaneCount, 256);
+    EXPECT_EQ(voice.pitch.planeCount, 196);
+    EXPECT_NEAR(voice.pitch.bentPlaneHz[12], 2.0 * noteHz(60), 1.0e-9);
+
+    rig.voices.setOscillatorType(OscillatorType::geometric);
+    EXPECT_EQ(voice.pitch.declaredPlaneCount, 0);
+    EXPECT_EQ(voice.pitch.planeCount, 0);
+    rig.voices.refreshPitchPlanes();
+    EXPECT_EQ(voice.pitch.declaredPlaneCount, 256);
+    EXPECT_EQ(voice.pitch.planeCount, 196);
 }
 
 // ------------------------------------------------------------------ modulated cutoff
