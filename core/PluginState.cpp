@@ -1,0 +1,96 @@
+#include "core/PluginState.h"
+
+#include "core/Diagnostics.h"
+
+namespace tormeldrizzek
+{
+const juce::Identifier stateRootType { "TormelDrizzek" };
+const juce::Identifier stateVersionPropertyId { "version" };
+const juce::Identifier parameterStateId { "PARAM" };
+const juce::Identifier parameterIdPropertyId { "id" };
+const juce::Identifier parameterValuePropertyId { "value" };
+const juce::Identifier filterStateId { "Filter" };
+const juce::Identifier filterTypeIdPropertyId { "typeId" };
+const juce::Identifier oscillatorStateId { "Oscillator" };
+const juce::Identifier oscillatorTypeIdPropertyId { "typeId" };
+const juce::Identifier classicWaveformIdPropertyId { "waveformId" };
+const juce::Identifier qualityPropertyId { "quality" };
+const juce::Identifier resynthesisStateId { "Resynthesis" };
+const juce::Identifier tuningStateId { "Tuning" };
+const juce::Identifier tuningSourceIdPropertyId { "sourceId" };
+const juce::Identifier sclTextPropertyId { "scl" };
+const juce::Identifier kbmTextPropertyId { "kbm" };
+const juce::Identifier kbmNamePropertyId { "kbmName" };
+const juce::Identifier currentPresetStateId { "CurrentPreset" };
+
+namespace stateIds
+{
+namespace
+{
+constexpr const char* filterIds[] = { "teebee-lpf", "bypass", "four-pole-bpf", "four-pole-ladder-lpf",
+                                      "two-pole-hpf", "formant", "notch", "comb" };
+constexpr const char* oscillatorIds[] = { "classic", "geometric", "arithmetic", "modulation", "split-string", "resynthesis" };
+constexpr const char* waveformIds[] = { "sine", "warm", "triangle", "semisine", "sawtooth", "square", "pulse-1-3",
+                                        "pulse-1-4", "pulse-1-5", "golden", "majminstack", "major", "neutralstack", "primes" };
+
+template <size_t N>
+juce::String textAt (const char* const (&table)[N], int index)
+{
+    return index >= 0 && index < (int) N ? juce::String (table[index]) : juce::String();
+}
+
+template <size_t N>
+int indexOf (const char* const (&table)[N], const juce::String& id, int fallback)
+{
+    for (size_t i = 0; i < N; ++i)
+        if (id == table[i])
+            return (int) i;
+    return fallback;
+}
+} // namespace
+
+juce::String filterTypeId (int filterType) { return textAt (filterIds, filterType); }
+juce::String oscillatorTypeId (int oscillatorType) { return textAt (oscillatorIds, oscillatorType); }
+juce::String classicWaveformId (int waveform) { return textAt (waveformIds, juce::jlimit (0, 13, waveform)); }
+
+juce::String tuningSourceId (int source)
+{
+    if (source == 0)
+        return "12ed2";
+    if (source == 2)
+        return "mts-esp";
+    return "scala";
+}
+
+int filterTypeFromId (const juce::String& id) { return indexOf (filterIds, id, 0); }
+
+int oscillatorTypeFromId (const juce::String& id)
+{
+    // Older states called the plucked-string model by its algorithm's name.
+    if (id == "karplus-strong")
+        return 4;
+    return indexOf (oscillatorIds, id, 0);
+}
+
+int classicWaveformFromId (const juce::String& id) { return indexOf (waveformIds, id, 0); }
+
+int tuningSourceFromId (const juce::String& id)
+{
+    if (id == "12ed2")
+        return 0;
+    if (id == "scala")
+        return 1;
+    if (id == "mts-esp")
+        return 2;
+    return 1;
+}
+} // namespace stateIds
+
+bool hasStateRoot (const juce::ValueTree& tree)
+{
+    if (tree.hasType (stateRootType))
+        return true;
+    diagnostics::log ("state tree has an unknown root: " + tree.getType().toString());
+    return false;
+}
+} // namespace tormeldrizzek
