@@ -1,0 +1,28 @@
+#pragma once
+
+#include "resynthesis/ResynthesisAnalyser.h"
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <vector>
+
+namespace tormeldrizzek
+{
+
+// One channel of a sample at no more than 48 kHz and at most 20 seconds long.
+struct ResynthesisMonoSource
+{
+    std::vector<float> samples;
+    double sampleRate = 0.0; // the file's own rate, or 48000 after resampling
+    bool truncated = false;  // the file was longer than 20 seconds
+};
+
+// Worker thread: decodes `file` (WAV, AIFF, FLAC, Ogg Vorbis, MP3), averages its channels,
+// keeps the first 20 seconds, resamples rates above 48 kHz to 48 kHz and refuses silence.
+// `out` is emptied first and stays empty unless the result is ok. The cancel flag is read
+// before every block of 8192 samples and inside the resampler.
+ResynthesisStepResult readResynthesisSource(const juce::File& file, std::atomic<bool>& cancel,
+                                            ResynthesisMonoSource& out, juce::String& error);
+
+} // namespace tormeldrizzek

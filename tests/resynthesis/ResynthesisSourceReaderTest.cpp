@@ -1,0 +1,300 @@
+#include "resynthesis/ResynthesisSourceReader.h"
+#include "resynthesis/ResynthesisResampler.h"
+
+#include "ResynthesisAudioFixtures.h"
+#include "support/Measure.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace tormeldrizzek;
+using namespace tormeldrizzek::fixtures;
+
+namespace
+{
+struct Read
+{
+    ResynthesisStepResult result;
+    ResynthesisMonoSource source;
+    juce::String error;
+};
+
+Read readFile(const juce::File& file, bool cancelled = false)
+{
+    std::atomic<bool> cancel { cancelled };
+    Read r;
+    r.source.samples = { 1.0f };
+    r.source.sampleRate = 7.0;
+    r.source.truncated = true;
+    r.result = readResynthesisSource(file, cancel, r.source, r.error);
+    return r;
+}
+
+void expectEmpty(const ResynthesisMonoSource& s)
+{
+    EXPECT_TRUE(s.samples.empty());
+    EXPECT_EQ(s.sampleRate, 0.0);
+    EXPECT_FALSE(s.truncated);
+}
+
+// A hand-made 16-bit PCM WAV whose header fields can lie.
+juce::MemoryBlock craftedWav(std::uint32_t rate, std::uint16_t channels, std::uint32_t claimedDataBytes,
+                             int realDataBytes)
+{
+    juce::MemoryOutputStream out;
+    out.write("RIFF", 4);
+    out.writeInt(36 + realDataBytes);
+    out.write("WAVEfmt ", 8);
+    out.writeInt(16);
+    out.writeShort(1);
+    out.writeShort((short) channels);
+    out.writeInt((int) rate);
+    out.writeInt((int) (rate * channels * 2u));
+    out.writeShort((short) (channels * 2));
+    out.writeShort(16);
+    out.write("data", 4);
+    out.writeInt((int) claimedDataBytes);
+    for (int i = 0; i < realDataBytes / 2; ++i)
+        out.writeShort((short) ((i % 2 == 0) ? 12000 : -12000));
+    return out.getMemoryBlock();
+}
+} // namespace
+
+TEST(ResynthesisSourceReader, StereoIsAveragedAndCutAtTwentySeconds)
+{
+    TempFolder tmp;
+    const double rate = 44100.0;
+    const auto count = (size_t) (30 * rate);
+    std::vector<float> left(count), right(count);
+    for (size_t n = 0; n < count; ++n)
+    {
+        left[n] = 0.5f * (float) std::sin(twoPi * 440.0 * n / rate);
+        right[n] = 0.25f;
+    }
+    const auto file = tmp.file("long.wav");
+    ASSERT_TRUE(writeAudio(file, { left, right }, rate, 32));
+    const auto r = readFile(file);
+    ASSERT_EQ(r.result, ResynthesisStepResult::ok) << r.error;
+    EXPECT_EQ(r.source.samples.size(), (size_t) std::floor(44100.0 * 20 + 0.5));
+    EXPECT_EQ(r.source.sampleRate, 44100.0);
+    EXPECT_TRUE(r.source.truncated);
+    for (size_t n : { (size_t) 0, (size_t) 1000, (size_t) 500000, r.source.samples.size() - 1 })
+        EXPECT_FLOAT_EQ(r.source.samples[n], (left[n] + right[n]) * 0.5f) << n;
+}
+
+TEST(ResynthesisSourceReader, ExactlyTwentySecondsIsNotTruncated)
+{
+    TempFolder tmp;
+    const auto file = tmp.file("exact.wav");
+    ASSERT_TRUE(writeMono(file, harmonicTone(220.0, { 0.5 }, 20.0, 22050.0), 22050.0));
+    const auto r = readFile(file);
+    ASSERT_EQ(r.result, ResynthesisStepResult::ok) << r.error;
+    EXPECT_EQ(r.source.samples.size(), 441000u);
+    EXPECT_FALSE(r.source.truncated);
+    EXPECT_EQ(r.source.sampleRate, 22050.0) << "22.05 kHz is never resampled";
+}
+
+TEST(ResynthesisSourceReader, NinetySixKilohertzIsResampledKeepingItsLevel)
+{
+    TempFolder tmp;
+    const auto file = tmp.file("hi.wav");
+    ASSERT_TRUE(writeMono(file, std::vector<float>(96000, 0.5f), 96000.0, 32));
+    const auto r = readFile(file);
+    ASSERT_EQ(r.result, ResynthesisStepResult::ok) << r.error;
+    EXPECT_EQ(r.source.sampleRate, 48000.0);
+    ASSERT_EQ(r.source.samples.size(), 48000u);
+    // All 32 taps lie inside the signal from output 8 (input 16 >= 15 taps back) up to
+    // output 47991; there the constant must come out unchanged.
+    for (size_t n = 8; n < 47992; ++n)
+        ASSERT_NEAR(r.source.samples[n], 0.5f, 1e-5f) << n;
+    // Near the ends the taps that fall outside still count in the weight sum, so the constant
+    // comes out scaled by the share of the kernel that lies inside.
+    auto edgeValue = [](long long j) {
+        const double t = 2.0 * (double) j, fc = 21600.0 / 96000.0;
+        double inside = 0.0, all = 0.0;
+        for (int l = 0; l < 32; ++l)
+        {
+            const long long k = (long long) std::ceil(t) - 15 + l;
+            const double d = t - (double) k, x = twoPi * fc * d;
+            const double h = std::abs(d) < 1e-12 ? 2.0 * fc : 2.0 * fc * std::sin(x) / x;
+            const double w = 0.42 - 0.5 * std::cos(twoPi * l / 31.0) + 0.08 * std::cos(2.0 * twoPi * l / 31.0);
+            all += w * h;
+            if (k >= 0 && k < 96000)
+                inside += w * h;
+        }
+        return 0.5 * inside / all;
+    };
+    for (long long j : { 0LL, 1LL, 2LL, 47997LL, 47998LL, 47999LL })
+    {
+        EXPECT_GT(std::abs(edgeValue(j) - 0.5), 1e-4) << j;
+        EXPECT_NEAR(r.source.samples[(size_t) j], edgeValue(j), 1e-6) << j;
+    }
+}
+
+TEST(ResynthesisSourceReader, ResamplingKeepsAToneAndRemovesWhatLiesAboveTheCutOff)
+{
+    TempFolder tmp;
+    const double rate = 96000.0;
+    std::vector<float> x((size_t) rate);
+    for (size_t n = 0; n < x.size(); ++n)
+        x[n] = (float) (0.5 * std::sin(twoPi * 1000.0 * n / rate) + 0.5 * std::sin(twoPi * 30000.0 * n / rate));
+    const auto file = tmp.file("mix.wav");
+    ASSERT_TRUE(writeMono(file, x, rate, 32));
+    const auto r = readFile(file);
+    ASSERT_EQ(r.result, ResynthesisStepResult::ok) << r.error;
+    const auto& y = r.source.samples;
+    // 30 kHz would alias to 18 kHz at 48 kHz; the filter must take it well down.
+    const float* mid = y.data() + 4000;
+    const size_t len = 40000;
+    EXPECT_NEAR(measure::toDb(measure::amplitudeAt(mid, len, 48000.0, 1000.0) / 0.5), 0.0, 0.1);
+    EXPECT_LT(measure::toDb(measure::amplitudeAt(mid, len, 48000.0, 18000.0) / 0.5), -30.0);
+}
+
+TEST(ResynthesisSourceReader, FortyEightAndTwentyTwoKilohertzAreKeptAsRead)
+{
+    TempFolder tmp;
+    for (double rate : { 48000.0, 22050.0 })
+    {
+        const auto x = harmonicTone(330.0, { 0.4, 0.2 }, 0.5, rate);
+        const auto file = tmp.file("keep.wav");
+        ASSERT_TRUE(writeMono(file, x, rate, 32));
+        const auto r = readFile(file);
+        ASSERT_EQ(r.result, ResynthesisStepResult::ok) << r.error;
+        EXPECT_EQ(r.source.sampleRate, rate);
+        ASSERT_EQ(r.source.samples.size(), x.size());
+        for (size_t n = 0; n < x.size(); n += 97)
+            ASSERT_FLOAT_EQ(r.source.samples[n], x[n]);
+    }
+}
+
+TEST(ResynthesisSourceReader, SilentAndEmptyFilesAreRefused)
+{
+    TempFolder tmp;
+    const auto quiet = tmp.file("quiet.wav");
+    ASSERT_TRUE(writeMono(quiet, std::vector<float>(48000, 9e-6f), 48000.0, 32));
+    const auto empty = tmp.file("empty.wav");
+    ASSERT_TRUE(writeMono(empty, {}, 48000.0, 32));
+    for (const auto& file : { quiet, empty })
+    {
+        const auto r = readFile(file);
+        EXPECT_EQ(r.result, ResynthesisStepResult::failed) << file.getFileName();
+        EXPECT_EQ(r.error, "The file is silent.");
+        expectEmpty(r.source);
+    }
+    // Just above the threshold is sound.
+    const auto faint = tmp.file("faint.wav");
+    ASSERT_TRUE(writeMono(faint, std::vector<float>(4800, 2e-5f), 48000.0, 32));
+    EXPECT_EQ(readFile(faint).result, ResynthesisStepResult::ok);
+}
+
+TEST(ResynthesisSourceReader, UnreadableFilesNameThemselvesWithoutTheirFolder)
+{
+    TempFolder tmp;
+    const auto text = tmp.file("notes.wav");
+    ASSERT_TRUE(text.replaceWithText("This is not audio at all, just some text in a file."));
+    const auto missing = tmp.file("missing.flac");
+    const auto folder = tmp.file("folder.wav");
+    ASSERT_TRUE(folder.createDirectory());
+    for (const auto& file : { text, missing, folder })
+    {
+        const auto r = readFile(file);
+        EXPECT_EQ(r.result, ResynthesisStepResult::failed);
+        EXPECT_EQ(r.error, "Could not read " + file.getFileName() + ".");
+        expectEmpty(r.source);
+    }
+}
+
+TEST(ResynthesisSourceReader, HeaderValuesAreOutsideInput)
+{
+    TempFolder tmp;
+    struct Case
+    {
+        const char* name;
+        std::uint32_t rate;
+        std::uint16_t channels;
+    };
+    const Case refused[] = {
+        { "fast.wav", 1000000, 1 },
+        { "zero-rate.wav", 0, 1 },
+        { "many-channels.wav", 48000, 4000 },
+    };
+    for (const auto& c : refused)
+    {
+        const auto file = tmp.file(c.name);
+        ASSERT_TRUE(file.replaceWithData(craftedWav(c.rate, c.channels, 4096, 4096).getData(), 4096 + 44));
+        const auto r = readFile(file);
+        EXPECT_EQ(r.result, ResynthesisStepResult::failed) << c.name;
+        EXPECT_EQ(r.error, juce::String("Could not read ") + c.name + ".");
+        expectEmpty(r.source);
+    }
+
+    // A data chunk that claims 4 GB in a file of a few kilobytes reads what is there, within the
+    // 20-second cap, and does not take the host down.
+    const auto liar = tmp.file("liar.wav");
+    const auto block = craftedWav(48000, 1, 0xFFFFFFF0u, 8192);
+    ASSERT_TRUE(liar.replaceWithData(block.getData(), block.getSize()));
+    const auto r = readFile(liar);
+    if (r.result == ResynthesisStepResult::ok)
+        EXPECT_LE(r.source.samples.size(), 960000u);
+    else
+        EXPECT_FALSE(r.error.isEmpty());
+}
+
+TEST(ResynthesisSourceReader, AllFormatsReadTheSameTone)
+{
+    TempFolder tmp;
+    const double rate = 44100.0;
+    const auto tone = harmonicTone(440.0, { 0.5 }, 1.0, rate);
+    std::vector<juce::File> files;
+    for (const char* name : { "tone.wav", "tone.aif", "tone.aiff", "tone.flac", "tone.ogg" })
+    {
+        files.push_back(tmp.file(name));
+        ASSERT_TRUE(writeMono(files.back(), tone, rate, 24)) << name;
+    }
+    files.push_back(fixturesFolder().getChildFile("tone440.mp3"));
+    ASSERT_TRUE(files.back().existsAsFile());
+
+    for (const auto& file : files)
+    {
+        const auto r = readFile(file);
+        ASSERT_EQ(r.result, ResynthesisStepResult::ok) << file.getFileName() << ": " << r.error;
+        EXPECT_EQ(r.source.sampleRate, rate) << file.getFileName();
+        // Encoders may add a little delay and padding (MP3 about a thousand samples).
+        EXPECT_NEAR((double) r.source.samples.size(), rate, 3000.0) << file.getFileName();
+        const float* mid = r.source.samples.data() + 8000;
+        const size_t len = 11025;
+        EXPECT_NEAR(measure::peakFrequency(mid, len, rate, 300.0, 600.0), 440.0, 0.5) << file.getFileName();
+        // Lossless formats within a hundredth of a dB; Ogg and the 64 kb/s MP3 within 0.6 dB.
+        const bool lossy = file.hasFileExtension("ogg;mp3");
+        EXPECT_NEAR(measure::toDb(measure::amplitudeAt(mid, len, rate, 440.0) / 0.5), 0.0, lossy ? 0.6 : 0.01)
+            << file.getFileName();
+    }
+}
+
+TEST(ResynthesisSourceReader, CancellationStopsBeforeTheNextBlockWithoutText)
+{
+    TempFolder tmp;
+    const auto file = tmp.file("tone.wav");
+    ASSERT_TRUE(writeMono(file, harmonicTone(220.0, { 0.5 }, 2.0, 96000.0), 96000.0));
+    const auto r = readFile(file, true);
+    EXPECT_EQ(r.result, ResynthesisStepResult::cancelled);
+    EXPECT_TRUE(r.error.isEmpty());
+    expectEmpty(r.source);
+}
+
+TEST(ResynthesisSourceReader, CancellationReachesTheResampler)
+{
+    // The resampler is the longest step of a read that cannot wait for the next block: it reads
+    // the flag itself.
+    const std::vector<float> in(192000 * 2, 0.25f);
+    std::vector<float> out { 1.0f };
+    std::atomic<bool> cancel { true };
+    EXPECT_FALSE(resampleTo48k(in, 192000.0, cancel, out));
+    EXPECT_TRUE(out.empty());
+
+    cancel.store(false);
+    ASSERT_TRUE(resampleTo48k(in, 192000.0, cancel, out));
+    EXPECT_EQ(out.size(), 96000u);
+    EXPECT_NEAR(out[48000], 0.25f, 1e-6f);
+}
