@@ -1,0 +1,114 @@
+#include "resynthesis/ResynthesisAnalyser.h"
+
+#include "resynthesis/ResynthesisCodec.h"
+#include "resynthesis/ResynthesisFirstPass.h"
+#include "resynthesis/ResynthesisFundamental.h"
+#include "resynthesis/ResynthesisSourceReader.h"
+#include "resynthesis/ResynthesisSpectralAnalysis.h"
+
+#include <cmath>
+#include <new>
+
+namespace tormeldrizzek
+{
+namespace
+{
+ResynthesisAnalysisResult cancelledResult()
+{
+    ResynthesisAnalysisResult result;
+    result.cancelled = true;
+    return result;
+}
+
+ResynthesisAnalysisResult failedResult(const juce::String& error, bool truncated)
+{
+    ResynthesisAnalysisResult result;
+    result.error = error;
+    result.truncated = truncated;
+    return result;
+}
+} // namespace
+
+ResynthesisAnalysisResult analyseResynthesisFile(const ResynthesisAnalysisRequest& request,
+                                                 std::atomic<bool>& cancel,
+                                                 std::atomic<float>& progress)
+{
+    progress.store(0.0f);
+    if (cancel.load())
+        return cancelledResult();
+
+    const juce::String fileName = request.file.getFileName();
+    ResynthesisMonoSource source;
+    juce::String error;
+    switch (readResynthesisSource(request.file, cancel, source, error))
+    {
+        case ResynthesisStepResult::ok: break;
+        case ResynthesisStepResult::cancelled: return cancelledResult();
+        case ResynthesisStepResult::failed: return failedResult(error, false);
+    }
+    const bool truncated = source.truncated;
+    progress.store(0.1f);
+    if (cancel.load())
+        return cancelledResult();
+
+    const juce::String notAnalysed = "Could not analyse " + fileName + ".";
+    try
+    {
+        const float* samples = source.samples.data();
+        const int count = (int) source.samples.size();
+        const double rate = source.sampleRate;
+
+        double f0 = request.f0Hint;
+        if (! (f0 > 0.0))
+        {
+            f0 = detectFundamental(samples, count, rate, cancel, &progress, 0.1f, 0.3f);
+            if (cancel.load())
+                return cancelledResult();
+            if (! (f0 > 0.0) || ! std::isfinite(f0))
+                return failedResult("Could not determine the fundamental frequency of " + fileName + ".", truncated);
+        }
+        progress.store(0.3f);
+        const int fftSize = ResynthesisFft::isAccepted(request.fftSize) ? request.fftSize : 2048;
+
+        ResynthesisStftSummary summary;
+        switch (runFirstStftPass(samples, count, rate, fftSize, request.window, cancel, &progress, 0.3f, 0.55f, summary))
+        {
+            case ResynthesisStepResult::ok: break;
+            case ResynthesisStepResult::cancelled: return cancelledResult();
+            case ResynthesisStepResult::failed: return failedResult(notAnalysed, truncated);
+        }
+        if (cancel.load())
+            return cancelledResult();
+
+        auto analysis = std::make_unique<ResynthesisAnalysis>();
+        switch (runSecondStftPass(samples, count, rate, summary, request.window, f0, *analysis, cancel, &progress,
+                                  0.55f, 0.9f))
+        {
+            case ResynthesisStepResult::ok: break;
+            case ResynthesisStepResult::cancelled: return cancelledResult();
+            case ResynthesisStepResult::failed: return failedResult(notAnalysed, truncated);
+        }
+
+        normaliseAnalysis(*analysis);
+        progress.store(0.95f);
+        if (cancel.load())
+            return cancelledResult();
+
+        ResynthesisAnalysisResult result;
+        result.truncated = truncated;
+        result.encoded = encodeResynthesisAnalysis(*analysis);
+        if (result.encoded.isEmpty())
+            return failedResult("Could not encode the analysis.", truncated);
+        progress.store(1.0f);
+        result.analysis = std::move(analysis);
+        return result;
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Twenty seconds of audio bound every buffer, but a starved machine must still get a
+        // sentence instead of losing the host.
+        return failedResult(notAnalysed, truncated);
+    }
+}
+
+} // namespace tormeldrizzek

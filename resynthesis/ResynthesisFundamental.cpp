@@ -1,0 +1,300 @@
+#include "resynthesis/ResynthesisFundamental.h"
+
+#include "resynthesis/ResynthesisFirstPass.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tormeldrizzek
+{
+namespace
+{
+constexpr double lowestHz = 20.0;
+constexpr double highestHz = 2000.0;
+constexpr int frameSize = 2048;
+constexpr int frameHop = 1024;
+constexpr int correlationOrder = 12; // 4096 points: the 2048-sample frame zero-padded
+constexpr int correlationSize = 1 << correlationOrder;
+constexpr int maxLag = 1792;
+constexpr double quietRms = 0.0031622776601683794; // 10^-2.5
+constexpr double dipThreshold = 0.15;
+constexpr double octaveCheckFloor = 0.02;
+
+double limitHz(double f) { return std::clamp(f, lowestHz, highestHz); }
+
+// Fixed work buffers of the time-domain estimate, allocated once per call.
+struct DifferenceWork
+{
+    explicit DifferenceWork(int lagLimit)
+        : fft(correlationOrder),
+          spectrum((std::size_t) correlationSize * 2),
+          centred((std::size_t) frameSize),
+          energy((std::size_t) frameSize + 1),
+          difference((std::size_t) lagLimit + 1),
+          normalised((std::size_t) lagLimit + 1)
+    {
+    }
+
+    juce::dsp::FFT fft;
+    std::vector<float> spectrum;
+    std::vector<float> centred;
+    std::vector<double> energy;
+    std::vector<double> difference;
+    std::vector<double> normalised;
+};
+
+// The frame's fundamental in Hz, or 0 when it gives none.
+double frameFundamental(const float* x, double sampleRate, int lagLimit, DifferenceWork& w)
+{
+    double sumSquares = 0.0, sum = 0.0;
+    for (int i = 0; i < frameSize; ++i)
+    {
+        sumSquares += (double) x[i] * x[i];
+        sum += x[i];
+    }
+    if (std::sqrt(sumSquares / frameSize) < quietRms)
+        return 0.0;
+
+    const double mean = sum / frameSize;
+    w.energy[0] = 0.0;
+    for (int i = 0; i < frameSize; ++i)
+    {
+        const float y = (float) (x[i] - mean);
+        w.centred[(std::size_t) i] = y;
+        w.energy[(std::size_t) i + 1] = w.energy[(std::size_t) i] + (double) y * y;
+    }
+
+    // Autocorrelation by FFT: squared magnitudes of the zero-padded frame, transformed back
+    // (JUCE's inverse already scales by 1 / size).
+    std::fill(w.spectrum.begin(), w.spectrum.end(), 0.0f);
+    std::copy(w.centred.begin(), w.centred.end(), w.spectrum.begin());
+    w.fft.performRealOnlyForwardTransform(w.spectrum.data(), true);
+    for (int k = 0; k <= correlationSize / 2; ++k)
+    {
+        const float re = w.spectrum[(std::size_t) (2 * k)], im = w.spectrum[(std::size_t) (2 * k + 1)];
+        w.spectrum[(std::size_t) (2 * k)] = re * re + im * im;
+        w.spectrum[(std::size_t) (2 * k + 1)] = 0.0f;
+    }
+    w.fft.performRealOnlyInverseTransform(w.spectrum.data());
+    const float* r = w.spectrum.data();
+
+    const double total = w.energy[frameSize];
+    auto& d = w.difference;
+    auto& nd = w.normalised;
+    nd[0] = 1.0;
+    double running = 0.0;
+    for (int k = 1; k <= lagLimit; ++k)
+    {
+        const double value = (total - w.energy[(std::size_t) k] + w.energy[(std::size_t) (frameSize - k)] - 2.0 * r[k])
+                             / (double) (frameSize - k);
+        d[(std::size_t) k] = std::max(0.0, value);
+        running += d[(std::size_t) k];
+        nd[(std::size_t) k] = running > 1e-12 ? k * d[(std::size_t) k] / running : 1.0;
+    }
+
+    int t = -1;
+    for (int k = 2; k <= lagLimit; ++k)
+        if (nd[(std::size_t) k] < dipThreshold)
+        {
+            t = k;
+            break;
+        }
+    if (t < 0)
+        return 0.0;
+    while (t + 1 <= lagLimit && nd[(std::size_t) t + 1] < nd[(std::size_t) t])
+        ++t;
+    double v = nd[(std::size_t) t];
+    if (sampleRate / t > highestHz)
+        return 0.0;
+
+    // A dip at twice the lag that is much deeper means the first dip was an octave too high.
+    while (v > octaveCheckFloor && 2 * t <= lagLimit)
+    {
+        int bestLag = 2 * t;
+        double best = nd[(std::size_t) bestLag];
+        for (int lag = 2 * t - 2; lag <= std::min(2 * t + 2, lagLimit); ++lag)
+            if (nd[(std::size_t) lag] < best)
+            {
+                best = nd[(std::size_t) lag];
+                bestLag = lag;
+            }
+        if (! (best < 0.5 * v))
+            break;
+        t = bestLag;
+        v = best;
+    }
+
+    double lag = t;
+    if (t < lagLimit)
+    {
+        const double a = nd[(std::size_t) t - 1], b = nd[(std::size_t) t], c = nd[(std::size_t) t + 1];
+        const double curvature = a - 2.0 * b + c;
+        if (std::abs(curvature) > 1e-12)
+        {
+            const double offset = 0.5 * (a - c) / curvature;
+            if (std::abs(offset) <= 0.5)
+                lag += offset;
+        }
+    }
+    if (lag <= 0.0)
+        return 0.0;
+    const double f = sampleRate / lag;
+    return f >= lowestHz && f <= highestHz ? f : 0.0;
+}
+} // namespace
+
+int fundamentalProbeFftSize(double sampleRate)
+{
+    if (sampleRate / 8192.0 <= 4.0)
+        return 8192;
+    if (sampleRate / 16384.0 <= 4.0)
+        return 16384;
+    return 65536;
+}
+
+double estimateFundamental(const float* samples, int count, double sampleRate)
+{
+    if (samples == nullptr || ! (sampleRate > 0.0) || count < frameSize)
+        return 0.0;
+    const int lagLimit = (int) std::min<double>(std::ceil(sampleRate / lowestHz), maxLag);
+    if (lagLimit < 5)
+        return 0.0;
+
+    DifferenceWork work(lagLimit);
+    std::vector<double> found;
+    found.reserve((std::size_t) (count / frameHop + 1));
+    for (int start = 0; start + frameSize <= count; start += frameHop)
+    {
+        const double f = frameFundamental(samples + start, sampleRate, lagLimit, work);
+        if (f > 0.0)
+            found.push_back(f);
+    }
+    if (found.empty())
+        return 0.0;
+
+    const std::size_t middle = found.size() / 2;
+    std::nth_element(found.begin(), found.begin() + (std::ptrdiff_t) middle, found.end());
+    double median = found[middle];
+    if (found.size() % 2 == 0)
+    {
+        const double below = *std::max_element(found.begin(), found.begin() + (std::ptrdiff_t) middle);
+        median = 0.5 * (median + below);
+    }
+    return limitHz(median);
+}
+
+double validateFundamentalAgainstSpectrum(double f0, const std::vector<float>& spectrum, double sampleRate,
+                                          int fftSize)
+{
+    if (! std::isfinite(f0) || ! (f0 > 0.0) || ! (sampleRate > 0.0) || fftSize <= 0 || spectrum.size() <= 2)
+        return f0;
+
+    const int bins = (int) spectrum.size();
+    float highest = 0.0f;
+    for (int k = 1; k < bins; ++k)
+        highest = std::max(highest, spectrum[(std::size_t) k]);
+    if (! (highest > 0.0f))
+        return f0;
+
+    const double binHz = sampleRate / fftSize;
+    struct Peak
+    {
+        double frequency;
+        double weight;
+    };
+    std::vector<Peak> peaks;
+    for (int k = 2; k <= bins - 2; ++k)
+    {
+        const float m = spectrum[(std::size_t) k];
+        if (m > spectrum[(std::size_t) k - 1] && m >= spectrum[(std::size_t) k + 1] && m >= 0.01f * highest)
+            peaks.push_back({ k * binHz, (double) m });
+    }
+    if (peaks.empty())
+        return f0;
+
+    const double tolerance = 1.1 * binHz;
+    const double candidates[3] = { f0, f0 / 2.0, 2.0 * f0 };
+    double scores[3] = {};
+    bool lowMatch[3] = {};
+    bool takesPart[3] = {};
+    double best = 0.0;
+    for (int c = 0; c < 3; ++c)
+    {
+        const double candidate = candidates[c];
+        for (const Peak& p : peaks)
+        {
+            const long long q = std::llround(p.frequency / candidate);
+            if (std::abs(p.frequency - (double) std::max(1LL, q) * candidate) <= tolerance)
+            {
+                scores[c] += p.weight;
+                if (q <= 1)
+                    lowMatch[c] = true;
+            }
+        }
+        takesPart[c] = candidate >= lowestHz && candidate <= highestHz;
+        if (takesPart[c])
+            best = std::max(best, scores[c]);
+    }
+
+    double chosen = 0.0;
+    for (int c = 0; c < 3; ++c)
+        if (takesPart[c] && lowMatch[c] && scores[c] == best && (chosen == 0.0 || candidates[c] < chosen))
+            chosen = candidates[c];
+    return chosen > 0.0 ? chosen : f0;
+}
+
+double estimateFromAverageSpectrum(const std::vector<float>& spectrum, double sampleRate, int fftSize)
+{
+    const int bins = (int) spectrum.size();
+    if (bins < 3 || ! (sampleRate > 0.0) || fftSize < 1)
+        return 0.0;
+
+    const int first = std::max(1, (int) std::ceil(lowestHz * fftSize / sampleRate));
+    const int last = std::min(bins - 2, (int) std::floor(highestHz * fftSize / sampleRate));
+    if (first > last)
+        return 0.0;
+
+    int p = first;
+    for (int k = first + 1; k <= last; ++k)
+        if (spectrum[(std::size_t) k] > spectrum[(std::size_t) p])
+            p = k;
+    const float peak = spectrum[(std::size_t) p];
+    if (! (peak > 0.0f) || ! std::isfinite(peak))
+        return 0.0;
+
+    const float l = std::log(std::max(spectrum[(std::size_t) p - 1], 1e-12f));
+    const float m = std::log(std::max(peak, 1e-12f));
+    const float r = std::log(std::max(spectrum[(std::size_t) p + 1], 1e-12f));
+    const double curvature = (double) l - 2.0 * m + r;
+    double position = p;
+    if (std::abs(curvature) > 1e-12)
+    {
+        const double offset = 0.5 * (l - r) / curvature;
+        if (std::abs(offset) <= 0.5)
+            position += offset;
+    }
+    return limitHz(position * sampleRate / fftSize);
+}
+
+double detectFundamental(const float* samples, int count, double sampleRate, std::atomic<bool>& cancel,
+                         std::atomic<float>* progress, float progressFrom, float progressTo)
+{
+    const double estimate = estimateFundamental(samples, count, sampleRate);
+    if (cancel.load())
+        return 0.0;
+
+    ResynthesisStftSummary summary;
+    if (runFirstStftPass(samples, count, sampleRate, fundamentalProbeFftSize(sampleRate), ResynthesisWindow::hann,
+                         cancel, progress, progressFrom, progressTo, summary)
+        != ResynthesisStepResult::ok)
+        return 0.0;
+
+    const double f = estimate > 0.0
+                         ? validateFundamentalAgainstSpectrum(estimate, summary.averageSpectrum, sampleRate, summary.fftSize)
+                         : estimateFromAverageSpectrum(summary.averageSpectrum, sampleRate, summary.fftSize);
+    return f > 0.0 && std::isfinite(f) ? f : 0.0;
+}
+
+} // namespace tormeldrizzek

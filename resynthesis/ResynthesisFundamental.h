@@ -1,0 +1,34 @@
+#pragma once
+
+#include <atomic>
+#include <vector>
+
+namespace tormeldrizzek
+{
+
+// Fundamental detection for the analysis (worker thread). Every result lies within 20..2000 Hz,
+// or is 0 when nothing was found. Spectra are a first pass's average magnitude spectrum:
+// fftSize / 2 + 1 bins, bin k at k x sampleRate / fftSize Hz.
+
+// Time-domain estimate, a spectral probe pass, then a spectral decision between the estimate,
+// half of it and twice it. 0 when nothing was found or `cancel` was set. Only the probe pass
+// reports progress, from progressFrom to progressTo.
+double detectFundamental(const float* samples, int count, double sampleRate, std::atomic<bool>& cancel,
+                         std::atomic<float>* progress, float progressFrom, float progressTo);
+
+// Median over 2048-sample frames (hop 1024) of a cumulative-mean-normalised difference
+// function with an octave check; 0 when no frame gives a value.
+double estimateFundamental(const float* samples, int count, double sampleRate);
+
+// The probe pass's FFT size: at most about 4 Hz per bin, as far as the accepted sizes allow.
+int fundamentalProbeFftSize(double sampleRate);
+
+// f0, f0 / 2 or 2 x f0: the lowest candidate that explains the spectral peaks best and has a
+// peak near its own frequency; f0 itself when none does.
+double validateFundamentalAgainstSpectrum(double f0, const std::vector<float>& spectrum, double sampleRate,
+                                          int fftSize);
+
+// The strongest spectral peak within 20..2000 Hz, refined on a log-parabola; 0 when none.
+double estimateFromAverageSpectrum(const std::vector<float>& spectrum, double sampleRate, int fftSize);
+
+} // namespace tormeldrizzek

@@ -1,0 +1,163 @@
+#include "resynthesis/ResynthesisFundamental.h"
+
+#include "resynthesis/ResynthesisFirstPass.h"
+
+#include "ResynthesisAudioFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace tormeldrizzek;
+using namespace tormeldrizzek::fixtures;
+
+namespace
+{
+double detect(const std::vector<float>& x, double rate, bool cancelled = false)
+{
+    std::atomic<bool> cancel { cancelled };
+    return detectFundamental(x.data(), (int) x.size(), rate, cancel, nullptr, 0.1f, 0.3f);
+}
+
+double cents(double a, double b) { return 1200.0 * std::log2(a / b); }
+
+std::vector<float> averageSpectrumOf(const std::vector<float>& x, double rate, int size)
+{
+    std::atomic<bool> cancel { false };
+    ResynthesisStftSummary s;
+    EXPECT_EQ(runFirstStftPass(x.data(), (int) x.size(), rate, size, ResynthesisWindow::hann, cancel, nullptr, 0.0f,
+                               1.0f, s),
+              ResynthesisStepResult::ok);
+    return s.averageSpectrum;
+}
+} // namespace
+
+TEST(ResynthesisFundamental, ProbeSizeKeepsBinsNarrow)
+{
+    struct Case
+    {
+        double rate;
+        int size;
+    };
+    for (const Case c : { Case { 22050.0, 8192 }, Case { 32768.0, 8192 }, Case { 32769.0, 16384 },
+                          Case { 48000.0, 16384 }, Case { 65536.0, 16384 }, Case { 96000.0, 65536 } })
+        EXPECT_EQ(fundamentalProbeFftSize(c.rate), c.size) << c.rate;
+}
+
+TEST(ResynthesisFundamental, HarmonicTonesAreFoundAtTheirFundamental)
+{
+    struct Case
+    {
+        double f0, rate;
+        std::vector<double> harmonics;
+    };
+    const Case cases[] = {
+        { 220.0, 48000.0, { 0.5, 0.25, 0.166, 0.125, 0.1 } },
+        { 220.0, 44100.0, { 0.5, 0.25, 0.166, 0.125, 0.1 } },
+        { 110.0, 48000.0, { 0.3, 0.5, 0.2, 0.2 } },   // second harmonic stronger than the first
+        { 440.0, 48000.0, { 0.5 } },                  // a plain sine
+        { 1000.0, 48000.0, { 0.4, 0.2 } },
+    };
+    for (const auto& c : cases)
+    {
+        const auto x = harmonicTone(c.f0, c.harmonics, 1.0, c.rate);
+        EXPECT_NEAR(cents(estimateFundamental(x.data(), (int) x.size(), c.rate), c.f0), 0.0, 10.0) << c.f0;
+        EXPECT_NEAR(cents(detect(x, c.rate), c.f0), 0.0, 10.0) << c.f0;
+    }
+}
+
+TEST(ResynthesisFundamental, MissingFundamentalIsFoundBelowItsHarmonics)
+{
+    // Harmonics 2..6 of 200 Hz: the period is still that of 200 Hz, not 400.
+    const auto x = harmonicTone(200.0, { 0.0, 0.4, 0.3, 0.25, 0.2, 0.15 }, 1.0, 48000.0);
+    EXPECT_NEAR(cents(detect(x, 48000.0), 200.0), 0.0, 10.0);
+}
+
+TEST(ResynthesisFundamental, ShortOrQuietSignalsFallBackToTheStrongestSpectralPeak)
+{
+    const double rate = 48000.0;
+    const auto shortTone = harmonicTone(300.0, { 0.5 }, 2000.0 / rate, rate);
+    EXPECT_EQ(estimateFundamental(shortTone.data(), (int) shortTone.size(), rate), 0.0);
+
+    // Every frame below 10^-2.5 RMS: no estimate, yet the spectrum still shows the tone.
+    const auto quiet = harmonicTone(300.0, { 0.004 }, 1.0, rate);
+    EXPECT_EQ(estimateFundamental(quiet.data(), (int) quiet.size(), rate), 0.0);
+    const int probe = fundamentalProbeFftSize(rate);
+    EXPECT_NEAR(detect(quiet, rate), 300.0, 0.5 * rate / probe);
+}
+
+TEST(ResynthesisFundamental, HighSineHasNoEstimateAndNoSpectralFundamental)
+{
+    const double rate = 48000.0;
+    const auto x = harmonicTone(3000.0, { 0.5 }, 1.0, rate);
+    EXPECT_EQ(estimateFundamental(x.data(), (int) x.size(), rate), 0.0);
+    // The Hann window leaves only numerical dust below 2000 Hz: the strongest bin there is some
+    // tiny leakage, which the fallback still reports as a fundamental within range.
+    const double f = detect(x, rate);
+    EXPECT_GE(f, 20.0);
+    EXPECT_LE(f, 2000.0);
+    // With no energy at all in 20..2000 Hz the fallback finds nothing.
+    std::vector<float> spectrum(8193, 0.0f);
+    spectrum[1000] = 1.0f; // 5859 Hz at 48 kHz / 16384
+    EXPECT_EQ(estimateFromAverageSpectrum(spectrum, rate, 16384), 0.0);
+}
+
+TEST(ResynthesisFundamental, ValidationPrefersTheLowestCandidateThatExplainsThePeaks)
+{
+    const double rate = 48000.0;
+    const int size = 16384;
+    const auto harmonic = averageSpectrumOf(harmonicTone(220.0, { 0.5, 0.25, 0.16, 0.12, 0.1 }, 1.0, rate), rate, size);
+    // An estimate an octave too high is brought down; the right one stays.
+    EXPECT_NEAR(validateFundamentalAgainstSpectrum(440.0, harmonic, rate, size), 220.0, 1e-9);
+    EXPECT_NEAR(validateFundamentalAgainstSpectrum(220.0, harmonic, rate, size), 220.0, 1e-9);
+    // Half of it would explain the same peaks but has no peak of its own near 110 Hz.
+    EXPECT_NEAR(validateFundamentalAgainstSpectrum(110.0, harmonic, rate, size), 220.0, 1e-9);
+
+    // Estimate and half both have a peak near themselves and explain the peaks equally well
+    // (all odd and even multiples of 110 are present): the lower one wins.
+    const auto dense = averageSpectrumOf(harmonicTone(110.0, { 0.5, 0.5, 0.5, 0.5 }, 1.0, rate), rate, size);
+    EXPECT_NEAR(validateFundamentalAgainstSpectrum(220.0, dense, rate, size), 110.0, 1e-9);
+
+    // Degenerate inputs leave the estimate alone.
+    EXPECT_EQ(validateFundamentalAgainstSpectrum(300.0, { 0.0f, 1.0f }, rate, size), 300.0);
+    EXPECT_EQ(validateFundamentalAgainstSpectrum(300.0, std::vector<float>(100, 0.0f), rate, size), 300.0);
+    EXPECT_EQ(validateFundamentalAgainstSpectrum(300.0, harmonic, 0.0, size), 300.0);
+    EXPECT_TRUE(std::isnan(validateFundamentalAgainstSpectrum(NAN, harmonic, rate, size)));
+}
+
+TEST(ResynthesisFundamental, SpectralFallbackRefinesTheStrongestBin)
+{
+    const double rate = 48000.0;
+    const int size = 16384;
+    const auto spectrum = averageSpectrumOf(harmonicTone(301.3, { 0.5 }, 1.0, rate), rate, size);
+    // Within a tenth of a bin of the true frequency (the log-parabola is near exact for Hann).
+    EXPECT_NEAR(estimateFromAverageSpectrum(spectrum, rate, size), 301.3, 0.1 * rate / size);
+    EXPECT_EQ(estimateFromAverageSpectrum({ 1.0f, 2.0f }, rate, size), 0.0);
+    EXPECT_EQ(estimateFromAverageSpectrum(std::vector<float>(8193, 0.0f), rate, size), 0.0);
+}
+
+TEST(ResynthesisFundamental, CancellationMakesDetectionReturnZero)
+{
+    const auto x = harmonicTone(220.0, { 0.5, 0.25 }, 1.0, 48000.0);
+    EXPECT_EQ(detect(x, 48000.0, true), 0.0);
+}
+
+TEST(ResynthesisFundamental, ExtremeInputsStayInRangeOrGiveZero)
+{
+    const double rate = 48000.0;
+    std::vector<float> noise(48000);
+    std::uint32_t seed = 12345;
+    for (auto& v : noise)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        v = (float) ((double) (seed >> 8) / (1 << 24) - 0.5);
+    }
+    const double f = detect(noise, rate);
+    EXPECT_TRUE(f == 0.0 || (f >= 20.0 && f <= 2000.0)) << f;
+    const std::vector<float> loud(48000, 1e5f);
+    const double g = detect(loud, rate);
+    EXPECT_TRUE(g == 0.0 || (g >= 20.0 && g <= 2000.0)) << g;
+    EXPECT_EQ(estimateFundamental(nullptr, 4096, rate), 0.0);
+    EXPECT_EQ(estimateFundamental(noise.data(), 4096, 0.0), 0.0);
+    EXPECT_EQ(estimateFundamental(noise.data(), 4096, 80.0), 0.0); // maximum lag below 5
+}
