@@ -42,7 +42,9 @@ ResynthesisAnalysisResult analyse(const juce::File& file, int fftSize = 2048, do
     ResynthesisAnalysisRequest request { file, fftSize, window, hint };
     auto result = analyseResynthesisFile(request, cancel, progress);
     if (result.analysis != nullptr)
+    {
         EXPECT_FLOAT_EQ(progress.load(), 1.0f);
+    }
     return result;
 }
 
@@ -222,8 +224,12 @@ TEST(ResynthesisAnalyser, SineGivesOnePeakPerFrameAtItsRatio)
                 << f << " window " << (int) window;
             // Nothing else within the suppression radius (two to three bins of 23.4 Hz).
             for (auto k = begin; k < end; ++k)
+            {
                 if (k != strongest)
+                {
                     EXPECT_GT(std::abs(a.ratios[k] - 1.0) * 440.0, 2.0 * rate / 2048.0) << f;
+                }
+            }
         }
         EXPECT_NEAR(loudestFrameEnergy(a), 1.0, 1e-5);
     }
