@@ -1,0 +1,87 @@
+#pragma once
+// A factory preset table built by a test, in the generated table's shape, so the catalogue's
+// factory side can be checked without the embedded resources.
+#include "presets/FactoryPresetTable.h"
+#include "presets/PresetManager.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace tormeldrizzek::test
+{
+struct FakeFactoryResource
+{
+    std::string resource;
+    std::string fileName; // empty: the table knows no file name for it
+    std::string data;     // the resource's bytes; empty: a resource of 0 bytes
+};
+
+// One table at a time: the lookups are plain function pointers, as the generated ones are.
+class FakeFactoryTable
+{
+public:
+    static FactoryPresetTable make (std::vector<FakeFactoryResource> resources)
+    {
+        entries() = std::move (resources);
+        names().clear();
+        for (const auto& r : entries())
+            names().push_back (r.resource.c_str());
+        return { names().data(), (int) names().size(), &getNamedResource, &getNamedResourceOriginalFilename };
+    }
+
+    // A preset document as a save writes it, around a minimal state tree.
+    static std::string document (const juce::String& name, const juce::String& bank)
+    {
+        juce::ValueTree state ("TormelDrizzek");
+        state.setProperty ("version", 1, nullptr);
+        state.setProperty ("marker", name, nullptr);
+        return PresetManager::wrapPreset (state, name, bank).createXml()->toString().toStdString();
+    }
+
+private:
+    static std::vector<FakeFactoryResource>& entries()
+    {
+        static std::vector<FakeFactoryResource> e;
+        return e;
+    }
+    static std::vector<const char*>& names()
+    {
+        static std::vector<const char*> n;
+        return n;
+    }
+    static const FakeFactoryResource* find (const char* name)
+    {
+        if (name == nullptr)
+            return nullptr;
+        for (const auto& r : entries())
+            if (r.resource == name)
+                return &r;
+        return nullptr;
+    }
+    static const char* getNamedResource (const char* name, int& size)
+    {
+        const auto* r = find (name);
+        size = r != nullptr ? (int) r->data.size() : 0;
+        return r != nullptr ? r->data.c_str() : nullptr;
+    }
+    static const char* getNamedResourceOriginalFilename (const char* name)
+    {
+        const auto* r = find (name);
+        return r != nullptr && ! r->fileName.empty() ? r->fileName.c_str() : nullptr;
+    }
+};
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+struct TempFolder
+{
+    TempFolder()
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                      .getNonexistentChildFile ("td-presets-test", "", false))
+    {
+        folder.createDirectory();
+    }
+    ~TempFolder() { folder.deleteRecursively (false); }
+    juce::File folder;
+};
+} // namespace tormeldrizzek::test
