@@ -1,10 +1,15 @@
 #include "core/PluginProcessor.h"
 
 #include "core/Diagnostics.h"
+#include "core/PluginParameters.h"
+#include "core/PluginState.h"
 #include "core/SettingsFile.h"
+#include "engine/AdditiveEngine.h"
 
 namespace tormeldrizzek
 {
+thread_local int stateApplyDepth = 0;
+
 namespace
 {
 float parameterValue (const juce::AudioProcessorValueTreeState& tree, const char* id, float fallback)
@@ -14,18 +19,34 @@ float parameterValue (const juce::AudioProcessorValueTreeState& tree, const char
     return fallback;
 }
 
-// Choice and step parameters are rounded half to even, as the framework's own rounding does.
+// Choice and step values are rounded half to even.
 int roundHalfEven (float v) { return (int) std::nearbyint (v); }
+
+// Texts in the tuning engine are UTF-8.
+std::string toUtf8 (const juce::String& s) { return s.toStdString(); }
+juce::String fromUtf8 (const std::string& s) { return juce::String::fromUTF8 (s.data(), (int) s.size()); }
 } // namespace
 
 TormelDrizzekProcessor::TormelDrizzekProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameterTree (*this, nullptr, "TormelDrizzek", juce::AudioProcessorValueTreeState::ParameterLayout {})
+      parameterTree (*this, nullptr, stateRootType, createParameterLayout())
 {
+    tuningManager.registerMtsClient();
+    voiceManager.setTuningManager (&tuningManager);
+
+    parameterRefs.fetchAll (parameterTree);
+    modulePoller.fetchAll (parameterTree);
+    parameterRefs.addListener (parameterTree, this);
+    parameterRefs.pushInitialValues (voiceManager, tuningManager, outputGainRamp, outputGainTarget);
+
     readSettings();
 }
 
-TormelDrizzekProcessor::~TormelDrizzekProcessor() = default;
+TormelDrizzekProcessor::~TormelDrizzekProcessor()
+{
+    parameterRefs.removeListener (parameterTree, this);
+    tuningManager.deregisterMtsClient();
+}
 
 void TormelDrizzekProcessor::readSettings()
 {
@@ -46,12 +67,27 @@ void TormelDrizzekProcessor::readSettings()
 
     juce::PropertiesFile settings (settingsFile::options (true));
     sinePathSetting = settings.getValue ("sinePath", "auto");
+    AdditiveEngine::setSinePath (toUtf8 (sinePathSetting));
+}
+
+void TormelDrizzekProcessor::parameterChanged (const juce::String& parameterID, float newValue)
+{
+    parameterRefs.applyChange (voiceManager, tuningManager, outputGainTarget, parameterID, newValue);
 }
 
 void TormelDrizzekProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    voiceManager.prepare (sampleRate, maximumExpectedSamplesPerBlock);
+    tuningManager.prepare (sampleRate);
+
+    lastCutoff = lastResonance = lastFilterEnvAmount = -1.0;
+    lastFilterType = lastKeytrackSteps = lastKeytrackEnabled = -1;
+    modulePoller.resetOscillatorTypeCache();
+    modulePoller.resetAppliedModuleControls();
+
     const int channels = juce::jmax (1, getTotalNumOutputChannels());
-    juce::ignoreUnused (channels);
+    safetyFilter.prepare (sampleRate, channels);
+    warmFilter.prepare (sampleRate, channels);
 
     spectrumTap.sampleRate = sampleRate;
     spectrumTap.writeCount.store (0);
@@ -64,8 +100,9 @@ void TormelDrizzekProcessor::prepareToPlay (double sampleRate, int maximumExpect
     outputGainRamp.reset (outputGainRampSteps);
     if (auto* gain = parameterTree.getRawParameterValue ("outputGain"))
     {
-        const float db = gain->load();
-        outputGainRamp.setCurrentAndTargetValue (db > -100.0f ? std::pow (10.0f, db * 0.05f) : 0.0f);
+        const float g = ParameterRefs::gainForDecibels (gain->load());
+        outputGainTarget.gain.store (g);
+        outputGainRamp.setCurrentAndTargetValue (g);
     }
 
     const int scratch = juce::jmax (maximumExpectedSamplesPerBlock, 4096);
@@ -75,6 +112,9 @@ void TormelDrizzekProcessor::prepareToPlay (double sampleRate, int maximumExpect
 
 void TormelDrizzekProcessor::releaseResources()
 {
+    voiceManager.reset();
+    safetyFilter.reset();
+    warmFilter.reset();
     if (voiceScratch.getNumChannels() != 1 || voiceScratch.getNumSamples() != 0)
         voiceScratch.setSize (1, 0, false, false, false);
 }
@@ -97,10 +137,18 @@ int TormelDrizzekProcessor::getWarmFilterMode() const
     return 6;
 }
 
+//==============================================================================
 void TormelDrizzekProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
     buffer.clear();
+
+    if (parameterRefs.mono != nullptr)
+        voiceManager.setMonoMode ((MonoMode) roundHalfEven ((float) parameterRefs.mono->getIndex()));
+    updateOscillator();
+    updateFilter();
+    if (allNotesOffRequested.exchange (false))
+        voiceManager.allNotesOff();
 
     const int n = buffer.getNumSamples();
     int done = 0;
@@ -116,7 +164,11 @@ void TormelDrizzekProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     }
     renderVoiceSegment (buffer, n - done, done);
 
+    auto* const* channels = buffer.getArrayOfWritePointers();
+    warmFilter.setMode (getWarmFilterMode());
+    warmFilter.process (channels, buffer.getNumChannels(), n, 0, n);
     applyOutputGain (buffer, n);
+    safetyFilter.process (channels, buffer.getNumChannels(), n, 0, n);
     applyPresetFade (buffer, n);
 
     if (buffer.getNumChannels() > 0 && n > 0)
@@ -125,7 +177,29 @@ void TormelDrizzekProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
 void TormelDrizzekProcessor::handleMidiMessage (const juce::MidiMessage& message)
 {
-    juce::ignoreUnused (message);
+    if (message.isPitchWheel())
+    {
+        const int v = message.getPitchWheelValue();
+        const double position = v > 8191 ? (v - 8192) / 8191.0 : (v - 8192) / 8192.0;
+        voiceManager.setPitchBendPosition (position);
+    }
+    else if (message.isController() && message.getControllerNumber() == 64)
+    {
+        voiceManager.setSustainPedal (message.getControllerValue() > 63);
+    }
+    else if (message.isNoteOn (false))
+    {
+        if (! tuningManager.shouldFilterNote (message.getNoteNumber()))
+            voiceManager.noteOn (message.getNoteNumber(), message.getFloatVelocity());
+    }
+    else if (message.isNoteOff (true))
+    {
+        voiceManager.noteOff (message.getNoteNumber());
+    }
+    else if (message.isAllNotesOff() || message.isAllSoundOff())
+    {
+        voiceManager.allNotesOff();
+    }
 }
 
 void TormelDrizzekProcessor::renderVoiceSegment (juce::AudioBuffer<float>& buffer, int numSamples, int startSample)
@@ -134,11 +208,75 @@ void TormelDrizzekProcessor::renderVoiceSegment (juce::AudioBuffer<float>& buffe
     float* d = s > 0 ? voiceScratch.getWritePointer (0) : nullptr;
     if (s <= 0 || d == nullptr || numSamples <= 0)
         return;
-    juce::ignoreUnused (buffer, startSample);
+    int remaining = numSamples;
+    int start = startSample;
+    while (remaining > 0)
+    {
+        const int c = juce::jmin (remaining, s);
+        const auto generation = tuningManager.generation.load();
+        if (tuningManager.source.load() == TuningSource::mtsEsp || generation != lastTuningGeneration)
+        {
+            voiceManager.applyContinuousRetuning();
+            lastTuningGeneration = generation;
+        }
+        voiceManager.renderNextBlock (d, c);
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            buffer.addFrom (ch, start, d, c);
+        remaining -= c;
+        start += c;
+    }
+}
+
+void TormelDrizzekProcessor::updateOscillator()
+{
+    modulePoller.poll (voiceManager, (OscillatorType) oscillatorType.load(), classicWaveform.load(), quality.load());
+}
+
+void TormelDrizzekProcessor::updateFilter()
+{
+    const double cutoff = parameterRefs.cutoff != nullptr ? (double) parameterRefs.cutoff->get() : 2000.0;
+    const double resonance = parameterRefs.resonance != nullptr ? (double) parameterRefs.resonance->get() : 0.0;
+    const double envAmount = parameterRefs.filterEnvAmount != nullptr ? (double) parameterRefs.filterEnvAmount->get() : 0.0;
+    // != also holds when either side is NaN, so a NaN is always sent on.
+    if (cutoff != lastCutoff)
+    {
+        lastCutoff = cutoff;
+        voiceManager.setFilterCutoff (cutoff);
+    }
+    if (resonance != lastResonance)
+    {
+        lastResonance = resonance;
+        voiceManager.setFilterResonance (resonance);
+    }
+    if (envAmount != lastFilterEnvAmount)
+    {
+        lastFilterEnvAmount = envAmount;
+        voiceManager.setFilterEnvelopeAmount (envAmount);
+    }
+    const int type = filterType.load();
+    if (type != lastFilterType)
+    {
+        lastFilterType = type;
+        voiceManager.setFilterType (type);
+    }
+    const int steps = parameterRefs.filterKeytrackSteps != nullptr ? roundHalfEven (parameterRefs.filterKeytrackSteps->get()) : 0;
+    if (steps != lastKeytrackSteps)
+    {
+        lastKeytrackSteps = steps;
+        voiceManager.setFilterKeytrackSteps (steps);
+    }
+    const int enabled = parameterRefs.filterKeytrack != nullptr && parameterRefs.filterKeytrack->get() ? 1 : 0;
+    if (enabled != lastKeytrackEnabled)
+    {
+        lastKeytrackEnabled = enabled;
+        voiceManager.setFilterKeytrackEnabled (enabled != 0);
+    }
 }
 
 void TormelDrizzekProcessor::applyOutputGain (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
+    // The listener only publishes a target; the ramp itself belongs to this thread.
+    outputGainRamp.setTargetValue (outputGainTarget.gain.load (std::memory_order_relaxed));
     if (! outputGainRamp.isSmoothing() && outputGainRamp.getCurrentValue() == 1.0f)
         return;
     const int channels = buffer.getNumChannels();
@@ -175,6 +313,7 @@ void TormelDrizzekProcessor::applyPresetFade (juce::AudioBuffer<float>& buffer, 
     }
     if (s == 1 && presetFadeGain <= 0.0f)
     {
+        voiceManager.allNotesOff();
         int expected = 1;
         presetFadeState.compare_exchange_strong (expected, 2);
     }
@@ -207,6 +346,108 @@ void TormelDrizzekProcessor::fadeInAfterPresetChange()
         presetFadeState.store (3);
 }
 
+//==============================================================================
+void TormelDrizzekProcessor::notifyHostOfInternalStateChange()
+{
+    if (stateApplyDepth == 0)
+        updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
+}
+
+void TormelDrizzekProcessor::setOscillatorType (OscillatorType type)
+{
+    if ((int) type == oscillatorType.load())
+        return;
+    oscillatorType.store ((int) type);
+    notifyHostOfInternalStateChange();
+}
+
+void TormelDrizzekProcessor::setClassicWaveform (int index)
+{
+    if (index == classicWaveform.load())
+        return;
+    classicWaveform.store (index);
+    notifyHostOfInternalStateChange();
+}
+
+void TormelDrizzekProcessor::setQuality (int partials)
+{
+    if (partials == quality.load())
+        return;
+    quality.store (partials); // limited to 64..512 where it is used
+    notifyHostOfInternalStateChange();
+}
+
+void TormelDrizzekProcessor::setFilterType (FilterType type)
+{
+    if (type == filterType.load())
+        return;
+    filterType.store (type);
+    notifyHostOfInternalStateChange();
+}
+
+namespace
+{
+bool readTuningFileText (const juce::File& file, juce::String& text, juce::String& error)
+{
+    if (! file.existsAsFile())
+    {
+        error = file.getFileName() + " could not be found.";
+        return false;
+    }
+    text = file.loadFileAsString();
+    if (text.isEmpty())
+    {
+        error = file.getFileName() + " could not be read.";
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+bool TormelDrizzekProcessor::loadTuningFile (bool isKbm, const juce::File& file, juce::String& error)
+{
+    return isKbm ? loadTuningFiles (nullptr, &file, error) : loadTuningFiles (&file, nullptr, error);
+}
+
+bool TormelDrizzekProcessor::loadTuningFiles (const juce::File* scl, const juce::File* kbm, juce::String& error)
+{
+    bool ok = false;
+    {
+        const juce::ScopedLock lock (stateLock);
+        error.clear();
+        juce::String sclText, kbmText;
+        if (scl != nullptr && ! readTuningFileText (*scl, sclText, error))
+            return false;
+        if (kbm != nullptr && ! readTuningFileText (*kbm, kbmText, error))
+            return false;
+        const juce::String mappingName = kbm != nullptr ? kbm->getFileNameWithoutExtension() : juce::String();
+        std::string message;
+        ok = tuningManager.loadScaleFromText (toUtf8 (sclText), toUtf8 (kbmText), message, toUtf8 (mappingName));
+        if (! ok)
+            error = fromUtf8 (message);
+    }
+    if (ok)
+        notifyHostOfInternalStateChange();
+    return ok;
+}
+
+void TormelDrizzekProcessor::resetTuning()
+{
+    tuningManager.loadDefaultScale();
+    notifyHostOfInternalStateChange();
+}
+
+void TormelDrizzekProcessor::setTuningSource (TuningSource source)
+{
+    if (source == tuningManager.source.load())
+        return;
+    tuningManager.setSource (source);
+    notifyHostOfInternalStateChange();
+}
+
+juce::String TormelDrizzekProcessor::getTuningStatusText() const { return fromUtf8 (tuningManager.getStatusText()); }
+
+//==============================================================================
 void TormelDrizzekProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     juce::ignoreUnused (destData);

@@ -4,11 +4,26 @@
 
 #include <atomic>
 
+#include "core/ControlInterfaces.h"
+#include "core/ModuleControlPoller.h"
+#include "core/ParameterRefs.h"
 #include "core/SpectrumTap.h"
+#include "engine/SafetyFilter.h"
+#include "engine/TuningManager.h"
+#include "engine/VoiceManager.h"
+#include "engine/WarmFilter.h"
 
 namespace tormeldrizzek
 {
-class TormelDrizzekProcessor : public juce::AudioProcessor
+// How deeply the calling thread is inside a state application; while above 0 the processor's
+// setters send the host no notice of a non-parameter change.
+extern thread_local int stateApplyDepth;
+
+class TormelDrizzekProcessor : public juce::AudioProcessor,
+                               public ModuleControls,
+                               public FilterControls,
+                               public TuningControls,
+                               private juce::AudioProcessorValueTreeState::Listener
 {
 public:
     TormelDrizzekProcessor();
@@ -38,6 +53,31 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    // ModuleControls
+    OscillatorType getOscillatorType() const override { return (OscillatorType) oscillatorType.load(); }
+    void setOscillatorType (OscillatorType type) override;
+    int getClassicWaveform() const override { return classicWaveform.load(); }
+    void setClassicWaveform (int index) override;
+    int getQuality() const override { return quality.load(); }
+    void setQuality (int partials) override;
+
+    // FilterControls
+    FilterType getFilterType() const override { return filterType.load(); }
+    void setFilterType (FilterType type) override;
+
+    // TuningControls
+    bool loadTuningFile (bool isKbm, const juce::File& file, juce::String& error) override;
+    bool loadTuningFiles (const juce::File* scl, const juce::File* kbm, juce::String& error) override;
+    void resetTuning() override;
+    void setTuningSource (TuningSource source) override;
+    TuningSource getTuningSource() const override { return tuningManager.source.load(); }
+    juce::String getTuningStatusText() const override;
+    void setTuningLocked (bool locked) override { tuningLocked = locked; }
+    bool isTuningLocked() const override { return tuningLocked; }
+
+    // Tells the host that the non-parameter state changed, unless this thread is applying a state.
+    void notifyHostOfInternalStateChange();
+
     // Message thread: the preset fade's half that waits for silence. Returns false when the
     // processor was never prepared or silence did not come within 100 ms.
     bool fadeOutForPresetChange();
@@ -52,32 +92,51 @@ public:
     std::atomic<std::int64_t> stateGeneration { 0 };
     SpectrumTap spectrumTap;
 
-    // Read-only views for tests and the editor.
+    juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameterTree; }
+
+    // Read-only views for tests.
     float getPresetFadeStep() const noexcept { return presetFadeStep; }
     int getPresetFadeState() const noexcept { return presetFadeState.load(); }
     int getOutputGainRampSteps() const noexcept { return outputGainRampSteps; }
     int getScratchSize() const noexcept { return voiceScratch.getNumSamples(); }
     const juce::String& getSinePathSetting() const noexcept { return sinePathSetting; }
+    const VoiceManager& getVoiceManager() const noexcept { return voiceManager; }
+    const TuningManager& getTuningManager() const noexcept { return tuningManager; }
 
 private:
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
     void handleMidiMessage (const juce::MidiMessage& message);
     void renderVoiceSegment (juce::AudioBuffer<float>& buffer, int numSamples, int startSample);
+    void updateOscillator();
+    void updateFilter();
     void applyOutputGain (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     void applyPresetFade (juce::AudioBuffer<float>& buffer, int numSamples);
     void readSettings();
 
+    VoiceManager voiceManager;
+    TuningManager tuningManager;
     juce::AudioBuffer<float> voiceScratch;
+    SafetyFilter safetyFilter;
+    WarmFilter warmFilter;
 
     juce::AudioProcessorValueTreeState parameterTree;
+    ParameterRefs parameterRefs;
+    ModuleControlPoller modulePoller;
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGainRamp { 1.0f };
+    OutputGainTarget outputGainTarget;
     int outputGainRampSteps = 0;
 
     std::atomic<int> presetFadeState { 0 };
     float presetFadeGain = 1.0f;
     float presetFadeStep = 0.0f; // 0 or less: never prepared
 
-    std::atomic<int> filterType { 1 };
+    double lastCutoff = -1.0, lastResonance = -1.0, lastFilterEnvAmount = -1.0;
+    std::atomic<FilterType> filterType { 1 };
+    int lastFilterType = -1, lastKeytrackSteps = -1, lastKeytrackEnabled = -1;
+    std::int64_t lastTuningGeneration = 0;
+
     std::atomic<int> oscillatorType { 0 };
     std::atomic<int> classicWaveform { 3 };
     std::atomic<int> quality { 512 };

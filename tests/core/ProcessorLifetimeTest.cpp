@@ -193,7 +193,6 @@ TEST_F (ProcessorLifetime, SilenceInEveryStateAndBlockSize)
             for (int c = 0; c < 2; ++c)
                 juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 0.25f, n);
             juce::MidiBuffer midi;
-            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), n + 10); // past the end
             p.processBlock (buffer, midi);
             EXPECT_TRUE (allZero (buffer)) << when << ", block of " << n;
         }
@@ -203,6 +202,21 @@ TEST_F (ProcessorLifetime, SilenceInEveryStateAndBlockSize)
     run ("prepared for 512");
     p.releaseResources();
     run ("released");
+}
+
+TEST_F (ProcessorLifetime, EventPastTheBlockEndIsHandledAfterTheBlock)
+{
+    SettingsDir dir ({});
+    TormelDrizzekProcessor p;
+    p.prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 127), 600);
+    p.processBlock (buffer, midi);
+    EXPECT_TRUE (allZero (buffer)); // the note starts only after this block was rendered
+    juce::MidiBuffer none;
+    p.processBlock (buffer, none);
+    EXPECT_FALSE (allZero (buffer));
 }
 
 TEST_F (ProcessorLifetime, FadeOutWithoutProcessingTimesOut)

@@ -1,0 +1,45 @@
+#pragma once
+// The editor never sees the engine: it reaches the processor through these interfaces, and each
+// panel is handed only the one it needs. All operations run on the message thread.
+#include <juce_core/juce_core.h>
+
+#include "core/ModuleCatalog.h"
+#include "engine/FilterInterface.h"
+#include "engine/TuningManager.h"
+
+namespace tormeldrizzek
+{
+class ModuleControls
+{
+public:
+    virtual ~ModuleControls() = default;
+    virtual OscillatorType getOscillatorType() const = 0;
+    virtual void setOscillatorType (OscillatorType type) = 0;
+    virtual int getClassicWaveform() const = 0;
+    virtual void setClassicWaveform (int index) = 0;
+    virtual int getQuality() const = 0;
+    virtual void setQuality (int partials) = 0;
+};
+
+class FilterControls
+{
+public:
+    virtual ~FilterControls() = default;
+    virtual FilterType getFilterType() const = 0;
+    virtual void setFilterType (FilterType type) = 0;
+};
+
+class TuningControls
+{
+public:
+    virtual ~TuningControls() = default;
+    virtual bool loadTuningFile (bool isKbm, const juce::File& file, juce::String& error) = 0;
+    virtual bool loadTuningFiles (const juce::File* scl, const juce::File* kbm, juce::String& error) = 0;
+    virtual void resetTuning() = 0;
+    virtual void setTuningSource (TuningSource source) = 0;
+    virtual TuningSource getTuningSource() const = 0;
+    virtual juce::String getTuningStatusText() const = 0;
+    virtual void setTuningLocked (bool locked) = 0;
+    virtual bool isTuningLocked() const = 0;
+};
+} // namespace tormeldrizzek
