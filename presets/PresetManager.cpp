@@ -86,7 +86,10 @@ PresetManager::Scan PresetManager::buildScan (const FactoryPresetTable& table)
     if (auto user = presetCatalogue::userNode (getPresetsDirectory()); ! user.children.empty())
         scan.root.children.push_back (std::move (user));
 
-    collectLeaves (scan.root, scan.leaves);
+    // A root without children would count as a leaf itself: an empty catalogue would offer
+    // one nameless preset that loads nothing.
+    if (! scan.root.children.empty())
+        collectLeaves (scan.root, scan.leaves);
     return scan;
 }
 
