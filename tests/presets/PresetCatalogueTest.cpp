@@ -1,4 +1,4 @@
-#include "FakeFactoryTable.h"
+#include "PresetTestSupport.h"
 #include "presets/FactoryPresetTable.h"
 #include "presets/PresetManager.h"
 
@@ -6,12 +6,12 @@
 
 #include <FactoryPresetsData.h>
 
-#include <cstdlib>
 #include <sys/stat.h>
 
 using namespace tormeldrizzek;
 using tormeldrizzek::test::FakeFactoryResource;
 using tormeldrizzek::test::FakeFactoryTable;
+using tormeldrizzek::test::PresetsDirOverride;
 using tormeldrizzek::test::TempFolder;
 using Entry = PresetManager::Entry;
 using Kind = PresetManager::Kind;
@@ -71,29 +71,6 @@ const FactoryRow* rowOf (const std::string& resource)
             return &r;
     return nullptr;
 }
-
-// Points TD_PRESETS_DIR somewhere for the life of the object, so no test reads the user's own
-// presets folder, and puts the earlier value back afterwards.
-class PresetsDirOverride
-{
-public:
-    explicit PresetsDirOverride (const juce::String& value)
-    {
-        if (const char* old = std::getenv ("TD_PRESETS_DIR"))
-            previous = old;
-        ::setenv ("TD_PRESETS_DIR", value.toRawUTF8(), 1);
-    }
-    ~PresetsDirOverride()
-    {
-        if (previous)
-            ::setenv ("TD_PRESETS_DIR", previous->c_str(), 1);
-        else
-            ::unsetenv ("TD_PRESETS_DIR");
-    }
-
-private:
-    std::optional<std::string> previous;
-};
 
 juce::File write (const juce::File& f, const juce::String& text = {})
 {

@@ -1,4 +1,4 @@
-#include "FakeFactoryTable.h"
+#include "PresetTestSupport.h"
 #include "core/PluginState.h"
 #include "presets/PresetManager.h"
 

@@ -1,10 +1,13 @@
 #pragma once
-// A factory preset table built by a test, in the generated table's shape, so the catalogue's
-// factory side can be checked without the embedded resources.
+// Helpers of the preset tests: a factory preset table built by the test, in the generated
+// table's shape, so the factory side can be checked without the embedded resources; a scratch
+// folder; and a presets-folder override so no test reads the user's own presets.
 #include "presets/FactoryPresetTable.h"
 #include "presets/PresetManager.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,5 +86,27 @@ struct TempFolder
     }
     ~TempFolder() { folder.deleteRecursively (false); }
     juce::File folder;
+};
+
+// Points TD_PRESETS_DIR somewhere for the life of the object and puts the earlier value back.
+class PresetsDirOverride
+{
+public:
+    explicit PresetsDirOverride (const juce::String& value)
+    {
+        if (const char* old = std::getenv ("TD_PRESETS_DIR"))
+            previous = old;
+        ::setenv ("TD_PRESETS_DIR", value.toRawUTF8(), 1);
+    }
+    ~PresetsDirOverride()
+    {
+        if (previous)
+            ::setenv ("TD_PRESETS_DIR", previous->c_str(), 1);
+        else
+            ::unsetenv ("TD_PRESETS_DIR");
+    }
+
+private:
+    std::optional<std::string> previous;
 };
 } // namespace tormeldrizzek::test
