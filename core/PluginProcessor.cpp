@@ -448,14 +448,133 @@ void TormelDrizzekProcessor::setTuningSource (TuningSource source)
 juce::String TormelDrizzekProcessor::getTuningStatusText() const { return fromUtf8 (tuningManager.getStatusText()); }
 
 //==============================================================================
+namespace
+{
+// Counts this thread into a state application for as long as it lives.
+struct ScopedStateApplication
+{
+    ScopedStateApplication() { ++stateApplyDepth; }
+    ~ScopedStateApplication() { --stateApplyDepth; }
+};
+} // namespace
+
 void TormelDrizzekProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    juce::ignoreUnused (destData);
+    const juce::ScopedLock lock (stateLock);
+    destData.reset();
+    if (auto xml = buildStateTree().createXml())
+        copyXmlToBinary (*xml, destData);
 }
 
 void TormelDrizzekProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    juce::ignoreUnused (data, sizeInBytes);
+    const juce::ScopedLock lock (stateLock);
+    // The framework's tag test ignores letter case; a root differing only in case is then
+    // refused, with its log line, by applyStateTree.
+    if (auto xml = getXmlFromBinary (data, sizeInBytes))
+        if (xml->hasTagName (stateRootType.toString()))
+            applyStateTree (juce::ValueTree::fromXml (*xml));
+}
+
+juce::ValueTree TormelDrizzekProcessor::buildStateTree()
+{
+    auto root = parameterTree.copyState();
+    root.setProperty (stateVersionPropertyId, stateFormatVersion, nullptr);
+
+    juce::ValueTree filter (filterStateId);
+    filter.setProperty (filterTypeIdPropertyId, stateIds::filterTypeId (filterType.load()), nullptr);
+
+    juce::ValueTree oscillator (oscillatorStateId);
+    oscillator.setProperty (oscillatorTypeIdPropertyId, stateIds::oscillatorTypeId (oscillatorType.load()), nullptr);
+    oscillator.setProperty (classicWaveformIdPropertyId, stateIds::classicWaveformId (classicWaveform.load()), nullptr);
+    oscillator.setProperty (qualityPropertyId, juce::jlimit (64, 512, quality.load()), nullptr);
+
+    juce::ValueTree tuning (tuningStateId);
+    tuning.setProperty (tuningSourceIdPropertyId, stateIds::tuningSourceId ((int) tuningManager.source.load()), nullptr);
+    tuning.setProperty (sclTextPropertyId, fromUtf8 (tuningManager.sclText), nullptr);
+    tuning.setProperty (kbmTextPropertyId, fromUtf8 (tuningManager.kbmText), nullptr);
+    tuning.setProperty (kbmNamePropertyId, fromUtf8 (tuningManager.kbmName), nullptr);
+
+    // Stale copies of these nodes stay in the parameter tree's state from the last apply.
+    for (int i = root.getNumChildren(); --i >= 0;)
+    {
+        const auto type = root.getChild (i).getType();
+        if (type == tuningStateId || type == filterStateId || type == oscillatorStateId)
+            root.removeChild (i, nullptr);
+    }
+    root.appendChild (filter, nullptr);
+    root.appendChild (oscillator, nullptr);
+    root.appendChild (tuning, nullptr);
+    return root;
+}
+
+bool TormelDrizzekProcessor::applyStateTree (juce::ValueTree tree)
+{
+    if (! hasStateRoot (tree))
+        return false;
+    auto copy = tree.createCopy();
+    if (copy.hasProperty (stateVersionPropertyId))
+    {
+        const int version = (int) copy.getProperty (stateVersionPropertyId);
+        if (version > stateFormatVersion)
+            diagnostics::log ("state version " + juce::String (version) + " is newer than this build's "
+                              + juce::String (stateFormatVersion) + "; loading best-effort.");
+    }
+    ScopedStateApplication applying;
+
+    auto currentPreset = copy.getChildWithName (currentPresetStateId);
+    if (currentPreset.isValid())
+        copy.removeChild (currentPreset, nullptr);
+
+    if (auto tuning = copy.getChildWithName (tuningStateId); tuning.isValid())
+        restoreTuningState (tuning);
+
+    if (auto filter = copy.getChildWithName (filterStateId); filter.isValid() && filter.hasProperty (filterTypeIdPropertyId))
+        setFilterType (stateIds::filterTypeFromId (filter[filterTypeIdPropertyId].toString()));
+
+    if (auto oscillator = copy.getChildWithName (oscillatorStateId); oscillator.isValid())
+    {
+        if (oscillator.hasProperty (oscillatorTypeIdPropertyId))
+            setOscillatorType ((OscillatorType) stateIds::oscillatorTypeFromId (oscillator[oscillatorTypeIdPropertyId].toString()));
+        if (oscillator.hasProperty (classicWaveformIdPropertyId))
+            setClassicWaveform (stateIds::classicWaveformFromId (oscillator[classicWaveformIdPropertyId].toString()));
+        if (oscillator.hasProperty (qualityPropertyId))
+            setQuality (juce::jlimit (64, 512, (int) oscillator[qualityPropertyId]));
+    }
+
+    // Every parameter missing from the tree, or without a value, returns to its default.
+    for (auto* p : getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+        if (ranged == nullptr)
+            continue;
+        const auto id = ranged->getParameterID();
+        auto child = copy.getChildWithProperty (parameterIdPropertyId, id);
+        if (! child.isValid())
+        {
+            child = juce::ValueTree (parameterStateId);
+            child.setProperty (parameterIdPropertyId, id, nullptr);
+            copy.appendChild (child, nullptr);
+        }
+        if (! child.hasProperty (parameterValuePropertyId))
+            child.setProperty (parameterValuePropertyId, ranged->convertFrom0to1 (ranged->getDefaultValue()), nullptr);
+    }
+    parameterTree.replaceState (copy);
+
+    stateGeneration.fetch_add (1);
+    return true;
+}
+
+void TormelDrizzekProcessor::restoreTuningState (const juce::ValueTree& tuningNode)
+{
+    std::string error;
+    if (! tuningManager.loadScaleFromText (toUtf8 (tuningNode[sclTextPropertyId].toString()),
+                                           toUtf8 (tuningNode[kbmTextPropertyId].toString()), error, {}))
+        diagnostics::log ("stored tuning could not be parsed: " + fromUtf8 (error));
+    if (const auto name = tuningNode[kbmNamePropertyId].toString(); name.isNotEmpty())
+        tuningManager.kbmName = toUtf8 (name);
+    if (tuningNode.hasProperty (tuningSourceIdPropertyId))
+        tuningManager.setSource ((TuningSource) stateIds::tuningSourceFromId (tuningNode[tuningSourceIdPropertyId].toString()));
 }
 
 juce::AudioProcessorEditor* TormelDrizzekProcessor::createEditor()

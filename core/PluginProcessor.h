@@ -78,6 +78,15 @@ public:
     // Tells the host that the non-parameter state changed, unless this thread is applying a state.
     void notifyHostOfInternalStateChange();
 
+    // The whole state tree as the host and presets store it; the caller holds the state lock.
+    juce::ValueTree buildStateTree();
+    // Applies a state tree tolerantly; false (with a log line) when the root is not ours. The
+    // caller holds the state lock.
+    bool applyStateTree (juce::ValueTree tree);
+    void restoreTuningState (const juce::ValueTree& tuningNode);
+
+    juce::CriticalSection& getStateLock() noexcept { return stateLock; }
+
     // Message thread: the preset fade's half that waits for silence. Returns false when the
     // processor was never prepared or silence did not come within 100 ms.
     bool fadeOutForPresetChange();

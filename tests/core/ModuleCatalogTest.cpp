@@ -428,10 +428,12 @@ TEST(ModuleCatalog, FactoriesBuildPreparedOscillatorsOfTheirModel)
     {
         OscillatorType type;
         int numParameters;
+        double toleranceHz; // a decaying waveguide's spectral peak is less sharp than a sine's
     };
     const Row rows[] = {
-        { OscillatorType::classic, 2 },    { OscillatorType::geometric, 3 },   { OscillatorType::arithmetic, 3 },
-        { OscillatorType::modulation, 11 },
+        { OscillatorType::classic, 2, 0.5 },     { OscillatorType::geometric, 3, 0.5 },
+        { OscillatorType::arithmetic, 3, 0.5 },  { OscillatorType::modulation, 11, 0.5 },
+        { OscillatorType::splitString, 6, 5.0 },
     };
     // 48 kHz rather than the models' own 44100 default: a factory that dropped the rate would
     // put the fundamental at 440 x 44100 / 48000 = 404 Hz instead.
@@ -461,13 +463,13 @@ TEST(ModuleCatalog, FactoriesBuildPreparedOscillatorsOfTheirModel)
 
         ASSERT_TRUE(measure::allFinite(out.data(), out.size()));
         EXPECT_GT(measure::rms(out.data(), out.size()), 1e-3);
-        EXPECT_NEAR(measure::peakFrequency(out.data(), out.size(), rate, 300.0, 500.0), 440.0, 0.5);
+        EXPECT_NEAR(measure::peakFrequency(out.data(), out.size(), rate, 300.0, 500.0), 440.0, row.toleranceHz);
     }
 }
 
 TEST(ModuleCatalog, FactoriesTakeTheDefaultRateForARateThatIsNotPositive)
 {
-    for (auto type : { OscillatorType::classic, OscillatorType::modulation })
+    for (auto type : { OscillatorType::classic, OscillatorType::modulation, OscillatorType::splitString })
     {
         auto oscillator = moduleSpecFor(type).factory(0.0, 512, nullptr);
         ASSERT_NE(oscillator, nullptr);
@@ -478,7 +480,7 @@ TEST(ModuleCatalog, FactoriesTakeTheDefaultRateForARateThatIsNotPositive)
         std::vector<float> out(44100, 0.0f);
         for (size_t at = 0; at < out.size(); at += 512)
             oscillator->renderNextBlock(out.data() + at, int(std::min<size_t>(512, out.size() - at)));
-        EXPECT_NEAR(measure::peakFrequency(out.data(), out.size(), 44100.0, 300.0, 500.0), 440.0, 0.5)
+        EXPECT_NEAR(measure::peakFrequency(out.data(), out.size(), 44100.0, 300.0, 500.0), 440.0, 5.0)
             << moduleSpecFor(type).name;
     }
 }

@@ -1,5 +1,5 @@
 // The processor in-process: settings file, preparation figures, silence in every lifecycle state.
-#include "core/PluginProcessor.h"
+#include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -8,75 +8,12 @@
 
 using namespace tormeldrizzek;
 
+using namespace tormeldrizzek::testsupport;
+
 namespace
 {
-// Captures what is written to standard error (the framework's debug output on Linux).
-class StderrCapture
-{
-public:
-    StderrCapture()
-    {
-        std::fflush (stderr);
-        saved = dup (2);
-        file = std::tmpfile();
-        dup2 (fileno (file), 2);
-    }
-    ~StderrCapture()
-    {
-        finish();
-        std::fclose (file);
-    }
-    std::string finish()
-    {
-        if (saved >= 0)
-        {
-            std::fflush (stderr);
-            std::cerr.flush();
-            dup2 (saved, 2);
-            close (saved);
-            saved = -1;
-            std::rewind (file);
-            char buf[4096];
-            size_t n;
-            while ((n = std::fread (buf, 1, sizeof buf, file)) > 0)
-                text.append (buf, n);
-        }
-        return text;
-    }
-
-private:
-    int saved = -1;
-    std::FILE* file = nullptr;
-    std::string text;
-};
-
-class SettingsDir
-{
-public:
-    explicit SettingsDir (const juce::String& settingsXml)
-    {
-        dir = juce::File::createTempFile ("td-settings");
-        dir.createDirectory();
-        if (settingsXml.isNotEmpty())
-            dir.getChildFile ("settings.xml").replaceWithText (settingsXml);
-        setenv ("TD_SETTINGS_DIR", dir.getFullPathName().toRawUTF8(), 1);
-    }
-    ~SettingsDir()
-    {
-        unsetenv ("TD_SETTINGS_DIR");
-        dir.deleteRecursively();
-    }
-    juce::File dir;
-};
-
-juce::String settingsWith (const juce::String& key, const juce::String& value)
-{
-    juce::XmlElement root ("PROPERTIES");
-    auto* v = root.createNewChildElement ("VALUE");
-    v->setAttribute ("name", key);
-    v->setAttribute ("val", value);
-    return root.toString();
-}
+// The lifetime tests only need the settings folder, not the presets folder.
+using SettingsDir = IsolatedSettings;
 
 bool allZero (const juce::AudioBuffer<float>& b)
 {
@@ -145,7 +82,7 @@ TEST_F (ProcessorLifetime, DefaultPresetThatIsNotXmlLogsOnceAndStarts)
 
 TEST_F (ProcessorLifetime, PreparationFigures)
 {
-    SettingsDir dir ({});
+    SettingsDir dir;
     struct Case { double rate; int block; float fadeStep; int rampSteps; int scratch; };
     for (auto c : { Case { 48000.0, 512, 1.0f / 240.0f, 960, 4096 }, Case { 44100.0, 8192, (float) (1.0 / 220.5), 882, 8192 } })
     {
@@ -161,7 +98,7 @@ TEST_F (ProcessorLifetime, PreparationFigures)
 
 TEST_F (ProcessorLifetime, FixedAnswersAndLayouts)
 {
-    SettingsDir dir ({});
+    SettingsDir dir;
     TormelDrizzekProcessor p;
     EXPECT_TRUE (p.hasEditor());
     EXPECT_TRUE (p.acceptsMidi());
@@ -184,7 +121,7 @@ TEST_F (ProcessorLifetime, FixedAnswersAndLayouts)
 
 TEST_F (ProcessorLifetime, SilenceInEveryStateAndBlockSize)
 {
-    SettingsDir dir ({});
+    SettingsDir dir;
     TormelDrizzekProcessor p;
     auto run = [&] (const char* when) {
         for (int n : { 0, 1, 512, 4097, 9000 })
@@ -206,7 +143,7 @@ TEST_F (ProcessorLifetime, SilenceInEveryStateAndBlockSize)
 
 TEST_F (ProcessorLifetime, EventPastTheBlockEndIsHandledAfterTheBlock)
 {
-    SettingsDir dir ({});
+    SettingsDir dir;
     TormelDrizzekProcessor p;
     p.prepareToPlay (48000.0, 512);
     juce::AudioBuffer<float> buffer (2, 512);
@@ -221,7 +158,7 @@ TEST_F (ProcessorLifetime, EventPastTheBlockEndIsHandledAfterTheBlock)
 
 TEST_F (ProcessorLifetime, FadeOutWithoutProcessingTimesOut)
 {
-    SettingsDir dir ({});
+    SettingsDir dir;
     TormelDrizzekProcessor p;
     EXPECT_FALSE (p.fadeOutForPresetChange()); // never prepared: at once
     p.prepareToPlay (48000.0, 128);
@@ -235,7 +172,7 @@ TEST_F (ProcessorLifetime, FadeOutWithoutProcessingTimesOut)
 
 TEST_F (ProcessorLifetime, FadeReachesSilenceWithinTwoBlocksAndComesBack)
 {
-    SettingsDir dir ({});
+    SettingsDir dir;
     TormelDrizzekProcessor p;
     p.prepareToPlay (48000.0, 128);
     std::atomic<bool> stop { false };

@@ -1,0 +1,99 @@
+#pragma once
+// Shared pieces of the in-process processor tests: an isolated settings folder, a capture of
+// the diagnostic output and a counter of the host notices the processor sends.
+#include "core/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace tormeldrizzek::testsupport
+{
+// Captures what is written to standard error (the framework's debug output on Linux).
+class StderrCapture
+{
+public:
+    StderrCapture()
+    {
+        std::fflush (stderr);
+        saved = dup (2);
+        file = std::tmpfile();
+        dup2 (fileno (file), 2);
+    }
+    ~StderrCapture()
+    {
+        finish();
+        std::fclose (file);
+    }
+    std::string finish()
+    {
+        if (saved >= 0)
+        {
+            std::fflush (stderr);
+            std::cerr.flush();
+            dup2 (saved, 2);
+            close (saved);
+            saved = -1;
+            std::rewind (file);
+            char buf[4096];
+            size_t n;
+            while ((n = std::fread (buf, 1, sizeof buf, file)) > 0)
+                text.append (buf, n);
+        }
+        return text;
+    }
+
+private:
+    int saved = -1;
+    std::FILE* file = nullptr;
+    std::string text;
+};
+
+// Points TD_SETTINGS_DIR (and TD_PRESETS_DIR) at fresh temporary folders for the test's life.
+class IsolatedSettings
+{
+public:
+    explicit IsolatedSettings (const juce::String& settingsXml = {})
+    {
+        dir = juce::File::createTempFile ("td-settings");
+        dir.createDirectory();
+        dir.getChildFile ("Presets").createDirectory();
+        if (settingsXml.isNotEmpty())
+            dir.getChildFile ("settings.xml").replaceWithText (settingsXml);
+        setenv ("TD_SETTINGS_DIR", dir.getFullPathName().toRawUTF8(), 1);
+        setenv ("TD_PRESETS_DIR", dir.getChildFile ("Presets").getFullPathName().toRawUTF8(), 1);
+    }
+    ~IsolatedSettings()
+    {
+        unsetenv ("TD_SETTINGS_DIR");
+        unsetenv ("TD_PRESETS_DIR");
+        dir.deleteRecursively();
+    }
+    juce::File dir;
+};
+
+inline juce::String settingsWith (const juce::String& key, const juce::String& value)
+{
+    juce::XmlElement root ("PROPERTIES");
+    auto* v = root.createNewChildElement ("VALUE");
+    v->setAttribute ("name", key);
+    v->setAttribute ("val", value);
+    return root.toString();
+}
+
+// Counts the notices of a changed non-parameter state that reach the host.
+struct NoticeCounter : juce::AudioProcessorListener
+{
+    explicit NoticeCounter (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
+    ~NoticeCounter() override { processor.removeListener (this); }
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (details.nonParameterStateChanged)
+            ++notices;
+    }
+    juce::AudioProcessor& processor;
+    int notices = 0;
+};
+} // namespace tormeldrizzek::testsupport

@@ -1,0 +1,339 @@
+// The state tree: its layout, exact round trips, tolerant reads, refused blocks and host notices.
+#include "ProcessorTestSupport.h"
+
+#include "core/PluginState.h"
+
+using namespace tormeldrizzek;
+using namespace tormeldrizzek::testsupport;
+
+namespace
+{
+juce::MemoryBlock saveState (TormelDrizzekProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+juce::ValueTree stateOf (TormelDrizzekProcessor& p)
+{
+    const juce::ScopedLock lock (p.getStateLock());
+    return p.buildStateTree();
+}
+
+void restoreTree (TormelDrizzekProcessor& p, const juce::ValueTree& tree)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*tree.createXml(), block);
+    p.setStateInformation (block.getData(), (int) block.getSize());
+}
+
+void setParameter (TormelDrizzekProcessor& p, const char* id, float value)
+{
+    auto* param = p.getParameterTree().getParameter (id);
+    ASSERT_NE (param, nullptr) << id;
+    param->setValueNotifyingHost (param->convertTo0to1 (value));
+}
+
+float parameterValue (TormelDrizzekProcessor& p, const char* id)
+{
+    return p.getParameterTree().getRawParameterValue (id)->load();
+}
+
+juce::File writeTemp (const juce::String& name, const juce::String& text)
+{
+    auto f = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name);
+    f.replaceWithText (text, false, false, "\n");
+    return f;
+}
+
+const char* nineteenEdo = "! 19.scl\n19 equal divisions\n19\n"
+                          "63.15789\n126.31579\n189.47368\n252.63158\n315.78947\n378.94737\n442.10526\n"
+                          "505.26316\n568.42105\n631.57895\n694.73684\n757.89474\n821.05263\n884.21053\n"
+                          "947.36842\n1010.52632\n1073.68421\n1136.84211\n2/1\n";
+} // namespace
+
+class StateTree : public ::testing::Test
+{
+protected:
+    juce::ScopedJuceInitialiser_GUI framework;
+    IsolatedSettings settings;
+};
+
+TEST_F (StateTree, FreshInstanceLayout)
+{
+    TormelDrizzekProcessor p;
+    const auto tree = stateOf (p);
+    EXPECT_EQ (tree.getType(), stateRootType);
+    EXPECT_EQ ((int) tree[stateVersionPropertyId], 1);
+    int params = 0;
+    for (const auto& child : tree)
+        if (child.hasType (parameterStateId))
+            ++params;
+    EXPECT_EQ (params, 61);
+    // The three own nodes follow the parameters, in this order.
+    const int n = tree.getNumChildren();
+    int firstOwn = n;
+    for (int i = 0; i < n; ++i)
+        if (! tree.getChild (i).hasType (parameterStateId))
+        {
+            firstOwn = i;
+            break;
+        }
+    ASSERT_GE (n - firstOwn, 3);
+    EXPECT_EQ (tree.getChild (firstOwn).getType(), filterStateId);
+    EXPECT_EQ (tree.getChild (firstOwn + 1).getType(), oscillatorStateId);
+    EXPECT_EQ (tree.getChild (firstOwn + 2).getType(), tuningStateId);
+
+    EXPECT_EQ (tree.getChildWithName (filterStateId)[filterTypeIdPropertyId].toString(), "bypass");
+    const auto osc = tree.getChildWithName (oscillatorStateId);
+    EXPECT_EQ (osc[oscillatorTypeIdPropertyId].toString(), "classic");
+    EXPECT_EQ (osc[classicWaveformIdPropertyId].toString(), "semisine");
+    EXPECT_EQ ((int) osc[qualityPropertyId], 512);
+    const auto tuning = tree.getChildWithName (tuningStateId);
+    EXPECT_EQ (tuning[tuningSourceIdPropertyId].toString(), "scala");
+    EXPECT_EQ (tuning[sclTextPropertyId].toString(), juce::String (TuningManager::builtInScaleText));
+    EXPECT_EQ (tuning[kbmTextPropertyId].toString(), juce::String (TuningManager::builtInMappingText));
+}
+
+TEST_F (StateTree, SaveRestoreSaveIsByteIdenticalAndRestoresEverything)
+{
+    TormelDrizzekProcessor a;
+    setParameter (a, "attack", 0.5f);
+    setParameter (a, "cutoff", 800.0f);
+    setParameter (a, "mono", 2.0f);
+    setParameter (a, "geometricInterval", 500.0f);
+    a.setOscillatorType (OscillatorType::modulation);
+    a.setFilterType (6);
+    a.setClassicWaveform (9);
+    a.setQuality (128);
+    juce::String error;
+    const auto scl = writeTemp ("td-19.scl", nineteenEdo);
+    ASSERT_TRUE (a.loadTuningFile (false, scl, error)) << error;
+    a.setTuningSource (TuningSource::twelveEd2);
+    const auto first = saveState (a);
+
+    TormelDrizzekProcessor b;
+    b.setStateInformation (first.getData(), (int) first.getSize());
+    EXPECT_EQ (saveState (b), first);
+    EXPECT_EQ (b.getOscillatorType(), OscillatorType::modulation);
+    EXPECT_EQ (b.getFilterType(), 6);
+    EXPECT_EQ (b.getClassicWaveform(), 9);
+    EXPECT_EQ (b.getQuality(), 128);
+    EXPECT_EQ (b.getTuningSource(), TuningSource::twelveEd2);
+    EXPECT_NEAR (parameterValue (b, "attack"), 0.5f, 1e-6);
+    EXPECT_NEAR (parameterValue (b, "cutoff"), 800.0f, 1e-2);
+    EXPECT_EQ (b.getTuningManager().sclText, std::string (nineteenEdo));
+    EXPECT_EQ (b.stateGeneration.load(), 1);
+    scl.deleteFile();
+}
+
+TEST_F (StateTree, TolerantReads)
+{
+    struct Case { const char* filter; const char* osc; const char* wave; const char* source; int quality;
+                  int expFilter; int expOsc; int expWave; TuningSource expSource; int expQuality; };
+    const Case cases[] = {
+        { "comb", "karplus-strong", "primes", "mts-esp", 256, 7, 4, 13, TuningSource::mtsEsp, 256 },
+        { "Comb", "sawtooth", "nope", "SCALA", 20, 0, 0, 0, TuningSource::scala, 64 },
+        { "", "resynthesis", "sine", "12ed2", 9999, 0, 5, 0, TuningSource::twelveEd2, 512 },
+        { "four-pole-ladder-lpf", "split-string", "golden", "xyz", 100, 3, 4, 9, TuningSource::scala, 100 },
+    };
+    for (const auto& c : cases)
+    {
+        TormelDrizzekProcessor p;
+        auto tree = stateOf (p);
+        tree.getChildWithName (filterStateId).setProperty (filterTypeIdPropertyId, c.filter, nullptr);
+        auto osc = tree.getChildWithName (oscillatorStateId);
+        osc.setProperty (oscillatorTypeIdPropertyId, c.osc, nullptr);
+        osc.setProperty (classicWaveformIdPropertyId, c.wave, nullptr);
+        osc.setProperty (qualityPropertyId, c.quality, nullptr);
+        tree.getChildWithName (tuningStateId).setProperty (tuningSourceIdPropertyId, c.source, nullptr);
+        restoreTree (p, tree);
+        SCOPED_TRACE (juce::String (c.filter) + " " + c.osc);
+        EXPECT_EQ (p.getFilterType(), c.expFilter);
+        EXPECT_EQ ((int) p.getOscillatorType(), c.expOsc);
+        EXPECT_EQ (p.getClassicWaveform(), c.expWave);
+        EXPECT_EQ (p.getTuningSource(), c.expSource);
+        EXPECT_EQ (p.getQuality(), c.expQuality);
+    }
+}
+
+TEST_F (StateTree, MissingValuesTakeDefaultsAndUnknownChildrenStay)
+{
+    TormelDrizzekProcessor p;
+    setParameter (p, "attack", 2.0f);
+    setParameter (p, "release", 3.0f);
+    p.setOscillatorType (OscillatorType::geometric);
+    auto tree = stateOf (p);
+    // attack loses its value, release disappears altogether.
+    tree.getChildWithProperty (parameterIdPropertyId, "attack").removeProperty (parameterValuePropertyId, nullptr);
+    tree.removeChild (tree.getChildWithProperty (parameterIdPropertyId, "release"), nullptr);
+    juce::ValueTree extra ("FutureThing");
+    extra.setProperty ("x", 1, nullptr);
+    tree.appendChild (extra, nullptr);
+    juce::ValueTree orphan (parameterStateId);
+    orphan.setProperty (parameterIdPropertyId, "noSuchParameter", nullptr);
+    orphan.setProperty (parameterValuePropertyId, 5, nullptr);
+    tree.appendChild (orphan, nullptr);
+    tree.removeChild (tree.getChildWithName (oscillatorStateId), nullptr);
+    restoreTree (p, tree);
+
+    // Defaults pass through the normalised range, so they may move in the last bits.
+    EXPECT_NEAR (parameterValue (p, "attack"), 0.001f, 1e-6f);
+    EXPECT_NEAR (parameterValue (p, "release"), 0.25f, 1e-6f);
+    EXPECT_EQ (p.getOscillatorType(), OscillatorType::geometric); // no Oscillator node: unchanged
+    const auto saved = stateOf (p);
+    EXPECT_TRUE (saved.getChildWithName ("FutureThing").isValid());
+    EXPECT_TRUE (saved.getChildWithProperty (parameterIdPropertyId, "noSuchParameter").isValid());
+}
+
+TEST_F (StateTree, OnlyRootAndVersionResetsParametersAndKeepsTheRest)
+{
+    TormelDrizzekProcessor p;
+    setParameter (p, "decay", 4.0f);
+    p.setFilterType (2);
+    const auto generation = p.stateGeneration.load();
+    juce::ValueTree bare (stateRootType);
+    bare.setProperty (stateVersionPropertyId, 1, nullptr);
+    restoreTree (p, bare);
+    EXPECT_NEAR (parameterValue (p, "decay"), 0.1f, 1e-6f);
+    EXPECT_EQ (p.getFilterType(), 2);
+    EXPECT_EQ (p.stateGeneration.load(), generation + 1);
+}
+
+TEST_F (StateTree, NewerVersionLogsOnceAndLoads)
+{
+    TormelDrizzekProcessor p;
+    auto tree = stateOf (p);
+    tree.setProperty (stateVersionPropertyId, 2, nullptr);
+    tree.getChildWithName (filterStateId).setProperty (filterTypeIdPropertyId, "notch", nullptr);
+    StderrCapture capture;
+    restoreTree (p, tree);
+    const auto text = capture.finish();
+    const std::string line = "Tormel Drizzek: state version 2 is newer than this build's 1; loading best-effort.\r\n";
+    ASSERT_NE (text.find (line), std::string::npos) << text;
+    EXPECT_EQ (text.find (line, text.find (line) + 1), std::string::npos);
+    EXPECT_EQ (p.getFilterType(), 6);
+}
+
+TEST_F (StateTree, BadBlocksChangeNothing)
+{
+    TormelDrizzekProcessor p;
+    setParameter (p, "attack", 1.5f);
+    p.setOscillatorType (OscillatorType::arithmetic);
+    const auto before = saveState (p);
+    const auto generation = p.stateGeneration.load();
+
+    std::vector<juce::MemoryBlock> blocks;
+    blocks.emplace_back();                                         // empty
+    {
+        juce::Random r (7);
+        juce::MemoryBlock m (4096);
+        r.fillBitsRandomly (m.getData(), m.getSize());
+        blocks.push_back (m);                                      // random bytes
+    }
+    {
+        auto m = before;
+        static_cast<char*> (m.getData())[0] ^= 0x5a;
+        blocks.push_back (m);                                      // wrong magic
+    }
+    blocks.emplace_back (before.getData(), before.getSize() / 2); // truncated XML
+    {
+        juce::ValueTree other ("SomethingElse");
+        juce::MemoryBlock m;
+        juce::AudioProcessor::copyXmlToBinary (*other.createXml(), m);
+        blocks.push_back (m);                                      // another root
+    }
+    StderrCapture capture;
+    for (const auto& block : blocks)
+        p.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (capture.finish(), "");
+
+    {
+        juce::ValueTree lower ("tormeldrizzek");                  // differs only in letter case
+        StderrCapture caseCapture;
+        restoreTree (p, lower);
+        EXPECT_NE (caseCapture.finish().find ("Tormel Drizzek: state tree has an unknown root: tormeldrizzek\r\n"), std::string::npos);
+    }
+    EXPECT_EQ (saveState (p), before);
+    EXPECT_EQ (p.stateGeneration.load(), generation);
+
+    // A stated length beyond the data is read as far as the data goes: the same state again.
+    auto longer = before;
+    static_cast<juce::uint32*> (longer.getData())[1] = 0x7fffffff;
+    p.setStateInformation (longer.getData(), (int) longer.getSize());
+    EXPECT_EQ (saveState (p), before);
+}
+
+TEST_F (StateTree, BrokenStoredTuningLogsAndTheRestLoads)
+{
+    TormelDrizzekProcessor p;
+    auto tree = stateOf (p);
+    tree.getChildWithName (tuningStateId).setProperty (sclTextPropertyId, "! bad\nbad\n3\n100.0\n", nullptr);
+    tree.getChildWithName (filterStateId).setProperty (filterTypeIdPropertyId, "comb", nullptr);
+    StderrCapture capture;
+    restoreTree (p, tree);
+    EXPECT_NE (capture.finish().find ("Tormel Drizzek: stored tuning could not be parsed: "), std::string::npos);
+    EXPECT_EQ (p.getFilterType(), 7);
+    EXPECT_EQ (p.getTuningManager().sclText, std::string (TuningManager::builtInScaleText));
+}
+
+TEST_F (StateTree, HostNoticesOnePerRealChangeNoneWhileApplying)
+{
+    TormelDrizzekProcessor p;
+    NoticeCounter counter (p);
+    p.setOscillatorType (OscillatorType::classic); // unchanged
+    p.setFilterType (1);
+    p.setQuality (512);
+    p.setClassicWaveform (3);
+    p.setTuningSource (TuningSource::scala);
+    p.setTuningLocked (true);
+    p.setTuningLocked (false);
+    EXPECT_EQ (counter.notices, 0);
+
+    p.setOscillatorType (OscillatorType::geometric);
+    EXPECT_EQ (counter.notices, 1);
+
+    counter.notices = 0;
+    auto tree = stateOf (p);
+    tree.getChildWithName (oscillatorStateId).setProperty (oscillatorTypeIdPropertyId, "modulation", nullptr);
+    tree.getChildWithName (filterStateId).setProperty (filterTypeIdPropertyId, "comb", nullptr);
+    restoreTree (p, tree);
+    EXPECT_EQ (counter.notices, 0);
+    EXPECT_EQ (p.getOscillatorType(), OscillatorType::modulation);
+}
+
+TEST_F (StateTree, TuningFileLoads)
+{
+    TormelDrizzekProcessor p;
+    NoticeCounter counter (p);
+    juce::String error;
+    const auto kbm = writeTemp ("td-map.kbm", "! map\n0\n0\n127\n60\n69\n440.0\n0\n");
+    ASSERT_TRUE (p.loadTuningFile (true, kbm, error)) << error;
+    EXPECT_EQ (p.getTuningManager().kbmName, "td-map");
+    EXPECT_EQ (p.getTuningManager().sclText, std::string (TuningManager::builtInScaleText)); // scale kept
+    EXPECT_EQ (counter.notices, 1);
+
+    const auto scl = writeTemp ("td-19b.scl", nineteenEdo);
+    const auto missing = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("td-missing.kbm");
+    missing.deleteFile();
+    EXPECT_FALSE (p.loadTuningFiles (&scl, &missing, error));
+    EXPECT_EQ (error, "td-missing.kbm could not be found.");
+    EXPECT_EQ (p.getTuningManager().sclText, std::string (TuningManager::builtInScaleText));
+
+    const auto empty = writeTemp ("td-empty.scl", "");
+    EXPECT_FALSE (p.loadTuningFile (false, empty, error));
+    EXPECT_EQ (error, "td-empty.scl could not be read.");
+
+    const auto broken = writeTemp ("td-broken.scl", "! x\nx\n2\n100.0\n");
+    EXPECT_FALSE (p.loadTuningFile (false, broken, error));
+    EXPECT_TRUE (error.isNotEmpty());
+    EXPECT_EQ (p.getTuningManager().sclText, std::string (TuningManager::builtInScaleText));
+    EXPECT_EQ (counter.notices, 1);
+
+    p.setTuningSource (TuningSource::mtsEsp);
+    p.resetTuning();
+    EXPECT_EQ (p.getTuningSource(), TuningSource::mtsEsp);
+    for (auto f : { kbm, scl, empty, broken })
+        f.deleteFile();
+}
