@@ -240,7 +240,7 @@ TEST (PresetCatalogue, FactorySortingRules)
     EXPECT_EQ (childNamed (factory, "B upper")->children[1].resource, "s_xml");
 }
 
-TEST (PresetCatalogue, UserFolderListsAsSpecified)
+TEST (PresetCatalogue, UserFolderListsPresetsAndOneLevelOfFolders)
 {
     TempFolder tmp;
     const auto presets = tmp.folder.getChildFile ("Presets");
