@@ -35,7 +35,7 @@ else()
   file(WRITE "${dir}/FactoryPresetsData.h" "#pragma once\nnamespace FactoryPresetsData\n{\nextern const char* namedResourceList[];\nextern const char* originalFilenames[];\nconst int namedResourceListSize = 0;\nconst char* getNamedResource (const char* resourceNameUTF8, int& dataSizeInBytes);\nconst char* getNamedResourceOriginalFilename (const char* resourceNameUTF8);\n}\n")
   file(WRITE "${dir}/FactoryPresetsData.cpp" "#include \"FactoryPresetsData.h\"\nnamespace FactoryPresetsData\n{\nconst char* namedResourceList[] = { nullptr };\nconst char* originalFilenames[] = { nullptr };\nconst char* getNamedResource (const char*, int& size) { size = 0; return nullptr; }\nconst char* getNamedResourceOriginalFilename (const char*) { return nullptr; }\n}\n")
   add_library(td_factory_presets STATIC "${dir}/FactoryPresetsData.cpp")
-  target_include_directories(td_factory_presets INTERFACE "${CMAKE_BINARY_DIR}/td_factory_presets")
+  target_include_directories(td_factory_presets INTERFACE "${dir}")
 endif()
 
 set(TD_ICON_FILES "${CMAKE_SOURCE_DIR}/resources/icons/TormelDrizzek.svg")
