@@ -20,6 +20,9 @@ struct ResynthesisSource
     double rootHz = 0.0;     // always within 20..2000 Hz
     juce::String name;
     std::uint64_t stamp = 0; // 0 until published; set by publish
+    // Names the analysis object for the readers, which must not rely on its address alone: a
+    // new analysis can be allocated where a freed one lived. 0 when the builder gave none.
+    std::uint64_t analysisSerial = 0;
 };
 
 // Hands the playable sample to the audio thread without locks. The writer swaps an atomic
