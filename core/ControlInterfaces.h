@@ -6,6 +6,7 @@
 #include "core/ModuleCatalog.h"
 #include "engine/FilterInterface.h"
 #include "engine/TuningManager.h"
+#include "presets/PresetManager.h"
 
 namespace tormeldrizzek
 {
@@ -41,5 +42,15 @@ public:
     virtual juce::String getTuningStatusText() const = 0;
     virtual void setTuningLocked (bool locked) = 0;
     virtual bool isTuningLocked() const = 0;
+};
+class PresetControls
+{
+public:
+    virtual ~PresetControls() = default;
+    virtual PresetManager& getPresetManager() = 0;
+    // The state for a preset file: no current-preset identity, no sample source identity.
+    virtual juce::ValueTree capturePresetState() = 0;
+    // Loads a preset's state with the fade; keeps the tuning while it is locked.
+    virtual void applyPresetState (const juce::ValueTree& state) = 0;
 };
 } // namespace tormeldrizzek

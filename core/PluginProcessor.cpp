@@ -63,7 +63,12 @@ void TormelDrizzekProcessor::readSettings()
         else
             diagnostics::log ("the default preset setting is not valid XML.");
     }
-    juce::ignoreUnused (startupChoice);
+    if (auto startup = presetManager.setCurrentToStartupPreset (startupChoice); startup && startup->stateLoaded)
+    {
+        applyStateTree (startup->info.state.createCopy());
+        // The applied state carries no identity, so mark the startup preset current again.
+        presetManager.setCurrent (startup->entry);
+    }
 
     juce::PropertiesFile settings (settingsFile::options (true));
     sinePathSetting = settings.getValue ("sinePath", "auto");
@@ -505,6 +510,8 @@ juce::ValueTree TormelDrizzekProcessor::buildStateTree()
     root.appendChild (filter, nullptr);
     root.appendChild (oscillator, nullptr);
     root.appendChild (tuning, nullptr);
+    if (auto current = presetManager.captureCurrentPreset(); current.isValid())
+        root.appendChild (current, nullptr);
     return root;
 }
 
@@ -560,9 +567,42 @@ bool TormelDrizzekProcessor::applyStateTree (juce::ValueTree tree)
             child.setProperty (parameterValuePropertyId, ranged->convertFrom0to1 (ranged->getDefaultValue()), nullptr);
     }
     parameterTree.replaceState (copy);
+    presetManager.restoreCurrentPreset (currentPreset);
 
     stateGeneration.fetch_add (1);
     return true;
+}
+
+juce::ValueTree TormelDrizzekProcessor::capturePresetState()
+{
+    juce::ValueTree tree;
+    {
+        const juce::ScopedLock lock (stateLock);
+        tree = buildStateTree();
+    }
+    if (auto current = tree.getChildWithName (currentPresetStateId); current.isValid())
+        tree.removeChild (current, nullptr);
+    return tree;
+}
+
+void TormelDrizzekProcessor::applyPresetState (const juce::ValueTree& state)
+{
+    if (! hasStateRoot (state))
+        return;
+    auto copy = state.createCopy();
+    if (tuningLocked)
+        if (auto tuning = copy.getChildWithName (tuningStateId); tuning.isValid())
+            copy.removeChild (tuning, nullptr);
+
+    if (! fadeOutForPresetChange())
+        allNotesOffRequested.store (true);
+    {
+        ScopedStateApplication applying;
+        const juce::ScopedLock lock (stateLock);
+        applyStateTree (copy);
+    }
+    notifyHostOfInternalStateChange();
+    fadeInAfterPresetChange();
 }
 
 void TormelDrizzekProcessor::restoreTuningState (const juce::ValueTree& tuningNode)

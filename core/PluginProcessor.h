@@ -23,6 +23,7 @@ class TormelDrizzekProcessor : public juce::AudioProcessor,
                                public ModuleControls,
                                public FilterControls,
                                public TuningControls,
+                               public PresetControls,
                                private juce::AudioProcessorValueTreeState::Listener
 {
 public:
@@ -74,6 +75,11 @@ public:
     juce::String getTuningStatusText() const override;
     void setTuningLocked (bool locked) override { tuningLocked = locked; }
     bool isTuningLocked() const override { return tuningLocked; }
+
+    // PresetControls
+    PresetManager& getPresetManager() override { return presetManager; }
+    juce::ValueTree capturePresetState() override;
+    void applyPresetState (const juce::ValueTree& state) override;
 
     // Tells the host that the non-parameter state changed, unless this thread is applying a state.
     void notifyHostOfInternalStateChange();
@@ -151,6 +157,7 @@ private:
     std::atomic<int> quality { 512 };
 
     juce::CriticalSection stateLock;
+    PresetManager presetManager;
     bool tuningLocked = false;
     juce::String sinePathSetting { "auto" };
 
