@@ -4,6 +4,7 @@
 #include "engine/ClassicOscillator.h"
 #include "engine/GeometricOscillator.h"
 #include "engine/ModOscillator.h"
+#include "engine/SplitStringOscillator.h"
 
 #include <algorithm>
 #include <cmath>
@@ -261,14 +262,17 @@ std::unique_ptr<OscillatorInterface> makeModulation(double sampleRate, int block
     return oscillator;
 }
 
-std::unique_ptr<OscillatorInterface> makeSplitString(double, int, ResynthesisProvider*)
+// Each string gets its own clock-seeded noise source, so voices plucked together differ.
+std::unique_ptr<OscillatorInterface> makeSplitString(double sampleRate, int blockSize, ResynthesisProvider*)
 {
-    return nullptr;
+    auto oscillator = std::make_unique<SplitStringOscillator>();
+    oscillator->prepare(sampleRate, blockSize);
+    return oscillator;
 }
 
 std::unique_ptr<OscillatorInterface> makeResynthesis(double, int, ResynthesisProvider*)
 {
-    return nullptr;
+    return nullptr; // the resynthesis oscillator is not built yet
 }
 
 const ModuleSpec moduleSpecs[numOscillatorTypes] = {
