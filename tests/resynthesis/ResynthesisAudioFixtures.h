@@ -88,6 +88,6 @@ inline bool writeMono(const juce::File& file, const std::vector<float>& x, doubl
 // The folder of committed fixtures (made once by tools/fixtures/).
 inline juce::File fixturesFolder()
 {
-    return juce::File(__FILE__).getParentDirectory().getSiblingFile("fixtures").getChildFile("resynthesis");
+    return juce::File(TD_TEST_FIXTURES_DIR).getChildFile("resynthesis");
 }
 } // namespace tormeldrizzek::fixtures
