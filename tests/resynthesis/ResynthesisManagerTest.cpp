@@ -1,0 +1,851 @@
+#include "resynthesis/ResynthesisManager.h"
+
+#include "core/PluginState.h"
+#include "engine/ResynthesisOscillator.h"
+#include "resynthesis/ResynthesisCodec.h"
+
+#include "ResynthesisAudioFixtures.h"
+#include "support/Measure.h"
+#include "support/ResynthesisTestAnalysis.h"
+
+#include <gtest/gtest.h>
+
+#include <juce_events/juce_events.h>
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using namespace tormeldrizzek;
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+// A stand-in for the analysis run: records every request, can hold each job until released,
+// and returns the result the test describes.
+struct FakeAnalyser
+{
+    struct Outcome
+    {
+        double f0Hz = 220.0;
+        int frames = 10;
+        double hopSeconds = 0.01;
+        std::size_t encodedBytes = 300;
+        bool truncated = false;
+        bool cancelled = false;
+        bool fail = false;
+        juce::String error;
+        bool throws = false;
+        float progressWhileHeld = 0.0f;
+    };
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<ResynthesisAnalysisRequest> requests;
+    int releases = 0; // jobs allowed to finish
+    bool holding = false;
+    int waiting = 0;  // jobs parked at the gate
+    Outcome outcome;
+
+    ResynthesisManager::Analyser function()
+    {
+        return [this](const ResynthesisAnalysisRequest& request, std::atomic<bool>&, std::atomic<float>& progress) {
+            Outcome o;
+            {
+                std::unique_lock<std::mutex> l(mutex);
+                requests.push_back(request);
+                o = outcome;
+                if (holding)
+                {
+                    progress = o.progressWhileHeld;
+                    ++waiting;
+                    changed.notify_all();
+                    changed.wait(l, [this] { return releases > 0; });
+                    --releases;
+                    --waiting;
+                }
+            }
+            if (o.throws)
+                throw std::runtime_error("analysis broke");
+            ResynthesisAnalysisResult r;
+            if (o.cancelled)
+            {
+                r.cancelled = true;
+                return r;
+            }
+            if (o.fail)
+            {
+                r.error = o.error;
+                return r;
+            }
+            std::vector<testanalysis::Frame> frames(static_cast<std::size_t>(o.frames),
+                                                    testanalysis::Frame { { 1.0f, 0.5f }, { 2.0f, 0.25f } });
+            auto a = testanalysis::makeAnalysis(frames, o.f0Hz, o.hopSeconds);
+            r.analysis = std::make_unique<ResynthesisAnalysis>(*a);
+            r.encoded.setSize(o.encodedBytes, true);
+            r.truncated = o.truncated;
+            return r;
+        };
+    }
+
+    void hold(bool on)
+    {
+        std::lock_guard<std::mutex> l(mutex);
+        holding = on;
+    }
+
+    void release(int jobs = 1)
+    {
+        std::lock_guard<std::mutex> l(mutex);
+        releases += jobs;
+        changed.notify_all();
+    }
+
+    bool waitUntilParked(int jobs)
+    {
+        std::unique_lock<std::mutex> l(mutex);
+        return changed.wait_for(l, std::chrono::seconds(20), [&] { return waiting >= jobs; });
+    }
+
+    std::size_t requestCount()
+    {
+        std::lock_guard<std::mutex> l(mutex);
+        return requests.size();
+    }
+};
+
+// Runs the manager's completion handler once a job has delivered, as the message loop would.
+bool deliver(ResynthesisManager& m, double seconds = 60.0)
+{
+    auto& updater = static_cast<juce::AsyncUpdater&>(m);
+    const auto end = Clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+    while (! updater.isUpdatePending())
+    {
+        if (Clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    updater.handleUpdateNowIfNeeded();
+    return true;
+}
+
+void tick(ResynthesisManager& m)
+{
+    static_cast<juce::Timer&>(m).timerCallback();
+}
+
+class ResynthesisManagerTest : public ::testing::Test
+{
+protected:
+    ResynthesisManagerTest()
+    {
+        manager.setAnalyserForTesting(fake.function());
+        manager.onStateChanged = [this] { ++notices; };
+    }
+    // No job may stay parked at the gate when the manager joins its worker.
+    ~ResynthesisManagerTest() override { fake.release(1000); }
+
+    juce::File sample(const juce::String& name)
+    {
+        const auto file = folder.file(name);
+        if (! file.existsAsFile())
+            fixtures::writeAudio(file, { fixtures::harmonicTone(220.0, { 0.5, 0.25 }, 0.1, 48000.0) }, 48000.0);
+        return file;
+    }
+
+    juce::ScopedJuceInitialiser_GUI framework;
+    fixtures::TempFolder folder;
+    FakeAnalyser fake;
+    ResynthesisProvider provider;
+    ResynthesisManager manager { provider };
+    int notices = 0;
+};
+
+juce::MemoryBlock encodedSteadyAnalysis(double f0Hz, int frames, double hop)
+{
+    auto a = testanalysis::makeAnalysis(
+        std::vector<testanalysis::Frame>(static_cast<std::size_t>(frames), { { 1.0f, 0.5f }, { 2.0f, 0.25f } }), f0Hz,
+        hop);
+    return encodeResynthesisAnalysis(*a);
+}
+} // namespace
+
+TEST_F(ResynthesisManagerTest, StartsWithNoSample)
+{
+    const auto s = manager.getStatus();
+    EXPECT_EQ(s.state, 0);
+    EXPECT_EQ(s.text, "No sample loaded.");
+    EXPECT_EQ(s.fftSize, 2048);
+    EXPECT_EQ(s.window, ResynthesisWindow::hann);
+    EXPECT_FALSE(s.hasAnalysis);
+    EXPECT_EQ(provider.acquire(), nullptr);
+}
+
+// The root: the detected fundamental, or the file name's note moved by whole octaves next to it
+// when that lies within a semitone.
+TEST_F(ResynthesisManagerTest, RootChoiceFromTheFundamentalAndTheFileName)
+{
+    const double c4 = 440.0 * std::pow(2.0, -9.0 / 12.0);
+    struct Case
+    {
+        const char* name;
+        double detected;
+        double root;
+        int rootSource;
+    };
+    const Case cases[] = {
+        { "Piano C4.wav", 263.0, c4, 1 },       // 9 cents away
+        { "Piano C4.wav", 135.0, c4 / 2.0, 1 }, // an octave down, 55 cents away
+        { "Piano C4.wav", 140.0, 140.0, 0 },    // 118 cents away
+        { "bell.wav", 300.0, 300.0, 0 },        // no hint
+        { "drone 110Hz.wav", 221.0, 220.0, 1 }, // an Hz token, an octave up
+        { "C4 E4.wav", 263.0, 263.0, 0 },       // disagreeing tokens give no hint
+    };
+    for (const auto& c : cases)
+    {
+        fake.outcome.f0Hz = c.detected;
+        manager.loadFile(sample(c.name));
+        ASSERT_TRUE(deliver(manager)) << c.name;
+        const auto s = manager.getStatus();
+        EXPECT_EQ(s.state, 2) << c.name;
+        EXPECT_NEAR(s.rootHz, c.root, 1e-9) << c.name << " " << c.detected;
+        EXPECT_EQ(s.rootSource, c.rootSource) << c.name << " " << c.detected;
+        EXPECT_DOUBLE_EQ(s.f0Hz, c.detected);
+        const auto* source = provider.acquire();
+        ASSERT_NE(source, nullptr);
+        EXPECT_NEAR(source->rootHz, c.root, 1e-9);
+        EXPECT_NEAR(source->f0OverRoot, c.detected / c.root, 1e-12);
+        EXPECT_EQ(source->name, juce::String(c.name));
+    }
+    // Every analysis ran with detection, not with a hint.
+    for (const auto& r : fake.requests)
+        EXPECT_EQ(r.f0Hint, 0.0);
+}
+
+TEST_F(ResynthesisManagerTest, SetRootHzLimitsTheRootAndRepublishes)
+{
+    const struct
+    {
+        double hz, expected;
+    } cases[] = { { 5.0, 20.0 }, { 5000.0, 2000.0 }, { 440.0, 440.0 } };
+    for (const auto& c : cases)
+    {
+        manager.setRootHz(c.hz);
+        EXPECT_EQ(manager.getStatus().rootHz, c.expected);
+        EXPECT_EQ(manager.getStatus().rootSource, 3);
+        EXPECT_EQ(provider.acquire(), nullptr) << "nothing to publish without an analysis";
+    }
+
+    fake.outcome.f0Hz = 300.0;
+    manager.loadFile(sample("bell.wav"));
+    ASSERT_TRUE(deliver(manager));
+    const auto serial = provider.acquire()->analysisSerial;
+    const int before = notices;
+    manager.setRootHz(150.0);
+    EXPECT_EQ(notices, before + 1);
+    const auto* source = provider.acquire();
+    EXPECT_DOUBLE_EQ(source->rootHz, 150.0);
+    EXPECT_DOUBLE_EQ(source->f0OverRoot, 2.0);
+    EXPECT_EQ(source->analysisSerial, serial) << "a new root is not a new analysis";
+}
+
+TEST_F(ResynthesisManagerTest, StatusTexts)
+{
+    struct Case
+    {
+        double hop;
+        int frames;
+        std::size_t encodedBytes;
+        bool truncated;
+        const char* text;
+    };
+    const Case cases[] = {
+        { 2.01 / 189.0, 189, 3600, false, "bell.wav - 2.01 s, 189 frames, 4.7 KB" },
+        { 2.01 / 189.0, 189, 3600, true, "bell.wav - 2.01 s (truncated), 189 frames, 4.7 KB" },
+        { 0.01, 50, 0, false, "bell.wav - 0.50 s, 50 frames, 0 B" },
+        { 0.01, 50, 600, false, "bell.wav - 0.50 s, 50 frames, 800 B" },
+        { 0.01, 50, 765, false, "bell.wav - 0.50 s, 50 frames, 1020 B" },
+        { 0.01, 50, 766, false, "bell.wav - 0.50 s, 50 frames, 1.0 KB" },
+        { 0.01, 50, 1000000, false, "bell.wav - 0.50 s, 50 frames, 1.27 MB" },
+    };
+    for (const auto& c : cases)
+    {
+        fake.outcome.hopSeconds = c.hop;
+        fake.outcome.frames = c.frames;
+        fake.outcome.encodedBytes = c.encodedBytes;
+        fake.outcome.truncated = c.truncated;
+        manager.loadFile(sample("bell.wav"));
+        ASSERT_TRUE(deliver(manager));
+        EXPECT_EQ(manager.getStatus().text, juce::String(c.text));
+        EXPECT_EQ(manager.getStatus().encodedBytes, static_cast<std::int64_t>((c.encodedBytes + 2) / 3 * 4));
+    }
+}
+
+TEST_F(ResynthesisManagerTest, AnalysingTextShowsTheProgressRoundedHalfToEven)
+{
+    fake.hold(true);
+    fake.outcome.progressWhileHeld = 0.125f;
+    manager.loadFile(sample("bell.wav"));
+    ASSERT_TRUE(fake.waitUntilParked(1));
+    EXPECT_EQ(manager.getStatus().state, 1);
+    EXPECT_EQ(manager.getStatus().text, "Analysing bell.wav... 12%");
+    fake.release();
+    ASSERT_TRUE(deliver(manager));
+    EXPECT_EQ(manager.getStatus().state, 2);
+}
+
+TEST_F(ResynthesisManagerTest, FailuresShowTheirSentence)
+{
+    struct Case
+    {
+        bool throws;
+        const char* error;
+        const char* text;
+    };
+    const Case cases[] = {
+        { false, "bell.wav could not be read.", "bell.wav could not be read." },
+        { false, "", "Could not analyse the file." },
+        { true, "", "Could not analyse the file." }, // an exception on the worker is a failure
+    };
+    for (const auto& c : cases)
+    {
+        fake.outcome.fail = true;
+        fake.outcome.throws = c.throws;
+        fake.outcome.error = c.error;
+        manager.loadFile(sample("bell.wav"));
+        ASSERT_TRUE(deliver(manager));
+        EXPECT_EQ(manager.getStatus().state, 3);
+        EXPECT_EQ(manager.getStatus().text, juce::String(c.text));
+        EXPECT_FALSE(manager.getStatus().hasAnalysis);
+    }
+}
+
+TEST_F(ResynthesisManagerTest, AMissingSourceIsUnavailable)
+{
+    manager.loadFile(folder.file("gone.wav"));
+    EXPECT_EQ(manager.getStatus().state, 3);
+    EXPECT_EQ(manager.getStatus().text, "Source unavailable.");
+    EXPECT_EQ(fake.requestCount(), 0u);
+
+    manager.setFftSize(4096);
+    EXPECT_EQ(manager.getStatus().text, "Source unavailable.");
+    EXPECT_EQ(manager.getStatus().fftSize, 2048) << "the new size is not stored";
+}
+
+TEST_F(ResynthesisManagerTest, DeletingTheSampleDropsTheNameAndRefusesReanalysis)
+{
+    fake.outcome.hopSeconds = 2.01 / 189.0;
+    fake.outcome.frames = 189;
+    fake.outcome.encodedBytes = 3600;
+    const auto file = sample("bell.wav");
+    manager.loadFile(file);
+    ASSERT_TRUE(deliver(manager));
+    const auto* held = provider.acquire();
+    file.deleteFile();
+    const int before = notices;
+    tick(manager);
+    EXPECT_EQ(notices, before) << "the timer sends no notice";
+    EXPECT_FALSE(manager.getStatus().sourceAvailable);
+    EXPECT_EQ(manager.getStatus().text, "2.01 s, 189 frames, 4.7 KB");
+
+    manager.setFftSize(4096);
+    EXPECT_EQ(manager.getStatus().state, 3);
+    EXPECT_EQ(manager.getStatus().text, "Source unavailable.");
+    EXPECT_EQ(manager.getStatus().fftSize, 2048);
+    EXPECT_TRUE(manager.getStatus().hasAnalysis);
+    EXPECT_EQ(provider.acquire(), held);
+}
+
+TEST_F(ResynthesisManagerTest, SettingTheSameWindowOrSizeDoesNothing)
+{
+    manager.loadFile(sample("bell.wav"));
+    ASSERT_TRUE(deliver(manager));
+    const int before = notices;
+    manager.setWindow(ResynthesisWindow::hann);
+    manager.setFftSize(2048);
+    manager.setFftSize(3000); // not an accepted size: 2048
+    EXPECT_EQ(notices, before);
+    EXPECT_EQ(fake.requestCount(), 1u);
+
+    manager.setWindow(static_cast<ResynthesisWindow>(7)); // out of range: hann
+    EXPECT_EQ(fake.requestCount(), 1u);
+    manager.setWindow(ResynthesisWindow::rectangular);
+    ASSERT_TRUE(deliver(manager));
+    ASSERT_EQ(fake.requestCount(), 2u);
+    EXPECT_EQ(fake.requests[1].window, ResynthesisWindow::rectangular);
+    EXPECT_EQ(manager.getStatus().window, ResynthesisWindow::rectangular);
+}
+
+// A new analysis does not interrupt the running one: the older runs to its end unseen, then the
+// newer one's result is installed, with the root chosen afresh since no result had arrived.
+TEST_F(ResynthesisManagerTest, ChangingTheSizeWhileAnalysingInstallsOnlyTheNewJob)
+{
+    fake.hold(true);
+    fake.outcome.f0Hz = 263.0;
+    manager.loadFile(sample("Piano C4.wav"));
+    ASSERT_TRUE(fake.waitUntilParked(1));
+    manager.setFftSize(4096);
+    fake.outcome.f0Hz = 264.0;
+    fake.release(2);
+    ASSERT_TRUE(deliver(manager));
+    // The first delivery may be the stale one; wait for the second job too.
+    const auto end = Clock::now() + std::chrono::seconds(20);
+    while ((fake.requestCount() < 2 || manager.getStatus().state != 2) && Clock::now() < end)
+        deliver(manager, 0.05);
+    ASSERT_EQ(fake.requestCount(), 2u);
+    EXPECT_EQ(fake.requests[0].fftSize, 2048);
+    EXPECT_EQ(fake.requests[1].fftSize, 4096);
+    EXPECT_EQ(fake.requests[1].f0Hint, 0.0) << "no result had arrived, so the fundamental is detected again";
+    const auto s = manager.getStatus();
+    EXPECT_EQ(s.state, 2);
+    EXPECT_EQ(s.fftSize, 4096);
+    EXPECT_DOUBLE_EQ(s.f0Hz, 264.0);
+    EXPECT_EQ(s.rootSource, 1);
+}
+
+TEST_F(ResynthesisManagerTest, ReanalysisKeepsAChosenRootAndHintsTheFundamental)
+{
+    fake.outcome.f0Hz = 263.0;
+    manager.loadFile(sample("Piano C4.wav"));
+    ASSERT_TRUE(deliver(manager));
+    manager.setRootHz(300.0);
+    fake.outcome.f0Hz = 263.0;
+    manager.setWindow(ResynthesisWindow::hamming);
+    ASSERT_TRUE(deliver(manager));
+    ASSERT_EQ(fake.requestCount(), 2u);
+    EXPECT_EQ(fake.requests[1].f0Hint, 263.0);
+    EXPECT_EQ(manager.getStatus().rootHz, 300.0);
+    EXPECT_EQ(manager.getStatus().rootSource, 3);
+    EXPECT_DOUBLE_EQ(provider.acquire()->f0OverRoot, 263.0 / 300.0);
+}
+
+// Whatever a job delivers after a cancel, clear, restore or newer start is discarded by its
+// number and never touches the held analysis.
+TEST_F(ResynthesisManagerTest, StaleAndCancelledJobsNeverChangeTheHeldAnalysis)
+{
+    fake.outcome.f0Hz = 300.0;
+    manager.loadFile(sample("bell.wav"));
+    ASSERT_TRUE(deliver(manager));
+    const auto* held = provider.acquire();
+    const auto heldSerial = held->analysisSerial;
+
+    // Cancelled by the user while running.
+    fake.hold(true);
+    fake.outcome.f0Hz = 400.0;
+    manager.loadFile(sample("other.wav"));
+    ASSERT_TRUE(fake.waitUntilParked(1));
+    manager.cancelAnalysis();
+    EXPECT_EQ(manager.getStatus().state, 2);
+    fake.release();
+    ASSERT_TRUE(deliver(manager));
+    EXPECT_EQ(provider.acquire(), held);
+    EXPECT_EQ(manager.getStatus().f0Hz, 300.0);
+    EXPECT_EQ(manager.getStatus().state, 2);
+
+    // A current job reporting cancellation, and one failing: the analysis stays held.
+    fake.hold(false);
+    fake.outcome.cancelled = true;
+    manager.loadFile(sample("other.wav"));
+    ASSERT_TRUE(deliver(manager));
+    EXPECT_EQ(manager.getStatus().state, 2);
+    EXPECT_EQ(manager.getStatus().text.startsWith("other.wav - "), true);
+    fake.outcome.cancelled = false;
+    fake.outcome.fail = true;
+    manager.loadFile(sample("other.wav"));
+    ASSERT_TRUE(deliver(manager));
+    EXPECT_EQ(manager.getStatus().state, 3);
+    EXPECT_TRUE(manager.getStatus().hasAnalysis);
+    EXPECT_EQ(provider.acquire(), held);
+    EXPECT_EQ(provider.acquire()->analysisSerial, heldSerial);
+    fake.outcome.fail = false;
+
+    // Restored while running: the restored analysis stays.
+    fake.hold(true);
+    manager.loadFile(sample("other.wav"));
+    ASSERT_TRUE(fake.waitUntilParked(1));
+    juce::ValueTree node(resynthesisStateId);
+    node.setProperty(analysisDataPropertyId, juce::var(encodedSteadyAnalysis(500.0, 4, 0.01)), nullptr);
+    juce::String error;
+    ASSERT_TRUE(manager.restoreStateNode(node, error)) << error;
+    const auto* restored = provider.acquire();
+    fake.release();
+    ASSERT_TRUE(deliver(manager));
+    EXPECT_EQ(provider.acquire(), restored);
+    EXPECT_EQ(manager.getStatus().f0Hz, 500.0);
+
+    // Cleared while running: nothing comes back.
+    manager.loadFile(sample("other.wav"));
+    ASSERT_TRUE(fake.waitUntilParked(1));
+    manager.clear();
+    fake.release();
+    ASSERT_TRUE(deliver(manager));
+    EXPECT_EQ(provider.acquire(), nullptr);
+    EXPECT_EQ(manager.getStatus().state, 0);
+    EXPECT_FALSE(manager.getStatus().hasAnalysis);
+}
+
+TEST_F(ResynthesisManagerTest, ClearForgetsEverythingButTheSettings)
+{
+    manager.loadFile(sample("bell.wav"));
+    ASSERT_TRUE(deliver(manager));
+    manager.setWindow(ResynthesisWindow::hamming);
+    ASSERT_TRUE(deliver(manager));
+    manager.clear();
+    const auto s = manager.getStatus();
+    EXPECT_EQ(s.state, 0);
+    EXPECT_EQ(s.text, "No sample loaded.");
+    EXPECT_EQ(s.sourceName, "");
+    EXPECT_EQ(s.rootHz, 0.0);
+    EXPECT_EQ(provider.acquire(), nullptr);
+    // The settings members stay; the node shows them.
+    EXPECT_EQ(manager.buildStateNode(true)[windowIdPropertyId].toString(), "hamming");
+}
+
+TEST_F(ResynthesisManagerTest, StateNodeHoldsTheAnalysisInOrder)
+{
+    fake.outcome.f0Hz = 300.0;
+    fake.outcome.frames = 12;
+    fake.outcome.hopSeconds = 0.02;
+    const auto file = sample("bell.wav");
+    manager.loadFile(file);
+    ASSERT_TRUE(deliver(manager));
+
+    const auto node = manager.buildStateNode(true);
+    EXPECT_EQ(node.getType(), resynthesisStateId);
+    const juce::Identifier order[] = { sourceNamePropertyId, fftSizePropertyId, windowIdPropertyId,
+                                       rootHzPropertyId,     frameCountPropertyId, hopSecondsPropertyId,
+                                       f0HzPropertyId,       sourcePathPropertyId, analysisDataPropertyId };
+    ASSERT_EQ(node.getNumProperties(), 9);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(node.getPropertyName(i), order[i]) << i;
+    EXPECT_EQ(node[sourceNamePropertyId].toString(), "bell.wav");
+    EXPECT_EQ(static_cast<int>(node[fftSizePropertyId]), 2048);
+    EXPECT_EQ(node[windowIdPropertyId].toString(), "hann");
+    EXPECT_EQ(static_cast<double>(node[rootHzPropertyId]), 300.0);
+    EXPECT_EQ(static_cast<int>(node[frameCountPropertyId]), 12);
+    EXPECT_EQ(static_cast<double>(node[hopSecondsPropertyId]), 0.02);
+    EXPECT_EQ(static_cast<double>(node[f0HzPropertyId]), 300.0);
+    EXPECT_EQ(node[sourcePathPropertyId].toString(), file.getFullPathName());
+    ASSERT_NE(node[analysisDataPropertyId].getBinaryData(), nullptr);
+    EXPECT_EQ(node[analysisDataPropertyId].getBinaryData()->getSize(), 300u);
+
+    const auto anonymous = manager.buildStateNode(false);
+    EXPECT_FALSE(anonymous.hasProperty(sourceNamePropertyId));
+    EXPECT_FALSE(anonymous.hasProperty(sourcePathPropertyId));
+    EXPECT_EQ(anonymous.getNumProperties(), 7);
+
+    juce::ValueTree oscillator(oscillatorStateId);
+    oscillator.appendChild(node.createCopy(), nullptr);
+    ResynthesisManager::stripSourceIdentity(oscillator);
+    EXPECT_TRUE(oscillator.getChild(0).isEquivalentTo(anonymous));
+    juce::ValueTree empty(oscillatorStateId);
+    ResynthesisManager::stripSourceIdentity(empty);
+    EXPECT_EQ(empty.getNumChildren(), 0);
+
+    // Without an analysis: no data, zero counts.
+    manager.clear();
+    const auto bare = manager.buildStateNode(true);
+    EXPECT_FALSE(bare.hasProperty(analysisDataPropertyId));
+    EXPECT_FALSE(bare.hasProperty(sourcePathPropertyId));
+    EXPECT_EQ(static_cast<int>(bare[frameCountPropertyId]), 0);
+    EXPECT_EQ(static_cast<double>(bare[hopSecondsPropertyId]), 0.0);
+}
+
+// A restore decodes the stored analysis and plays it; it never starts an analysis, even when
+// the sample file is there.
+TEST_F(ResynthesisManagerTest, RestoreDecodesWithoutAnalysing)
+{
+    const auto file = sample("bell.wav");
+    juce::ValueTree node(resynthesisStateId);
+    node.setProperty(sourceNamePropertyId, "bell.wav", nullptr);
+    node.setProperty(fftSizePropertyId, 8192, nullptr);
+    node.setProperty(windowIdPropertyId, "rectangular", nullptr);
+    node.setProperty(rootHzPropertyId, 250.0, nullptr);
+    node.setProperty(sourcePathPropertyId, file.getFullPathName(), nullptr);
+    const auto stored = encodedSteadyAnalysis(300.0, 20, 0.01);
+    node.setProperty(analysisDataPropertyId, juce::var(stored), nullptr);
+
+    // Through the XML form, as host states and presets carry it.
+    const auto xml = node.createXml();
+    ASSERT_NE(xml, nullptr);
+    const auto fromXml = juce::ValueTree::fromXml(*xml);
+
+    juce::String error;
+    const int before = notices;
+    ASSERT_TRUE(manager.restoreStateNode(fromXml, error)) << error;
+    EXPECT_TRUE(error.isEmpty());
+    EXPECT_EQ(notices, before + 1);
+    EXPECT_EQ(fake.requestCount(), 0u);
+
+    const auto s = manager.getStatus();
+    EXPECT_EQ(s.state, 2);
+    EXPECT_EQ(s.fftSize, 8192);
+    EXPECT_EQ(s.window, ResynthesisWindow::rectangular);
+    EXPECT_EQ(s.rootHz, 250.0);
+    EXPECT_EQ(s.rootSource, 2);
+    EXPECT_DOUBLE_EQ(s.f0Hz, 300.0);
+    EXPECT_EQ(s.frameCount, 20);
+    EXPECT_EQ(s.encodedBytes, static_cast<std::int64_t>((stored.getSize() + 2) / 3 * 4));
+    EXPECT_TRUE(s.text.startsWith("bell.wav - 0.20 s, 20 frames, ")) << s.text;
+
+    const auto* source = provider.acquire();
+    ASSERT_NE(source, nullptr);
+    EXPECT_DOUBLE_EQ(source->f0OverRoot, 300.0 / 250.0);
+    ASSERT_EQ(source->analysis->frameOffsets.size(), 21u);
+
+    // The restored analysis plays: at its root the sample sounds at its own pitch.
+    ResynthesisOscillator oscillator(&provider);
+    oscillator.prepare(48000.0, 512);
+    oscillator.setFrequencyHz(250.0);
+    oscillator.start(1.0f, true);
+    std::vector<float> out(9600, 0.0f);
+    for (int t = 0; t < 9600; t += 480)
+        oscillator.renderNextBlock(out.data() + t, 480);
+    EXPECT_NEAR(measure::peakFrequency(out.data() + 2400, 7200, 48000.0, 250.0, 350.0), 300.0, 0.5);
+
+    // Saving again writes the same analysis back.
+    const auto again = manager.buildStateNode(true);
+    EXPECT_EQ(*again[analysisDataPropertyId].getBinaryData(), stored);
+}
+
+TEST_F(ResynthesisManagerTest, RestoreFallsBackForMissingOrOddProperties)
+{
+    struct Case
+    {
+        const char* window;
+        juce::var fftSize;
+        double rootHz;
+        double f0Hz;
+        ResynthesisWindow expectedWindow;
+        int expectedSize;
+        double expectedRoot;
+    };
+    const Case cases[] = {
+        { "hamming", juce::var(1024), 0.0, 300.0, ResynthesisWindow::hamming, 1024, 300.0 },
+        { "Hann", juce::var(32768), 0.0, 2000.0, ResynthesisWindow::hann, 2048, 2000.0 },
+        { "", juce::var(), 1e6, 20.0, ResynthesisWindow::hann, 2048, 2000.0 },
+        { "triangle", juce::var("many"), -5.0, 100.0, ResynthesisWindow::hann, 2048, 100.0 },
+    };
+    for (const auto& c : cases)
+    {
+        juce::ValueTree node(resynthesisStateId);
+        node.setProperty(windowIdPropertyId, c.window, nullptr);
+        if (! c.fftSize.isVoid())
+            node.setProperty(fftSizePropertyId, c.fftSize, nullptr);
+        node.setProperty(rootHzPropertyId, c.rootHz, nullptr);
+        node.setProperty(analysisDataPropertyId, juce::var(encodedSteadyAnalysis(c.f0Hz, 3, 0.01)), nullptr);
+        juce::String error;
+        ASSERT_TRUE(manager.restoreStateNode(node, error)) << error;
+        const auto s = manager.getStatus();
+        EXPECT_EQ(s.window, c.expectedWindow) << c.window;
+        EXPECT_EQ(s.fftSize, c.expectedSize) << c.window;
+        EXPECT_NEAR(s.rootHz, c.expectedRoot, 1e-9) << c.window;
+        EXPECT_EQ(s.rootSource, 2);
+    }
+}
+
+TEST_F(ResynthesisManagerTest, RestoreWithoutAnalysisClearsButKeepsTheIdentity)
+{
+    manager.loadFile(sample("bell.wav"));
+    ASSERT_TRUE(deliver(manager));
+    juce::ValueTree node(resynthesisStateId);
+    node.setProperty(sourceNamePropertyId, "old.wav", nullptr);
+    node.setProperty(fftSizePropertyId, 16384, nullptr);
+    node.setProperty(windowIdPropertyId, "hamming", nullptr);
+    node.setProperty(sourcePathPropertyId, "/nowhere/old.wav", nullptr);
+    juce::String error;
+    EXPECT_TRUE(manager.restoreStateNode(node, error));
+    EXPECT_EQ(provider.acquire(), nullptr);
+    const auto s = manager.getStatus();
+    EXPECT_EQ(s.state, 0);
+    EXPECT_EQ(s.text, "No sample loaded.");
+    EXPECT_EQ(s.sourceName, "old.wav");
+    EXPECT_EQ(s.sourcePath, "/nowhere/old.wav");
+    EXPECT_EQ(s.fftSize, 16384);
+    EXPECT_EQ(s.window, ResynthesisWindow::hamming);
+    EXPECT_FALSE(s.hasAnalysis);
+}
+
+TEST_F(ResynthesisManagerTest, ACorruptStoredAnalysisFails)
+{
+    static const char junkBytes[] = "\x1f\x8b" "not really a gzip stream at all";
+    juce::MemoryBlock junk(junkBytes, sizeof(junkBytes) - 1);
+    const auto existing = sample("bell.wav");
+    struct Case
+    {
+        juce::String path;
+        bool showsError; // a missing source shows "Source unavailable." instead
+    };
+    const Case cases[] = { { existing.getFullPathName(), true }, { "", false } };
+    for (const auto& c : cases)
+    {
+        juce::ValueTree node(resynthesisStateId);
+        if (c.path.isNotEmpty())
+            node.setProperty(sourcePathPropertyId, c.path, nullptr);
+        node.setProperty(analysisDataPropertyId, juce::var(junk), nullptr);
+        juce::String error;
+        EXPECT_FALSE(manager.restoreStateNode(node, error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(provider.acquire(), nullptr);
+        const auto s = manager.getStatus();
+        EXPECT_EQ(s.state, 3);
+        EXPECT_EQ(s.text, c.showsError ? error : juce::String("Source unavailable."));
+        EXPECT_FALSE(s.hasAnalysis);
+    }
+}
+
+// The processor's state lock guards the handlers: a host thread saving and restoring state
+// under that lock never meets the message thread's completion handler, timer or status poll.
+TEST(ResynthesisManagerThreads, HostStateCallsAndMessageThreadHandlersShareTheStateLock)
+{
+    juce::ScopedJuceInitialiser_GUI framework;
+    fixtures::TempFolder folder;
+    const auto file = folder.file("tone A3.wav");
+    ASSERT_TRUE(fixtures::writeAudio(file, { fixtures::harmonicTone(220.0, { 0.5, 0.25 }, 0.2, 48000.0) }, 48000.0));
+
+    juce::CriticalSection stateLock;
+    ResynthesisProvider provider;
+    ResynthesisManager manager(provider, stateLock);
+    juce::ValueTree node(resynthesisStateId);
+    node.setProperty(analysisDataPropertyId, juce::var(encodedSteadyAnalysis(220.0, 8, 0.01)), nullptr);
+
+    std::atomic<bool> stop { false };
+    std::thread host([&] {
+        while (! stop)
+        {
+            const juce::ScopedLock sl(stateLock);
+            auto saved = manager.buildStateNode(true);
+            juce::String error;
+            manager.restoreStateNode(saved.hasProperty(analysisDataPropertyId) ? saved : node, error);
+        }
+    });
+    for (int i = 0; i < 20; ++i)
+    {
+        {
+            const juce::ScopedLock sl(stateLock);
+            manager.loadFile(file);
+        }
+        for (int k = 0; k < 50; ++k)
+        {
+            static_cast<juce::AsyncUpdater&>(manager).handleUpdateNowIfNeeded();
+            tick(manager);
+            (void) manager.getStatus();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    stop = true;
+    host.join();
+    const juce::ScopedLock sl(stateLock);
+    manager.cancelAnalysis();
+}
+
+// Loading, cancelling, re-analysing, restoring and destroying in quick succession with the real
+// analysis on the worker and a voice rendering from the provider on an audio thread: run under
+// the address and thread sanitizers, this must stay clean.
+TEST(ResynthesisManagerThreads, LoadCancelReanalyseRestoreDestroyLoops)
+{
+    juce::ScopedJuceInitialiser_GUI framework;
+    fixtures::TempFolder folder;
+    const auto file = folder.file("tone A3.wav");
+    ASSERT_TRUE(fixtures::writeAudio(file, { fixtures::harmonicTone(220.0, { 0.5, 0.25 }, 0.3, 48000.0) }, 48000.0));
+    juce::ValueTree node(resynthesisStateId);
+    node.setProperty(analysisDataPropertyId, juce::var(encodedSteadyAnalysis(220.0, 30, 0.01)), nullptr);
+    const int sizes[] = { 1024, 2048, 4096 };
+
+    bool sawReady = false;
+    for (int round = 0; round < 12; ++round)
+    {
+        ResynthesisProvider provider;
+        auto manager = std::make_unique<ResynthesisManager>(provider);
+        std::atomic<int> notices { 0 };
+        manager->onStateChanged = [&] { ++notices; };
+
+        std::atomic<bool> stop { false };
+        std::thread audio([&] {
+            ResynthesisOscillator voice(&provider);
+            voice.prepare(48000.0, 256);
+            voice.setFrequencyHz(330.0);
+            voice.start(1.0f, true);
+            std::vector<float> out(256);
+            while (! stop)
+            {
+                voice.renderNextBlock(out.data(), 256);
+                std::this_thread::yield();
+            }
+        });
+
+        manager->loadFile(file);
+        switch (round % 4)
+        {
+            case 0:
+                manager->cancelAnalysis();
+                manager->loadFile(file);
+                break;
+            case 1:
+                manager->setFftSize(sizes[round % 3]);
+                manager->setWindow(ResynthesisWindow::hamming);
+                break;
+            case 2:
+            {
+                juce::String error;
+                manager->restoreStateNode(node, error);
+                manager->setRootHz(200.0);
+                break;
+            }
+            default:
+                manager->clear();
+                manager->loadFile(file);
+                break;
+        }
+        // Let some rounds finish their jobs and others be destroyed mid-analysis.
+        if (round % 3 != 2)
+        {
+            const auto end = Clock::now() + std::chrono::seconds(60);
+            while (manager->getStatus().state == 1 && Clock::now() < end)
+            {
+                static_cast<juce::AsyncUpdater&>(*manager).handleUpdateNowIfNeeded();
+                tick(*manager);
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            sawReady = sawReady || manager->getStatus().state == 2;
+        }
+        stop = true;
+        audio.join();
+        manager->onStateChanged = nullptr;
+        manager->cancelAnalysis();
+        manager.reset();
+        EXPECT_EQ(provider.acquire(), nullptr) << "destruction frees the published source";
+    }
+    EXPECT_TRUE(sawReady);
+}
+
+// A real analysis end to end: the file's note names the root.
+TEST(ResynthesisManagerThreads, RealAnalysisOfANamedSample)
+{
+    juce::ScopedJuceInitialiser_GUI framework;
+    fixtures::TempFolder folder;
+    const auto file = folder.file("tone A3.wav");
+    ASSERT_TRUE(fixtures::writeAudio(file, { fixtures::harmonicTone(220.0, { 0.5, 0.25, 0.125 }, 0.5, 48000.0) }, 48000.0));
+    ResynthesisProvider provider;
+    ResynthesisManager manager(provider);
+    manager.loadFile(file);
+    EXPECT_EQ(manager.getStatus().state, 1);
+    EXPECT_TRUE(manager.getStatus().text.startsWith("Analysing tone A3.wav... ")) << manager.getStatus().text;
+    ASSERT_TRUE(deliver(manager));
+    const auto s = manager.getStatus();
+    ASSERT_EQ(s.state, 2) << s.text;
+    EXPECT_NEAR(s.f0Hz, 220.0, 220.0 * 0.01);
+    EXPECT_DOUBLE_EQ(s.rootHz, 220.0);
+    EXPECT_EQ(s.rootSource, 1);
+    EXPECT_GT(s.frameCount, 0);
+    EXPECT_GT(s.encodedBytes, 0);
+    EXPECT_TRUE(s.text.startsWith("tone A3.wav - ")) << s.text;
+    const auto* source = provider.acquire();
+    ASSERT_NE(source, nullptr);
+    EXPECT_NE(source->analysisSerial, 0u);
+    EXPECT_DOUBLE_EQ(source->f0OverRoot, s.f0Hz / 220.0);
+}
