@@ -4,6 +4,7 @@
 #include "engine/ClassicOscillator.h"
 #include "engine/GeometricOscillator.h"
 #include "engine/ModOscillator.h"
+#include "engine/ResynthesisOscillator.h"
 #include "engine/SplitStringOscillator.h"
 
 #include <algorithm>
@@ -270,9 +271,12 @@ std::unique_ptr<OscillatorInterface> makeSplitString(double sampleRate, int bloc
     return oscillator;
 }
 
-std::unique_ptr<OscillatorInterface> makeResynthesis(double, int, ResynthesisProvider*)
+// Each resynthesis voice reads the processor's provider at the start of every block.
+std::unique_ptr<OscillatorInterface> makeResynthesis(double sampleRate, int blockSize, ResynthesisProvider* provider)
 {
-    return nullptr; // the resynthesis oscillator is not built yet
+    auto oscillator = std::make_unique<ResynthesisOscillator>(provider);
+    oscillator->prepare(sampleRate, blockSize);
+    return oscillator;
 }
 
 const ModuleSpec moduleSpecs[numOscillatorTypes] = {

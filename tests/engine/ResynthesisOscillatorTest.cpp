@@ -1,4 +1,5 @@
 #include "engine/ResynthesisOscillator.h"
+#include "core/ModuleCatalog.h"
 #include "support/Measure.h"
 #include "support/ResynthesisTestAnalysis.h"
 
@@ -440,4 +441,20 @@ TEST(ResynthesisOscillator, TheFrequencyScaleBendsEveryPartial)
     }
     const double hz = measure::peakFrequency(out.data() + 4800, out.size() - 4800, rate, 600.0, 720.0);
     EXPECT_NEAR(hz, 660.0, 0.05);
+}
+
+// The catalogue's factory hands the oscillator the provider and prepares it at the given rate.
+TEST(ResynthesisOscillator, TheCatalogueBuildsItWithTheProvider)
+{
+    ResynthesisProvider provider;
+    publish(provider, makeAnalysis(steadyFrames(threeHarmonics, 100), 220.0, 0.01), 220.0);
+    auto o = moduleSpecFor(OscillatorType::resynthesis).factory(rate, 512, &provider);
+    ASSERT_NE(o, nullptr);
+    EXPECT_STREQ(o->getName(), "Resynthesis");
+    o->setFrequencyHz(440.0);
+    o->start(1.0f, true);
+    std::vector<float> out(14400, 0.0f);
+    for (int t = 0; t < 14400; t += 512)
+        o->renderNextBlock(out.data() + t, std::min(512, 14400 - t));
+    EXPECT_NEAR(measure::peakFrequency(out.data() + 4800, 9600, rate, 300.0, 600.0), 440.0, 0.05);
 }
