@@ -1,0 +1,246 @@
+// The thread that calls processBlock must never allocate or take a lock during ordinary
+// rendering: a heap call or a mutex can wait on another thread and make the host miss its
+// deadline. Allocation and locking are counted per thread here: malloc and its relatives and
+// pthread_mutex_lock are replaced in this executable, and a thread-local switch says whether
+// the calling thread is inside a guarded processBlock. Under a sanitizer, which owns malloc,
+// the sanitizer's allocation hook counts instead. Type changes are allowed to allocate, so every
+// type first plays a few warm-up blocks before the guarded ones.
+#include "ProcessorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <malloc.h>
+#include <mutex>
+#include <pthread.h>
+#include <thread>
+
+#if defined(__has_feature)
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  #define TD_SANITIZER_OWNS_MALLOC 1
+ #endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+ #define TD_SANITIZER_OWNS_MALLOC 1
+#endif
+
+namespace
+{
+thread_local bool guarded = false;
+std::atomic<int> allocations { 0 };
+std::atomic<int> locks { 0 };
+
+inline void noteAllocation() noexcept
+{
+    if (guarded)
+        allocations.fetch_add (1, std::memory_order_relaxed);
+}
+
+using MutexLock = int (*) (pthread_mutex_t*);
+MutexLock realMutexLock = nullptr;
+} // namespace
+
+#if TD_SANITIZER_OWNS_MALLOC
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, size_t),
+                                                          void (*) (const volatile void*));
+namespace
+{
+void mallocHook (const volatile void*, size_t) { noteAllocation(); }
+void freeHook (const volatile void*) { noteAllocation(); }
+const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (mallocHook, freeHook);
+} // namespace
+#else
+// glibc's documented way of replacing malloc: this executable's definitions take precedence for
+// every library, and forward to glibc's own allocator.
+extern "C"
+{
+void* __libc_malloc (size_t);
+void* __libc_calloc (size_t, size_t);
+void* __libc_realloc (void*, size_t);
+void* __libc_memalign (size_t, size_t);
+void __libc_free (void*);
+
+void* malloc (size_t size) noexcept
+{
+    noteAllocation();
+    return __libc_malloc (size);
+}
+void* calloc (size_t count, size_t size) noexcept
+{
+    noteAllocation();
+    return __libc_calloc (count, size);
+}
+void* realloc (void* p, size_t size) noexcept
+{
+    noteAllocation();
+    return __libc_realloc (p, size);
+}
+void* memalign (size_t alignment, size_t size) noexcept
+{
+    noteAllocation();
+    return __libc_memalign (alignment, size);
+}
+void* aligned_alloc (size_t alignment, size_t size) noexcept
+{
+    noteAllocation();
+    return __libc_memalign (alignment, size);
+}
+int posix_memalign (void** out, size_t alignment, size_t size) noexcept
+{
+    noteAllocation();
+    void* p = __libc_memalign (alignment, size);
+    if (p == nullptr && size != 0)
+        return ENOMEM;
+    *out = p;
+    return 0;
+}
+void* valloc (size_t size) noexcept
+{
+    noteAllocation();
+    return __libc_memalign (4096, size);
+}
+void* pvalloc (size_t size) noexcept
+{
+    noteAllocation();
+    return __libc_memalign (4096, (size + 4095) & ~(size_t) 4095);
+}
+void free (void* p) noexcept
+{
+    if (p != nullptr)
+        noteAllocation();
+    __libc_free (p);
+}
+}
+#endif
+
+// Every library's pthread_mutex_lock (std::mutex, juce::CriticalSection, ...) resolves to this one.
+extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
+{
+    if (realMutexLock == nullptr)
+        realMutexLock = reinterpret_cast<MutexLock> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));
+    if (guarded)
+        locks.fetch_add (1, std::memory_order_relaxed);
+    return realMutexLock (mutex);
+}
+
+using namespace tormeldrizzek;
+using namespace tormeldrizzek::testsupport;
+
+namespace
+{
+// Counts what the calling thread allocates and locks while it lives.
+struct GuardedScope
+{
+    GuardedScope()
+    {
+        allocations = 0;
+        locks = 0;
+        guarded = true;
+    }
+    ~GuardedScope() { guarded = false; }
+};
+
+// A small MIDI storm for one block: notes on and off, bend, sustain pedal, all notes off.
+juce::MidiBuffer eventsFor (int block, int blockSize)
+{
+    juce::MidiBuffer midi;
+    const int note = 36 + (block * 7) % 60;
+    midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) (40 + block % 80)), 0);
+    midi.addEvent (juce::MidiMessage::pitchWheel (1, (block * 1237) % 16384), blockSize / 3);
+    midi.addEvent (juce::MidiMessage::noteOff (1, 36 + ((block + 5) * 7) % 60), blockSize / 2);
+    if (block % 4 == 1)
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, block % 8 < 4 ? 127 : 0), blockSize - 1);
+    if (block % 16 == 15)
+        midi.addEvent (juce::MidiMessage::allNotesOff (1), blockSize - 1);
+    return midi;
+}
+
+class AudioThreadSafety : public ::testing::Test
+{
+protected:
+    juce::ScopedJuceInitialiser_GUI framework;
+    IsolatedSettings settings;
+};
+} // namespace
+
+TEST (AudioThreadSafetyProbe, TheCountersSeeAllocationsAndLocksOfTheGuardedThreadOnly)
+{
+    // Without this the tests below could pass because nothing is counted at all.
+    {
+        GuardedScope scope;
+        auto* volatile p = new int[64];
+        delete[] p;
+        auto* volatile q = std::malloc (100);
+        std::free (q);
+        std::mutex m;
+        m.lock();
+        m.unlock();
+        juce::CriticalSection cs;
+        const juce::ScopedLock lock (cs);
+    }
+    EXPECT_GE (allocations.load(), 4);
+    EXPECT_GE (locks.load(), 2);
+
+    // Another thread's calls while this one is guarded are not counted.
+    std::atomic<int> stage { 0 };
+    std::thread other ([&stage] {
+        while (stage.load() != 1) {}
+        auto* volatile p = new int[64];
+        delete[] p;
+        std::mutex m;
+        m.lock();
+        m.unlock();
+        stage.store (2);
+    });
+    {
+        GuardedScope scope;
+        stage.store (1);
+        while (stage.load() != 2) {}
+        EXPECT_EQ (allocations.load(), 0);
+        EXPECT_EQ (locks.load(), 0);
+    }
+    other.join();
+}
+
+TEST_F (AudioThreadSafety, OrdinaryRenderingNeitherAllocatesNorLocks)
+{
+    constexpr int blockSize = 256;
+    TormelDrizzekProcessor processor;
+    processor.prepareToPlay (48000.0, blockSize);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    int block = 0;
+
+    for (int oscillator = 0; oscillator < 6; ++oscillator)
+    {
+        for (int filter = 0; filter < filterTypeCount; ++filter)
+        {
+            processor.setOscillatorType ((OscillatorType) oscillator);
+            processor.setFilterType (filter);
+            // Warm-up: the type change and the first notes of the new voices may allocate.
+            for (int i = 0; i < 4; ++i, ++block)
+            {
+                auto midi = eventsFor (block, blockSize);
+                processor.processBlock (buffer, midi);
+            }
+            int allocated = 0, locked = 0;
+            for (int i = 0; i < 24; ++i, ++block)
+            {
+                auto midi = eventsFor (block, blockSize);
+                // A parameter moved by the host between blocks, as automation does.
+                if (auto* cutoff = dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[i % 20]))
+                    cutoff->setValueNotifyingHost ((float) ((block * 37) % 100) / 100.0f);
+                {
+                    GuardedScope scope;
+                    processor.processBlock (buffer, midi);
+                    allocated += allocations.load();
+                    locked += locks.load();
+                }
+            }
+            EXPECT_EQ (allocated, 0) << "oscillator " << oscillator << ", filter " << filter;
+            EXPECT_EQ (locked, 0) << "oscillator " << oscillator << ", filter " << filter;
+        }
+    }
+}
