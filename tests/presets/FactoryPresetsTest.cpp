@@ -1,0 +1,164 @@
+// The factory presets as embedded in the plug-in: every one is listed under its name and bank,
+// loads and applies without a diagnostic line, keeps the built-in tuning and sounds on a
+// middle-C chord without clipping.
+#include "core/ProcessorTestSupport.h"
+#include "core/PluginState.h"
+#include "support/Measure.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace tormeldrizzek;
+using namespace tormeldrizzek::testsupport;
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+struct FactoryRow
+{
+    const char* name;
+    const char* bank;
+    const char* resource;
+};
+
+// The factory presets in catalogue order: Init first, then the banks in order.
+const FactoryRow factoryRows[] = {
+    { "Init", "", "Init_xml" },
+    { "Boom", "1 Sub Bass", "Boom_xml" },
+    { "Major Sub", "1 Sub Bass", "Major_Sub_xml" },
+    { "Pure Sine Sub", "1 Sub Bass", "Pure_Sine_Sub_xml" },
+    { "Round Sub", "1 Sub Bass", "Round_Sub_xml" },
+    { "Sine Kick", "1 Sub Bass", "Sine_Kick_xml" },
+    { "Acid Bass I", "2 Bass", "Acid_Bass_I_xml" },
+    { "Acid Bass II", "2 Bass", "Acid_Bass_II_xml" },
+    { "Ana Bass I", "2 Bass", "Ana_Bass_I_xml" },
+    { "Ana Bass II", "2 Bass", "Ana_Bass_II_xml" },
+    { "Gabber", "2 Bass", "Gabber_xml" },
+    { "Inharmonic Bass", "2 Bass", "Inharmonic_Bass_xml" },
+    { "Square Bassline", "2 Bass", "Square_Bassline_xml" },
+    { "Neutral Stack", "3 Pad", "Neutral_Stack_xml" },
+    { "Resonant Pad", "3 Pad", "Resonant_Pad_xml" },
+    { "Slow Sweep", "3 Pad", "Slow_Sweep_xml" },
+    { "Plucked String", "4 Keys", "Plucked_String_xml" },
+    { "Soft Synth Keys", "4 Keys", "Soft_Synth_Keys_xml" },
+    { "Bright Lead", "5 Lead", "Bright_Lead_xml" },
+    { "Drizzek Lead", "5 Lead", "Drizzek_Lead_xml" },
+    { "Xiaoluo", "6 SFX", "Xiaoluo_xml" },
+    { "Yeah", "6 SFX", "Yeah_xml" },
+};
+
+// Plays the middle-C triad at velocity 100 for `heldSeconds`, then lets it ring for
+// `releaseSeconds`; returns the left channel (the voices are summed into both alike).
+std::vector<float> renderTriad (TormelDrizzekProcessor& processor, double heldSeconds, double releaseSeconds)
+{
+    const int held = (int) (heldSeconds * sampleRate);
+    const int total = held + (int) (releaseSeconds * sampleRate);
+    std::vector<float> out;
+    out.reserve ((size_t) total);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    for (int start = 0; start < total; start += blockSize)
+    {
+        juce::MidiBuffer midi;
+        for (int note : { 60, 64, 67 })
+        {
+            if (start == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+            if (held >= start && held < start + blockSize)
+                midi.addEvent (juce::MidiMessage::noteOff (1, note), held - start);
+        }
+        processor.processBlock (buffer, midi);
+        const int n = std::min (blockSize, total - start);
+        out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + n);
+    }
+    return out;
+}
+
+// The factory entries of a fresh catalogue, in list order.
+std::vector<PresetManager::Entry> factoryEntries (PresetManager& manager)
+{
+    manager.rescan();
+    std::vector<PresetManager::Entry> entries;
+    for (int i = 0; i < manager.getNumPresets(); ++i)
+        if (auto entry = manager.getPreset (i); entry && entry->kind == PresetManager::Kind::factory)
+            entries.push_back (*entry);
+    return entries;
+}
+} // namespace
+
+class FactoryPresets : public ::testing::Test
+{
+protected:
+    juce::ScopedJuceInitialiser_GUI framework;
+    IsolatedSettings settings;
+};
+
+TEST_F (FactoryPresets, CatalogueListsEveryFactoryPresetUnderItsBank)
+{
+    TormelDrizzekProcessor processor;
+    const auto entries = factoryEntries (processor.getPresetManager());
+    ASSERT_EQ (entries.size(), std::size (factoryRows));
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        SCOPED_TRACE (factoryRows[i].name);
+        EXPECT_EQ (entries[i].name, factoryRows[i].name);
+        EXPECT_EQ (entries[i].bank, factoryRows[i].bank);
+        EXPECT_EQ (entries[i].resource, factoryRows[i].resource);
+    }
+}
+
+TEST_F (FactoryPresets, EachLoadsAppliesAndPlaysAChordWithoutClipping)
+{
+    TormelDrizzekProcessor reference;
+    const auto entries = factoryEntries (reference.getPresetManager());
+    ASSERT_FALSE (entries.empty());
+    for (const auto& entry : entries)
+    {
+        SCOPED_TRACE (entry.name.toStdString());
+        TormelDrizzekProcessor processor;
+        processor.prepareToPlay (sampleRate, blockSize);
+
+        StderrCapture capture;
+        PresetInfo info;
+        juce::String error;
+        ASSERT_TRUE (processor.getPresetManager().loadPreset (entry, info, error)) << error;
+        EXPECT_EQ (info.name, entry.name);
+        EXPECT_EQ (info.version, 1);
+        processor.applyPresetState (info.state);
+        const auto samples = renderTriad (processor, 1.5, 1.0);
+        EXPECT_EQ (capture.finish(), "");
+
+        ASSERT_TRUE (measure::allFinite (samples.data(), samples.size()));
+        // Non-silent: the held chord's first half second reads above -60 dBFS.
+        EXPECT_GT (measure::rms (samples.data(), (size_t) (0.5 * sampleRate)), 1.0e-3);
+        // No clipping: every sample stays below full scale.
+        EXPECT_LT (measure::peak (samples.data(), samples.size()), 1.0);
+    }
+}
+
+TEST_F (FactoryPresets, EachRestoresItsWholeStateAndTheBuiltInTuning)
+{
+    TormelDrizzekProcessor reference;
+    const auto builtInTuning = reference.capturePresetState().getChildWithName (tuningStateId).createCopy();
+    ASSERT_TRUE (builtInTuning.isValid());
+
+    const auto entries = factoryEntries (reference.getPresetManager());
+    for (const auto& entry : entries)
+    {
+        SCOPED_TRACE (entry.name.toStdString());
+        PresetInfo info;
+        juce::String error;
+        ASSERT_TRUE (reference.getPresetManager().loadPreset (entry, info, error)) << error;
+        EXPECT_TRUE (info.state.getChildWithName (tuningStateId).isEquivalentTo (builtInTuning));
+
+        // Applying and capturing again gives the stored state back: nothing in a preset is
+        // lost or changed on the way in.
+        TormelDrizzekProcessor processor;
+        processor.applyPresetState (info.state);
+        EXPECT_TRUE (processor.capturePresetState().isEquivalentTo (info.state))
+            << processor.capturePresetState().toXmlString() << "\n" << info.state.toXmlString();
+        EXPECT_DOUBLE_EQ (processor.getTuningManager().frequencyForNote (60), 261.6255653005986);
+    }
+}
