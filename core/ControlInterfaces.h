@@ -7,6 +7,7 @@
 #include "engine/FilterInterface.h"
 #include "engine/TuningManager.h"
 #include "presets/PresetManager.h"
+#include "resynthesis/ResynthesisManager.h"
 
 namespace tormeldrizzek
 {
@@ -43,6 +44,17 @@ public:
     virtual void setTuningLocked (bool locked) = 0;
     virtual bool isTuningLocked() const = 0;
 };
+class ResynthesisControls
+{
+public:
+    virtual ~ResynthesisControls() = default;
+    virtual ResynthesisManager::Status getResynthesisStatus() const = 0;
+    virtual bool loadResynthesisFile (const juce::File& file, juce::String& error) = 0;
+    virtual void setResynthesisFftSize (int size) = 0;
+    virtual void setResynthesisWindow (ResynthesisWindow window) = 0;
+    virtual void setResynthesisRootHz (double hz) = 0;
+};
+
 class PresetControls
 {
 public:

@@ -33,6 +33,11 @@ TormelDrizzekProcessor::TormelDrizzekProcessor()
 {
     tuningManager.registerMtsClient();
     voiceManager.setTuningManager (&tuningManager);
+    voiceManager.setResynthesisProvider (&resynthesisProvider);
+    resynthesisManager.onStateChanged = [this] {
+        if (stateApplyDepth == 0)
+            updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
+    };
 
     parameterRefs.fetchAll (parameterTree);
     modulePoller.fetchAll (parameterTree);
@@ -45,6 +50,10 @@ TormelDrizzekProcessor::TormelDrizzekProcessor()
 TormelDrizzekProcessor::~TormelDrizzekProcessor()
 {
     parameterRefs.removeListener (parameterTree, this);
+    // The callback goes first, so cancelling sends the host no notice.
+    resynthesisManager.onStateChanged = nullptr;
+    resynthesisManager.cancelAnalysis();
+    resynthesisProvider.shutdown();
     tuningManager.deregisterMtsClient();
 }
 
@@ -118,6 +127,7 @@ void TormelDrizzekProcessor::prepareToPlay (double sampleRate, int maximumExpect
 void TormelDrizzekProcessor::releaseResources()
 {
     voiceManager.reset();
+    resynthesisProvider.releaseRetired(); // no block can run now
     safetyFilter.reset();
     warmFilter.reset();
     if (voiceScratch.getNumChannels() != 1 || voiceScratch.getNumSamples() != 0)
@@ -154,6 +164,9 @@ void TormelDrizzekProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     updateFilter();
     if (allNotesOffRequested.exchange (false))
         voiceManager.allNotesOff();
+    // Reading the provider once per block moves its reader stamp on, so replaced sources can be
+    // freed even while no resynthesis voice plays.
+    resynthesisProvider.acquire();
 
     const int n = buffer.getNumSamples();
     int done = 0;
@@ -450,6 +463,37 @@ void TormelDrizzekProcessor::setTuningSource (TuningSource source)
     notifyHostOfInternalStateChange();
 }
 
+bool TormelDrizzekProcessor::loadResynthesisFile (const juce::File& file, juce::String& error)
+{
+    const juce::ScopedLock lock (stateLock);
+    error.clear();
+    if (! file.existsAsFile())
+    {
+        error = file.getFileName() + " could not be found.";
+        return false;
+    }
+    resynthesisManager.loadFile (file);
+    return true;
+}
+
+void TormelDrizzekProcessor::setResynthesisFftSize (int size)
+{
+    const juce::ScopedLock lock (stateLock);
+    resynthesisManager.setFftSize (size);
+}
+
+void TormelDrizzekProcessor::setResynthesisWindow (ResynthesisWindow window)
+{
+    const juce::ScopedLock lock (stateLock);
+    resynthesisManager.setWindow (window);
+}
+
+void TormelDrizzekProcessor::setResynthesisRootHz (double hz)
+{
+    const juce::ScopedLock lock (stateLock);
+    resynthesisManager.setRootHz (hz);
+}
+
 juce::String TormelDrizzekProcessor::getTuningStatusText() const { return fromUtf8 (tuningManager.getStatusText()); }
 
 //==============================================================================
@@ -493,6 +537,8 @@ juce::ValueTree TormelDrizzekProcessor::buildStateTree()
     oscillator.setProperty (oscillatorTypeIdPropertyId, stateIds::oscillatorTypeId (oscillatorType.load()), nullptr);
     oscillator.setProperty (classicWaveformIdPropertyId, stateIds::classicWaveformId (classicWaveform.load()), nullptr);
     oscillator.setProperty (qualityPropertyId, juce::jlimit (64, 512, quality.load()), nullptr);
+    if (oscillatorType.load() == (int) OscillatorType::resynthesis || resynthesisManager.getStatus().hasAnalysis)
+        oscillator.appendChild (resynthesisManager.buildStateNode (true), nullptr);
 
     juce::ValueTree tuning (tuningStateId);
     tuning.setProperty (tuningSourceIdPropertyId, stateIds::tuningSourceId ((int) tuningManager.source.load()), nullptr);
@@ -547,6 +593,16 @@ bool TormelDrizzekProcessor::applyStateTree (juce::ValueTree tree)
             setClassicWaveform (stateIds::classicWaveformFromId (oscillator[classicWaveformIdPropertyId].toString()));
         if (oscillator.hasProperty (qualityPropertyId))
             setQuality (juce::jlimit (64, 512, (int) oscillator[qualityPropertyId]));
+        if (auto node = oscillator.getChildWithName (resynthesisStateId); node.isValid())
+        {
+            juce::String error;
+            if (! resynthesisManager.restoreStateNode (node, error))
+                diagnostics::log ("stored resynthesis analysis could not be restored: " + error);
+        }
+        else
+        {
+            resynthesisManager.clear();
+        }
     }
 
     // Every parameter missing from the tree, or without a value, returns to its default.
@@ -582,6 +638,16 @@ juce::ValueTree TormelDrizzekProcessor::capturePresetState()
     }
     if (auto current = tree.getChildWithName (currentPresetStateId); current.isValid())
         tree.removeChild (current, nullptr);
+    if (auto oscillator = tree.getChildWithName (oscillatorStateId); oscillator.isValid())
+    {
+        if (auto node = oscillator.getChildWithName (resynthesisStateId); node.isValid())
+        {
+            if (oscillatorType.load() == (int) OscillatorType::resynthesis)
+                ResynthesisManager::stripSourceIdentity (node);
+            else
+                oscillator.removeChild (node, nullptr);
+        }
+    }
     return tree;
 }
 
@@ -593,6 +659,10 @@ void TormelDrizzekProcessor::applyPresetState (const juce::ValueTree& state)
     if (tuningLocked)
         if (auto tuning = copy.getChildWithName (tuningStateId); tuning.isValid())
             copy.removeChild (tuning, nullptr);
+    const auto oscillator = copy.getChildWithName (oscillatorStateId);
+    if (oscillator.isValid())
+        if (auto node = oscillator.getChildWithName (resynthesisStateId); node.isValid())
+            ResynthesisManager::stripSourceIdentity (node);
 
     if (! fadeOutForPresetChange())
         allNotesOffRequested.store (true);
@@ -600,6 +670,8 @@ void TormelDrizzekProcessor::applyPresetState (const juce::ValueTree& state)
         ScopedStateApplication applying;
         const juce::ScopedLock lock (stateLock);
         applyStateTree (copy);
+        if (! oscillator.isValid())
+            resynthesisManager.clear(); // a preset without a sample leaves none behind
     }
     notifyHostOfInternalStateChange();
     fadeInAfterPresetChange();

@@ -23,6 +23,7 @@ class TormelDrizzekProcessor : public juce::AudioProcessor,
                                public ModuleControls,
                                public FilterControls,
                                public TuningControls,
+                               public ResynthesisControls,
                                public PresetControls,
                                private juce::AudioProcessorValueTreeState::Listener
 {
@@ -76,6 +77,13 @@ public:
     void setTuningLocked (bool locked) override { tuningLocked = locked; }
     bool isTuningLocked() const override { return tuningLocked; }
 
+    // ResynthesisControls
+    ResynthesisManager::Status getResynthesisStatus() const override { return resynthesisManager.getStatus(); }
+    bool loadResynthesisFile (const juce::File& file, juce::String& error) override;
+    void setResynthesisFftSize (int size) override;
+    void setResynthesisWindow (ResynthesisWindow window) override;
+    void setResynthesisRootHz (double hz) override;
+
     // PresetControls
     PresetManager& getPresetManager() override { return presetManager; }
     juce::ValueTree capturePresetState() override;
@@ -117,6 +125,8 @@ public:
     const juce::String& getSinePathSetting() const noexcept { return sinePathSetting; }
     const VoiceManager& getVoiceManager() const noexcept { return voiceManager; }
     const TuningManager& getTuningManager() const noexcept { return tuningManager; }
+    // Tools and tests without a message loop deliver the manager's finished analysis themselves.
+    ResynthesisManager& getResynthesisManager() noexcept { return resynthesisManager; }
 
 private:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
@@ -158,6 +168,8 @@ private:
 
     juce::CriticalSection stateLock;
     PresetManager presetManager;
+    ResynthesisProvider resynthesisProvider;
+    ResynthesisManager resynthesisManager { resynthesisProvider, stateLock };
     bool tuningLocked = false;
     juce::String sinePathSetting { "auto" };
 

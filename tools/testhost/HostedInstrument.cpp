@@ -95,6 +95,25 @@ void HostedInstrument::setState (const juce::MemoryBlock& state)
 
 void HostedInstrument::setState (const void* data, int size) { instance->setStateInformation (data, size); }
 
+juce::MemoryBlock HostedInstrument::getComponentState()
+{
+    const auto whole = getState();
+    juce::MemoryBlock component;
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (whole.getData(), (int) whole.getSize()))
+        if (auto* child = xml->getChildByName ("IComponent"))
+            component.fromBase64Encoding (child->getAllSubText());
+    return component;
+}
+
+void HostedInstrument::setComponentState (const juce::MemoryBlock& componentState)
+{
+    juce::XmlElement state ("VST3PluginState");
+    state.createNewChildElement ("IComponent")->addTextElement (componentState.toBase64Encoding());
+    juce::MemoryBlock whole;
+    juce::AudioProcessor::copyXmlToBinary (state, whole);
+    setState (whole);
+}
+
 juce::AudioProcessorParameter* HostedInstrument::parameterNamed (const juce::String& name) const
 {
     for (auto* p : instance->getParameters())

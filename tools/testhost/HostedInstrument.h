@@ -37,9 +37,15 @@ public:
     // One process call with the given buffer and MIDI, exactly as passed.
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
 
+    // The host's whole state: the framework's wrapper of the component and controller states.
     juce::MemoryBlock getState();
     void setState (const juce::MemoryBlock& state);
     void setState (const void* data, int size);
+
+    // The component's own state, as the instrument writes it into a project (its state block
+    // followed by the VST3 wrapper's trailer), and the same handed back as a host restores it.
+    juce::MemoryBlock getComponentState();
+    void setComponentState (const juce::MemoryBlock& componentState);
 
     // The host-visible parameter with this name, or null.
     juce::AudioProcessorParameter* parameterNamed (const juce::String& name) const;

@@ -1,0 +1,133 @@
+// Projects that reopen exactly: the instrument's state block through a real VST3 host.
+#include "HostFixture.h"
+#include "support/Measure.h"
+
+using namespace tormeldrizzek;
+using namespace tormeldrizzek::testhost;
+
+namespace
+{
+// The instrument's XML inside the component state (the wrapper appends its trailer after it).
+std::unique_ptr<juce::XmlElement> treeOf (const juce::MemoryBlock& componentState)
+{
+    return juce::AudioProcessor::getXmlFromBinary (componentState.getData(), (int) componentState.getSize());
+}
+
+juce::MemoryBlock blockOf (const juce::XmlElement& xml)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (xml, block);
+    return block;
+}
+
+juce::MidiMessage on (int note) { return juce::MidiMessage::noteOn (1, note, (juce::uint8) 110); }
+} // namespace
+
+TEST_F (HostTest, FreshStateHasTheDocumentedLayout)
+{
+    auto host = loadInstrument();
+    ASSERT_NE (host, nullptr);
+    auto xml = treeOf (host->getComponentState());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "TormelDrizzek");
+    EXPECT_EQ (xml->getIntAttribute ("version"), 1);
+    EXPECT_EQ (xml->getNumChildElements() - 4, 61); // PARAMs, then Filter, Oscillator, Tuning, CurrentPreset
+    int params = 0;
+    for (auto* child : xml->getChildWithTagNameIterator ("PARAM"))
+        params += child != nullptr ? 1 : 0;
+    EXPECT_EQ (params, 61);
+    EXPECT_EQ (xml->getChildByName ("Filter")->getStringAttribute ("typeId"), "bypass");
+    auto* osc = xml->getChildByName ("Oscillator");
+    EXPECT_EQ (osc->getStringAttribute ("typeId"), "classic");
+    EXPECT_EQ (osc->getStringAttribute ("waveformId"), "semisine");
+    EXPECT_EQ (osc->getIntAttribute ("quality"), 512);
+    EXPECT_EQ (xml->getChildByName ("Tuning")->getStringAttribute ("sourceId"), "scala");
+    auto* current = xml->getChildByName ("CurrentPreset");
+    ASSERT_NE (current, nullptr);
+    EXPECT_EQ (current->getStringAttribute ("kind"), "factory");
+    EXPECT_EQ (current->getStringAttribute ("resource"), "Init_xml");
+}
+
+TEST_F (HostTest, SaveRestoreSaveIsByteIdenticalAndSoundsTheSame)
+{
+    auto a = loadInstrument();
+    ASSERT_NE (a, nullptr);
+    auto xml = treeOf (a->getComponentState());
+    ASSERT_NE (xml, nullptr);
+    xml->getChildByName ("Filter")->setAttribute ("typeId", "four-pole-ladder-lpf");
+    xml->getChildByName ("Oscillator")->setAttribute ("typeId", "geometric");
+    xml->getChildByName ("Oscillator")->setAttribute ("quality", 256);
+    for (auto* p : xml->getChildWithTagNameIterator ("PARAM"))
+    {
+        if (p->getStringAttribute ("id") == "cutoff")
+            p->setAttribute ("value", 1200.0);
+        if (p->getStringAttribute ("id") == "geometricInterval")
+            p->setAttribute ("value", 1200.0);
+        if (p->getStringAttribute ("id") == "decay")
+            p->setAttribute ("value", 0.7);
+    }
+    a->setComponentState (blockOf (*xml));
+    const auto first = a->getComponentState();
+
+    auto b = loadInstrument();
+    ASSERT_NE (b, nullptr);
+    b->setComponentState (first);
+    EXPECT_EQ (b->getComponentState(), first);
+    auto restored = treeOf (first);
+    EXPECT_EQ (restored->getChildByName ("Oscillator")->getStringAttribute ("typeId"), "geometric");
+    EXPECT_EQ (restored->getChildByName ("Filter")->getStringAttribute ("typeId"), "four-pole-ladder-lpf");
+
+    const std::vector<TimedMidi> phrase { { 0, on (57) }, { 4000, on (64) } };
+    const auto ra = a->render (24000, phrase);
+    const auto rb = b->render (24000, phrase);
+    // Geometric plays no random parts, so the two instances must agree to the last bit.
+    for (int i = 0; i < ra.getNumSamples(); ++i)
+        ASSERT_EQ (ra.getSample (0, i), rb.getSample (0, i)) << i;
+    EXPECT_GT (measure::rms (ra.getReadPointer (0), (size_t) ra.getNumSamples()), 1e-3);
+}
+
+TEST_F (HostTest, BadComponentStatesChangeNothing)
+{
+    auto host = loadInstrument();
+    ASSERT_NE (host, nullptr);
+    const auto before = host->getComponentState();
+    std::vector<juce::MemoryBlock> bad;
+    bad.emplace_back();
+    {
+        juce::MemoryBlock random (3000);
+        juce::Random r (11);
+        r.fillBitsRandomly (random.getData(), random.getSize());
+        bad.push_back (random);
+    }
+    bad.emplace_back (before.getData(), before.getSize() / 3);
+    {
+        juce::XmlElement other ("NotOurs");
+        bad.push_back (blockOf (other));
+    }
+    for (const auto& block : bad)
+    {
+        host->setComponentState (block);
+        EXPECT_EQ (host->getComponentState(), before);
+    }
+}
+
+TEST_F (HostTest, EveryModelAndFilterChosenByStateSounds)
+{
+    auto host = loadInstrument();
+    ASSERT_NE (host, nullptr);
+    auto base = treeOf (host->getComponentState());
+    ASSERT_NE (base, nullptr);
+    for (auto model : { "classic", "geometric", "arithmetic", "modulation", "split-string" })
+        for (auto filter : { "teebee-lpf", "bypass", "four-pole-bpf", "four-pole-ladder-lpf", "two-pole-hpf", "formant", "notch", "comb" })
+        {
+            auto xml = std::make_unique<juce::XmlElement> (*base);
+            xml->getChildByName ("Oscillator")->setAttribute ("typeId", model);
+            xml->getChildByName ("Filter")->setAttribute ("typeId", filter);
+            host->setComponentState (blockOf (*xml));
+            const auto audio = host->render (12000, { { 0, on (60) } });
+            host->render (4800, { { 0, juce::MidiMessage::allNotesOff (1) } });
+            SCOPED_TRACE (juce::String (model) + " / " + filter);
+            ASSERT_TRUE (measure::allFinite (audio.getReadPointer (0), (size_t) audio.getNumSamples()));
+            EXPECT_GT (measure::rms (audio.getReadPointer (0) + 4800, 7200), 1e-5);
+        }
+}
