@@ -640,13 +640,10 @@ juce::ValueTree TormelDrizzekProcessor::capturePresetState()
         tree.removeChild (current, nullptr);
     if (auto oscillator = tree.getChildWithName (oscillatorStateId); oscillator.isValid())
     {
-        if (auto node = oscillator.getChildWithName (resynthesisStateId); node.isValid())
-        {
-            if (oscillatorType.load() == (int) OscillatorType::resynthesis)
-                ResynthesisManager::stripSourceIdentity (node);
-            else
-                oscillator.removeChild (node, nullptr);
-        }
+        if (oscillatorType.load() == (int) OscillatorType::resynthesis)
+            ResynthesisManager::stripSourceIdentity (oscillator);
+        else if (auto node = oscillator.getChildWithName (resynthesisStateId); node.isValid())
+            oscillator.removeChild (node, nullptr);
     }
     return tree;
 }
@@ -659,10 +656,9 @@ void TormelDrizzekProcessor::applyPresetState (const juce::ValueTree& state)
     if (tuningLocked)
         if (auto tuning = copy.getChildWithName (tuningStateId); tuning.isValid())
             copy.removeChild (tuning, nullptr);
-    const auto oscillator = copy.getChildWithName (oscillatorStateId);
+    auto oscillator = copy.getChildWithName (oscillatorStateId);
     if (oscillator.isValid())
-        if (auto node = oscillator.getChildWithName (resynthesisStateId); node.isValid())
-            ResynthesisManager::stripSourceIdentity (node);
+        ResynthesisManager::stripSourceIdentity (oscillator);
 
     if (! fadeOutForPresetChange())
         allNotesOffRequested.store (true);

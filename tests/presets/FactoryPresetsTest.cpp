@@ -42,6 +42,7 @@ const FactoryRow factoryRows[] = {
     { "Neutral Stack", "3 Pad", "Neutral_Stack_xml" },
     { "Resonant Pad", "3 Pad", "Resonant_Pad_xml" },
     { "Slow Sweep", "3 Pad", "Slow_Sweep_xml" },
+    { "Kalimba", "4 Keys", "Kalimba_xml" },
     { "Plucked String", "4 Keys", "Plucked_String_xml" },
     { "Soft Synth Keys", "4 Keys", "Soft_Synth_Keys_xml" },
     { "Bright Lead", "5 Lead", "Bright_Lead_xml" },
@@ -161,4 +162,39 @@ TEST_F (FactoryPresets, EachRestoresItsWholeStateAndTheBuiltInTuning)
             << processor.capturePresetState().toXmlString() << "\n" << info.state.toXmlString();
         EXPECT_DOUBLE_EQ (processor.getTuningManager().frequencyForNote (60), 261.6255653005986);
     }
+}
+
+TEST_F (FactoryPresets, KalimbaPlaysItsStoredAnalysisWithoutAnalysingAgain)
+{
+    TormelDrizzekProcessor processor;
+    processor.prepareToPlay (sampleRate, blockSize);
+    std::optional<PresetManager::Entry> kalimba;
+    for (const auto& entry : factoryEntries (processor.getPresetManager()))
+        if (entry.name == "Kalimba")
+            kalimba = entry;
+    ASSERT_TRUE (kalimba.has_value());
+    PresetInfo info;
+    juce::String error;
+    ASSERT_TRUE (processor.getPresetManager().loadPreset (*kalimba, info, error)) << error;
+    processor.applyPresetState (info.state);
+    EXPECT_EQ (processor.getOscillatorType(), OscillatorType::resynthesis);
+    const auto status = processor.getResynthesisStatus();
+    EXPECT_EQ (status.state, 2); // ready at once: the stored form is decoded, never re-analysed
+    EXPECT_TRUE (status.hasAnalysis);
+    EXPECT_TRUE (status.sourcePath.isEmpty());
+
+    // One note at the sample's own root (C5) plays its fundamental.
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    std::vector<float> out;
+    for (int b = 0; b < 40; ++b)
+    {
+        juce::MidiBuffer midi;
+        if (b == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 72, (juce::uint8) 100), 0);
+        processor.processBlock (buffer, midi);
+        out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+    }
+    EXPECT_GT (measure::rms (out.data(), out.size()), 1.0e-3);
+    const double f = measure::peakFrequency (out.data() + 512, 8192, sampleRate, 400.0, 700.0);
+    EXPECT_NEAR (1200.0 * std::log2 (f / 523.2511306011972), 0.0, 15.0) << f;
 }

@@ -1,6 +1,7 @@
 #include "tools/presets/FactoryPresetRecipes.h"
 
 #include "engine/ClassicOscillator.h"
+#include "tools/presets/KalimbaSample.h"
 
 #include <cmath>
 
@@ -60,6 +61,36 @@ bool applyDesign (TormelDrizzekProcessor& processor, const SoundDesign& design, 
         }
     }
     return true;
+}
+
+// The one preset with a sample: a synthesised tine, analysed by the product's own resynthesis,
+// whose stored analysis the preset carries.
+bool applyKalimba (TormelDrizzekProcessor& processor, const SoundDesign& design, juce::String& error)
+{
+    const auto folder = juce::File::createTempFile ("td-kalimba");
+    folder.createDirectory();
+    const auto sample = folder.getChildFile (kalimbaSampleFileName);
+    bool ok = writeKalimbaSample (sample);
+    if (! ok)
+        error = "could not write the Kalimba sample";
+    if (ok)
+        ok = processor.loadResynthesisFile (sample, error);
+    if (ok)
+    {
+        // No message loop runs here, so the finished analysis is handed over by hand.
+        auto& manager = processor.getResynthesisManager();
+        for (int i = 0; i < 3000 && manager.getStatus().state == 1; ++i)
+        {
+            juce::Thread::sleep (5);
+            manager.handleUpdateNowIfNeeded();
+        }
+        const auto status = manager.getStatus();
+        ok = status.state == 2;
+        if (! ok)
+            error = "the Kalimba analysis did not finish: " + status.text;
+    }
+    folder.deleteRecursively();
+    return ok && applyDesign (processor, design, error);
 }
 
 FactoryPresetRecipe recipe (const char* name, const char* bank, SoundDesign design)
@@ -161,6 +192,15 @@ const std::vector<FactoryPresetRecipe>& factoryPresetRecipes()
                     { "drift", 4 }, { "outputGain", 15.5f } } }),
 
         // ---- 4 Keys ----
+        // A thumb piano: the resynthesised tine played once through, with its partials' own decays.
+        { "Kalimba", "4 Keys",
+          [] (TormelDrizzekProcessor& p, juce::String& error) {
+              return applyKalimba (p,
+                                   { OscillatorType::resynthesis, W::semisine, 128, bypass,
+                                     { { "attack", 0.0f }, { "decay", 1.5f }, { "sustain", 0.0f }, { "release", 0.35f },
+                                       { "resynthesisLoop", 1 }, { "outputGain", 12 } } },
+                                   error);
+          } },
         // The split-string waveguide: a pink-noise pluck that rings on, with some junction tension
         // for a slightly uneven, guitar-like body.
         recipe ("Plucked String", "4 Keys",
