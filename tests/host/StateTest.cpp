@@ -131,3 +131,29 @@ TEST_F (HostTest, EveryModelAndFilterChosenByStateSounds)
             EXPECT_GT (measure::rms (audio.getReadPointer (0) + 4800, 7200), 1e-5);
         }
 }
+
+TEST_F (HostTest, StateWithAStoredAnalysisRestoresAndPlaysWithoutAnalysing)
+{
+    // The Kalimba factory preset carries a stored analysis; its state goes in as a project would.
+    const auto presetFile = juce::File (TD_TEST_FIXTURES_DIR).getParentDirectory().getParentDirectory()
+                                .getChildFile ("resources/presets/Kalimba.xml");
+    auto preset = juce::parseXML (presetFile);
+    ASSERT_NE (preset, nullptr);
+    auto* state = preset->getChildByName ("state");
+    ASSERT_NE (state, nullptr);
+    auto* tree = state->getChildByName ("TormelDrizzek");
+    ASSERT_NE (tree, nullptr);
+
+    auto host = loadInstrument();
+    ASSERT_NE (host, nullptr);
+    host->setComponentState (blockOf (*tree));
+    // No analysis runs in this process (nothing could deliver its result), so sound can only
+    // come from the stored form.
+    const auto audio = host->render (24000, { { 0, on (72) } });
+    EXPECT_GT (measure::rms (audio.getReadPointer (0), 12000), 1e-3);
+    const double f = measure::peakFrequency (audio.getReadPointer (0) + 512, 8192, 48000.0, 400.0, 700.0);
+    EXPECT_NEAR (1200.0 * std::log2 (f / 523.2511306011972), 0.0, 15.0) << f;
+    auto saved = treeOf (host->getComponentState());
+    ASSERT_NE (saved, nullptr);
+    EXPECT_NE (saved->getChildByName ("Oscillator")->getChildByName ("Resynthesis"), nullptr);
+}
