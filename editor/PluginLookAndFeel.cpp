@@ -1,0 +1,135 @@
+#include "editor/PluginLookAndFeel.h"
+
+#include "editor/GuiFonts.h"
+
+#include <array>
+
+namespace tormeldrizzek
+{
+namespace
+{
+constexpr std::array<juce::uint32, 8> accentPalette{ 0xFF008080, 0xFF347030, 0xFF706D30, 0xFF703070,
+                                                     0xFF703030, 0xFF303370, 0xFF3D3D3D, 0xFF000000 };
+
+// Module-wide, message thread only: the last editor opened or the last palette click decides.
+int accentIndex = 0;
+
+constexpr float interfaceTextHeight = 10.0f;
+constexpr float tickBoxSize = 11.0f;
+} // namespace
+
+juce::Colour accentColour()
+{
+    return juce::Colour(accentPalette[static_cast<size_t>(accentIndex)]);
+}
+
+juce::Colour cycleAccentColour()
+{
+    accentIndex = (accentIndex + 1) % static_cast<int>(accentPalette.size());
+    return accentColour();
+}
+
+int accentColourIndex()
+{
+    return accentIndex;
+}
+
+void setAccentColourIndex(int index)
+{
+    accentIndex = (index >= 0 && index < static_cast<int>(accentPalette.size())) ? index : 0;
+}
+
+juce::Font jostFont(float height)
+{
+    return juce::Font(juce::FontOptions(guiFonts::jost()).withHeight(height));
+}
+
+std::unique_ptr<juce::Drawable> parseIcon(const char* data, int size)
+{
+    if (data == nullptr || size <= 0)
+        return nullptr;
+
+    const auto text = juce::String::fromUTF8(data, size);
+    const auto xml = juce::XmlDocument::parse(text);
+    if (xml == nullptr)
+        return nullptr;
+
+    return juce::Drawable::createFromSVG(*xml);
+}
+
+PluginLookAndFeel::PluginLookAndFeel()
+{
+    const juce::Colour white(0xFFFFFFFF);
+    const juce::Colour black(0xFF000000);
+    const juce::Colour controlGrey(0xFF2A2A2A);
+    const juce::Colour outline(0xFFE8E8E8);
+
+    setColour(juce::Label::textColourId, white);
+    setColour(juce::TextButton::buttonColourId, controlGrey);
+    setColour(juce::TextButton::textColourOffId, white);
+    setColour(juce::TextButton::buttonOnColourId, white);
+    setColour(juce::TextButton::textColourOnId, black);
+    setColour(juce::ComboBox::backgroundColourId, controlGrey);
+    setColour(juce::ComboBox::outlineColourId, outline);
+    setColour(juce::ComboBox::textColourId, white);
+    setColour(juce::ComboBox::arrowColourId, white);
+    setColour(juce::ComboBox::buttonColourId, white);
+    setColour(juce::PopupMenu::backgroundColourId, controlGrey);
+    setColour(juce::PopupMenu::textColourId, white);
+    setColour(juce::PopupMenu::highlightedBackgroundColourId, white);
+    setColour(juce::PopupMenu::highlightedTextColourId, black);
+    setColour(juce::Slider::backgroundColourId, juce::Colour(0xFF1E1E1E));
+    setColour(juce::Slider::trackColourId, white);
+    setColour(juce::Slider::thumbColourId, juce::Colour(0xFFE0E0E0));
+    setColour(juce::Slider::textBoxOutlineColourId, outline);
+    setColour(juce::ToggleButton::textColourId, white);
+    setColour(juce::ToggleButton::tickColourId, white);
+    setColour(juce::ToggleButton::tickDisabledColourId, juce::Colour(0xFF555555));
+}
+
+juce::Font PluginLookAndFeel::oxaniumFont(float height) const
+{
+    return juce::Font(withDefaultMetrics(juce::FontOptions(guiFonts::oxanium()).withHeight(height)));
+}
+
+juce::Font PluginLookAndFeel::getTextButtonFont(juce::TextButton&, int)
+{
+    return oxaniumFont(interfaceTextHeight);
+}
+
+void PluginLookAndFeel::drawToggleButton(juce::Graphics& g, juce::ToggleButton& button,
+                                         bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
+{
+    // Rows are 20 pixels high, but a toggle stretched taller must not grow its box or text.
+    drawTickBox(g, button, 4.0f, (static_cast<float>(button.getHeight()) - tickBoxSize) / 2.0f, tickBoxSize,
+                tickBoxSize, button.getToggleState(), button.isEnabled(), shouldDrawButtonAsHighlighted,
+                shouldDrawButtonAsDown);
+
+    g.setColour(button.findColour(juce::ToggleButton::textColourId));
+    g.setFont(oxaniumFont(interfaceTextHeight));
+
+    if (!button.isEnabled())
+        g.setOpacity(0.5f);
+
+    g.drawFittedText(button.getButtonText(), button.getLocalBounds().withTrimmedLeft(21).withTrimmedRight(2),
+                     juce::Justification::centredLeft, 10);
+}
+
+juce::Font PluginLookAndFeel::getPopupMenuFont()
+{
+    return oxaniumFont(interfaceTextHeight);
+}
+
+juce::Font PluginLookAndFeel::getComboBoxFont(juce::ComboBox&)
+{
+    return oxaniumFont(interfaceTextHeight);
+}
+
+juce::Font PluginLookAndFeel::getLabelFont(juce::Label& label)
+{
+    // A label whose owner never set a font still carries the framework's sans-serif placeholder.
+    if (label.getFont().getTypefaceName() == juce::Font::getDefaultSansSerifFontName())
+        return oxaniumFont(interfaceTextHeight);
+    return label.getFont();
+}
+} // namespace tormeldrizzek

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace tormeldrizzek
+{
+// The accent colour is one value for the whole loaded module, shared by every open editor.
+// All of these run on the message thread only.
+
+// The palette colour at the current accent index.
+juce::Colour accentColour();
+// Moves the accent index on by one (wrapping after the eighth) and returns the new colour.
+juce::Colour cycleAccentColour();
+// The current accent index, 0..7.
+int accentColourIndex();
+// Stores index when it is 0..7; anything else stores 0.
+void setAccentColourIndex(int index);
+
+// Jost Bold at a height in pixels, with the framework's default metrics.
+juce::Font jostFont(float height);
+
+// A drawable from embedded SVG bytes; null when the bytes are not XML.
+std::unique_ptr<juce::Drawable> parseIcon(const char* data, int size);
+
+// Dark grey controls with white text, Oxanium for interface text, and toggle buttons whose tick
+// box and text keep one size whatever the button's height.
+class PluginLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    PluginLookAndFeel();
+
+    // Oxanium Regular at a height in pixels, with this look and feel's default metrics.
+    juce::Font oxaniumFont(float height) const;
+
+    juce::Font getTextButtonFont(juce::TextButton&, int buttonHeight) override;
+    void drawToggleButton(juce::Graphics&, juce::ToggleButton&, bool shouldDrawButtonAsHighlighted,
+                          bool shouldDrawButtonAsDown) override;
+    juce::Font getPopupMenuFont() override;
+    juce::Font getComboBoxFont(juce::ComboBox&) override;
+    juce::Font getLabelFont(juce::Label&) override;
+};
+} // namespace tormeldrizzek

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/ModuleCatalog.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace tormeldrizzek
+{
+using SliderAttachmentList = std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>>;
+using ValueTextFunction = std::function<juce::String(double)>;
+
+// Makes the slider move along the parameter's own curve but land only on start + k * snap.
+// snap of 0 or less leaves the slider's range as it is.
+void snapControl(juce::Slider& slider, juce::RangedAudioParameter& parameter, double snap);
+
+// The slider text for a value format; empty for the formats that show the parameter's own text.
+ValueTextFunction textFromValueFor(ValueFormat format);
+
+// A caption and a horizontal slider bound to one parameter of the tree. The attachment goes into
+// the panel's list, which the panel destroys before its rows. Message thread.
+class SliderRow : public juce::Component
+{
+public:
+    SliderRow(juce::AudioProcessorValueTreeState& tree, SliderAttachmentList& attachments,
+              const juce::String& parameterId, const juce::String& caption, bool hasTextBox, int labelWidth,
+              ValueTextFunction textFromValue = {}, const juce::String& suffix = {}, double snap = 0.0);
+
+    // An unbound row laid out like a bound one with a text box and a 53-pixel caption; its panel
+    // sets the range, text and suffix itself.
+    explicit SliderRow(const juce::String& caption);
+
+    void resized() override;
+
+    juce::Slider slider;
+    juce::Label label;
+    int labelWidth;
+
+private:
+    void setUpWidgets(const juce::String& caption, bool hasTextBox);
+};
+
+// The common slider row: text box on, 53-pixel caption.
+class SpanningSliderRow : public SliderRow
+{
+public:
+    SpanningSliderRow(juce::AudioProcessorValueTreeState& tree, SliderAttachmentList& attachments,
+                      const juce::String& parameterId, const juce::String& caption,
+                      ValueTextFunction textFromValue = {}, const juce::String& suffix = {}, double snap = 0.0);
+};
+} // namespace tormeldrizzek
