@@ -18,7 +18,9 @@ LinearCongruentialRandom::LinearCongruentialRandom() noexcept
     static std::atomic<std::int64_t> instanceCounter { 0 };
     const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
     // Odd multiples of a large odd constant keep seeds of consecutive instances far apart.
-    setSeed(static_cast<std::int64_t>(ticks) ^ (instanceCounter.fetch_add(1) * 0x2545F4914F6CDD1DLL));
+    // Unsigned: the product wraps from the fifth instance on, which signed arithmetic may not.
+    const auto spread = static_cast<std::uint64_t>(instanceCounter.fetch_add(1)) * 0x2545F4914F6CDD1DULL;
+    setSeed(static_cast<std::int64_t>(static_cast<std::uint64_t>(ticks) ^ spread));
 }
 
 LinearCongruentialRandom::LinearCongruentialRandom(std::int64_t newSeed) noexcept
