@@ -1,0 +1,47 @@
+// Scala scale and keyboard-mapping texts, as loaded from .scl and .kbm files or restored from
+// a state: the input is the scale text, a zero byte, then the mapping text (the built-in
+// mapping when there is no zero byte). Every accepted tuning must give playable frequencies.
+#include "engine/TuningManager.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+[[noreturn]] void fail (const char* what)
+{
+    std::fprintf (stderr, "fuzz check failed: %s\n", what);
+    std::abort();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    using tormeldrizzek::TuningManager;
+    const std::string input (reinterpret_cast<const char*> (data), size);
+    const auto split = input.find ('\0');
+    const std::string scl = input.substr (0, split);
+    const std::string kbm = split == std::string::npos ? std::string (TuningManager::builtInMappingText)
+                                                       : input.substr (split + 1);
+
+    TuningManager manager;
+    std::string error;
+    if (! manager.loadScaleFromText (scl, kbm, error, {}))
+    {
+        if (error.empty())
+            fail ("a refused tuning gave no sentence");
+        return 0;
+    }
+    for (int note = 0; note < 128; ++note)
+    {
+        const double hz = manager.frequencyForNote (note);
+        if (! (hz > 0.0) || ! std::isfinite (hz))
+            fail ("an accepted tuning gives a note no playable frequency");
+        for (int steps : { -64, -1, 1, 12, 64 })
+            if (! std::isfinite (manager.stepRatioForNote (note, steps)))
+                fail ("an accepted tuning gives a bend ratio that is not finite");
+    }
+    return 0;
+}

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (clang, ASan + UBSan, JUCE compiled the same way) and runs each
+# for a bounded time, starting from seeds our own writers make plus every kept crash input.
+#   scripts/fuzz.sh [seconds-per-target] [target ...]      targets: state preset tuning analysis
+#                                                            pitchhint audio (default: all)
+# Environment: TD_FUZZ_BUILD_DIR (default build-fuzz in the clone), TD_FUZZ_RSS_MB (memory
+# limit per target, default 2048). A crash, hang or memory-limit failure leaves its input in
+# <build>/fuzz-artifacts/<target>/ and makes the script fail; keep it as a regression input in
+# tests/fixtures/fuzz/<target>/.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+
+seconds="${1:-60}"
+shift || true
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(tuning analysis pitchhint audio state preset)
+build="${TD_FUZZ_BUILD_DIR:-$TD_ROOT/build-fuzz}"
+rss="${TD_FUZZ_RSS_MB:-2048}"
+
+# libFuzzer ships with clang's runtime libraries, so the whole configuration is built by clang.
+export CC=clang CXX=clang++
+# Line tables are enough for readable crash reports and cost far less build time than full -g.
+cmake -S "$TD_ROOT" -B "$build" -DTD_FUZZ=ON -DTD_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_C_FLAGS=-gline-tables-only -DCMAKE_CXX_FLAGS=-gline-tables-only >/dev/null
+cmake --build "$build" --target td_fuzzers td-fuzz-seeds
+
+seeds="$build/fuzz-seeds"
+rm -rf "$seeds"
+"$build/fuzz/td-fuzz-seeds" "$seeds" >/dev/null
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+
+max_len() {
+    case "$1" in
+        pitchhint) echo 512 ;;
+        tuning) echo 8192 ;;
+        *) echo 65536 ;;
+    esac
+}
+
+failed=0
+for t in "${targets[@]}"; do
+    exe="$build/fuzz/td_fuzz_$t"
+    [ -x "$exe" ] || { echo "fuzz: no target $t" >&2; failed=$((failed + 1)); continue; }
+    corpus="$build/fuzz-corpus/$t"
+    artifacts="$build/fuzz-artifacts/$t"
+    mkdir -p "$corpus" "$artifacts" "$seeds/$t"
+    dirs=("$corpus" "$seeds/$t")
+    [ -d "$TD_ROOT/tests/fixtures/fuzz/$t" ] && dirs+=("$TD_ROOT/tests/fixtures/fuzz/$t")
+    log="$build/fuzz-$t.log"
+    start=$(date +%s)
+    # -timeout: one input taking longer is a hang; -rss_limit_mb also bounds single allocations.
+    if "$exe" -max_total_time="$seconds" -rss_limit_mb="$rss" -malloc_limit_mb="$rss" -timeout=25 \
+        -max_len="$(max_len "$t")" -print_final_stats=1 -artifact_prefix="$artifacts/" \
+        "${dirs[@]}" >"$log" 2>&1; then
+        status=ok
+    else
+        status=FAILED
+        failed=$((failed + 1))
+    fi
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+    echo "fuzz: $t $status, ${runs:-?} executions in $(( $(date +%s) - start )) s (log $log)"
+    [ "$status" = ok ] || grep -E "ERROR|fuzz check failed|runtime error|Test unit written" "$log" | head -5 >&2 || true
+done
+exit $((failed > 0))
