@@ -1,0 +1,107 @@
+#include "editor/CharacterPanel.h"
+
+#include <cmath>
+
+#include "engine/AdditiveEngine.h"
+
+namespace tormeldrizzek
+{
+namespace
+{
+const char* const qualityTexts[] = { "Low (64)", "Medium (128)", "High (256)", "Insane (512)" };
+constexpr int qualityCount = (int) std::size(AdditiveEngine::qualityLevels);
+static_assert(qualityCount == (int) std::size(qualityTexts));
+
+// Any stored quality that is not one of the lower three shows as the highest.
+int qualityItemIdFor(int partials)
+{
+    if (partials <= AdditiveEngine::qualityLevels[0])
+        return 1;
+    for (int i = 1; i < qualityCount - 1; ++i)
+        if (partials == AdditiveEngine::qualityLevels[i])
+            return i + 1;
+    return qualityCount;
+}
+} // namespace
+
+CharacterPanel::CharacterPanel(juce::AudioProcessorValueTreeState& parameterTree, ModuleControls& moduleControls)
+    : tree(parameterTree), controls(moduleControls)
+{
+    addAndMakeVisible(heading);
+    addAndMakeVisible(polyphonyRow);
+
+    if (auto* mono = dynamic_cast<juce::AudioParameterChoice*>(tree.getParameter("mono")))
+        polyphonyRow.combo.addItemList(mono->choices, 1);
+    polyphonyAttachment =
+        std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment>(tree, "mono", polyphonyRow.combo);
+
+    // No text box: the setting reads better as the choice's own text, shown by warmValueLabel.
+    warmRow = std::make_unique<SliderRow>(tree, attachments, "warmFilter", "Warm Filter", false, 53, nullptr,
+                                          juce::String(), 0.0);
+    addAndMakeVisible(*warmRow);
+    warmRow->slider.setColour(juce::Slider::backgroundColourId, juce::Colour(0xff1e1e1e));
+    warmRow->slider.addListener(this);
+
+    warmValueLabel.setJustificationType(juce::Justification::centredRight);
+    warmValueLabel.setBorderSize(juce::BorderSize<int>(0));
+    addAndMakeVisible(warmValueLabel);
+    updateWarmValueLabel();
+
+    addAndMakeVisible(qualityRow);
+    for (int i = 0; i < qualityCount; ++i)
+        qualityRow.combo.addItem(qualityTexts[i], i + 1);
+    selectQuality(controls.getQuality());
+
+    qualityRow.combo.onChange = [this] {
+        const int id = qualityRow.combo.getSelectedId();
+        if (id > 0 && id <= qualityCount)
+            controls.setQuality(AdditiveEngine::qualityLevels[id - 1]);
+        if (onQualityChanged)
+            onQualityChanged();
+    };
+}
+
+CharacterPanel::~CharacterPanel()
+{
+    warmRow->slider.removeListener(this);
+}
+
+void CharacterPanel::refresh()
+{
+    updateWarmValueLabel();
+    selectQuality(controls.getQuality());
+}
+
+void CharacterPanel::selectQuality(int partials)
+{
+    qualityRow.combo.setSelectedId(qualityItemIdFor(partials), juce::dontSendNotification);
+}
+
+void CharacterPanel::updateWarmValueLabel()
+{
+    auto* warm = dynamic_cast<juce::AudioParameterChoice*>(tree.getParameter("warmFilter"));
+    if (warm == nullptr || warm->choices.isEmpty())
+        return;
+
+    const int last = warm->choices.size() - 1;
+    // nearbyint in the default rounding mode sends halves to even, as every whole-number read of
+    // a float parameter does.
+    const int index = juce::jlimit(0, last, (int) std::nearbyint(warmRow->slider.getValue()));
+    warmValueLabel.setText(warm->choices[index], juce::dontSendNotification);
+}
+
+void CharacterPanel::sliderValueChanged(juce::Slider* slider)
+{
+    if (slider == &warmRow->slider)
+        updateWarmValueLabel();
+}
+
+void CharacterPanel::resized()
+{
+    heading.setBounds(0, 0, 280, 24);
+    polyphonyRow.setBounds(0, 24, 280, 24);
+    qualityRow.setBounds(0, 48, 280, 24);
+    warmRow->setBounds(0, 72, 245, 24);
+    warmValueLabel.setBounds(249, 72, 27, 24);
+}
+} // namespace tormeldrizzek

@@ -1,0 +1,180 @@
+#pragma once
+// Shared pieces of the panel tests: a bare processor that owns the real parameter tree, recording
+// fakes of the control interfaces, and look-ups of a panel's rows by what they show.
+#include "core/ControlInterfaces.h"
+#include "core/PluginParameters.h"
+#include "editor/GridRow.h"
+#include "editor/SliderWidgets.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+namespace tormeldrizzek::paneltest
+{
+// Just enough of a processor to own a parameter tree with the product's layout (or another).
+class TreeHost : public juce::AudioProcessor
+{
+public:
+    explicit TreeHost(juce::AudioProcessorValueTreeState::ParameterLayout layout = createParameterLayout())
+        : tree(*this, nullptr, "TormelDrizzek", std::move(layout))
+    {
+    }
+
+    const juce::String getName() const override { return "TreeHost"; }
+    void prepareToPlay(double, int) override {}
+    void releaseResources() override {}
+    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int) override { return {}; }
+    void changeProgramName(int, const juce::String&) override {}
+    void getStateInformation(juce::MemoryBlock&) override {}
+    void setStateInformation(const void*, int) override {}
+
+    juce::RangedAudioParameter& parameter(const juce::String& id)
+    {
+        auto* p = tree.getParameter(id);
+        jassert(p != nullptr);
+        return *p;
+    }
+    float value(const juce::String& id) { return tree.getRawParameterValue(id)->load(); }
+    // As the host would move it: through the normalised value, with notification.
+    void setValue(const juce::String& id, float plainValue)
+    {
+        auto& p = parameter(id);
+        p.setValueNotifyingHost(p.convertTo0to1(plainValue));
+    }
+
+    juce::AudioProcessorValueTreeState tree;
+};
+
+// Every descendant of root of type T, in child order, depth first.
+template <typename T>
+std::vector<T*> descendantsOf(juce::Component& root)
+{
+    std::vector<T*> found;
+    for (auto* child : root.getChildren())
+    {
+        if (auto* match = dynamic_cast<T*>(child))
+            found.push_back(match);
+        for (auto* deeper : descendantsOf<T>(*child))
+            found.push_back(deeper);
+    }
+    return found;
+}
+
+// The direct child slider rows of a panel whose bounds are exactly these.
+inline std::vector<SliderRow*> sliderRowsAt(juce::Component& panel, juce::Rectangle<int> bounds)
+{
+    std::vector<SliderRow*> rows;
+    for (auto* child : panel.getChildren())
+        if (auto* row = dynamic_cast<SliderRow*>(child); row != nullptr && row->getBounds() == bounds)
+            rows.push_back(row);
+    return rows;
+}
+
+inline SliderRow* sliderRowAt(juce::Component& panel, juce::Rectangle<int> bounds)
+{
+    auto rows = sliderRowsAt(panel, bounds);
+    return rows.size() == 1 ? rows.front() : nullptr;
+}
+
+inline HeadingRow* headingOf(juce::Component& panel, const juce::String& title)
+{
+    for (auto* heading : descendantsOf<HeadingRow>(panel))
+        if (heading->title == title)
+            return heading;
+    return nullptr;
+}
+
+// A panel drawn into an image has at least one pixel that is not fully transparent.
+inline bool rendersSomething(juce::Component& panel)
+{
+    const auto image = panel.createComponentSnapshot(panel.getLocalBounds());
+    const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (pixels.getPixelColour(x, y).getAlpha() != 0)
+                return true;
+    return false;
+}
+
+// The slider's value lands on start + k * snap, within the parameter's range.
+inline double snappedValue(double value, double start, double end, double snap)
+{
+    return juce::jlimit(start, end, start + juce::roundToInt((value - start) / snap) * snap);
+}
+
+class FakeFilterControls : public FilterControls
+{
+public:
+    FilterType getFilterType() const override { return type; }
+    void setFilterType(FilterType newType) override
+    {
+        type = newType;
+        setCalls.push_back(newType);
+    }
+
+    FilterType type = 1;
+    std::vector<FilterType> setCalls;
+};
+
+class FakeTuningControls : public TuningControls
+{
+public:
+    bool loadTuningFile(bool, const juce::File&, juce::String&) override { return true; }
+    bool loadTuningFiles(const juce::File*, const juce::File*, juce::String&) override { return true; }
+    void resetTuning() override
+    {
+        ++resets;
+        status = "Scala: 12ed2, C262 linear";
+    }
+    void setTuningSource(TuningSource newSource) override
+    {
+        source = newSource;
+        sourceCalls.push_back(newSource);
+    }
+    TuningSource getTuningSource() const override { return source; }
+    juce::String getTuningStatusText() const override { return status; }
+    void setTuningLocked(bool locked) override
+    {
+        isLocked = locked;
+        lockCalls.push_back(locked);
+    }
+    bool isTuningLocked() const override { return isLocked; }
+
+    TuningSource source = TuningSource::scala;
+    juce::String status { "Scala: custom.scl" };
+    bool isLocked = false;
+    int resets = 0;
+    std::vector<TuningSource> sourceCalls;
+    std::vector<bool> lockCalls;
+};
+
+class FakeModuleControls : public ModuleControls
+{
+public:
+    OscillatorType getOscillatorType() const override { return OscillatorType::classic; }
+    void setOscillatorType(OscillatorType) override {}
+    int getClassicWaveform() const override { return 0; }
+    void setClassicWaveform(int) override {}
+    int getQuality() const override { return quality; }
+    void setQuality(int partials) override
+    {
+        quality = partials;
+        qualityCalls.push_back(partials);
+    }
+
+    int quality = 512;
+    std::vector<int> qualityCalls;
+};
+} // namespace tormeldrizzek::paneltest
