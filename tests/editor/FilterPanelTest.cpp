@@ -116,6 +116,35 @@ TEST_F(FilterPanelTest, TypeChangeWithoutCallbackIsHarmless)
     EXPECT_EQ(controls.setCalls.front(), 3);
 }
 
+// No menu item has an id outside 1..8, but a cleared selection reports id 0: no type is set, and
+// the editor still hears of the edit.
+TEST_F(FilterPanelTest, SelectionWithoutATypeSetsNothingButStillReports)
+{
+    typeBox().setSelectedId(0, juce::sendNotificationSync);
+    EXPECT_TRUE(controls.setCalls.empty());
+    EXPECT_EQ(typeChangedCalls, 1);
+}
+
+// The spectrum view reads the tap the panel was given.
+TEST_F(FilterPanelTest, SpectrumReadsTheGivenTap)
+{
+    auto spectra = descendantsOf<SpectrumDisplay>(panel);
+    ASSERT_EQ(spectra.size(), 1u);
+    auto& spectrum = *spectra.front();
+    spectrum.analyse();
+    EXPECT_TRUE(spectrum.getLevels().empty()); // nothing written yet
+
+    tap.sampleRate = 48000.0;
+    std::vector<float> sine(4096);
+    for (size_t i = 0; i < sine.size(); ++i)
+        sine[i] = (float) std::sin(2.0 * juce::MathConstants<double>::pi * 1000.0 * (double) i / 48000.0);
+    const float* channels[] = { sine.data() };
+    tap.write(channels, 1, (int) sine.size());
+    spectrum.analyse();
+    // 280 pixels wide less 8 on each side: one level per column.
+    EXPECT_EQ(spectrum.getLevels().size(), 264u);
+}
+
 TEST_F(FilterPanelTest, RefreshShowsTheTypeWithoutRunningTheHandler)
 {
     controls.type = 3;
