@@ -13,7 +13,7 @@ namespace tormeldrizzek
 // A small live spectrum of the instrument's output on a logarithmic axis from 20 Hz to 20 kHz (or
 // the Nyquist frequency when lower), drawn as a white line that fades out towards the bottom.
 // Message thread only; the audio thread only writes the tap.
-class SpectrumDisplay : public juce::Component, private juce::Timer
+class SpectrumDisplay : public juce::Component, public juce::Timer
 {
 public:
     static constexpr int fftOrder = 11;

@@ -1,0 +1,272 @@
+#include "core/BuildInfo.h"
+#include "editor/DropOverlay.h"
+#include "editor/GuiFonts.h"
+#include "editor/InfoOverlay.h"
+#include "editor/PluginLookAndFeel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace td = tormeldrizzek;
+
+namespace
+{
+class OverlaysTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { td::setAccentColourIndex(0); }
+    void TearDown() override { td::setAccentColourIndex(0); }
+
+    static juce::MouseEvent eventAt(juce::Component& target, juce::Point<int> position)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), position.toFloat(),
+                                juce::ModifierKeys(), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &target, &target, now,
+                                position.toFloat(), now, 1, false);
+    }
+
+    static int widthOf(const juce::Font& font, const juce::String& text)
+    {
+        juce::GlyphArrangement glyphs;
+        glyphs.addLineOfText(font, text, 0.0f, 0.0f);
+        return static_cast<int>(std::ceil(glyphs.getBoundingBox(0, -1, true).getWidth()));
+    }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+};
+
+using R = juce::Rectangle<int>;
+} // namespace
+
+TEST_F(OverlaysTest, DropLegendListsTheAcceptedFiles)
+{
+    const char* expected[3][3] = { { ".scl", "Scala scale", "Tuning" },
+                                   { ".kbm", "Keyboard mapping", "Tuning" },
+                                   { ".wav .aif .aiff .flac .ogg .mp3", "Audio", "Resynthesis" } };
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_STREQ(td::DropOverlay::legendRows[i].fileTypes, expected[i][0]);
+        EXPECT_STREQ(td::DropOverlay::legendRows[i].meaning, expected[i][1]);
+        EXPECT_STREQ(td::DropOverlay::legendRows[i].destination, expected[i][2]);
+    }
+}
+
+TEST_F(OverlaysTest, DropOverlayNeverTakesTheMouse)
+{
+    td::DropOverlay overlay;
+    bool self = true, children = true;
+    overlay.getInterceptsMouseClicks(self, children);
+    EXPECT_FALSE(self);
+    EXPECT_FALSE(children);
+    EXPECT_FALSE(overlay.isAccessible());
+}
+
+TEST_F(OverlaysTest, DropOverlayDrawsAShadedCardWithRightAlignedAccentDestinations)
+{
+    td::setAccentColourIndex(4); // 0xFF703030: red stands out against the grey card
+    td::DropOverlay overlay;
+    overlay.setBounds(0, 0, 1160, 504);
+    const auto image = overlay.createComponentSnapshot(overlay.getLocalBounds(), true, 1.0f);
+
+    const auto shade = image.getPixelAt(5, 5);
+    EXPECT_NEAR(shade.getAlpha(), 178, 2);
+    EXPECT_LT(shade.getRed(), 3);
+
+    // Card at ((1160 - 460) / 2, (504 - 172) / 2) = (350, 166), outlined in the accent colour.
+    EXPECT_EQ(image.getPixelAt(350, 250).getARGB(), 0xFF703030u);
+    EXPECT_EQ(image.getPixelAt(809, 250).getARGB(), 0xFF703030u);
+    EXPECT_EQ(image.getPixelAt(360, 320).getARGB(), 0xFF1E1E1Eu);
+
+    // Legend rows start at 166 + 18 + 24 + 8 + 1 + 10 = 227; the destination column runs from
+    // 350 + 18 + 190 + 114 = 672 to 792.
+    const auto reddish = [&image](int x0, int x1, int y0, int y1)
+    {
+        int count = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+            {
+                const auto c = image.getPixelAt(x, y);
+                count += (c.getRed() > c.getGreen() + 30) ? 1 : 0;
+            }
+        return count;
+    };
+    for (int row = 0; row < 3; ++row)
+    {
+        const int top = 227 + 18 * row;
+        EXPECT_GT(reddish(770, 792, top, top + 18), 0) << row;
+        EXPECT_EQ(reddish(672, 700, top, top + 18), 0) << row;
+    }
+}
+
+TEST_F(OverlaysTest, InfoCardLinksAndTexts)
+{
+    td::InfoOverlay overlay;
+    ASSERT_EQ(overlay.links().size(), 3u);
+    EXPECT_EQ(overlay.links()[0].caption, "Changelog: what's new in the latest version");
+    EXPECT_EQ(overlay.links()[1].caption, "User manual");
+    EXPECT_EQ(overlay.links()[2].caption, "GitHub issue tracker");
+    for (const auto& link : overlay.links())
+        EXPECT_TRUE(link.url.startsWith("https://")) << link.url;
+    EXPECT_EQ(overlay.getFeedbackIndex(), -1);
+    EXPECT_FALSE(overlay.isAccessible());
+
+    const auto font = overlay.rowFont();
+    EXPECT_FLOAT_EQ(font.getHeight(), 10.0f);
+    EXPECT_EQ(font.getTypefacePtr().get(), td::guiFonts::oxanium().get());
+
+    int widest = widthOf(td::jostFont(22.0f), "TORMEL DRIZZEK");
+    for (const auto& text : { td::buildInfo::version(), td::buildInfo::author(), td::buildInfo::os(),
+                              td::buildInfo::cpu() })
+        widest = std::max(widest, widthOf(font, text));
+    widest = std::max(widest, widthOf(font, "Copy debug info") + 20);
+    for (const auto& link : overlay.links())
+        widest = std::max(widest, widthOf(font, link.caption) + 20);
+    EXPECT_EQ(overlay.getCardWidth(), 36 + widest);
+}
+
+TEST_F(OverlaysTest, InfoCardLayoutStacksItsBands)
+{
+    td::InfoOverlay overlay;
+    overlay.setBounds(0, 0, 1160, 504);
+    const auto layout = overlay.layoutCard();
+    const int w = overlay.getCardWidth();
+    const int x = (1160 - w) / 2;
+    const int y = (504 - 265) / 2;
+    EXPECT_EQ(layout.card, R(x, y, w, 265));
+
+    const struct
+    {
+        R band;
+        int top, height;
+    } cases[] = {
+        { layout.title, 18, 24 },         { layout.credits, 42, 18 },       { layout.separators[0], 68, 1 },
+        { layout.version, 79, 18 },       { layout.system, 97, 18 },        { layout.processor, 115, 18 },
+        { layout.separators[1], 143, 1 }, { layout.debugInfo, 154, 18 },    { layout.separators[2], 182, 1 },
+        { layout.linkRows.at(0), 193, 18 }, { layout.linkRows.at(1), 211, 18 }, { layout.linkRows.at(2), 229, 18 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.band, R(x + 18, y + c.top, w - 36, c.height)) << c.top;
+    EXPECT_EQ(layout.linkRows.back().getBottom() + 18, layout.card.getBottom());
+}
+
+TEST_F(OverlaysTest, LinkClickOpensThroughTheOpenerOrFallsBackToTheClipboard)
+{
+    td::InfoOverlay overlay;
+    overlay.setBounds(0, 0, 1160, 504);
+    overlay.setVisible(true);
+    const auto layout = overlay.layoutCard();
+
+    juce::StringArray opened;
+    overlay.linkOpener = [&opened](const juce::String& url)
+    {
+        opened.add(url);
+        return true;
+    };
+    overlay.mouseDown(eventAt(overlay, layout.linkRows[1].getCentre()));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0], overlay.links()[1].url);
+    EXPECT_EQ(overlay.getFeedbackIndex(), -1);
+    EXPECT_FALSE(overlay.isTimerRunning());
+    EXPECT_TRUE(overlay.isVisible());
+
+    overlay.linkOpener = [&opened](const juce::String& url)
+    {
+        opened.add(url);
+        return false;
+    };
+    overlay.mouseDown(eventAt(overlay, layout.linkRows[2].getCentre()));
+    EXPECT_EQ(opened.size(), 2);
+    EXPECT_EQ(overlay.getFeedbackIndex(), 2);
+    EXPECT_TRUE(overlay.isTimerRunning());
+    EXPECT_EQ(overlay.getTimerInterval(), 1000);
+    EXPECT_TRUE(overlay.isVisible());
+
+    overlay.linkOpener = nullptr;
+    overlay.mouseDown(eventAt(overlay, layout.linkRows[0].getCentre()));
+    EXPECT_EQ(overlay.getFeedbackIndex(), 0);
+    EXPECT_TRUE(overlay.isTimerRunning());
+
+    overlay.timerCallback();
+    EXPECT_EQ(overlay.getFeedbackIndex(), -1);
+    EXPECT_FALSE(overlay.isTimerRunning());
+}
+
+TEST_F(OverlaysTest, DebugRowShowsCopiedForOneSecond)
+{
+    td::InfoOverlay overlay;
+    overlay.setBounds(0, 0, 1160, 504);
+    overlay.setVisible(true);
+    const auto layout = overlay.layoutCard();
+    const auto before = overlay.createComponentSnapshot(layout.debugInfo, true, 1.0f);
+
+    overlay.mouseDown(eventAt(overlay, layout.debugInfo.getCentre()));
+    EXPECT_EQ(overlay.getFeedbackIndex(), 3);
+    EXPECT_TRUE(overlay.isTimerRunning());
+    EXPECT_EQ(overlay.getTimerInterval(), 1000);
+    EXPECT_TRUE(overlay.isVisible());
+
+    const auto copied = overlay.createComponentSnapshot(layout.debugInfo, true, 1.0f);
+    bool differs = false;
+    for (int y = 0; y < copied.getHeight() && !differs; ++y)
+        for (int x = 0; x < copied.getWidth() && !differs; ++x)
+            differs = copied.getPixelAt(x, y) != before.getPixelAt(x, y);
+    EXPECT_TRUE(differs);
+
+    // A second click restarts the period rather than ending it.
+    overlay.mouseDown(eventAt(overlay, layout.debugInfo.getCentre()));
+    EXPECT_EQ(overlay.getFeedbackIndex(), 3);
+    EXPECT_TRUE(overlay.isTimerRunning());
+
+    // Hidden while "Copied" shows, then opened again: the normal text is back.
+    overlay.setVisible(false);
+    overlay.setVisible(true);
+    EXPECT_EQ(overlay.getFeedbackIndex(), -1);
+    EXPECT_FALSE(overlay.isTimerRunning());
+}
+
+TEST_F(OverlaysTest, ClicksOutsideTheRowsHideTheCard)
+{
+    td::InfoOverlay overlay;
+    overlay.setBounds(0, 0, 1160, 504);
+    const auto layout = overlay.layoutCard();
+    for (const auto point : { layout.title.getCentre(), layout.version.getCentre(), juce::Point<int>(5, 5),
+                              layout.card.getBottomLeft().translated(2, -3) })
+    {
+        overlay.setVisible(true);
+        overlay.mouseDown(eventAt(overlay, point));
+        EXPECT_FALSE(overlay.isVisible()) << point.toString();
+    }
+}
+
+TEST_F(OverlaysTest, PointingHandOverRowsOnly)
+{
+    td::InfoOverlay overlay;
+    overlay.setBounds(0, 0, 1160, 504);
+    const auto layout = overlay.layoutCard();
+    const juce::MouseCursor hand(juce::MouseCursor::PointingHandCursor);
+    const juce::MouseCursor arrow(juce::MouseCursor::NormalCursor);
+
+    overlay.mouseMove(eventAt(overlay, layout.debugInfo.getCentre()));
+    EXPECT_TRUE(overlay.getMouseCursor() == hand);
+    overlay.mouseMove(eventAt(overlay, layout.title.getCentre()));
+    EXPECT_TRUE(overlay.getMouseCursor() == arrow);
+    overlay.mouseMove(eventAt(overlay, layout.linkRows[2].getCentre()));
+    EXPECT_TRUE(overlay.getMouseCursor() == hand);
+    overlay.mouseExit(eventAt(overlay, { 0, 0 }));
+    EXPECT_TRUE(overlay.getMouseCursor() == arrow);
+}
+
+TEST_F(OverlaysTest, InfoCardSnapshotIsNotBlank)
+{
+    td::InfoOverlay overlay;
+    overlay.setBounds(0, 0, 1160, 504);
+    const auto layout = overlay.layoutCard();
+    const auto image = overlay.createComponentSnapshot(overlay.getLocalBounds(), true, 1.0f);
+    EXPECT_EQ(image.getPixelAt(layout.card.getX(), layout.card.getCentreY()).getARGB(), 0xFF008080u);
+    int white = 0;
+    for (int y = layout.title.getY(); y < layout.title.getBottom(); ++y)
+        for (int x = layout.title.getX(); x < layout.title.getRight(); ++x)
+            white += image.getPixelAt(x, y).getBrightness() > 0.9f ? 1 : 0;
+    EXPECT_GT(white, 50);
+}
