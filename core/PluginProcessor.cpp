@@ -127,7 +127,12 @@ void TormelDrizzekProcessor::prepareToPlay (double sampleRate, int maximumExpect
 void TormelDrizzekProcessor::releaseResources()
 {
     voiceManager.reset();
-    resynthesisProvider.releaseRetired(); // no block can run now
+    {
+        // No block can run now; the lock keeps the manager's timer, the provider's other
+        // writer, out while the retired sources are freed.
+        const juce::ScopedLock lock (stateLock);
+        resynthesisProvider.releaseRetired();
+    }
     safetyFilter.reset();
     warmFilter.reset();
     if (voiceScratch.getNumChannels() != 1 || voiceScratch.getNumSamples() != 0)

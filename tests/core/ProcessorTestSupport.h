@@ -2,6 +2,7 @@
 // Shared pieces of the in-process processor tests: an isolated settings folder, a capture of
 // the diagnostic output and a counter of the host notices the processor sends.
 #include "core/PluginProcessor.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -56,8 +57,7 @@ class IsolatedSettings
 public:
     explicit IsolatedSettings (const juce::String& settingsXml = {})
     {
-        dir = juce::File::createTempFile ("td-settings");
-        dir.createDirectory();
+        dir = makeUniqueTempFolder ("td-settings");
         dir.getChildFile ("Presets").createDirectory();
         if (settingsXml.isNotEmpty())
             dir.getChildFile ("settings.xml").replaceWithText (settingsXml);

@@ -1,4 +1,5 @@
 #pragma once
+#include "support/TempFolder.h"
 // Helpers of the preset tests: a factory preset table built by the test, in the generated
 // table's shape, so the factory side can be checked without the embedded resources; a scratch
 // folder; and a presets-folder override so no test reads the user's own presets.
@@ -75,17 +76,10 @@ private:
     }
 };
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-struct TempFolder
+// A fresh folder of its own for each test, removed with everything in it.
+struct TempFolder : tormeldrizzek::testsupport::TempFolder
 {
-    TempFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("td-presets-test", "", false))
-    {
-        folder.createDirectory();
-    }
-    ~TempFolder() { folder.deleteRecursively (false); }
-    juce::File folder;
+    TempFolder() : tormeldrizzek::testsupport::TempFolder ("td-presets-test") {}
 };
 
 // Points TD_PRESETS_DIR somewhere for the life of the object and puts the earlier value back.

@@ -1,4 +1,5 @@
 #pragma once
+#include "support/TempFolder.h"
 // Audio files for the resynthesis tests, written by the tests themselves with JUCE's writers.
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -11,18 +12,10 @@ namespace tormeldrizzek::fixtures
 constexpr double twoPi = 6.283185307179586;
 
 // A folder that lives as long as the test.
-struct TempFolder
+struct TempFolder : testsupport::TempFolder
 {
-    TempFolder()
-        : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile("td-resynthesis-test", "", false))
-    {
-        folder.createDirectory();
-    }
-    ~TempFolder() { folder.deleteRecursively(); }
+    TempFolder() : testsupport::TempFolder("td-resynthesis-test") {}
     juce::File file(const juce::String& name) const { return folder.getChildFile(name); }
-
-    juce::File folder;
 };
 
 // Sum of sines: harmonics[k] is the amplitude of partial k + 1 of f0 (0 to skip one).
