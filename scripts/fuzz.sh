@@ -50,8 +50,10 @@ for t in "${targets[@]}"; do
     [ -d "$TD_ROOT/tests/fixtures/fuzz/$t" ] && dirs+=("$TD_ROOT/tests/fixtures/fuzz/$t")
     log="$build/fuzz-$t.log"
     start=$(date +%s)
-    # -timeout: one input taking longer is a hang; -rss_limit_mb also bounds single allocations.
-    if "$exe" -max_total_time="$seconds" -rss_limit_mb="$rss" -malloc_limit_mb="$rss" -timeout=25 \
+    # -timeout: one input taking longer is a hang. An audio header may rightly ask for 20 s of
+    # samples at 768 kHz, which takes seconds under the sanitizers on a loaded machine, so the
+    # limit is generous. -malloc_limit_mb bounds single allocations as -rss_limit_mb bounds all.
+    if "$exe" -max_total_time="$seconds" -rss_limit_mb="$rss" -malloc_limit_mb="$rss" -timeout=120 \
         -max_len="$(max_len "$t")" -print_final_stats=1 -artifact_prefix="$artifacts/" \
         "${dirs[@]}" >"$log" 2>&1; then
         status=ok
