@@ -1,0 +1,442 @@
+#include "editor/PluginEditor.h"
+
+#include "core/SettingsFile.h"
+#include "editor/DroppedFiles.h"
+
+#include <IconData.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace tormeldrizzek
+{
+namespace
+{
+constexpr int minimumWidth = PluginEditor::designWidth / 2;
+constexpr int maximumWidth = PluginEditor::designWidth * 2;
+constexpr int pollMilliseconds = 500;
+constexpr int windowIconSize = 256;
+
+bool runsOnPartialRenderer(OscillatorType type)
+{
+    return type == OscillatorType::classic || type == OscillatorType::geometric
+           || type == OscillatorType::arithmetic || type == OscillatorType::resynthesis;
+}
+} // namespace
+
+PluginEditor::PluginEditor(TormelDrizzekProcessor& p)
+    : juce::AudioProcessorEditor(p),
+      processor(p),
+      modulePanel(p.getParameterTree(), p, p),
+      tuningPanel(p),
+      statusBar(p),
+      additiveColumn(p.getParameterTree()),
+      characterPanel(p.getParameterTree(), p),
+      ampPanel(p.getParameterTree()),
+      filterPanel(p.getParameterTree(), p, p.spectrumTap),
+      pitchPanel(p.getParameterTree())
+{
+    setLookAndFeel(&lookAndFeel);
+
+    canvas.setSize(designWidth, designHeight);
+    addAndMakeVisible(canvas);
+
+    // Frames first, so that they lie behind the panels drawn over them.
+    for (auto* child : std::initializer_list<juce::Component*>{
+             &moduleFrame, &characterFrame, &stretchFrame, &conformFrame, &offsetFrame, &tuningFrame, &ampFrame,
+             &filterFrame, &pitchFrame, &modulePanel, &tuningPanel, &additiveColumn, &additiveUnavailableRow,
+             &characterPanel, &ampPanel, &filterPanel, &pitchPanel, &statusBar })
+        canvas.addAndMakeVisible(child);
+
+    canvas.sendLookAndFeelChange();
+
+    canvas.addChildComponent(dropOverlay);
+    canvas.addChildComponent(infoOverlay);
+
+    wireCallbacks();
+    statusBar.presetBar.refreshSelectorText();
+
+    layoutCanvas();
+    updateAdditiveVisibility(processor.getOscillatorType());
+
+    setResizeLimits(minimumWidth, designHeight / 2, maximumWidth, designHeight * 2);
+    // The ratio is taken in single precision, as the constrainer has always been given it.
+    getConstrainer()->setFixedAspectRatio(
+        static_cast<double>(static_cast<float>(designWidth) / static_cast<float>(designHeight)));
+    setResizable(false, true);
+
+    appProperties.setStorageParameters(settingsFile::options(false));
+    if (auto* file = settings())
+    {
+        setAccentColourIndex(file->getIntValue("accentIndex", 0));
+        for (const auto* key : { "sclDir", "kbmDir", "audioDir" })
+            if (!file->containsKey(key))
+                file->setValue(key, juce::String());
+        file->saveIfNeeded();
+    }
+
+    modulePanel.setInitialAudioDirectory([this] { return storedDirectory("audioDir"); });
+
+    const auto size = readStoredSize();
+    setSize(size.getWidth(), size.getHeight());
+
+    startTimer(pollMilliseconds);
+    refreshStatus();
+}
+
+PluginEditor::~PluginEditor()
+{
+    stopTimer();
+    if (auto* file = settings())
+    {
+        file->setValue("editorWidth", getWidth());
+        file->setValue("editorHeight", getHeight());
+        file->saveIfNeeded();
+    }
+    setLookAndFeel(nullptr);
+}
+
+juce::PropertiesFile* PluginEditor::settings()
+{
+    return appProperties.getUserSettings();
+}
+
+void PluginEditor::wireCallbacks()
+{
+    statusBar.onPalette = [this]
+    {
+        if (auto* file = settings())
+        {
+            file->setValue("accentIndex", accentColourIndex());
+            file->saveIfNeeded();
+        }
+        repaint();
+        canvas.repaint();
+    };
+    statusBar.onInfo = [this]
+    {
+        infoOverlay.toFront(false);
+        infoOverlay.setVisible(true);
+    };
+    statusBar.onDataFolder = [this] { openDataFolder(); };
+    statusBar.onPanic = [this] { processor.allNotesOffRequested.store(true); };
+
+    infoOverlay.linkOpener = [](const juce::String& url) { return juce::URL(url).launchInDefaultBrowser(); };
+
+    tuningPanel.onLoadScl = [this] { chooseScaleFile(); };
+    tuningPanel.onLoadKbm = [this] { chooseKeyboardMappingFile(); };
+
+    auto& presetBar = statusBar.presetBar;
+    presetBar.onMessage = [this](const juce::String& text) { reportError(text); };
+    presetBar.onPresetLoaded = [this]
+    {
+        tuningPanel.refresh();
+        modulePanel.refreshChoices();
+        characterPanel.refresh();
+        filterPanel.refresh();
+    };
+    presetBar.defaultPresetProvider = [this]
+    {
+        auto* file = settings();
+        if (file == nullptr)
+            return juce::ValueTree();
+        const auto text = file->getValue("defaultPreset");
+        if (text.isEmpty())
+            return juce::ValueTree();
+        if (const auto xml = juce::parseXML(text))
+            return juce::ValueTree::fromXml(*xml);
+        return juce::ValueTree();
+    };
+    presetBar.onStoreDefaultPreset = [this](const juce::ValueTree& tree)
+    {
+        auto* file = settings();
+        if (!tree.isValid() || file == nullptr)
+            return;
+        if (const auto xml = tree.createXml())
+        {
+            file->setValue("defaultPreset", xml->toString());
+            file->saveIfNeeded();
+        }
+    };
+
+    modulePanel.onTypeChanged = [this](OscillatorType type)
+    {
+        reportError({});
+        updateAdditiveVisibility(type);
+    };
+    // Any edit of these choices clears the message line.
+    modulePanel.onWaveformChanged = [this] { reportError({}); };
+    characterPanel.onQualityChanged = [this] { reportError({}); };
+    filterPanel.onTypeChanged = [this] { reportError({}); };
+}
+
+void PluginEditor::layoutCanvas()
+{
+    const struct
+    {
+        juce::Component* component;
+        juce::Rectangle<int> bounds;
+    } placements[] = {
+        { &modulePanel, { 8, 8, 280, 360 } },       { &moduleFrame, { 8, 8, 280, 360 } },
+        { &characterPanel, { 8, 368, 280, 96 } },   { &characterFrame, { 8, 368, 280, 96 } },
+        { &additiveColumn, { 296, 8, 280, 456 } },  { &stretchFrame, { 296, 8, 280, 168 } },
+        { &conformFrame, { 296, 200, 280, 192 } },  { &offsetFrame, { 296, 416, 280, 48 } },
+        { &additiveUnavailableRow, { 296, 224, 280, 24 } },
+        { &tuningPanel, { 584, 8, 280, 96 } },      { &tuningFrame, { 584, 8, 280, 96 } },
+        { &ampPanel, { 584, 128, 280, 144 } },      { &ampFrame, { 584, 128, 280, 144 } },
+        { &filterPanel, { 584, 296, 568, 168 } },   { &filterFrame, { 584, 296, 568, 168 } },
+        { &pitchPanel, { 872, 8, 280, 264 } },      { &pitchFrame, { 872, 8, 280, 264 } },
+        { &statusBar, { 8, 464, 1144, 40 } },
+    };
+    for (const auto& placement : placements)
+        placement.component->setBounds(placement.bounds);
+
+    dropOverlay.setBounds(canvas.getLocalBounds());
+    infoOverlay.setBounds(canvas.getLocalBounds());
+}
+
+juce::Rectangle<int> PluginEditor::readStoredSize()
+{
+    const juce::Rectangle<int> designSize(designWidth, designHeight);
+    auto* file = settings();
+    if (file == nullptr)
+        return designSize;
+
+    const int w = file->getIntValue("editorWidth", designWidth);
+    const int h = file->getIntValue("editorHeight", designHeight);
+    const auto heightFor = [](int width)
+    { return juce::roundToInt(width * static_cast<double>(designHeight) / static_cast<double>(designWidth)); };
+
+    // A stored size of the wrong shape is not trusted at all; the height always follows the width.
+    if (w <= 0 || h <= 0 || std::abs(h - heightFor(w)) > 1)
+        return designSize;
+
+    const int width = std::clamp(w, minimumWidth, maximumWidth);
+    return { width, heightFor(width) };
+}
+
+void PluginEditor::paint(juce::Graphics& g)
+{
+    g.fillAll(accentColour());
+}
+
+void PluginEditor::resized()
+{
+    const float scale = std::min(static_cast<float>(getHeight()) / static_cast<float>(designHeight),
+                                 static_cast<float>(getWidth()) / static_cast<float>(designWidth));
+    canvas.setTransform(juce::AffineTransform::scale(scale));
+}
+
+void PluginEditor::timerCallback()
+{
+    syncAfterStateRestore();
+    // Every tick: the status follows an MTS-ESP master that comes or goes.
+    refreshStatus();
+}
+
+void PluginEditor::syncAfterStateRestore()
+{
+    const auto generation = static_cast<std::uint64_t>(processor.stateGeneration.load());
+    if (generation == lastStateGeneration)
+        return;
+    lastStateGeneration = generation;
+    tuningPanel.refresh();
+    filterPanel.refresh();
+    modulePanel.refreshChoices();
+    characterPanel.refresh();
+    statusBar.presetBar.refreshSelectorText();
+}
+
+void PluginEditor::refreshChoiceControls()
+{
+    filterPanel.refresh();
+    modulePanel.refreshChoices();
+    characterPanel.refresh();
+}
+
+void PluginEditor::refreshStatus()
+{
+    tuningPanel.refreshStatus();
+}
+
+void PluginEditor::reportError(const juce::String& text)
+{
+    tuningPanel.reportError(text);
+}
+
+void PluginEditor::updateAdditiveVisibility(OscillatorType type)
+{
+    const bool additive = runsOnPartialRenderer(type);
+    additiveColumn.setVisible(additive);
+    stretchFrame.setVisible(additive);
+    conformFrame.setVisible(additive);
+    offsetFrame.setVisible(additive);
+    additiveUnavailableRow.setVisible(!additive);
+}
+
+bool PluginEditor::isInterestedInFileDrag(const juce::StringArray& files)
+{
+    return std::any_of(files.begin(), files.end(), [](const juce::String& path)
+                       { return droppedFileKindFor(juce::File(path)) != DroppedFileKind::none; });
+}
+
+void PluginEditor::fileDragEnter(const juce::StringArray&, int, int)
+{
+    dropOverlay.setVisible(true);
+}
+
+void PluginEditor::fileDragExit(const juce::StringArray&)
+{
+    dropOverlay.setVisible(false);
+}
+
+void PluginEditor::filesDropped(const juce::StringArray& files, int, int)
+{
+    dropOverlay.setVisible(false);
+
+    std::vector<juce::File> scales, mappings, audio;
+    for (const auto& path : files)
+    {
+        const juce::File file(path);
+        switch (droppedFileKindFor(file))
+        {
+            case DroppedFileKind::scale: scales.push_back(file); break;
+            case DroppedFileKind::mapping: mappings.push_back(file); break;
+            case DroppedFileKind::audio: audio.push_back(file); break;
+            case DroppedFileKind::none: break;
+        }
+    }
+
+    if (scales.size() > 1 || mappings.size() > 1)
+    {
+        reportError("Drop one .scl and one .kbm file at a time.");
+        return;
+    }
+
+    if (!scales.empty() || !mappings.empty())
+    {
+        const juce::File* scale = scales.empty() ? nullptr : &scales.front();
+        const juce::File* mapping = mappings.empty() ? nullptr : &mappings.front();
+        juce::String error;
+        if (!processor.loadTuningFiles(scale, mapping, error))
+        {
+            reportError(error);
+            return;
+        }
+        processor.setTuningSource(TuningSource::scala);
+        if (scale != nullptr)
+            storeDirectory("sclDir", scale->getParentDirectory());
+        if (mapping != nullptr)
+            storeDirectory("kbmDir", mapping->getParentDirectory());
+        reportError({});
+        tuningPanel.refresh();
+    }
+
+    if (audio.size() > 1)
+    {
+        reportError("Drop one audio file at a time.");
+        return;
+    }
+
+    if (audio.size() == 1)
+    {
+        juce::String error;
+        if (!processor.loadResynthesisFile(audio.front(), error))
+        {
+            reportError(error);
+            return;
+        }
+        processor.setOscillatorType(OscillatorType::resynthesis);
+        modulePanel.refreshChoices();
+    }
+}
+
+juce::File PluginEditor::storedDirectory(const juce::String& key)
+{
+    auto* file = settings();
+    if (file == nullptr)
+        return {};
+    const auto text = file->getValue(key);
+    // Only an absolute path can name a folder; anything else is no folder at all.
+    if (text.isEmpty() || !juce::File::isAbsolutePath(text))
+        return {};
+    const juce::File folder(text);
+    return folder.isDirectory() ? folder : juce::File();
+}
+
+void PluginEditor::storeDirectory(const juce::String& key, const juce::File& folder)
+{
+    if (auto* file = settings())
+    {
+        file->setValue(key, folder.getFullPathName());
+        file->saveIfNeeded();
+    }
+}
+
+void PluginEditor::chooseScaleFile()
+{
+    scaleChooser = std::make_unique<juce::FileChooser>("Select a Scala scale", storedDirectory("sclDir"), "*.scl",
+                                                       true, false, nullptr);
+    scaleChooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                              [this](const juce::FileChooser& chooser) { chooseFile(chooser, false); });
+}
+
+void PluginEditor::chooseKeyboardMappingFile()
+{
+    mappingChooser = std::make_unique<juce::FileChooser>("Select a Scala keyboard mapping",
+                                                         storedDirectory("kbmDir"), "*.kbm", true, false, nullptr);
+    mappingChooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                                [this](const juce::FileChooser& chooser) { chooseFile(chooser, true); });
+}
+
+void PluginEditor::chooseFile(const juce::FileChooser& chooser, bool isKbm)
+{
+    const auto file = chooser.getResult();
+    if (file == juce::File())
+        return;
+
+    juce::String error;
+    if (processor.loadTuningFile(isKbm, file, error))
+    {
+        reportError({});
+        storeDirectory(isKbm ? "kbmDir" : "sclDir", file.getParentDirectory());
+    }
+    else
+    {
+        reportError(error);
+    }
+    refreshStatus();
+}
+
+void PluginEditor::openDataFolder()
+{
+    // The data folder proper, not a TD_SETTINGS_DIR stand-in: this is where the user's files live.
+    const auto folder =
+        juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory).getChildFile("Halvek/TormelDrizzek");
+    if (!folder.isDirectory() && !folder.createDirectory().wasOk())
+        return;
+    folder.startAsProcess();
+}
+
+void PluginEditor::parentHierarchyChanged()
+{
+    // Embedded in the host's own window there is no framework window to give an icon to.
+    auto* window = dynamic_cast<juce::TopLevelWindow*>(getTopLevelComponent());
+    if (window == nullptr)
+        return;
+    auto* peer = window->getPeer();
+    if (peer == nullptr)
+        return;
+
+    const auto logo = parseIcon(IconData::TormelDrizzek_svg, IconData::TormelDrizzek_svgSize);
+    if (logo == nullptr)
+        return;
+
+    juce::Image icon(juce::Image::ARGB, windowIconSize, windowIconSize, true);
+    {
+        juce::Graphics g(icon);
+        logo->drawWithin(g, icon.getBounds().toFloat(), juce::RectanglePlacement::centred, 1.0f);
+    }
+    peer->setIcon(icon);
+}
+} // namespace tormeldrizzek

@@ -1,0 +1,482 @@
+#include "core/PluginProcessor.h"
+#include "core/ProcessorTestSupport.h"
+#include "core/SettingsFile.h"
+#include "editor/DroppedFiles.h"
+#include "editor/PluginEditor.h"
+#include "support/TempFolder.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <set>
+
+namespace td = tormeldrizzek;
+using td::testsupport::IsolatedSettings;
+using td::testsupport::TempFolder;
+
+namespace
+{
+const char* nineteenEdo = "! 19.scl\n19 equal divisions\n19\n"
+                          "63.15789\n126.31579\n189.47368\n252.63158\n315.78947\n378.94737\n442.10526\n"
+                          "505.26316\n568.42105\n631.57895\n694.73684\n757.89474\n821.05263\n884.21053\n"
+                          "947.36842\n1010.52632\n1073.68421\n1136.84211\n2/1\n";
+const char* plainMapping = "! map\n0\n0\n127\n60\n69\n440.0\n0\n";
+
+juce::String settingsXml(std::initializer_list<std::pair<const char*, juce::String>> values)
+{
+    juce::XmlElement root("PROPERTIES");
+    for (const auto& [key, value] : values)
+    {
+        auto* v = root.createNewChildElement("VALUE");
+        v->setAttribute("name", key);
+        v->setAttribute("val", value);
+    }
+    return root.toString();
+}
+
+template <typename T>
+T* findChild(juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+        if (auto* found = dynamic_cast<T*>(child))
+            return found;
+    return nullptr;
+}
+
+template <typename T>
+std::vector<T*> findDescendants(juce::Component& parent)
+{
+    std::vector<T*> found;
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* match = dynamic_cast<T*>(child))
+            found.push_back(match);
+        const auto deeper = findDescendants<T>(*child);
+        found.insert(found.end(), deeper.begin(), deeper.end());
+    }
+    return found;
+}
+
+// Reads what the editor wrote, through a separate view of the same file.
+juce::String storedSetting(const juce::String& key)
+{
+    juce::PropertiesFile file(td::settingsFile::options(true));
+    return file.getValue(key, "<missing>");
+}
+
+bool storedSettingExists(const juce::String& key)
+{
+    juce::PropertiesFile file(td::settingsFile::options(true));
+    return file.containsKey(key);
+}
+
+class PluginEditorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { td::setAccentColourIndex(0); }
+    void TearDown() override
+    {
+        editor.reset();
+        processor.reset();
+        td::setAccentColourIndex(0);
+    }
+
+    // The processor reads the settings at construction, so the file is written first.
+    void open(const juce::String& xml = {})
+    {
+        if (xml.isNotEmpty())
+            settings.dir.getChildFile("settings.xml").replaceWithText(xml);
+        processor = std::make_unique<td::TormelDrizzekProcessor>();
+        editor = std::make_unique<td::PluginEditor>(*processor);
+    }
+
+    juce::Component& canvas() { return *editor->getChildComponent(0); }
+
+    // Every text the tuning panel's labels show, the message line among them.
+    juce::StringArray tuningTexts()
+    {
+        juce::StringArray texts;
+        for (auto* label : findDescendants<juce::Label>(*findChild<td::TuningPanel>(canvas())))
+            texts.add(label->getText());
+        return texts;
+    }
+
+    juce::File writeFile(const juce::String& name, const juce::String& text)
+    {
+        auto f = files.folder.getChildFile(name);
+        f.replaceWithText(text, false, false, "\n");
+        return f;
+    }
+
+    juce::File writeSineWav(const juce::String& name)
+    {
+        auto f = files.folder.getChildFile(name);
+        juce::AudioBuffer<float> buffer(1, 24000);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample(0, i, 0.5f * std::sin(6.2831853f * 220.0f * static_cast<float>(i) / 48000.0f));
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::OutputStream> stream = std::make_unique<juce::FileOutputStream>(f);
+        auto writer = std::unique_ptr<juce::AudioFormatWriter>(
+            wav.createWriterFor(stream.get(), 48000.0, 1, 16, {}, 0));
+        if (writer != nullptr)
+        {
+            stream.release();
+            writer->writeFromAudioSampleBuffer(buffer, 0, buffer.getNumSamples());
+        }
+        return f;
+    }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    IsolatedSettings settings;
+    TempFolder files{ "td-editor" };
+    std::unique_ptr<td::TormelDrizzekProcessor> processor;
+    std::unique_ptr<td::PluginEditor> editor;
+};
+} // namespace
+
+TEST(DroppedFiles, KindsByExtensionIgnoringCase)
+{
+    const struct
+    {
+        const char* path;
+        td::DroppedFileKind kind;
+    } cases[] = {
+        { "/a/b.scl", td::DroppedFileKind::scale },    { "/a/B.Scl", td::DroppedFileKind::scale },
+        { "/a/b.kbm", td::DroppedFileKind::mapping },  { "/a/b.KBM", td::DroppedFileKind::mapping },
+        { "/a/b.wav", td::DroppedFileKind::audio },    { "/a/b.WAV", td::DroppedFileKind::audio },
+        { "/a/b.aiff", td::DroppedFileKind::audio },   { "/a/b.aif", td::DroppedFileKind::audio },
+        { "/a/b.flac", td::DroppedFileKind::audio },   { "/a/b.ogg", td::DroppedFileKind::audio },
+        { "/a/b.Mp3", td::DroppedFileKind::audio },    { "/a/b.txt", td::DroppedFileKind::none },
+        { "/a/b", td::DroppedFileKind::none },         { "/a/b.wav.txt", td::DroppedFileKind::none },
+        { "/a/scl", td::DroppedFileKind::none },       { "/a/b.opus", td::DroppedFileKind::none },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(td::droppedFileKindFor(juce::File(c.path)), c.kind) << c.path;
+}
+
+TEST_F(PluginEditorTest, OpensAtTheDesignSizeWithSettingsKeysCreated)
+{
+    open();
+    EXPECT_EQ(editor->getWidth(), 1160);
+    EXPECT_EQ(editor->getHeight(), 504);
+    EXPECT_TRUE(canvas().getTransform().isIdentity());
+    EXPECT_EQ(canvas().getBounds(), juce::Rectangle<int>(0, 0, 1160, 504));
+    for (const auto* key : { "sclDir", "kbmDir", "audioDir" })
+    {
+        EXPECT_TRUE(storedSettingExists(key)) << key;
+        EXPECT_EQ(storedSetting(key), juce::String()) << key;
+    }
+    EXPECT_FALSE(storedSettingExists("defaultPreset"));
+}
+
+TEST_F(PluginEditorTest, StoredSizesAreCheckedAndLimited)
+{
+    const struct
+    {
+        int w, h, expectedW, expectedH;
+    } cases[] = { { 2000, 869, 2000, 869 }, { 3000, 1303, 2320, 1008 }, { 500, 217, 580, 252 },
+                  { 1160, 600, 1160, 504 }, { 0, 504, 1160, 504 },     { 1160, 0, 1160, 504 },
+                  { 2000, 870, 2000, 869 } };
+    for (const auto& c : cases)
+    {
+        open(settingsXml({ { "editorWidth", juce::String(c.w) }, { "editorHeight", juce::String(c.h) } }));
+        EXPECT_EQ(editor->getWidth(), c.expectedW) << c.w << "x" << c.h;
+        EXPECT_EQ(editor->getHeight(), c.expectedH) << c.w << "x" << c.h;
+        editor.reset();
+        processor.reset();
+    }
+}
+
+TEST_F(PluginEditorTest, ClosingStoresTheWindowSize)
+{
+    open();
+    editor->setSize(2000, 869);
+    editor.reset();
+    EXPECT_EQ(storedSetting("editorWidth"), "2000");
+    EXPECT_EQ(storedSetting("editorHeight"), "869");
+}
+
+TEST_F(PluginEditorTest, CanvasScalesAsAWholeWithinTheLimits)
+{
+    open();
+    const struct
+    {
+        int w, h;
+        float scale;
+    } cases[] = { { 2320, 1008, 2.0f }, { 580, 252, 0.5f }, { 1160, 504, 1.0f }, { 2320, 504, 1.0f } };
+    for (const auto& c : cases)
+    {
+        editor->setSize(c.w, c.h);
+        const auto t = canvas().getTransform();
+        EXPECT_FLOAT_EQ(t.mat00, c.scale) << c.w;
+        EXPECT_FLOAT_EQ(t.mat11, c.scale) << c.w;
+        EXPECT_FLOAT_EQ(t.mat02, 0.0f);
+        EXPECT_FLOAT_EQ(t.mat12, 0.0f);
+        EXPECT_EQ(canvas().getBounds(), juce::Rectangle<int>(0, 0, 1160, 504));
+    }
+
+    auto* constrainer = editor->getConstrainer();
+    ASSERT_NE(constrainer, nullptr);
+    EXPECT_EQ(constrainer->getMinimumWidth(), 580);
+    EXPECT_EQ(constrainer->getMinimumHeight(), 252);
+    EXPECT_EQ(constrainer->getMaximumWidth(), 2320);
+    EXPECT_EQ(constrainer->getMaximumHeight(), 1008);
+    EXPECT_EQ(constrainer->getFixedAspectRatio(), static_cast<double>(1160.0f / 504.0f));
+    EXPECT_FALSE(editor->isResizable());
+    EXPECT_NE(findChild<juce::ResizableCornerComponent>(*editor), nullptr);
+}
+
+TEST_F(PluginEditorTest, PanelsAndFramesSitOnTheDesignGrid)
+{
+    open();
+    auto& c = canvas();
+    using R = juce::Rectangle<int>;
+    EXPECT_EQ(findChild<td::ModulePanel>(c)->getBounds(), R(8, 8, 280, 360));
+    EXPECT_EQ(findChild<td::CharacterPanel>(c)->getBounds(), R(8, 368, 280, 96));
+    EXPECT_EQ(findChild<td::AdditiveColumn>(c)->getBounds(), R(296, 8, 280, 456));
+    EXPECT_EQ(findChild<td::TuningPanel>(c)->getBounds(), R(584, 8, 280, 96));
+    EXPECT_EQ(findChild<td::AmpPanel>(c)->getBounds(), R(584, 128, 280, 144));
+    EXPECT_EQ(findChild<td::FilterPanel>(c)->getBounds(), R(584, 296, 568, 168));
+    EXPECT_EQ(findChild<td::PitchPanel>(c)->getBounds(), R(872, 8, 280, 264));
+    EXPECT_EQ(findChild<td::StatusBar>(c)->getBounds(), R(8, 464, 1144, 40));
+    EXPECT_EQ(findChild<td::StatusRow>(c)->getBounds(), R(296, 224, 280, 24));
+    EXPECT_EQ(findChild<td::DropOverlay>(c)->getBounds(), R(0, 0, 1160, 504));
+    EXPECT_EQ(findChild<td::InfoOverlay>(c)->getBounds(), R(0, 0, 1160, 504));
+
+    // Nine frames in order, all behind the first panel; the overlays hidden and last.
+    const std::vector<R> frameBounds = { R(8, 8, 280, 360),    R(8, 368, 280, 96),   R(296, 8, 280, 168),
+                                         R(296, 200, 280, 192), R(296, 416, 280, 48), R(584, 8, 280, 96),
+                                         R(584, 128, 280, 144), R(584, 296, 568, 168), R(872, 8, 280, 264) };
+    for (size_t i = 0; i < frameBounds.size(); ++i)
+    {
+        auto* frame = dynamic_cast<td::SectionFrame*>(c.getChildComponent(static_cast<int>(i)));
+        ASSERT_NE(frame, nullptr) << i;
+        EXPECT_EQ(frame->getBounds(), frameBounds[i]) << i;
+    }
+    EXPECT_NE(dynamic_cast<td::ModulePanel*>(c.getChildComponent(9)), nullptr);
+    const int n = c.getNumChildComponents();
+    EXPECT_NE(dynamic_cast<td::DropOverlay*>(c.getChildComponent(n - 2)), nullptr);
+    EXPECT_NE(dynamic_cast<td::InfoOverlay*>(c.getChildComponent(n - 1)), nullptr);
+    EXPECT_FALSE(c.getChildComponent(n - 2)->isVisible());
+    EXPECT_FALSE(c.getChildComponent(n - 1)->isVisible());
+    EXPECT_EQ(&findChild<td::ModulePanel>(c)->getLookAndFeel(), &editor->getLookAndFeel());
+    EXPECT_NE(dynamic_cast<td::PluginLookAndFeel*>(&editor->getLookAndFeel()), nullptr);
+}
+
+TEST_F(PluginEditorTest, AccentComesFromTheSettingsAndThePaletteStoresIt)
+{
+    open(settingsXml({ { "accentIndex", "3" } }));
+    EXPECT_EQ(td::accentColourIndex(), 3);
+
+    auto* statusBar = findChild<td::StatusBar>(canvas());
+    td::cycleAccentColour();
+    ASSERT_TRUE(static_cast<bool>(statusBar->onPalette));
+    statusBar->onPalette();
+    EXPECT_EQ(storedSetting("accentIndex"), "4");
+
+    editor.reset();
+    processor.reset();
+    open(settingsXml({ { "accentIndex", "1000" } }));
+    EXPECT_EQ(td::accentColourIndex(), 0);
+}
+
+TEST_F(PluginEditorTest, StatusBarCallbacksReachTheProcessorAndTheCard)
+{
+    open();
+    auto* statusBar = findChild<td::StatusBar>(canvas());
+    auto* info = findChild<td::InfoOverlay>(canvas());
+
+    processor->allNotesOffRequested = false;
+    statusBar->onPanic();
+    EXPECT_TRUE(processor->allNotesOffRequested.load());
+
+    statusBar->onInfo();
+    EXPECT_TRUE(info->isVisible());
+    EXPECT_EQ(canvas().getChildComponent(canvas().getNumChildComponents() - 1), info);
+    EXPECT_TRUE(static_cast<bool>(info->linkOpener));
+}
+
+TEST_F(PluginEditorTest, DefaultPresetIsKeptInTheSettingsAsXml)
+{
+    open();
+    auto& bar = findChild<td::StatusBar>(canvas())->presetBar;
+    EXPECT_FALSE(bar.defaultPresetProvider().isValid());
+
+    juce::ValueTree preset("CurrentPreset");
+    preset.setProperty("name", "Round Sub", nullptr);
+    bar.onStoreDefaultPreset(preset);
+    EXPECT_TRUE(storedSetting("defaultPreset").contains("Round Sub"));
+    EXPECT_TRUE(bar.defaultPresetProvider().isEquivalentTo(preset));
+
+    bar.onStoreDefaultPreset(juce::ValueTree());
+    EXPECT_TRUE(bar.defaultPresetProvider().isEquivalentTo(preset));
+
+    editor.reset();
+    processor.reset();
+    open(settingsXml({ { "defaultPreset", "not xml at all <" } }));
+    EXPECT_FALSE(findChild<td::StatusBar>(canvas())->presetBar.defaultPresetProvider().isValid());
+}
+
+TEST_F(PluginEditorTest, PollRefreshesOnlyWhenTheStateGenerationMoved)
+{
+    open();
+    editor->timerCallback(); // takes whatever generation the processor opened with
+    auto* filter = findChild<td::FilterPanel>(canvas());
+    auto boxes = findDescendants<td::WheelComboBox>(*filter);
+    ASSERT_FALSE(boxes.empty());
+    auto* typeBox = boxes.front();
+    const auto before = typeBox->getText();
+
+    const td::FilterType other = processor->getFilterType() == 0 ? 2 : 0;
+    processor->setFilterType(other);
+    editor->timerCallback();
+    EXPECT_EQ(typeBox->getText(), before);
+
+    processor->stateGeneration++;
+    editor->timerCallback();
+    EXPECT_EQ(typeBox->getText(), td::FilterPanel::filterTypeText(other));
+
+    // A restored oscillator that does not run on the partial renderer hides the additive column.
+    processor->setOscillatorType(td::OscillatorType::modulation);
+    processor->stateGeneration++;
+    editor->timerCallback();
+    EXPECT_FALSE(findChild<td::AdditiveColumn>(canvas())->isVisible());
+    EXPECT_TRUE(findChild<td::StatusRow>(canvas())->isVisible());
+}
+
+TEST_F(PluginEditorTest, AdditiveColumnFollowsTheOscillatorType)
+{
+    open();
+    auto* module = findChild<td::ModulePanel>(canvas());
+    auto* column = findChild<td::AdditiveColumn>(canvas());
+    auto* unavailable = findChild<td::StatusRow>(canvas());
+    for (int type = 0; type < td::numOscillatorTypes; ++type)
+    {
+        const bool additive = type != 3 && type != 4;
+        module->onTypeChanged(static_cast<td::OscillatorType>(type));
+        EXPECT_EQ(column->isVisible(), additive) << type;
+        EXPECT_EQ(unavailable->isVisible(), !additive) << type;
+        for (int frame : { 2, 3, 4 })
+            EXPECT_EQ(canvas().getChildComponent(frame)->isVisible(), additive) << type;
+    }
+    EXPECT_EQ(unavailable->label.getText(), "Overtone controls are unavailable for this oscillator.");
+}
+
+TEST_F(PluginEditorTest, DragInterestAndTheDropLegend)
+{
+    open();
+    auto* overlay = findChild<td::DropOverlay>(canvas());
+    EXPECT_FALSE(editor->isInterestedInFileDrag({ "/tmp/notes.txt" }));
+    EXPECT_TRUE(editor->isInterestedInFileDrag({ "/tmp/notes.txt", "/tmp/a.WAV" }));
+    editor->fileDragEnter({ "/tmp/a.wav" }, 10, 10);
+    EXPECT_TRUE(overlay->isVisible());
+    editor->fileDragExit({ "/tmp/a.wav" });
+    EXPECT_FALSE(overlay->isVisible());
+    editor->fileDragEnter({ "/tmp/a.wav" }, 10, 10);
+    editor->filesDropped({ "/tmp/notes.txt" }, 10, 10);
+    EXPECT_FALSE(overlay->isVisible());
+}
+
+TEST_F(PluginEditorTest, TwoScalesInOneDropLoadNothing)
+{
+    open();
+    processor->setOscillatorType(td::OscillatorType::modulation);
+    const auto a = writeFile("a.scl", nineteenEdo);
+    const auto b = writeFile("b.scl", nineteenEdo);
+    const auto wav = writeSineWav("tone.wav");
+    const auto sclBefore = processor->getTuningManager().sclText;
+
+    editor->filesDropped({ a.getFullPathName(), b.getFullPathName(), wav.getFullPathName() }, 0, 0);
+    EXPECT_TRUE(tuningTexts().contains("Drop one .scl and one .kbm file at a time."));
+    EXPECT_EQ(processor->getTuningManager().sclText, sclBefore);
+    EXPECT_EQ(processor->getOscillatorType(), td::OscillatorType::modulation);
+    EXPECT_EQ(storedSetting("sclDir"), juce::String());
+}
+
+TEST_F(PluginEditorTest, ScaleAndMappingDropLoadsOneTuningAndStoresBothFolders)
+{
+    open();
+    processor->setTuningSource(td::TuningSource::twelveEd2);
+    const auto scl = writeFile("nineteen.scl", nineteenEdo);
+    files.folder.getChildFile("maps").createDirectory();
+    const auto kbm = writeFile("maps/plain.KBM", plainMapping);
+
+    editor->filesDropped({ scl.getFullPathName(), kbm.getFullPathName() }, 0, 0);
+    EXPECT_EQ(processor->getTuningManager().sclText, std::string(nineteenEdo));
+    EXPECT_EQ(processor->getTuningManager().kbmName, "plain");
+    EXPECT_EQ(processor->getTuningSource(), td::TuningSource::scala);
+    EXPECT_EQ(storedSetting("sclDir"), files.folder.getFullPathName());
+    EXPECT_EQ(storedSetting("kbmDir"), files.folder.getChildFile("maps").getFullPathName());
+}
+
+TEST_F(PluginEditorTest, UnreadableScaleShowsTheParsersMessageAndSkipsTheAudio)
+{
+    open();
+    processor->setOscillatorType(td::OscillatorType::modulation);
+    processor->setTuningSource(td::TuningSource::twelveEd2);
+    const auto bad = writeFile("broken.scl", "! bad\nbad\n3\n100.0\n");
+    const auto wav = writeSineWav("tone.wav");
+
+    editor->filesDropped({ bad.getFullPathName(), wav.getFullPathName() }, 0, 0);
+    juce::String expected;
+    ASSERT_FALSE(processor->loadTuningFiles(&bad, nullptr, expected));
+    EXPECT_TRUE(tuningTexts().contains(expected)) << expected;
+    EXPECT_EQ(processor->getOscillatorType(), td::OscillatorType::modulation);
+    EXPECT_EQ(processor->getTuningSource(), td::TuningSource::twelveEd2);
+    EXPECT_EQ(storedSetting("sclDir"), juce::String());
+}
+
+TEST_F(PluginEditorTest, AudioDropsSwitchToResynthesisOrReportTheirFailure)
+{
+    open();
+    processor->setOscillatorType(td::OscillatorType::modulation);
+    editor->timerCallback();
+
+    const auto a = writeSineWav("one.wav");
+    const auto b = writeSineWav("two.wav");
+    editor->filesDropped({ a.getFullPathName(), b.getFullPathName() }, 0, 0);
+    EXPECT_TRUE(tuningTexts().contains("Drop one audio file at a time."));
+    EXPECT_EQ(processor->getOscillatorType(), td::OscillatorType::modulation);
+
+    const auto missing = files.folder.getChildFile("gone.wav");
+    editor->filesDropped({ missing.getFullPathName() }, 0, 0);
+    EXPECT_TRUE(tuningTexts().contains("gone.wav could not be found."));
+    EXPECT_EQ(processor->getOscillatorType(), td::OscillatorType::modulation);
+
+    editor->filesDropped({ files.folder.getChildFile("readme.txt").getFullPathName(), a.getFullPathName() }, 0, 0);
+    EXPECT_EQ(processor->getOscillatorType(), td::OscillatorType::resynthesis);
+    EXPECT_TRUE(findChild<td::AdditiveColumn>(canvas())->isVisible());
+    EXPECT_FALSE(findChild<td::StatusRow>(canvas())->isVisible());
+    EXPECT_FALSE(tuningTexts().contains("gone.wav could not be found."));
+}
+
+TEST_F(PluginEditorTest, SnapshotShowsTheAccentBackgroundAndPanels)
+{
+    open();
+    const auto image = editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
+    ASSERT_EQ(image.getWidth(), 1160);
+    EXPECT_EQ(image.getPixelAt(2, 2).getARGB(), 0xFF008080u);
+    EXPECT_EQ(image.getPixelAt(8, 20).getARGB(), 0xFFFFFFFFu); // the module frame's left edge
+
+    std::set<juce::uint32> colours;
+    int nonBackground = 0;
+    for (int y = 0; y < image.getHeight(); y += 2)
+        for (int x = 0; x < image.getWidth(); x += 2)
+        {
+            const auto argb = image.getPixelAt(x, y).getARGB();
+            colours.insert(argb);
+            nonBackground += argb != 0xFF008080u ? 1 : 0;
+        }
+    EXPECT_GT(colours.size(), 20u);
+    EXPECT_GT(nonBackground, 10000);
+
+    if (const auto out = juce::SystemStats::getEnvironmentVariable("TD_EDITOR_SNAPSHOT", {}); out.isNotEmpty())
+    {
+        juce::FileOutputStream stream{ juce::File(out) };
+        stream.setPosition(0);
+        stream.truncate();
+        juce::PNGImageFormat().writeImageToStream(image, stream);
+    }
+}
