@@ -480,3 +480,13 @@ TEST_F(PluginEditorTest, SnapshotShowsTheAccentBackgroundAndPanels)
         juce::PNGImageFormat().writeImageToStream(image, stream);
     }
 }
+
+TEST_F(PluginEditorTest, EmbeddedInAHostWindowTheIconIsLeftAlone)
+{
+    open();
+    juce::Component hostView;
+    hostView.addChildComponent(*editor);
+    editor->parentHierarchyChanged(); // no framework window and no peer: nothing to do, no crash
+    EXPECT_EQ(editor->getPeer(), nullptr);
+    hostView.removeChildComponent(editor.get());
+}
