@@ -74,6 +74,13 @@ file(GLOB TD_SHARED_SOURCES CONFIGURE_DEPENDS
 # TD_ENGINE_FRAMEWORK_SOURCES comes from engine/CMakeLists.txt, which globs that folder once.
 target_sources(TormelDrizzek PRIVATE ${TD_SHARED_SOURCES} ${TD_ENGINE_FRAMEWORK_SOURCES})
 
+# The information card's three web pages are build settings.
+set(TD_CHANGELOG_URL "" CACHE STRING "Web page of the release notes shown on the information card")
+set(TD_MANUAL_URL "" CACHE STRING "Web page of the user manual shown on the information card")
+set(TD_ISSUES_URL "" CACHE STRING "Web page of the issue tracker shown on the information card")
+set_source_files_properties(${CMAKE_SOURCE_DIR}/editor/InfoOverlay.cpp PROPERTIES COMPILE_DEFINITIONS
+  "TD_CHANGELOG_URL=\"${TD_CHANGELOG_URL}\";TD_MANUAL_URL=\"${TD_MANUAL_URL}\";TD_ISSUES_URL=\"${TD_ISSUES_URL}\"")
+
 # The commit id goes only into BuildInfo.cpp, so a new commit recompiles one file.
 execute_process(COMMAND git rev-parse --short=7 HEAD WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
   OUTPUT_VARIABLE TD_COMMIT_ID OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)

@@ -4,6 +4,7 @@
 #include "core/PluginParameters.h"
 #include "core/PluginState.h"
 #include "core/SettingsFile.h"
+#include "editor/PluginEditor.h"
 #include "engine/AdditiveEngine.h"
 
 namespace tormeldrizzek
@@ -692,7 +693,7 @@ void TormelDrizzekProcessor::restoreTuningState (const juce::ValueTree& tuningNo
 
 juce::AudioProcessorEditor* TormelDrizzekProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new PluginEditor (*this);
 }
 } // namespace tormeldrizzek
 

@@ -9,15 +9,16 @@
 #include <algorithm>
 #include <cmath>
 
-// The web pages behind the link rows belong to the build's configuration; these are the defaults.
+// The web pages behind the link rows belong to the build's configuration (CMake's
+// TD_CHANGELOG_URL, TD_MANUAL_URL and TD_ISSUES_URL); a build that sets none has empty links.
 #ifndef TD_CHANGELOG_URL
-#define TD_CHANGELOG_URL "https://github.com/halvek/tormel-drizzek/blob/main/CHANGELOG.md"
+#define TD_CHANGELOG_URL ""
 #endif
 #ifndef TD_MANUAL_URL
-#define TD_MANUAL_URL "https://github.com/halvek/tormel-drizzek/wiki"
+#define TD_MANUAL_URL ""
 #endif
 #ifndef TD_ISSUES_URL
-#define TD_ISSUES_URL "https://github.com/halvek/tormel-drizzek/issues"
+#define TD_ISSUES_URL ""
 #endif
 
 namespace tormeldrizzek

@@ -106,8 +106,6 @@ TEST_F(OverlaysTest, InfoCardLinksAndTexts)
     EXPECT_EQ(overlay.links()[0].caption, "Changelog: what's new in the latest version");
     EXPECT_EQ(overlay.links()[1].caption, "User manual");
     EXPECT_EQ(overlay.links()[2].caption, "GitHub issue tracker");
-    for (const auto& link : overlay.links())
-        EXPECT_TRUE(link.url.startsWith("https://")) << link.url;
     EXPECT_EQ(overlay.getFeedbackIndex(), -1);
     EXPECT_FALSE(overlay.isAccessible());
 
