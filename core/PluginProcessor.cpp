@@ -4,6 +4,7 @@
 #include "core/PluginParameters.h"
 #include "core/PluginState.h"
 #include "core/SettingsFile.h"
+#include "core/WellFormedUtf8.h"
 #include "editor/PluginEditor.h"
 #include "engine/AdditiveEngine.h"
 
@@ -524,6 +525,15 @@ void TormelDrizzekProcessor::getStateInformation (juce::MemoryBlock& destData)
 void TormelDrizzekProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     const juce::ScopedLock lock (stateLock);
+    // A block whose text is not well-formed UTF-8 would make the framework's reader run past
+    // the block's end; it is refused like any other block that holds no readable state.
+    if (data != nullptr && sizeInBytes > 8)
+    {
+        const auto* bytes = static_cast<const char*> (data);
+        const auto textLength = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+        if (textLength > 0 && ! isWellFormedUtf8 (bytes + 8, (size_t) juce::jmin (sizeInBytes - 8, textLength)))
+            return;
+    }
     // The framework's tag test ignores letter case; a root differing only in case is then
     // refused, with its log line, by applyStateTree.
     if (auto xml = getXmlFromBinary (data, sizeInBytes))

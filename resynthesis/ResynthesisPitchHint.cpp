@@ -1,6 +1,9 @@
 #include "resynthesis/ResynthesisPitchHint.h"
 
+#include "core/WellFormedUtf8.h"
+
 #include <cmath>
+#include <cstring>
 
 namespace tormeldrizzek
 {
@@ -24,23 +27,6 @@ int pitchClassOfLetter(juce::juce_wchar c) noexcept
         case 'B': return 11;
         default: return -1;
     }
-}
-
-// Every lead byte is followed by exactly the continuation bytes it announces, before the
-// terminating zero. Checked byte by byte, never reading past that zero.
-bool isWellFormedUtf8(const char* text) noexcept
-{
-    for (auto* p = reinterpret_cast<const unsigned char*>(text); *p != 0;)
-    {
-        const unsigned lead = *p++;
-        const int extra = lead < 0x80 ? 0 : lead < 0xC2 ? -1 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : lead < 0xF5 ? 3 : -1;
-        if (extra < 0)
-            return false;
-        for (int k = 0; k < extra; ++k, ++p)
-            if ((*p & 0xC0) != 0x80)
-                return false;
-    }
-    return true;
 }
 
 // Reads ASCII digits from `pos`, saturating at the limit so that long runs cannot overflow.
@@ -162,7 +148,8 @@ PitchHint pitchHintFromName(const juce::String& name)
     // A file name need not be valid UTF-8 (Linux allows any bytes), and the framework steps
     // through a string's characters by their lead bytes alone, which runs past the end of a
     // malformed one. Such a name gives no hint.
-    if (! isWellFormedUtf8(name.toRawUTF8()))
+    const char* raw = name.toRawUTF8(); // the stored bytes as they are
+    if (! isWellFormedUtf8(raw, std::strlen(raw)))
         return {};
     const juce::String text = stemOf(name);
     Scan scan;

@@ -13,17 +13,20 @@ TEST (StateFuzzRegression, KeptInputsRestoreRenderAndReadBack)
         juce::MemoryBlock data;
         ASSERT_TRUE (file.loadFileAsData (data)) << file.getFileName();
         ASSERT_GT (data.getSize(), 0u);
-        // The fuzz target's first byte: 0 for a raw block, else XML text to be wrapped.
+        // As the fuzz target delivers it: after a first byte of 0 the raw block, else the text
+        // inside the framework's wrapper (magic number, length, text, terminating zero).
         const auto* bytes = static_cast<const juce::uint8*> (data.getData());
         juce::MemoryBlock block;
-        if (bytes[0] == 0)
+        if (bytes[0] != 0)
         {
-            block.append (bytes + 1, data.getSize() - 1);
+            const juce::uint32 magic = juce::ByteOrder::swapIfBigEndian ((juce::uint32) 0x21324356);
+            const juce::uint32 length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) (data.getSize() - 1));
+            block.append (&magic, 4);
+            block.append (&length, 4);
         }
-        else if (auto xml = juce::parseXML (juce::String::createStringFromData (bytes + 1, (int) data.getSize() - 1)))
-        {
-            juce::AudioProcessor::copyXmlToBinary (*xml, block);
-        }
+        block.append (bytes + 1, data.getSize() - 1);
+        if (bytes[0] != 0)
+            block.append ("", 1);
 
         FuzzReplay replay;
         replay.get().setStateInformation (block.getData(), (int) block.getSize());

@@ -1,0 +1,14 @@
+#pragma once
+// The framework steps through a string's characters by their lead bytes alone, so a string
+// made from bytes that are not well-formed UTF-8 makes it read past the end of its memory. Text
+// from outside (state blocks, file names) is checked with this before it becomes a string.
+#include <cstddef>
+
+namespace tormeldrizzek
+{
+// True when every lead byte among the first `size` bytes (up to a zero byte, which ends the
+// text) is followed by exactly the continuation bytes it announces, and none is a byte that
+// can only start an overlong two-byte form or a code point beyond U+10FFFF. That is what keeps
+// the framework's stepping inside the text. Reads nothing past `size` bytes.
+bool isWellFormedUtf8 (const char* bytes, std::size_t size) noexcept;
+} // namespace tormeldrizzek
