@@ -153,8 +153,28 @@ protected:
     {
         const auto file = folder.file(name);
         if (! file.existsAsFile())
-            fixtures::writeAudio(file, { fixtures::harmonicTone(220.0, { 0.5, 0.25 }, 0.1, 48000.0) }, 48000.0);
+        {
+            EXPECT_TRUE(fixtures::writeAudio(file, { fixtures::harmonicTone(220.0, { 0.5, 0.25 }, 0.1, 48000.0) },
+                                             48000.0))
+                << file.getFullPathName();
+        }
         return file;
+    }
+
+    // Loads the sample with the gate closed and waits for its job to park there. A load that
+    // started no job (the sample gone from under the test) fails at once with the manager's
+    // sentence instead of waiting for a job that will never come.
+    ::testing::AssertionResult loadAndPark(const juce::String& name)
+    {
+        const auto file = sample(name);
+        manager.loadFile(file);
+        const auto s = manager.getStatus();
+        if (s.state != 1)
+            return ::testing::AssertionFailure() << "no analysis started for " << file.getFullPathName() << ": "
+                                                 << s.text;
+        if (! fake.waitUntilParked(1))
+            return ::testing::AssertionFailure() << "the job never reached the gate";
+        return ::testing::AssertionSuccess();
     }
 
     juce::ScopedJuceInitialiser_GUI framework;
@@ -289,8 +309,7 @@ TEST_F(ResynthesisManagerTest, AnalysingTextShowsTheProgressRoundedHalfToEven)
 {
     fake.hold(true);
     fake.outcome.progressWhileHeld = 0.125f;
-    manager.loadFile(sample("bell.wav"));
-    ASSERT_TRUE(fake.waitUntilParked(1));
+    ASSERT_TRUE(loadAndPark("bell.wav"));
     EXPECT_EQ(manager.getStatus().state, 1);
     EXPECT_EQ(manager.getStatus().text, "Analysing bell.wav... 12%");
     fake.release();
@@ -386,8 +405,7 @@ TEST_F(ResynthesisManagerTest, ChangingTheSizeWhileAnalysingInstallsOnlyTheNewJo
 {
     fake.hold(true);
     fake.outcome.f0Hz = 263.0;
-    manager.loadFile(sample("Piano C4.wav"));
-    ASSERT_TRUE(fake.waitUntilParked(1));
+    ASSERT_TRUE(loadAndPark("Piano C4.wav"));
     manager.setFftSize(4096);
     fake.outcome.f0Hz = 264.0;
     fake.release(2);
@@ -436,8 +454,7 @@ TEST_F(ResynthesisManagerTest, StaleAndCancelledJobsNeverChangeTheHeldAnalysis)
     // Cancelled by the user while running.
     fake.hold(true);
     fake.outcome.f0Hz = 400.0;
-    manager.loadFile(sample("other.wav"));
-    ASSERT_TRUE(fake.waitUntilParked(1));
+    ASSERT_TRUE(loadAndPark("other.wav"));
     manager.cancelAnalysis();
     EXPECT_EQ(manager.getStatus().state, 2);
     fake.release();
@@ -465,8 +482,7 @@ TEST_F(ResynthesisManagerTest, StaleAndCancelledJobsNeverChangeTheHeldAnalysis)
 
     // Restored while running: the restored analysis stays.
     fake.hold(true);
-    manager.loadFile(sample("other.wav"));
-    ASSERT_TRUE(fake.waitUntilParked(1));
+    ASSERT_TRUE(loadAndPark("other.wav"));
     juce::ValueTree node(resynthesisStateId);
     node.setProperty(analysisDataPropertyId, juce::var(encodedSteadyAnalysis(500.0, 4, 0.01)), nullptr);
     juce::String error;
@@ -478,8 +494,7 @@ TEST_F(ResynthesisManagerTest, StaleAndCancelledJobsNeverChangeTheHeldAnalysis)
     EXPECT_EQ(manager.getStatus().f0Hz, 500.0);
 
     // Cleared while running: nothing comes back.
-    manager.loadFile(sample("other.wav"));
-    ASSERT_TRUE(fake.waitUntilParked(1));
+    ASSERT_TRUE(loadAndPark("other.wav"));
     manager.clear();
     fake.release();
     ASSERT_TRUE(deliver(manager));
