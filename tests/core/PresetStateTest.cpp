@@ -128,30 +128,31 @@ TEST_F (PresetState, LoadingWhileANoteSoundsFadesWithoutAClick)
     auto preset = p.capturePresetState();
     preset.getChildWithName (oscillatorStateId).setProperty (classicWaveformIdPropertyId, "sawtooth", nullptr);
 
-    std::atomic<bool> stop { false };
+    juce::AudioBuffer<float> buffer (2, block);
     std::vector<float> out;
-    out.reserve (48000 * 4);
-    std::thread audio ([&] {
-        juce::AudioBuffer<float> buffer (2, block);
-        bool first = true;
-        while (! stop && out.size() + block < out.capacity())
-        {
-            juce::MidiBuffer midi;
-            if (first)
-                midi.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 127), 0);
-            first = false;
-            p.processBlock (buffer, midi);
-            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
-            std::this_thread::sleep_for (std::chrono::microseconds (500));
-        }
-    });
-    std::this_thread::sleep_for (std::chrono::milliseconds (200));
-    p.applyPresetState (preset);
-    std::this_thread::sleep_for (std::chrono::milliseconds (100));
-    stop = true;
-    audio.join();
+    auto render = [&] (juce::MidiBuffer midi) {
+        p.processBlock (buffer, midi);
+        out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
+    };
+    juce::MidiBuffer noteOn;
+    noteOn.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 127), 0);
+    render (noteOn);
+    for (int b = 0; b < 100; ++b)
+        render ({});
 
-    ASSERT_GT (out.size(), 20000u);
+    // The preset loads on another thread, as the editor's would, while blocks keep coming; the
+    // blocks are rendered back to back so the fade-out finishes well inside its 100 ms wait.
+    std::atomic<bool> applied { false };
+    std::thread loader ([&] {
+        p.applyPresetState (preset);
+        applied = true;
+    });
+    while (! applied)
+        render ({});
+    loader.join();
+    for (int b = 0; b < 100; ++b)
+        render ({});
+
     // The sine's own largest step at 440 Hz, plus what a 5 ms fade of the whole level can add
     // per sample; a cut without the fade would step by the full amplitude.
     const double amplitude = measure::peak (out.data() + 4800, 4800);

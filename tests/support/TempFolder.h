@@ -12,8 +12,9 @@ inline juce::File makeUniqueTempFolder (const juce::String& prefix)
 {
     auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (prefix + "-XXXXXX")
                        .getFullPathName().toStdString();
+    // Without a folder of its own a test would write beside other tests' files; stop instead.
     if (mkdtemp (pattern.data()) == nullptr)
-        return {};
+        std::abort();
     return juce::File (pattern);
 }
 
