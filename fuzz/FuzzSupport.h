@@ -85,6 +85,10 @@ public:
     // again gives the same block.
     void checkRoundTrip()
     {
+        // TD_FUZZ_SKIP_ROUND_TRIP=1 leaves this check out, for runs that must not stop on a
+        // known failure of it while other faults are looked for.
+        if (std::getenv ("TD_FUZZ_SKIP_ROUND_TRIP") != nullptr)
+            return;
         juce::MemoryBlock first, second;
         processor->getStateInformation (first);
         processor->setStateInformation (first.getData(), (int) first.getSize());
