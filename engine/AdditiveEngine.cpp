@@ -274,8 +274,7 @@ void AdditiveEngine::clear() noexcept
 
 void AdditiveEngine::setFrequencyScale(const float* perSample, int countOfSamples) noexcept
 {
-    frequencyScale = countOfSamples > 0 ? perSample : nullptr;
-    frequencyScaleCount = perSample != nullptr && countOfSamples > 0 ? countOfSamples : 0;
+    frequencyScale.set(perSample, countOfSamples);
 }
 
 void AdditiveEngine::setMotion(const float* stretch, const float* conform, int countOfSamples) noexcept
@@ -305,8 +304,7 @@ void AdditiveEngine::renderNextBlock(float* out, int n, float gain) noexcept
         job.incrementStep = incrementStep;
     if (ramping && amplitudeRampActive)
         job.amplitudeStep = amplitudeStep;
-    if (frequencyScale != nullptr && frequencyScaleCount == n)
-        job.frequencyScale = frequencyScale;
+    job.frequencyScale = frequencyScale.forBlock(n);
     if (motionCount == n)
     {
         job.stretchMotion = stretchMotion;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/BlockFrequencyScale.h"
+
 #include <atomic>
 #include <cstdint>
 #include <string_view>
@@ -124,8 +126,7 @@ private:
     double amplitudeSum = 0.0;
     int maxPartials = maxPartialCount;
 
-    const float* frequencyScale = nullptr;
-    int frequencyScaleCount = 0;
+    BlockFrequencyScale frequencyScale;
     const float* stretchMotion = nullptr;
     const float* conformMotion = nullptr;
     int motionCount = 0;

@@ -106,14 +106,7 @@ void ModOscillator::setPitchPlanes(const double* hz, int count) noexcept
 
 void ModOscillator::setFrequencyScale(const float* perSample, int count) noexcept
 {
-    if (perSample == nullptr || count <= 0)
-    {
-        frequencyScale = nullptr;
-        frequencyScaleCount = 0;
-        return;
-    }
-    frequencyScale = perSample;
-    frequencyScaleCount = count;
+    frequencyScale.set(perSample, count);
 }
 
 void ModOscillator::renderNextBlock(float* out, int numSamples) noexcept
@@ -122,7 +115,7 @@ void ModOscillator::renderNextBlock(float* out, int numSamples) noexcept
     if (out == nullptr || numSamples <= 0 || !(carrierHz > 0.0) || !(modulatorHz > 0.0))
         return;
 
-    const float* scale = (frequencyScale != nullptr && frequencyScaleCount == numSamples) ? frequencyScale : nullptr;
+    const float* scale = frequencyScale.forBlock(numSamples);
     switch (algorithm)
     {
         case frequencyModulation: renderAlgorithm<frequencyModulation>(out, numSamples, scale); break;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Envelope.h"
+#include "engine/BlockFrequencyScale.h"
 #include "engine/OscillatorInterface.h"
 
 namespace tormeldrizzek
@@ -71,8 +72,7 @@ private:
     double modulatorFeedback = 0.0;
     double carrierHz = 0.0;
     double modulatorHz = 0.0;
-    const float* frequencyScale = nullptr;
-    int frequencyScaleCount = 0;
+    BlockFrequencyScale frequencyScale;
     double carrierPhase = 0.0;
     double modulatorPhase = 0.0;
     double lastCarrier = 0.0;

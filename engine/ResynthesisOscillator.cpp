@@ -113,8 +113,7 @@ void ResynthesisOscillator::setPitchPlanes(const double* hz, int count, unsigned
 
 void ResynthesisOscillator::setFrequencyScale(const float* perSample, int count) noexcept
 {
-    frequencyScale = perSample != nullptr && count > 0 ? perSample : nullptr;
-    frequencyScaleCount = frequencyScale != nullptr ? count : 0;
+    frequencyScale.set(perSample, count);
 }
 
 void ResynthesisOscillator::setParameter(int index, float value) noexcept
@@ -255,7 +254,7 @@ void ResynthesisOscillator::renderNextBlock(float* out, int n) noexcept
     else
         position = position < 0.0 ? 0.0 : std::min(position, count - 1.0);
 
-    const bool scaleGiven = frequencyScale != nullptr && frequencyScaleCount == n;
+    const float* scale = frequencyScale.forBlock(n);
     int done = 0;
     while (done < n)
     {
@@ -269,7 +268,7 @@ void ResynthesisOscillator::renderNextBlock(float* out, int n) noexcept
         const int g = std::min(static_cast<int>(stretch), samplesToNextFade());
 
         fx.beginRenderBlock(g);
-        engine.setFrequencyScale(scaleGiven ? frequencyScale + done : nullptr, scaleGiven ? g : 0);
+        engine.setFrequencyScale(scale != nullptr ? scale + done : nullptr, scale != nullptr ? g : 0);
         const float* sm = fx.isStretchMotionActive() ? fx.getStretchMotion() : nullptr;
         const float* cm = fx.isConformMotionActive() ? fx.getConformMotion() : nullptr;
         if (sm != nullptr || cm != nullptr)

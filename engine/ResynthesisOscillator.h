@@ -2,6 +2,7 @@
 
 #include "engine/AdditiveEngine.h"
 #include "engine/AdditiveFX.h"
+#include "engine/BlockFrequencyScale.h"
 #include "engine/OscillatorInterface.h"
 #include "engine/ResynthesisPeakMatch.h"
 
@@ -145,8 +146,7 @@ private:
     AdditiveEngine engine;
     AdditiveFX fx;
     ResynthesisProvider* provider = nullptr;
-    const float* frequencyScale = nullptr;
-    int frequencyScaleCount = 0;
+    BlockFrequencyScale frequencyScale;
     double sampleRate = 44100.0;
     double minPartialHz = 20.0;
     double maxPartialHz = 22050.0;

@@ -157,14 +157,7 @@ void SplitStringOscillator::setPitchPlanes(const double* hz, int count) noexcept
 
 void SplitStringOscillator::setFrequencyScale(const float* perSample, int count) noexcept
 {
-    if (perSample == nullptr || count <= 0)
-    {
-        frequencyScale = nullptr;
-        frequencyScaleCount = 0;
-        return;
-    }
-    frequencyScale = perSample;
-    frequencyScaleCount = count;
+    frequencyScale.set(perSample, count);
 }
 
 void SplitStringOscillator::retune() noexcept
@@ -267,7 +260,7 @@ void SplitStringOscillator::renderNextBlock(float* out, int numSamples) noexcept
     if (!plucked || !(targetDelay1 > 0.0) || !(targetDelay2 > 0.0) || out == nullptr || numSamples <= 0)
         return;
 
-    const float* scale = (frequencyScale != nullptr && frequencyScaleCount == numSamples) ? frequencyScale : nullptr;
+    const float* scale = frequencyScale.forBlock(numSamples);
     const int length = capacity;
     const double longest = maximumDelay();
     const double smoothing = delaySmoothing;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/LinearCongruentialRandom.h"
+#include "engine/BlockFrequencyScale.h"
 #include "engine/OscillatorInterface.h"
 
 #include <cstdint>
@@ -71,8 +72,7 @@ private:
     void pluck() noexcept;
     double maximumDelay() const noexcept;
 
-    const float* frequencyScale = nullptr;
-    int frequencyScaleCount = 0;
+    BlockFrequencyScale frequencyScale;
     double sampleRate = 44100.0;
     double frequencyHz = 0.0;
     double decay = 0.996;
