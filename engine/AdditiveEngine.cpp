@@ -136,6 +136,27 @@ std::uint32_t AdditiveEngine::toIncrement(double cycles) noexcept
     return static_cast<std::uint32_t>(u);
 }
 
+int AdditiveEngine::qualityLevelFor(float value) noexcept
+{
+    if (value < 0.0f || value != value)
+        return qualityLevels[0];
+    if (value > 1.0f)
+        return qualityLevels[3];
+    const int i = static_cast<int>(std::nearbyint(3.0 * static_cast<double>(value))); // ties to even
+    return qualityLevels[i < 0 ? 0 : (i > 3 ? 3 : i)];
+}
+
+float AdditiveEngine::qualityValueOf(int partialLimit) noexcept
+{
+    switch (partialLimit)
+    {
+        case 64: return 0.0f;
+        case 128: return 1.0f / 3.0f;
+        case 256: return 2.0f / 3.0f;
+        default: return 1.0f;
+    }
+}
+
 void AdditiveEngine::setMaxPartials(int n) noexcept
 {
     maxPartials = n < 1 ? 1 : (n > maxPartialCount ? maxPartialCount : n);

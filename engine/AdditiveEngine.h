@@ -19,6 +19,13 @@ public:
     static constexpr int maxPartialCount = 512;
     static constexpr int qualityLevels[4] = { 64, 128, 256, 512 };
 
+    // The partial limit a normalised quality control (0..1, four steps) selects; the step is
+    // rounded half to even, NaN and values below 0 take the lowest level, values above 1 the highest.
+    static int qualityLevelFor(float value) noexcept;
+    // The normalised quality control that shows a partial limit; any limit that is not one of the
+    // lower three reads as the highest.
+    static float qualityValueOf(int partialLimit) noexcept;
+
     enum class Rebuild : int
     {
         fresh = 0,  // every partial starts at its initial phase

@@ -124,16 +124,7 @@ void AdditiveOscillator::setParameter(int index, float value) noexcept
 {
     if (index == 1)
     {
-        int limit;
-        if (value < 0.0f || value != value)
-            limit = AdditiveEngine::qualityLevels[0];
-        else if (value > 1.0f)
-            limit = AdditiveEngine::qualityLevels[3];
-        else
-        {
-            const int i = static_cast<int>(std::nearbyint(3.0 * static_cast<double>(value))); // ties to even
-            limit = AdditiveEngine::qualityLevels[i < 0 ? 0 : (i > 3 ? 3 : i)];
-        }
+        const int limit = AdditiveEngine::qualityLevelFor(value);
         if (limit == engine.getMaxPartials())
             return;
         engine.setMaxPartials(limit);
@@ -155,15 +146,7 @@ void AdditiveOscillator::setParameter(int index, float value) noexcept
 float AdditiveOscillator::getParameter(int index) const noexcept
 {
     if (index == 1)
-    {
-        switch (engine.getMaxPartials())
-        {
-            case 64: return 0.0f;
-            case 128: return 1.0f / 3.0f;
-            case 256: return 2.0f / 3.0f;
-            default: return 1.0f;
-        }
-    }
+        return AdditiveEngine::qualityValueOf(engine.getMaxPartials());
     if (index >= AdditiveFX::firstParameter && index <= 127)
         return fx.getParameter(index);
     return getModuleParameter(index);

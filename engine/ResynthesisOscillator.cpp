@@ -126,16 +126,7 @@ void ResynthesisOscillator::setParameter(int index, float value) noexcept
     }
     if (index == 1)
     {
-        int limit;
-        if (value < 0.0f || value != value)
-            limit = AdditiveEngine::qualityLevels[0];
-        else if (value > 1.0f)
-            limit = AdditiveEngine::qualityLevels[3];
-        else
-        {
-            const int i = static_cast<int>(std::nearbyint(3.0 * static_cast<double>(value))); // ties to even
-            limit = AdditiveEngine::qualityLevels[std::clamp(i, 0, 3)];
-        }
+        const int limit = AdditiveEngine::qualityLevelFor(value);
         const int old = engine.getMaxPartials();
         engine.setMaxPartials(limit);
         // The projection already admits 128 peaks at any lower quality, so only a limit above
@@ -165,13 +156,7 @@ float ResynthesisOscillator::getParameter(int index) const noexcept
                 return static_cast<float>(0.75 * std::log(speed / 0.05) / std::log(20.0));
             return static_cast<float>(std::min(1.0, 0.75 + 0.25 * std::log(speed) / std::log(4.0)));
         case 1:
-            switch (engine.getMaxPartials())
-            {
-                case 64: return 0.0f;
-                case 128: return 1.0f / 3.0f;
-                case 256: return 2.0f / 3.0f;
-                default: return 1.0f;
-            }
+            return AdditiveEngine::qualityValueOf(engine.getMaxPartials());
         case 2:
             return loop ? 0.0f : 1.0f;
         default:
