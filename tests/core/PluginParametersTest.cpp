@@ -1,6 +1,7 @@
 #include "core/PluginParameters.h"
 
 #include "core/ModuleCatalog.h"
+#include "support/ParameterTreeHost.h"
 
 #include <juce_events/juce_events.h>
 
@@ -16,33 +17,6 @@ using namespace tormeldrizzek;
 
 namespace
 {
-// The smallest processor that can own a parameter tree built from the layout, so the
-// parameters are seen in the order and form a host sees them.
-class LayoutHost final : public juce::AudioProcessor
-{
-public:
-    LayoutHost() : tree(*this, nullptr, "PARAMETERS", createParameterLayout()) {}
-
-    const juce::String getName() const override { return "LayoutHost"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState tree;
-};
-
 enum class Kind
 {
     floating,
@@ -157,7 +131,7 @@ class PluginParameters : public ::testing::Test
 {
 protected:
     juce::ScopedJuceInitialiser_GUI juce;
-    LayoutHost host;
+    testsupport::TreeHost host;
 
     juce::RangedAudioParameter& parameter(const char* id)
     {
@@ -368,7 +342,7 @@ TEST_F(PluginParameters, CutoffSliderMiddleIsTheGeometricMean)
 
 TEST_F(PluginParameters, SecondLayoutIsIdentical)
 {
-    LayoutHost second;
+    testsupport::TreeHost second;
     const auto& a = host.getParameters();
     const auto& b = second.getParameters();
     ASSERT_EQ(a.size(), b.size());

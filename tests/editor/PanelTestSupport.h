@@ -1,10 +1,11 @@
 #pragma once
-// Shared pieces of the panel tests: a bare processor that owns the real parameter tree, recording
+// Shared pieces of the panel tests: the bare processor that owns the real parameter tree, recording
 // fakes of the control interfaces, and look-ups of a panel's rows by what they show.
 #include "core/ControlInterfaces.h"
 #include "core/PluginParameters.h"
 #include "editor/GridRow.h"
 #include "editor/SliderWidgets.h"
+#include "support/ParameterTreeHost.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -13,49 +14,7 @@
 
 namespace tormeldrizzek::paneltest
 {
-// Just enough of a processor to own a parameter tree with the product's layout (or another).
-class TreeHost : public juce::AudioProcessor
-{
-public:
-    explicit TreeHost(juce::AudioProcessorValueTreeState::ParameterLayout layout = createParameterLayout())
-        : tree(*this, nullptr, "TormelDrizzek", std::move(layout))
-    {
-    }
-
-    const juce::String getName() const override { return "TreeHost"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
-
-    juce::RangedAudioParameter& parameter(const juce::String& id)
-    {
-        auto* p = tree.getParameter(id);
-        jassert(p != nullptr);
-        return *p;
-    }
-    float value(const juce::String& id) { return tree.getRawParameterValue(id)->load(); }
-    // As the host would move it: through the normalised value, with notification.
-    void setValue(const juce::String& id, float plainValue)
-    {
-        auto& p = parameter(id);
-        p.setValueNotifyingHost(p.convertTo0to1(plainValue));
-    }
-
-    juce::AudioProcessorValueTreeState tree;
-};
+using testsupport::TreeHost;
 
 // Every descendant of root of type T, in child order, depth first.
 template <typename T>

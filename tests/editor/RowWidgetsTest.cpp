@@ -1,6 +1,7 @@
 #include "editor/GridRow.h"
 #include "editor/PluginLookAndFeel.h"
 #include "editor/SliderWidgets.h"
+#include "support/ParameterTreeHost.h"
 
 #include <gtest/gtest.h>
 
@@ -8,53 +9,27 @@ namespace td = tormeldrizzek;
 
 namespace
 {
-// A processor with just enough parameters to bind rows to: a linear one, a skewed one and one
-// with its own text.
-class RowTestProcessor : public juce::AudioProcessor
+// Just enough parameters to bind rows to: a linear one, a skewed one and one with its own text.
+juce::AudioProcessorValueTreeState::ParameterLayout makeRowLayout()
 {
-public:
-    RowTestProcessor() : tree(*this, nullptr, "Rows", makeLayout()) {}
-
-    static juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
-    {
-        juce::AudioProcessorValueTreeState::ParameterLayout layout;
-        layout.add(std::make_unique<juce::AudioParameterFloat>(juce::ParameterID{ "linear", 1 }, "Linear",
-                                                               juce::NormalisableRange<float>(0.0f, 1.0f), 0.5f));
-        layout.add(std::make_unique<juce::AudioParameterFloat>(
-            juce::ParameterID{ "skewed", 1 }, "Skewed", juce::NormalisableRange<float>(20.0f, 20000.0f, 0.0f, 0.25f),
-            1000.0f));
-        layout.add(std::make_unique<juce::AudioParameterFloat>(
-            juce::ParameterID{ "texted", 1 }, "Texted", juce::NormalisableRange<float>(0.0f, 10.0f, 0.5f), 2.0f,
-            juce::AudioParameterFloatAttributes().withStringFromValueFunction(
-                [](float v, int) { return "p" + juce::String(v, 1); })));
-        return layout;
-    }
-
-    const juce::String getName() const override { return "Rows"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState tree;
-};
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    layout.add(std::make_unique<juce::AudioParameterFloat>(juce::ParameterID{ "linear", 1 }, "Linear",
+                                                           juce::NormalisableRange<float>(0.0f, 1.0f), 0.5f));
+    layout.add(std::make_unique<juce::AudioParameterFloat>(
+        juce::ParameterID{ "skewed", 1 }, "Skewed", juce::NormalisableRange<float>(20.0f, 20000.0f, 0.0f, 0.25f),
+        1000.0f));
+    layout.add(std::make_unique<juce::AudioParameterFloat>(
+        juce::ParameterID{ "texted", 1 }, "Texted", juce::NormalisableRange<float>(0.0f, 10.0f, 0.5f), 2.0f,
+        juce::AudioParameterFloatAttributes().withStringFromValueFunction(
+            [](float v, int) { return "p" + juce::String(v, 1); })));
+    return layout;
+}
 
 class RowWidgetsTest : public ::testing::Test
 {
 protected:
     juce::ScopedJuceInitialiser_GUI gui;
-    RowTestProcessor processor;
+    td::testsupport::TreeHost processor { makeRowLayout() };
     td::SliderAttachmentList attachments;
 
     void TearDown() override { attachments.clear(); }
