@@ -1,5 +1,6 @@
 #include "engine/ClassicOscillator.h"
 #include "support/Measure.h"
+#include "support/OscillatorRender.h"
 
 #include <gtest/gtest.h>
 
@@ -26,18 +27,8 @@ std::unique_ptr<ClassicOscillator> makeClassic(int waveform, double hz, double r
     return o;
 }
 
-std::vector<float> render(ClassicOscillator& o, int n, int block = 512)
-{
-    std::vector<float> out(static_cast<std::size_t>(n), 0.0f);
-    for (int t = 0; t < n; t += block)
-        o.renderNextBlock(out.data() + t, std::min(block, n - t));
-    return out;
-}
-
-double incrementHz(const AdditiveEngine& e, int slot)
-{
-    return e.getIncrement(slot) / 4294967296.0 * e.getSampleRate();
-}
+using oscillatortest::partialHz;
+using oscillatortest::render;
 } // namespace
 
 TEST(ClassicOscillator, NameAndParameterCount)
@@ -110,10 +101,10 @@ TEST(ClassicOscillator, SeriesCountsAndFirstRows)
         EXPECT_EQ(o->getFirstSeriesRow(), c.firstRow) << c.waveform;
     }
     auto sq = makeClassic(ClassicOscillator::square, 20.0, 48000.0, 0.0f);
-    EXPECT_NEAR(incrementHz(sq->getEngine(), 63), 127 * 20.0, 1e-3);
+    EXPECT_NEAR(partialHz(sq->getEngine(), 63), 127 * 20.0, 1e-3);
     EXPECT_NEAR(sq->getNormaliser(), pi / 4.0, 1e-12);
     auto pr = makeClassic(ClassicOscillator::primes, 20.0, 48000.0, 0.0f);
-    EXPECT_NEAR(incrementHz(pr->getEngine(), 63), 307 * 20.0, 1e-3);
+    EXPECT_NEAR(partialHz(pr->getEngine(), 63), 307 * 20.0, 1e-3);
 }
 
 TEST(ClassicOscillator, NormaliserFollowsTheWaveform)
@@ -180,7 +171,7 @@ TEST(ClassicOscillator, PulsePhasesStepByTheWidth)
     EXPECT_EQ(e.getPhase(0), AdditiveEngine::toIncrement(0.125));
     EXPECT_EQ(e.getPhase(1), 0u);
     EXPECT_EQ(e.getPhase(2), AdditiveEngine::toIncrement(0.875));
-    EXPECT_NEAR(incrementHz(e, 3), 500.0, 1e-3); // 400 Hz is missing
+    EXPECT_NEAR(partialHz(e, 3), 500.0, 1e-3); // 400 Hz is missing
 }
 
 TEST(ClassicOscillator, StretchMovesThePartials)
@@ -199,7 +190,7 @@ TEST(ClassicOscillator, ConformAndOffsetMoveThePartials)
     auto o = makeClassic(ClassicOscillator::sawtooth, 200.0);
     o->setParameter(77, 0.75f);
     for (int k = 1; k <= 5; ++k)
-        EXPECT_NEAR(incrementHz(o->getEngine(), k - 1), 200.0 * k + 50.0 * (k - 1), 1e-3);
+        EXPECT_NEAR(partialHz(o->getEngine(), k - 1), 200.0 * k + 50.0 * (k - 1), 1e-3);
 
     // Full conform onto the planes of a 12-note equal scale: 300 Hz (harmonic 3 of 100 Hz)
     // moves to the nearest plane on a log scale.
@@ -211,9 +202,9 @@ TEST(ClassicOscillator, ConformAndOffsetMoveThePartials)
     c->setParameter(70, 1.0f);
     std::vector<float> out(256, 0.0f);
     c->renderNextBlock(out.data(), 256);
-    EXPECT_NEAR(incrementHz(c->getEngine(), 2), 100.0 * std::pow(2.0, 19.0 / 12.0), 1e-3);
-    EXPECT_NEAR(incrementHz(c->getEngine(), 4), 100.0 * std::pow(2.0, 28.0 / 12.0), 1e-3);
-    EXPECT_NEAR(incrementHz(c->getEngine(), 0), 100.0, 1e-3);
+    EXPECT_NEAR(partialHz(c->getEngine(), 2), 100.0 * std::pow(2.0, 19.0 / 12.0), 1e-3);
+    EXPECT_NEAR(partialHz(c->getEngine(), 4), 100.0 * std::pow(2.0, 28.0 / 12.0), 1e-3);
+    EXPECT_NEAR(partialHz(c->getEngine(), 0), 100.0, 1e-3);
 }
 
 TEST(ClassicOscillator, RetriggerKeepsPhasesFreshStartRestarts)

@@ -1,6 +1,7 @@
 #include "engine/Envelope.h"
 #include "engine/ModOscillator.h"
 #include "support/Measure.h"
+#include "support/OscillatorRender.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 using tormeldrizzek::Envelope;
 using tormeldrizzek::ModOscillator;
 namespace measure = tormeldrizzek::measure;
+namespace oscillatortest = tormeldrizzek::oscillatortest;
 
 namespace
 {
@@ -43,13 +45,7 @@ struct SteadyPair
         osc.start(1.0f, true);
     }
 
-    std::vector<float> render(int count, int block = 480)
-    {
-        std::vector<float> out(static_cast<std::size_t>(count), 0.0f);
-        for (int i = 0; i < count; i += block)
-            osc.renderNextBlock(out.data() + i, std::min(block, count - i));
-        return out;
-    }
+    std::vector<float> render(int count, int block = 480) { return oscillatortest::render(osc, count, block); }
 
     ModOscillator osc;
 };

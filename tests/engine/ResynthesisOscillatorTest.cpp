@@ -1,6 +1,7 @@
 #include "engine/ResynthesisOscillator.h"
 #include "core/ModuleCatalog.h"
 #include "support/Measure.h"
+#include "support/OscillatorRender.h"
 #include "support/ResynthesisTestAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -28,18 +29,8 @@ std::unique_ptr<ResynthesisOscillator> makeOscillator(ResynthesisProvider* provi
     return o;
 }
 
-std::vector<float> render(ResynthesisOscillator& o, int n, int block = 512)
-{
-    std::vector<float> out(static_cast<std::size_t>(n), 0.0f);
-    for (int t = 0; t < n; t += block)
-        o.renderNextBlock(out.data() + t, std::min(block, n - t));
-    return out;
-}
-
-double incrementHz(const AdditiveEngine& e, int slot)
-{
-    return e.getIncrement(slot) / 4294967296.0 * e.getSampleRate();
-}
+using oscillatortest::partialHz;
+using oscillatortest::render;
 
 // Amplitude spectrum through a 4-term Blackman-Harris window (sidelobes below -92 dB), scaled
 // so that a sine of amplitude A reads A at its bin.
@@ -219,7 +210,7 @@ TEST(ResynthesisOscillator, OneShotHoldsTheLastFrame)
     const auto out = render(*o, 9600); // 0.2 s, twice the length of the sample
     EXPECT_DOUBLE_EQ(o->getPosition(), 9.0);
     EXPECT_EQ(o->getEngine().getCount(), 1);
-    EXPECT_NEAR(incrementHz(o->getEngine(), 0), 440.0 * 1.09f, 0.001);
+    EXPECT_NEAR(partialHz(o->getEngine(), 0), 440.0 * 1.09f, 0.001);
     EXPECT_EQ(o->getEngine().getIncrementStep(0), 0);
     EXPECT_FLOAT_EQ(o->getEngine().getAmplitude(0), 0.5f);
     // The held frame sounds steadily at its own frequency.
@@ -236,7 +227,7 @@ TEST(ResynthesisOscillator, LoopGlidesFromTheLastFrameBackToTheFirst)
     EXPECT_NEAR(o->getPosition(), 9.5, 1e-9);
     const int serial = o->getCurrentTable().slots[o->getCurrentTable().order[0]].serial;
     // Half way from 1.09 back to 1.00.
-    EXPECT_NEAR(incrementHz(o->getEngine(), 0), 440.0 * (1.09f + (1.0f - 1.09f) * 0.5), 0.01);
+    EXPECT_NEAR(partialHz(o->getEngine(), 0), 440.0 * (1.09f + (1.0f - 1.09f) * 0.5), 0.01);
 
     render(*o, 480, 240); // into the first frame again
     EXPECT_NEAR(o->getPosition(), 0.5, 1e-9);
@@ -245,7 +236,7 @@ TEST(ResynthesisOscillator, LoopGlidesFromTheLastFrameBackToTheFirst)
     EXPECT_EQ(table.frame, 0);
     EXPECT_EQ(table.slots[table.order[0]].serial, serial) << "the partial goes on through the wrap";
     EXPECT_EQ(table.slots[table.order[0]].fadeRemaining, 0);
-    EXPECT_NEAR(incrementHz(o->getEngine(), 0), 440.0 * (1.0f + 0.01f * 0.5), 0.01);
+    EXPECT_NEAR(partialHz(o->getEngine(), 0), 440.0 * (1.0f + 0.01f * 0.5), 0.01);
 }
 
 TEST(ResynthesisOscillator, SpeedScalesTheFrameRate)
@@ -373,7 +364,7 @@ TEST(ResynthesisOscillator, APartialGlidingPastNyquistFadesOutInPlace)
     const auto& e = o->getEngine();
     ASSERT_EQ(e.getCount(), 2);
     EXPECT_EQ(e.getIncrementStep(1), 0);
-    EXPECT_NEAR(incrementHz(e, 1), 440.0 * 53.0, 0.05);
+    EXPECT_NEAR(partialHz(e, 1), 440.0 * 53.0, 0.05);
     EXPECT_LT(e.getAmplitudeStep(1), 0.0f);
     EXPECT_NEAR(e.getAmplitude(1), 0.0f, 1e-4f);
     // The partial below the limit glides on.
@@ -390,7 +381,7 @@ TEST(ResynthesisOscillator, ABlockIsSplitAtFrameBoundaries)
     EXPECT_NEAR(o->getPosition(), 752.0 / 480.0, 1e-9);
     EXPECT_EQ(o->getCurrentTable().frame, 1);
     // The glide from frame 1 to frame 2 is under way at the new stretch's rate.
-    EXPECT_NEAR(incrementHz(o->getEngine(), 0), 440.0 * (1.01f + 0.01f * 272.0 / 480.0), 0.01);
+    EXPECT_NEAR(partialHz(o->getEngine(), 0), 440.0 * (1.01f + 0.01f * 272.0 / 480.0), 0.01);
 }
 
 // A stored analysis can claim any positive hop. A tiny one must not turn every sample into a

@@ -1,5 +1,6 @@
 #include "engine/ArithmeticOscillator.h"
 #include "engine/GeometricOscillator.h"
+#include "support/OscillatorRender.h"
 
 #include <gtest/gtest.h>
 
@@ -23,10 +24,7 @@ std::unique_ptr<Osc> make(double hz, float spacing, float brightness = 0.5f)
     return o;
 }
 
-double partialHz(const AdditiveEngine& e, int slot)
-{
-    return e.getIncrement(slot) / 4294967296.0 * e.getSampleRate();
-}
+using oscillatortest::partialHz;
 } // namespace
 
 TEST(GeometricOscillator, NameParametersAndMapping)

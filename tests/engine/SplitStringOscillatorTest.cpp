@@ -3,6 +3,7 @@
 #include "engine/SplitStringOscillator.h"
 #include "engine/StringResonance.h"
 #include "support/Measure.h"
+#include "support/OscillatorRender.h"
 
 #include <gtest/gtest.h>
 
@@ -77,10 +78,7 @@ void setUp(SplitStringOscillator& osc, const StringSetup& s)
 
 std::vector<float> render(SplitStringOscillator& osc, int count, int block = 441)
 {
-    std::vector<float> out(static_cast<std::size_t>(count), 0.0f);
-    for (int i = 0; i < count; i += block)
-        osc.renderNextBlock(out.data() + i, std::min(block, count - i));
-    return out;
+    return tormeldrizzek::oscillatortest::render(osc, count, block);
 }
 
 // 440 Hz or the next representable frequencies above it, until rounding leaves both segments at
