@@ -20,9 +20,8 @@ AdditiveColumn::AdditiveColumn(juce::AudioProcessorValueTreeState& tree)
     // Every overtone control is a slider, whatever its kind says.
     for (const auto& control : additiveFxControls())
     {
-        auto row = std::make_unique<SliderRow>(tree, attachments, control.id, control.shortLabel, true, 53,
-                                               textFromValueFor(control.valueFormat), control.unitSuffix, control.snap);
-        addAndMakeVisible(*row);
+        auto row = addSliderRow(*this, tree, attachments, control.id, control.shortLabel, control.snap,
+                                control.unitSuffix, textFromValueFor(control.valueFormat));
         rows.push_back({ &control, std::move(row) });
     }
 }

@@ -21,20 +21,15 @@ FilterPanel::FilterPanel(juce::AudioProcessorValueTreeState& tree, FilterControl
     addAndMakeVisible(heading);
     addAndMakeVisible(spectrum);
 
-    auto makeRow = [&](const char* id, const char* caption, double snap, const char* suffix,
-                       std::function<juce::String(double)> text) {
-        auto row = std::make_unique<SliderRow>(tree, attachments, id, caption, true, 53, std::move(text), suffix, snap);
-        addAndMakeVisible(*row);
-        return row;
-    };
-
     const auto asInteger = textFromValueFor(ValueFormat::integer);
-    envAttackRow = makeRow("filterEnvAttack", "Attack", 0.001, " s", {});
-    envDecayRow = makeRow("filterEnvDecay", "Decay", 0.001, " s", {});
-    envSustainRow = makeRow("filterEnvSustain", "Sustain", 0.0, "%", unitAsWholePercentText());
-    envReleaseRow = makeRow("filterEnvRelease", "Release", 0.001, " s", {});
-    envAmountRow = makeRow("filterEnvAmount", "Env Amt", 0.1, " c", textFromValueFor(ValueFormat::oneDecimal));
-    resonanceRow = makeRow("resonance", "Resonance", 0.0, "%", asInteger);
+    envAttackRow = addSliderRow(*this, tree, attachments, "filterEnvAttack", "Attack", 0.001, " s");
+    envDecayRow = addSliderRow(*this, tree, attachments, "filterEnvDecay", "Decay", 0.001, " s");
+    envSustainRow = addSliderRow(*this, tree, attachments, "filterEnvSustain", "Sustain", 0.0, "%",
+                                 unitAsWholePercentText());
+    envReleaseRow = addSliderRow(*this, tree, attachments, "filterEnvRelease", "Release", 0.001, " s");
+    envAmountRow = addSliderRow(*this, tree, attachments, "filterEnvAmount", "Env Amt", 0.1, " c",
+                                textFromValueFor(ValueFormat::oneDecimal));
+    resonanceRow = addSliderRow(*this, tree, attachments, "resonance", "Resonance", 0.0, "%", asInteger);
 
     // The cutoff's fine 0.35 Hz step keeps the low end playable; its text still reads whole hertz.
     cutoffRow = std::make_unique<SpanningSliderRow>(tree, attachments, "cutoff", "Cutoff", asInteger, " Hz", 0.35);

@@ -8,6 +8,7 @@ namespace tormeldrizzek
 {
 namespace
 {
+constexpr int gridRowHeight = 24;
 constexpr int controlHeight = 20;
 constexpr int inset = 4;
 constexpr int gap = 4;
@@ -203,5 +204,15 @@ void SectionFrame::paint(juce::Graphics& g)
     g.fillRect(0, 12, 1, h - 12);
     g.fillRect(w - 1, 12, 1, h - 12);
     g.fillRect(0, h - 1, w, 1);
+}
+
+void stackRows(std::initializer_list<juce::Component*> rows, int width)
+{
+    int y = 0;
+    for (auto* row : rows)
+    {
+        row->setBounds(0, y, width, gridRowHeight);
+        y += gridRowHeight;
+    }
 }
 } // namespace tormeldrizzek

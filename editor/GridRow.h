@@ -79,6 +79,9 @@ public:
     std::vector<juce::Button*> buttons;
 };
 
+// Rows one under another on the 24-pixel grid from the top of their panel, each `width` wide.
+void stackRows(std::initializer_list<juce::Component*> rows, int width);
+
 // The white outline behind a panel. It starts 12 pixels down so that the panel's heading tag sits
 // across its top line; it never takes mouse clicks.
 class SectionFrame : public juce::Component

@@ -130,4 +130,15 @@ SpanningSliderRow::SpanningSliderRow(juce::AudioProcessorValueTreeState& tree, S
                 suffix, snap)
 {
 }
+
+std::unique_ptr<SliderRow> addSliderRow(juce::Component& panel, juce::AudioProcessorValueTreeState& tree,
+                                        SliderAttachmentList& attachments, const juce::String& parameterId,
+                                        const juce::String& caption, double snap, const juce::String& suffix,
+                                        ValueTextFunction textFromValue)
+{
+    auto row = std::make_unique<SliderRow>(tree, attachments, parameterId, caption, true, spanningCaptionWidth,
+                                           std::move(textFromValue), suffix, snap);
+    panel.addAndMakeVisible(*row);
+    return row;
+}
 } // namespace tormeldrizzek

@@ -52,4 +52,11 @@ public:
                       const juce::String& parameterId, const juce::String& caption,
                       ValueTextFunction textFromValue = {}, const juce::String& suffix = {}, double snap = 0.0);
 };
+
+// A bound row with a text box and the 53-pixel caption, already shown in its panel, for the panels
+// that keep their rows by pointer.
+std::unique_ptr<SliderRow> addSliderRow(juce::Component& panel, juce::AudioProcessorValueTreeState& tree,
+                                        SliderAttachmentList& attachments, const juce::String& parameterId,
+                                        const juce::String& caption, double snap, const juce::String& suffix,
+                                        ValueTextFunction textFromValue = {});
 } // namespace tormeldrizzek
