@@ -214,29 +214,26 @@ void ResynthesisManager::loadFile(const juce::File& file)
 
 void ResynthesisManager::setFftSize(int size)
 {
-    size = sanitisedFftSize(size);
-    if (! sourceFileIsUsable())
-    {
-        reportSourceUnavailable();
-        return;
-    }
-    if (size == fftSize)
-        return;
-    startAnalysis(sourceFile, size, window, true);
+    reanalyseWith(sanitisedFftSize(size), window);
 }
 
 void ResynthesisManager::setWindow(ResynthesisWindow newWindow)
 {
     if (static_cast<int>(newWindow) < 0 || static_cast<int>(newWindow) >= 3)
         newWindow = ResynthesisWindow::hann;
+    reanalyseWith(fftSize, newWindow);
+}
+
+void ResynthesisManager::reanalyseWith(int size, ResynthesisWindow newWindow)
+{
     if (! sourceFileIsUsable())
     {
         reportSourceUnavailable();
         return;
     }
-    if (newWindow == window)
+    if (size == fftSize && newWindow == window)
         return;
-    startAnalysis(sourceFile, fftSize, newWindow, true);
+    startAnalysis(sourceFile, size, newWindow, true);
 }
 
 void ResynthesisManager::setRootHz(double hz)

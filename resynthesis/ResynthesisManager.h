@@ -115,6 +115,9 @@ private:
     void timerCallback() override;
 
     void startAnalysis(const juce::File& file, int size, ResynthesisWindow window, bool keepRoot);
+    // A changed analysis setting: the held source is analysed again with it (keeping the root), a
+    // source that has gone is reported, and an unchanged setting does nothing.
+    void reanalyseWith(int size, ResynthesisWindow window);
     void runAnalysis(const Analyser& analyser, const ResynthesisAnalysisRequest& request, std::uint64_t jobId,
                      bool keepRoot) noexcept;
     bool sourceFileIsUsable() const;
