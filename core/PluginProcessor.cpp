@@ -5,6 +5,7 @@
 #include "core/PluginState.h"
 #include "core/SettingsFile.h"
 #include "core/WellFormedUtf8.h"
+#include "core/XmlInstructionGuard.h"
 #include "editor/PluginEditor.h"
 #include "engine/AdditiveEngine.h"
 
@@ -526,12 +527,14 @@ void TormelDrizzekProcessor::setStateInformation (const void* data, int sizeInBy
 {
     const juce::ScopedLock lock (stateLock);
     // A block whose text is not well-formed UTF-8 would make the framework's reader run past
-    // the block's end; it is refused like any other block that holds no readable state.
+    // the block's end, and one with a processing instruction inside would make it loop forever;
+    // either is refused like any other block that holds no readable state.
     if (data != nullptr && sizeInBytes > 8)
     {
         const auto* bytes = static_cast<const char*> (data);
         const auto textLength = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
-        if (textLength > 0 && ! isWellFormedUtf8 (bytes + 8, (size_t) juce::jmin (sizeInBytes - 8, textLength)))
+        const auto size = (size_t) juce::jmin (sizeInBytes - 8, textLength);
+        if (textLength > 0 && (! isWellFormedUtf8 (bytes + 8, size) || hasInstructionAfterDeclaration (bytes + 8, size)))
             return;
     }
     // The framework's tag test ignores letter case; a root differing only in case is then
