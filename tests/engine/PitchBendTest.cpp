@@ -1,11 +1,11 @@
 #include "engine/PitchBend.h"
 #include "engine/TuningManager.h"
+#include "support/PitchTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
-#include <sstream>
 
 using tormeldrizzek::PitchBend;
 using tormeldrizzek::TuningManager;
@@ -13,25 +13,8 @@ using tormeldrizzek::TuningSource;
 
 namespace
 {
-std::string edoScale(int divisions)
-{
-    std::ostringstream out;
-    out << divisions << "edo\n" << divisions << "\n";
-    out.precision(12);
-    for (int i = 1; i < divisions; ++i)
-        out << std::fixed << 1200.0 * i / divisions << "\n";
-    out << "2/1\n";
-    return out.str();
-}
-
-PitchBend bend(double position, int up, int down)
-{
-    PitchBend b;
-    b.position = position;
-    b.upSteps = up;
-    b.downSteps = down;
-    return b;
-}
+using tormeldrizzek::pitchtest::bend;
+using tormeldrizzek::pitchtest::edoScale;
 } // namespace
 
 TEST(PitchBendTest, DefaultsAreCentreAndTwoKeys)

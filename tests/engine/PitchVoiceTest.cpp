@@ -2,12 +2,12 @@
 // voice test, which would keep it out of the engine-only and sanitizer builds.)
 #include "engine/TuningManager.h"
 #include "engine/VoicePitch.h"
+#include "support/PitchTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cmath>
-#include <sstream>
 #include <vector>
 
 using namespace tormeldrizzek;
@@ -19,27 +19,10 @@ double tet(double note)
     return 440.0 * std::exp2((note - 69.0) / 12.0);
 }
 
-std::string edoScale(int divisions)
-{
-    std::ostringstream out;
-    out << divisions << "edo\n" << divisions << "\n";
-    out.precision(12);
-    for (int i = 1; i < divisions; ++i)
-        out << std::fixed << 1200.0 * i / divisions << "\n";
-    out << "2/1\n";
-    return out.str();
-}
-
 const std::string mappingWithHole = "! hole\n12\n0\n127\n60\n60\n261.6255653005986\n12\n0\nx\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n";
 
-PitchBend bend(double position, int up = 2, int down = 2)
-{
-    PitchBend b;
-    b.position = position;
-    b.upSteps = up;
-    b.downSteps = down;
-    return b;
-}
+using pitchtest::bend;
+using pitchtest::edoScale;
 
 // A pitch without drift, so output frequencies are exact.
 struct QuietPitch
