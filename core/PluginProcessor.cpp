@@ -640,6 +640,17 @@ bool TormelDrizzekProcessor::applyStateTree (juce::ValueTree tree)
         }
         if (! child.hasProperty (parameterValuePropertyId))
             child.setProperty (parameterValuePropertyId, ranged->convertFrom0to1 (ranged->getDefaultValue()), nullptr);
+        else
+        {
+            // A stored value outside the parameter's range (or not a number) is limited to the
+            // range as the parameter will hold it, so the tree saves back what actually applied.
+            const auto range = ranged->getNormalisableRange();
+            const double stored = child[parameterValuePropertyId];
+            const double limited = std::isfinite (stored) ? juce::jlimit ((double) range.start, (double) range.end, stored)
+                                                          : (double) ranged->convertFrom0to1 (ranged->getDefaultValue());
+            if (limited != stored)
+                child.setProperty (parameterValuePropertyId, limited, nullptr);
+        }
     }
     parameterTree.replaceState (copy);
     presetManager.restoreCurrentPreset (currentPreset);

@@ -1,5 +1,10 @@
 #include "presets/PresetFile.h"
 
+#include "core/WellFormedUtf8.h"
+#include "core/XmlInstructionGuard.h"
+
+#include <cstring>
+
 #include "core/PluginState.h"
 
 #if ! JUCE_WINDOWS
@@ -136,6 +141,14 @@ bool parseXml (const juce::String& xmlText, const juce::String& fallbackName, Pr
 {
     error.clear();
 
+    // The framework's reader never returns on a processing instruction inside an element.
+    const auto* utf8 = xmlText.toRawUTF8();
+    if (hasInstructionAfterDeclaration (utf8, std::strlen (utf8)))
+    {
+        error = fallbackName + " is not valid XML: a processing instruction stands inside the document.";
+        return false;
+    }
+
     juce::XmlDocument document (xmlText);
     const auto root = document.getDocumentElement (false);
     if (root == nullptr)
@@ -193,6 +206,15 @@ bool parseFile (const juce::File& file, PresetInfo& info, juce::String& error)
 
     // Decoded as the framework's loadFileAsString does: UTF-8, or UTF-16 after a byte-order mark.
     const auto data = readRegularFile (file);
+    // Text that claims to be UTF-8 but is not would make the framework's string reader run past
+    // the data's end; such a file is unreadable.
+    const auto* bytes = static_cast<const unsigned char*> (data.getData());
+    const bool utf16 = data.getSize() >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff));
+    if (! utf16 && ! isWellFormedUtf8 (static_cast<const char*> (data.getData()), data.getSize()))
+    {
+        error = file.getFileName() + " could not be read.";
+        return false;
+    }
     const auto text = juce::String::createStringFromData (data.getData(), (int) data.getSize());
     if (text.isEmpty())
     {

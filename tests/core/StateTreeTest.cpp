@@ -337,3 +337,17 @@ TEST_F (StateTree, TuningFileLoads)
     for (auto f : { kbm, scl, empty, broken })
         f.deleteFile();
 }
+
+TEST_F (StateTree, OutOfRangeValuesAreLimitedSoTheStateSavesBackWhatApplied)
+{
+    TormelDrizzekProcessor p;
+    auto tree = stateOf (p);
+    tree.getChildWithProperty (parameterIdPropertyId, "splitDecay").setProperty (parameterValuePropertyId, 0.0, nullptr);
+    tree.getChildWithProperty (parameterIdPropertyId, "cutoff").setProperty (parameterValuePropertyId, 1.0e9, nullptr);
+    restoreTree (p, tree);
+    const auto first = saveState (p);
+    TormelDrizzekProcessor q;
+    q.setStateInformation (first.getData(), (int) first.getSize());
+    EXPECT_EQ (saveState (q), first);
+    EXPECT_FLOAT_EQ (parameterValue (p, "cutoff"), 18000.0f);
+}
