@@ -27,7 +27,7 @@ public:
     void resized() override;
 
     const ModuleSpec& spec;
-    // One per control, in the order of the spec's controls.
+    // One per control, in the order of the model's catalogue entry.
     std::vector<PlacedRow> rows;
     // Declared after the rows so that they go first: an attachment refers to its control.
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>> sliderAttachments;
