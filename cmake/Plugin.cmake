@@ -66,6 +66,12 @@ juce_add_plugin(TormelDrizzek
   VST3_CATEGORIES Instrument Synth
   COPY_PLUGIN_AFTER_BUILD FALSE)
 
+# Clang links the sanitizer runtimes into executables only: a sanitized module leaves their
+# symbols to the host that loads it, so the framework's no-undefined rule is lifted for it.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND (TD_FUZZ OR TD_SANITIZE OR TD_TSAN))
+  target_link_options(TormelDrizzek_VST3 PRIVATE -Wl,-z,undefs)
+endif()
+
 file(GLOB TD_SHARED_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/core/*.cpp
   ${CMAKE_SOURCE_DIR}/resynthesis/*.cpp

@@ -4,8 +4,10 @@
 #include "core/PluginParameters.h"
 #include "core/PluginState.h"
 #include "core/SettingsFile.h"
+#include "core/TextFile.h"
 #include "core/WellFormedUtf8.h"
 #include "core/XmlInstructionGuard.h"
+#include "core/XmlValueTree.h"
 #include "editor/PluginEditor.h"
 #include "engine/AdditiveEngine.h"
 
@@ -71,7 +73,7 @@ void TormelDrizzekProcessor::readSettings()
     if (defaultPresetText.isNotEmpty())
     {
         if (auto xml = juce::parseXML (defaultPresetText))
-            startupChoice = juce::ValueTree::fromXml (*xml);
+            startupChoice = valueTreeFromXml (*xml);
         else
             diagnostics::log ("the default preset setting is not valid XML.");
     }
@@ -420,7 +422,11 @@ bool readTuningFileText (const juce::File& file, juce::String& text, juce::Strin
         error = file.getFileName() + " could not be found.";
         return false;
     }
-    text = file.loadFileAsString();
+    // Scala files from older tools spell their descriptions in Latin-1; bytes that are not
+    // Unicode text are read that way rather than refused.
+    const auto data = textFile::readRegularFile (file);
+    if (! textFile::decodeUnicode (data, text))
+        text = textFile::decodeLatin1 (data);
     if (text.isEmpty())
     {
         error = file.getFileName() + " could not be read.";
@@ -541,7 +547,7 @@ void TormelDrizzekProcessor::setStateInformation (const void* data, int sizeInBy
     // refused, with its log line, by applyStateTree.
     if (auto xml = getXmlFromBinary (data, sizeInBytes))
         if (xml->hasTagName (stateRootType.toString()))
-            applyStateTree (juce::ValueTree::fromXml (*xml));
+            applyStateTree (valueTreeFromXml (*xml));
 }
 
 juce::ValueTree TormelDrizzekProcessor::buildStateTree()
@@ -565,11 +571,12 @@ juce::ValueTree TormelDrizzekProcessor::buildStateTree()
     tuning.setProperty (kbmTextPropertyId, fromUtf8 (tuningManager.kbmText), nullptr);
     tuning.setProperty (kbmNamePropertyId, fromUtf8 (tuningManager.kbmName), nullptr);
 
-    // Stale copies of these nodes stay in the parameter tree's state from the last apply.
+    // Stale copies of these nodes stay in the parameter tree's state from the last apply (a
+    // tree from outside may even carry several); each is written once, from what is current.
     for (int i = root.getNumChildren(); --i >= 0;)
     {
         const auto type = root.getChild (i).getType();
-        if (type == tuningStateId || type == filterStateId || type == oscillatorStateId)
+        if (type == tuningStateId || type == filterStateId || type == oscillatorStateId || type == currentPresetStateId)
             root.removeChild (i, nullptr);
     }
     root.appendChild (filter, nullptr);

@@ -1,6 +1,7 @@
 #include "editor/PluginEditor.h"
 
 #include "core/SettingsFile.h"
+#include "core/XmlValueTree.h"
 #include "editor/DroppedFiles.h"
 
 #include <IconData.h>
@@ -144,7 +145,7 @@ void PluginEditor::wireCallbacks()
         if (text.isEmpty())
             return juce::ValueTree();
         if (const auto xml = juce::parseXML(text))
-            return juce::ValueTree::fromXml(*xml);
+            return valueTreeFromXml(*xml);
         return juce::ValueTree();
     };
     presetBar.onStoreDefaultPreset = [this](const juce::ValueTree& tree)

@@ -7,6 +7,7 @@
 #include "core/PluginState.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -85,19 +86,27 @@ public:
     // again gives the same block.
     void checkRoundTrip()
     {
-        // TD_FUZZ_SKIP_ROUND_TRIP=1 leaves this check out, for runs that must not stop on a
-        // known failure of it while other faults are looked for.
-        if (std::getenv ("TD_FUZZ_SKIP_ROUND_TRIP") != nullptr)
-            return;
         juce::MemoryBlock first, second;
         processor->getStateInformation (first);
         processor->setStateInformation (first.getData(), (int) first.getSize());
         processor->getStateInformation (second);
         if (first != second)
+        {
+            printBlock ("first save", first);
+            printBlock ("second save", second);
             fail ("the saved state does not read back to itself");
+        }
     }
 
 private:
+    // A saved block is the framework's 8-byte header followed by the XML text.
+    static void printBlock (const char* title, const juce::MemoryBlock& block)
+    {
+        const auto* text = static_cast<const char*> (block.getData());
+        const auto size = block.getSize();
+        std::fprintf (stderr, "--- %s\n%.*s\n", title, (int) (size > 8 ? size - 8 : 0), size > 8 ? text + 8 : "");
+    }
+
     juce::File folder;
     std::unique_ptr<TormelDrizzekProcessor> processor;
     juce::ValueTree baseline;

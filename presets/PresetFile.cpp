@@ -1,18 +1,13 @@
 #include "presets/PresetFile.h"
 
-#include "core/WellFormedUtf8.h"
+#include "core/TextFile.h"
 #include "core/XmlInstructionGuard.h"
+#include "core/XmlValueTree.h"
 
 #include <cstring>
 
 #include "core/PluginState.h"
 
-#if ! JUCE_WINDOWS
- #include <cerrno>
- #include <fcntl.h>
- #include <sys/stat.h>
- #include <unistd.h>
-#endif
 
 namespace tormeldrizzek::presetFile
 {
@@ -23,49 +18,6 @@ const juce::Identifier presetStateType ("state");
 const juce::Identifier versionId ("version");
 const juce::Identifier nameId ("name");
 const juce::Identifier bankId ("bank");
-
-// The whole content of a regular file (links followed); empty for anything else or on a read
-// error. A FIFO or a device named like a preset would block the message thread or never end,
-// so the type is checked before opening and again on the opened descriptor, in case the path
-// was swapped in between; the non-blocking open keeps even that case from waiting.
-juce::MemoryBlock readRegularFile (const juce::File& file)
-{
-    juce::MemoryBlock data;
-   #if JUCE_WINDOWS
-    if (file.existsAsFile())
-        file.loadFileAsData (data);
-   #else
-    const auto path = file.getFullPathName().toStdString();
-    struct stat info {};
-    if (::stat (path.c_str(), &info) != 0 || ! S_ISREG (info.st_mode))
-        return data;
-
-    const int fd = ::open (path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return data;
-
-    if (::fstat (fd, &info) == 0 && S_ISREG (info.st_mode))
-    {
-        char buffer[16384];
-        for (;;)
-        {
-            const auto got = ::read (fd, buffer, sizeof (buffer));
-            if (got > 0)
-                data.append (buffer, (size_t) got);
-            else if (got < 0 && errno == EINTR)
-                continue;
-            else
-            {
-                if (got < 0)
-                    data.reset(); // a half-read file is an unreadable one
-                break;
-            }
-        }
-    }
-    ::close (fd);
-   #endif
-    return data;
-}
 
 // Writes the document in the framework's default text format to a temporary file beside the
 // target, flushed to disk, and renames it over the target, so an earlier file is replaced whole
@@ -179,7 +131,7 @@ bool parseXml (const juce::String& xmlText, const juce::String& fallbackName, Pr
     info.bank = root->getStringAttribute (bankId);
 
     // A text node before the tree gives no tree.
-    info.state = juce::ValueTree::fromXml (*stateTree);
+    info.state = valueTreeFromXml (*stateTree);
     if (! info.state.isValid())
     {
         error = fallbackName + " has a state that could not be read.";
@@ -204,19 +156,8 @@ bool parseFile (const juce::File& file, PresetInfo& info, juce::String& error)
         return false;
     }
 
-    // Decoded as the framework's loadFileAsString does: UTF-8, or UTF-16 after a byte-order mark.
-    const auto data = readRegularFile (file);
-    // Text that claims to be UTF-8 but is not would make the framework's string reader run past
-    // the data's end; such a file is unreadable.
-    const auto* bytes = static_cast<const unsigned char*> (data.getData());
-    const bool utf16 = data.getSize() >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff));
-    if (! utf16 && ! isWellFormedUtf8 (static_cast<const char*> (data.getData()), data.getSize()))
-    {
-        error = file.getFileName() + " could not be read.";
-        return false;
-    }
-    const auto text = juce::String::createStringFromData (data.getData(), (int) data.getSize());
-    if (text.isEmpty())
+    juce::String text;
+    if (! textFile::decodeUnicode (textFile::readRegularFile (file), text) || text.isEmpty())
     {
         error = file.getFileName() + " could not be read.";
         return false;

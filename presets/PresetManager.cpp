@@ -17,7 +17,10 @@ const juce::Identifier resourceId ("resource");
 
 PresetManager::PresetManager() : PresetManager (FactoryPresetTable::embedded()) {}
 
-PresetManager::PresetManager (const FactoryPresetTable& table) : factoryPresets (table) {}
+PresetManager::PresetManager (const FactoryPresetTable& table)
+    : factoryPresets (table), factoryRoot (presetCatalogue::factoryNode (table))
+{
+}
 
 //==============================================================================
 juce::ValueTree PresetManager::wrapPreset (const juce::ValueTree& state, const juce::String& name,
@@ -78,10 +81,15 @@ PresetManager::Scan PresetManager::buildScan() { return buildScan (FactoryPreset
 
 PresetManager::Scan PresetManager::buildScan (const FactoryPresetTable& table)
 {
+    return scanWith (presetCatalogue::factoryNode (table));
+}
+
+PresetManager::Scan PresetManager::scanWith (Entry factory)
+{
     Scan scan;
     scan.root.kind = Kind::factory;
 
-    if (auto factory = presetCatalogue::factoryNode (table); ! factory.children.empty())
+    if (! factory.children.empty())
         scan.root.children.push_back (std::move (factory));
     if (auto user = presetCatalogue::userNode (getPresetsDirectory()); ! user.children.empty())
         scan.root.children.push_back (std::move (user));
@@ -95,7 +103,7 @@ PresetManager::Scan PresetManager::buildScan (const FactoryPresetTable& table)
 
 void PresetManager::rescan()
 {
-    auto scan = buildScan (factoryPresets);
+    auto scan = scanWith (factoryRoot);
     const juce::ScopedLock sl (lock);
     applyScan (std::move (scan));
 }
@@ -251,7 +259,7 @@ void PresetManager::restoreCurrentPreset (const juce::ValueTree& node)
         return;
     }
 
-    auto scan = buildScan (factoryPresets);
+    auto scan = scanWith (factoryRoot);
     const juce::ScopedLock sl (lock);
     hasCurrent = false;
     applyScan (std::move (scan));
@@ -269,7 +277,7 @@ std::optional<PresetManager::StartupPreset> PresetManager::setCurrentToStartupPr
 {
     std::optional<Entry> match, init;
     {
-        auto scan = buildScan (factoryPresets);
+        auto scan = scanWith (factoryRoot);
         const juce::ScopedLock sl (lock);
         applyScan (std::move (scan));
 

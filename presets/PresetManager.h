@@ -112,6 +112,8 @@ public:
     void setCurrentToInit();
 
 private:
+    // A catalogue of the given factory node and the presets folder as it is now.
+    static Scan scanWith (Entry factory);
     // Moves the scan into the members; the caller holds the lock.
     void applyScan (Scan&& scan);
     int findCurrentIndex() const;
@@ -122,6 +124,9 @@ private:
     Entry current;
     bool hasCurrent = false;
     const FactoryPresetTable factoryPresets;
+    // The factory presets are compiled in and never change, so they are read once; every scan
+    // lists only the user's folder again.
+    const Entry factoryRoot;
 
     JUCE_DECLARE_NON_COPYABLE (PresetManager)
 };

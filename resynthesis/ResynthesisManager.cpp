@@ -81,9 +81,12 @@ private:
     bool keepRoot;
 };
 
+// Not delegating: the own lock may only be referred to once this object's construction has
+// begun, which a delegating constructor's initialiser precedes.
 ResynthesisManager::ResynthesisManager(ResynthesisProvider& sourceProvider)
-    : ResynthesisManager(sourceProvider, ownLock)
+    : provider(sourceProvider), lock(ownLock), analyser(analyseResynthesisFile)
 {
+    startTimerHz(1);
 }
 
 ResynthesisManager::ResynthesisManager(ResynthesisProvider& sourceProvider, juce::CriticalSection& stateLock)

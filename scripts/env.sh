@@ -6,3 +6,16 @@ export CMAKE_GENERATOR="${CMAKE_GENERATOR:-Ninja}"
 # ccache keeps its cache outside the clone; a base folder makes a fresh clone elsewhere hit it.
 export CCACHE_BASEDIR="$TD_ROOT"
 export CCACHE_NOHASHDIR=1
+
+# The sanitized configuration: clang with AddressSanitizer, UndefinedBehaviorSanitizer and
+# libFuzzer's coverage hooks on everything, the framework included. The unit tests, the bundle's
+# stress run and the fuzz targets all come from it, so the framework is compiled once for them.
+# Line tables are enough for readable reports and cost far less build time than full -g.
+td_configure_sanitized() {
+    CC=clang CXX=clang++ cmake -S "$TD_ROOT" -B "$1" -DTD_FUZZ=ON -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_C_FLAGS=-gline-tables-only -DCMAKE_CXX_FLAGS=-gline-tables-only >/dev/null
+}
+TD_SANITIZED_BUILD_DIR="${TD_SANITIZED_BUILD_DIR:-$TD_BUILD_DIR-sanitize}"
+# The sanitizers' settings for every sanitized run.
+TD_ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+TD_UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (clang, ASan + UBSan, JUCE compiled the same way) and runs each
-# for a bounded time, starting from seeds our own writers make plus every kept crash input.
+# Builds the libFuzzer targets in the sanitized configuration (clang, ASan + UBSan, JUCE compiled
+# the same way) and runs each for a bounded time, starting from seeds our own writers make plus
+# every kept crash input.
 #   scripts/fuzz.sh [seconds-per-target] [target ...]      targets: state preset tuning analysis
 #                                                            pitchhint audio (default: all)
-# Environment: TD_FUZZ_BUILD_DIR (default build-fuzz in the clone), TD_FUZZ_RSS_MB (memory
+# Environment: TD_FUZZ_BUILD_DIR (default build-sanitize in the clone), TD_FUZZ_RSS_MB (memory
 # limit per target, default 2048). A crash, hang or memory-limit failure leaves its input in
 # <build>/fuzz-artifacts/<target>/ and makes the script fail; keep it as a regression input in
 # tests/fixtures/fuzz/<target>/.
@@ -14,22 +15,18 @@ seconds="${1:-60}"
 shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(tuning analysis pitchhint audio state preset)
-build="${TD_FUZZ_BUILD_DIR:-$TD_ROOT/build-fuzz}"
+build="${TD_FUZZ_BUILD_DIR:-$TD_SANITIZED_BUILD_DIR}"
 rss="${TD_FUZZ_RSS_MB:-2048}"
 
-# libFuzzer ships with clang's runtime libraries, so the whole configuration is built by clang.
-export CC=clang CXX=clang++
-# Line tables are enough for readable crash reports and cost far less build time than full -g.
-cmake -S "$TD_ROOT" -B "$build" -DTD_FUZZ=ON -DTD_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_C_FLAGS=-gline-tables-only -DCMAKE_CXX_FLAGS=-gline-tables-only >/dev/null
+td_configure_sanitized "$build"
 cmake --build "$build" --target td_fuzzers td-fuzz-seeds
 
 seeds="$build/fuzz-seeds"
 rm -rf "$seeds"
 "$build/fuzz/td-fuzz-seeds" "$seeds" >/dev/null
 
-export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}"
-export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-$TD_ASAN_OPTIONS}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-$TD_UBSAN_OPTIONS}"
 
 max_len() {
     case "$1" in

@@ -1,24 +1,57 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: unit tests, end-to-end tests through the built VST3
-# bundle, and the sanitizer runs.
+# Builds everything and runs every test: the unit tests and the end-to-end tests through the
+# built VST3 bundle; then all of them again under AddressSanitizer + UndefinedBehaviorSanitizer
+# with a stress run of the sanitized bundle, the threading tests under ThreadSanitizer, each
+# fuzzer for a short time, and a stress run of the release bundle.
+#   TD_FUZZ_SECONDS   seconds per fuzzer (default 20)
+#   TD_STRESS_COUNT   random sequences of each stress run (default 200)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 bash "$TD_ROOT/scripts/setup.sh"
+
+fuzz_seconds="${TD_FUZZ_SECONDS:-20}"
+stress_count="${TD_STRESS_COUNT:-200}"
+jobs="$CMAKE_BUILD_PARALLEL_LEVEL"
+step() { echo "== $* ($(date +%H:%M:%S))"; }
+
+step "release build and tests"
 cmake -S "$TD_ROOT" -B "$TD_BUILD_DIR" -DCMAKE_BUILD_TYPE=Release
 cmake --build "$TD_BUILD_DIR"
-ctest --test-dir "$TD_BUILD_DIR" --output-on-failure -j "$CMAKE_BUILD_PARALLEL_LEVEL"
+ctest --test-dir "$TD_BUILD_DIR" --output-on-failure -j "$jobs"
 
-# The framework-free engine under AddressSanitizer + UndefinedBehaviorSanitizer, its threading
-# stress under ThreadSanitizer, and a short stress run through the built bundle. The full
-# hardening runs (every test and the bundle under the sanitizers, the fuzzers) are
-# scripts/hardening.sh; they compile the framework three more times.
-cmake -S "$TD_ROOT" -B "$TD_BUILD_DIR-asan" -DTD_SANITIZE=ON -DTD_ONLY_DSP=ON -DCMAKE_BUILD_TYPE=Release
-cmake --build "$TD_BUILD_DIR-asan"
-ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-    ctest --test-dir "$TD_BUILD_DIR-asan" --output-on-failure -j "$CMAKE_BUILD_PARALLEL_LEVEL"
+# The instrument logs every refused state to standard error; a stress run sends that to a file
+# and shows only the lines that tell of a failure.
+stress() {
+    local build="$1" status=0
+    "$build/tools/td-stress" --count "$stress_count" 2>"$build/stress.log" || status=$?
+    grep -E "failed|ERROR|runtime error" "$build/stress.log" | head -20 || true
+    return $status
+}
+step "stress run of the release bundle"
+stress "$TD_BUILD_DIR"
 
-cmake -S "$TD_ROOT" -B "$TD_BUILD_DIR-tsan" -DTD_TSAN=ON -DTD_ONLY_DSP=ON -DCMAKE_BUILD_TYPE=Release
-cmake --build "$TD_BUILD_DIR-tsan" --target TuningManagerStressTest
-TSAN_OPTIONS="halt_on_error=1" ctest --test-dir "$TD_BUILD_DIR-tsan" --output-on-failure -R TuningManagerStress
+step "every test under AddressSanitizer + UndefinedBehaviorSanitizer"
+san="$TD_SANITIZED_BUILD_DIR"
+td_configure_sanitized "$san"
+cmake --build "$san"
+export ASAN_OPTIONS="$TD_ASAN_OPTIONS"
+export UBSAN_OPTIONS="$TD_UBSAN_OPTIONS"
+ctest --test-dir "$san" --output-on-failure -j "$jobs"
+step "stress run of the sanitized bundle"
+ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" stress "$san"
 
-"$TD_BUILD_DIR/tools/td-stress" --count 200 2>"$TD_BUILD_DIR/stress.log"
+step "fuzzers, $fuzz_seconds s each"
+TD_FUZZ_BUILD_DIR="$san" bash "$TD_ROOT/scripts/fuzz.sh" "$fuzz_seconds"
+unset ASAN_OPTIONS UBSAN_OPTIONS
+
+# ThreadSanitizer on the tests that share data between threads: the tuning publication, the
+# resynthesis provider and manager, the preset fade and capture, and the spectrum tap. Only their
+# executables are built.
+step "threading tests under ThreadSanitizer"
+tsan="$TD_BUILD_DIR-tsan"
+cmake -S "$TD_ROOT" -B "$tsan" -DTD_TSAN=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$tsan" --target TuningManagerStressTest ResynthesisProviderTest ResynthesisManagerTest \
+    ProcessorLifetimeTest PresetStateTest PresetCurrentTest SpectrumTapTest
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" ctest --test-dir "$tsan" --output-on-failure -j "$jobs" \
+    -R 'TuningManagerStress|ResynthesisProvider|ResynthesisManagerThreads|Fade|SpectrumTap|AnotherThread'
+step "all passed"

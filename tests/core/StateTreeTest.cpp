@@ -3,6 +3,8 @@
 
 #include "core/PluginState.h"
 
+#include <sys/stat.h>
+
 using namespace tormeldrizzek;
 using namespace tormeldrizzek::testsupport;
 
@@ -336,6 +338,40 @@ TEST_F (StateTree, TuningFileLoads)
     EXPECT_EQ (p.getTuningSource(), TuningSource::mtsEsp);
     for (auto f : { kbm, scl, empty, broken })
         f.deleteFile();
+}
+
+TEST_F (StateTree, ALatin1ScaleFileReadsAsLatin1AndSavesBackAsItApplied)
+{
+    // "Zarlino \xe9tendu" in Latin-1, ending in a byte that would lead a UTF-8 sequence.
+    const char latin1[] = "! z.scl\nZarlino \xe9tendu\n2\n!\n702.0\n2/1\n!\xe9";
+    auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("td-latin1.scl");
+    ASSERT_TRUE (file.replaceWithData (latin1, sizeof (latin1) - 1));
+
+    TormelDrizzekProcessor p;
+    juce::String error;
+    ASSERT_TRUE (p.loadTuningFile (false, file, error)) << error;
+    const auto text = juce::String::fromUTF8 (p.getTuningManager().sclText.c_str());
+    EXPECT_TRUE (text.contains (juce::String::fromUTF8 ("Zarlino \xc3\xa9tendu")));
+    EXPECT_TRUE (text.endsWith (juce::String::fromUTF8 ("!\xc3\xa9")));
+
+    const auto first = saveState (p);
+    TormelDrizzekProcessor q;
+    q.setStateInformation (first.getData(), (int) first.getSize());
+    EXPECT_EQ (q.getTuningManager().sclText, p.getTuningManager().sclText);
+    EXPECT_EQ (saveState (q), first);
+    file.deleteFile();
+}
+
+TEST_F (StateTree, AScaleNameThatIsNotARegularFileCannotBeRead)
+{
+    const auto fifo = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("td-fifo.scl");
+    fifo.deleteFile();
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    TormelDrizzekProcessor p;
+    juce::String error;
+    EXPECT_FALSE (p.loadTuningFile (false, fifo, error)); // returns instead of waiting for a writer
+    EXPECT_EQ (error, "td-fifo.scl could not be read.");
+    fifo.deleteFile();
 }
 
 TEST_F (StateTree, OutOfRangeValuesAreLimitedSoTheStateSavesBackWhatApplied)

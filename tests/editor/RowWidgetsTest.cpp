@@ -35,12 +35,21 @@ protected:
     void TearDown() override { attachments.clear(); }
 };
 
+// A slider's attachment must go before the slider. Declared after a test's rows, this empties
+// the list as the test body ends, before the rows are destroyed.
+struct DetachFirst
+{
+    td::SliderAttachmentList& list;
+    ~DetachFirst() { list.clear(); }
+};
+
 using R = juce::Rectangle<int>;
 } // namespace
 
 TEST_F(RowWidgetsTest, SliderRowIsBoundToItsParameter)
 {
     td::SpanningSliderRow row(processor.tree, attachments, "linear", "Level");
+    const DetachFirst detach { attachments };
     ASSERT_EQ(attachments.size(), 1u);
     EXPECT_EQ(row.label.getText(), "Level");
     EXPECT_EQ(row.labelWidth, 53);
@@ -62,6 +71,7 @@ TEST_F(RowWidgetsTest, SliderRowIsBoundToItsParameter)
 TEST_F(RowWidgetsTest, SliderRowWithoutTextBox)
 {
     td::SliderRow row(processor.tree, attachments, "linear", "Mix", false, 30);
+    const DetachFirst detach { attachments };
     EXPECT_EQ(row.slider.getTextBoxPosition(), juce::Slider::NoTextBox);
     EXPECT_EQ(row.labelWidth, 30);
 }
@@ -69,6 +79,7 @@ TEST_F(RowWidgetsTest, SliderRowWithoutTextBox)
 TEST_F(RowWidgetsTest, SnappingLandsOnMultiplesFromTheStartWithinTheRange)
 {
     td::SpanningSliderRow row(processor.tree, attachments, "linear", "Snap", {}, {}, 0.1);
+    const DetachFirst detach { attachments };
     const struct
     {
         double in, out;
@@ -87,6 +98,7 @@ TEST_F(RowWidgetsTest, SnappingLandsOnMultiplesFromTheStartWithinTheRange)
 TEST_F(RowWidgetsTest, SnappedSliderFollowsTheParametersOwnCurve)
 {
     td::SpanningSliderRow row(processor.tree, attachments, "skewed", "Cutoff", {}, {}, 10.0);
+    const DetachFirst detach { attachments };
     auto* parameter = processor.tree.getParameter("skewed");
     const auto range = row.slider.getNormalisableRange();
     EXPECT_DOUBLE_EQ(range.start, 20.0);
@@ -103,6 +115,7 @@ TEST_F(RowWidgetsTest, NoSnapLeavesTheAttachmentsRange)
     for (const double snap : { 0.0, -1.0 })
     {
         td::SpanningSliderRow row(processor.tree, attachments, "texted", "Steps", {}, {}, snap);
+        const DetachFirst detach { attachments };
         const auto range = row.slider.getNormalisableRange();
         EXPECT_DOUBLE_EQ(range.interval, 0.5) << snap;
         EXPECT_NEAR(range.snapToLegalValue(2.2), 2.0, 1e-9);
@@ -122,6 +135,7 @@ TEST_F(RowWidgetsTest, TextFunctionAndSuffixReplaceTheParametersText)
 
     td::SpanningSliderRow unknownFormat(processor.tree, attachments, "texted", "Steps",
                                         td::textFromValueFor(static_cast<td::ValueFormat>(9)), "x");
+    const DetachFirst detach { attachments };
     EXPECT_EQ(unknownFormat.slider.getTextFromValue(3.0), "p3.0x");
 }
 
@@ -180,6 +194,7 @@ TEST_F(RowWidgetsTest, CaptionedRowLayouts)
     td::LabelledButtonRow labelled("Load", button);
     td::StatusRow status("Ready");
     td::SliderRow slider(processor.tree, attachments, "linear", "Mix", true, 70);
+    const DetachFirst detach { attachments };
 
     for (juce::Component* row : std::initializer_list<juce::Component*>{ &combo, &labelled, &status, &slider })
         row->setBounds(0, 0, 280, 24);
@@ -206,6 +221,7 @@ TEST_F(RowWidgetsTest, TinyRowsGiveZeroWidthAndShortRowsFullHeight)
     td::LabelledButtonRow labelled("Load", button);
     td::StatusRow status("Ready");
     td::SliderRow slider(processor.tree, attachments, "linear", "Mix", true, 53);
+    const DetachFirst detach { attachments };
 
     for (juce::Component* row : std::initializer_list<juce::Component*>{ &combo, &labelled, &status, &slider })
         row->setBounds(0, 0, 6, 24);

@@ -1,0 +1,21 @@
+#pragma once
+// Reading text files that come from outside (preset files, Scala scales and keyboard maps)
+// without trusting them: only regular files are read, and bytes are checked before they are
+// decoded, since the framework's string type runs past the end of malformed UTF-8.
+#include <juce_core/juce_core.h>
+
+namespace tormeldrizzek::textFile
+{
+// The whole content of a regular file (links followed); empty for anything else or on a read
+// error. A FIFO or a device named like a preset or a scale would block the message thread or
+// never end.
+juce::MemoryBlock readRegularFile (const juce::File& file);
+
+// UTF-16 after a byte-order mark, or UTF-8 (a byte-order mark skipped), decoded as the
+// framework's loadFileAsString does. False, with `text` untouched, for bytes that are neither.
+bool decodeUnicode (const juce::MemoryBlock& data, juce::String& text);
+
+// Every byte one character (ISO 8859-1): how Scala files from older tools spell their
+// descriptions.
+juce::String decodeLatin1 (const juce::MemoryBlock& data);
+} // namespace tormeldrizzek::textFile
