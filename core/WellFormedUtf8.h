@@ -6,9 +6,9 @@
 
 namespace tormeldrizzek
 {
-// True when every lead byte among the first `size` bytes (up to a zero byte, which ends the
-// text) is followed by exactly the continuation bytes it announces, and none is a byte that
-// can only start an overlong two-byte form or a code point beyond U+10FFFF. That is what keeps
-// the framework's stepping inside the text. Reads nothing past `size` bytes.
+// True when the first `size` bytes (up to a zero byte, which ends the text) are well-formed
+// UTF-8 as Unicode defines it: every lead byte followed by exactly the continuation bytes it
+// announces, and no overlong form, surrogate or code point beyond U+10FFFF. That is what keeps
+// the framework's stepping and copying inside the text. Reads nothing past `size` bytes.
 bool isWellFormedUtf8 (const char* bytes, std::size_t size) noexcept;
 } // namespace tormeldrizzek

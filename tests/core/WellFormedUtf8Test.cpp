@@ -29,6 +29,12 @@ TEST (WellFormedUtf8, TableOfForms)
         { "\xE6\x41\x42", false },                 // plain letters where continuations belong
         { std::string ("\xE6\0\x80", 3), false },  // the zero byte cut the character
         { "\xF5\x80\x80\x80", false },             // beyond U+10FFFF
+        { "\xE0\x9E\x91", false },                 // an overlong three-byte form (U+0791)
+        { "\xE0\xA0\x80", true },                  // U+0800, the first three-byte code point
+        { "\xED\xA0\x80", false },                 // a surrogate (U+D800)
+        { "\xED\x9F\xBF", true },                  // U+D7FF, just below the surrogates
+        { "\xF0\x8F\xBF\xBF", false },             // an overlong four-byte form (U+FFFF)
+        { "\xF4\x90\x80\x80", false },             // U+110000
         { "\xFF", false },
     };
     for (const auto& c : cases)
