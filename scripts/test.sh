@@ -49,7 +49,7 @@ unset ASAN_OPTIONS UBSAN_OPTIONS
 # executables are built.
 step "threading tests under ThreadSanitizer"
 tsan="$TD_BUILD_DIR-tsan"
-cmake -S "$TD_ROOT" -B "$tsan" -DTD_TSAN=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S "$TD_ROOT" -B "$tsan" -DTD_TSAN=ON -DCMAKE_BUILD_TYPE=Release "${TD_SANITIZED_FLAGS[@]}" >/dev/null
 cmake --build "$tsan" --target TuningManagerStressTest ResynthesisProviderTest ResynthesisManagerTest \
     ProcessorLifetimeTest PresetStateTest PresetCurrentTest SpectrumTapTest
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" ctest --test-dir "$tsan" --output-on-failure -j "$jobs" \
