@@ -11,7 +11,7 @@ export CCACHE_NOHASHDIR=1
 # libFuzzer's coverage hooks on everything, the framework included. The unit tests, the bundle's
 # stress run and the fuzz targets all come from it, so the framework is compiled once for them.
 # Line tables are enough for readable reports and cost far less build time than full -g; -O1
-# keeps the reports exact and compiles in about half the time of the release optimisation.
+# keeps the reports exact and compiles much faster than the release optimisation.
 TD_SANITIZED_FLAGS=(-DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG")
 td_configure_sanitized() {
     CC=clang CXX=clang++ cmake -S "$TD_ROOT" -B "$1" -DTD_FUZZ=ON -DCMAKE_BUILD_TYPE=Release "${TD_SANITIZED_FLAGS[@]}" \
