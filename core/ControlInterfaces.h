@@ -4,8 +4,8 @@
 #include <juce_core/juce_core.h>
 
 #include "core/ModuleCatalog.h"
-#include "engine/FilterInterface.h"
-#include "engine/TuningManager.h"
+#include "engine/filters/FilterInterface.h"
+#include "engine/tuning/TuningManager.h"
 #include "presets/PresetManager.h"
 #include "resynthesis/ResynthesisManager.h"
 

@@ -1,11 +1,11 @@
 #include "core/ModuleCatalog.h"
 
-#include "engine/ArithmeticOscillator.h"
-#include "engine/ClassicOscillator.h"
-#include "engine/GeometricOscillator.h"
-#include "engine/ModOscillator.h"
-#include "engine/ResynthesisOscillator.h"
-#include "engine/SplitStringOscillator.h"
+#include "engine/oscillators/ArithmeticOscillator.h"
+#include "engine/oscillators/ClassicOscillator.h"
+#include "engine/oscillators/GeometricOscillator.h"
+#include "engine/oscillators/ModOscillator.h"
+#include "engine/oscillators/ResynthesisOscillator.h"
+#include "engine/oscillators/SplitStringOscillator.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,7 +10,7 @@
 #include <memory>
 #include <span>
 
-#include "engine/OscillatorInterface.h"
+#include "engine/oscillators/OscillatorInterface.h"
 
 namespace tormeldrizzek
 {

@@ -1,6 +1,6 @@
 #include "core/ModuleControlPoller.h"
 
-#include "engine/VoiceManager.h"
+#include "engine/voice/VoiceManager.h"
 
 namespace tormeldrizzek
 {

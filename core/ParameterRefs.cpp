@@ -1,7 +1,7 @@
 #include "core/ParameterRefs.h"
 
-#include "engine/TuningManager.h"
-#include "engine/VoiceManager.h"
+#include "engine/tuning/TuningManager.h"
+#include "engine/voice/VoiceManager.h"
 
 namespace tormeldrizzek
 {

@@ -5,11 +5,9 @@
 #include "core/PluginState.h"
 #include "core/SettingsFile.h"
 #include "core/TextFile.h"
-#include "core/WellFormedUtf8.h"
-#include "core/XmlInstructionGuard.h"
 #include "core/XmlValueTree.h"
 #include "editor/PluginEditor.h"
-#include "engine/AdditiveEngine.h"
+#include "engine/additive/AdditiveEngine.h"
 
 namespace tormeldrizzek
 {
@@ -413,29 +411,6 @@ void TormelDrizzekProcessor::setFilterType (FilterType type)
     notifyHostOfInternalStateChange();
 }
 
-namespace
-{
-bool readTuningFileText (const juce::File& file, juce::String& text, juce::String& error)
-{
-    if (! file.existsAsFile())
-    {
-        error = file.getFileName() + " could not be found.";
-        return false;
-    }
-    // Scala files from older tools spell their descriptions in Latin-1; bytes that are not
-    // Unicode text are read that way rather than refused.
-    const auto data = textFile::readRegularFile (file);
-    if (! textFile::decodeUnicode (data, text))
-        text = textFile::decodeLatin1 (data);
-    if (text.isEmpty())
-    {
-        error = file.getFileName() + " could not be read.";
-        return false;
-    }
-    return true;
-}
-} // namespace
-
 bool TormelDrizzekProcessor::loadTuningFile (bool isKbm, const juce::File& file, juce::String& error)
 {
     return isKbm ? loadTuningFiles (nullptr, &file, error) : loadTuningFiles (&file, nullptr, error);
@@ -448,9 +423,9 @@ bool TormelDrizzekProcessor::loadTuningFiles (const juce::File* scl, const juce:
         const juce::ScopedLock lock (stateLock);
         error.clear();
         juce::String sclText, kbmText;
-        if (scl != nullptr && ! readTuningFileText (*scl, sclText, error))
+        if (scl != nullptr && ! textFile::readTuningFile (*scl, sclText, error))
             return false;
-        if (kbm != nullptr && ! readTuningFileText (*kbm, kbmText, error))
+        if (kbm != nullptr && ! textFile::readTuningFile (*kbm, kbmText, error))
             return false;
         const juce::String mappingName = kbm != nullptr ? kbm->getFileNameWithoutExtension() : juce::String();
         std::string message;
@@ -532,17 +507,8 @@ void TormelDrizzekProcessor::getStateInformation (juce::MemoryBlock& destData)
 void TormelDrizzekProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     const juce::ScopedLock lock (stateLock);
-    // A block whose text is not well-formed UTF-8 would make the framework's reader run past
-    // the block's end, and one with a processing instruction inside would make it loop forever;
-    // either is refused like any other block that holds no readable state.
-    if (data != nullptr && sizeInBytes > 8)
-    {
-        const auto* bytes = static_cast<const char*> (data);
-        const auto textLength = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
-        const auto size = (size_t) juce::jmin (sizeInBytes - 8, textLength);
-        if (textLength > 0 && (! isWellFormedUtf8 (bytes + 8, size) || hasInstructionAfterDeclaration (bytes + 8, size)))
-            return;
-    }
+    if (! isReadableStateBlock (data, sizeInBytes))
+        return;
     // The framework's tag test ignores letter case; a root differing only in case is then
     // refused, with its log line, by applyStateTree.
     if (auto xml = getXmlFromBinary (data, sizeInBytes))
@@ -631,34 +597,7 @@ bool TormelDrizzekProcessor::applyStateTree (juce::ValueTree tree)
         }
     }
 
-    // Every parameter missing from the tree, or without a value, returns to its default.
-    for (auto* p : getParameters())
-    {
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
-        if (ranged == nullptr)
-            continue;
-        const auto id = ranged->getParameterID();
-        auto child = copy.getChildWithProperty (parameterIdPropertyId, id);
-        if (! child.isValid())
-        {
-            child = juce::ValueTree (parameterStateId);
-            child.setProperty (parameterIdPropertyId, id, nullptr);
-            copy.appendChild (child, nullptr);
-        }
-        if (! child.hasProperty (parameterValuePropertyId))
-            child.setProperty (parameterValuePropertyId, ranged->convertFrom0to1 (ranged->getDefaultValue()), nullptr);
-        else
-        {
-            // A stored value outside the parameter's range (or not a number) is limited to the
-            // range as the parameter will hold it, so the tree saves back what actually applied.
-            const auto range = ranged->getNormalisableRange();
-            const double stored = child[parameterValuePropertyId];
-            const double limited = std::isfinite (stored) ? juce::jlimit ((double) range.start, (double) range.end, stored)
-                                                          : (double) ranged->convertFrom0to1 (ranged->getDefaultValue());
-            if (limited != stored)
-                child.setProperty (parameterValuePropertyId, limited, nullptr);
-        }
-    }
+    completeParameterValues (copy, getParameters());
     parameterTree.replaceState (copy);
     presetManager.restoreCurrentPreset (currentPreset);
 

@@ -8,10 +8,10 @@
 #include "core/ModuleControlPoller.h"
 #include "core/ParameterRefs.h"
 #include "core/SpectrumTap.h"
-#include "engine/SafetyFilter.h"
-#include "engine/TuningManager.h"
-#include "engine/VoiceManager.h"
-#include "engine/WarmFilter.h"
+#include "engine/filters/SafetyFilter.h"
+#include "engine/tuning/TuningManager.h"
+#include "engine/voice/VoiceManager.h"
+#include "engine/filters/WarmFilter.h"
 
 namespace tormeldrizzek
 {

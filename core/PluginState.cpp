@@ -1,6 +1,8 @@
 #include "core/PluginState.h"
 
 #include "core/Diagnostics.h"
+#include "core/WellFormedUtf8.h"
+#include "core/XmlInstructionGuard.h"
 
 namespace tormeldrizzek
 {
@@ -92,5 +94,44 @@ bool hasStateRoot (const juce::ValueTree& tree)
         return true;
     diagnostics::log ("state tree has an unknown root: " + tree.getType().toString());
     return false;
+}
+
+bool isReadableStateBlock (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 8)
+        return true;
+    const auto* bytes = static_cast<const char*> (data);
+    const auto textLength = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+    const auto size = (size_t) juce::jmin (sizeInBytes - 8, textLength);
+    return textLength <= 0 || (isWellFormedUtf8 (bytes + 8, size) && ! hasInstructionAfterDeclaration (bytes + 8, size));
+}
+
+void completeParameterValues (juce::ValueTree& state, const juce::Array<juce::AudioProcessorParameter*>& parameters)
+{
+    for (auto* p : parameters)
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+        if (ranged == nullptr)
+            continue;
+        const auto id = ranged->getParameterID();
+        auto child = state.getChildWithProperty (parameterIdPropertyId, id);
+        if (! child.isValid())
+        {
+            child = juce::ValueTree (parameterStateId);
+            child.setProperty (parameterIdPropertyId, id, nullptr);
+            state.appendChild (child, nullptr);
+        }
+        if (! child.hasProperty (parameterValuePropertyId))
+        {
+            child.setProperty (parameterValuePropertyId, ranged->convertFrom0to1 (ranged->getDefaultValue()), nullptr);
+            continue;
+        }
+        const auto range = ranged->getNormalisableRange();
+        const double stored = child[parameterValuePropertyId];
+        const double limited = std::isfinite (stored) ? juce::jlimit ((double) range.start, (double) range.end, stored)
+                                                      : (double) ranged->convertFrom0to1 (ranged->getDefaultValue());
+        if (limited != stored)
+            child.setProperty (parameterValuePropertyId, limited, nullptr);
+    }
 }
 } // namespace tormeldrizzek

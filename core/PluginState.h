@@ -1,7 +1,7 @@
 #pragma once
 // The state tree's identifiers and the id tables that turn the stored texts into the engine's
 // choices. The tree is built and applied by the processor; presets carry it.
-#include <juce_data_structures/juce_data_structures.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 namespace tormeldrizzek
 {
@@ -47,4 +47,15 @@ int tuningSourceFromId (const juce::String& id);
 // Whether the tree's type is the state root; logs "state tree has an unknown root: <type>"
 // otherwise.
 bool hasStateRoot (const juce::ValueTree& tree);
+
+// Whether a host state block may be handed to the framework's XML reader: a block whose text is
+// not well-formed UTF-8 would make it run past the block's end, and one with a processing
+// instruction inside would make it loop forever. Blocks too short to hold text pass (the reader
+// refuses them itself).
+bool isReadableStateBlock (const void* data, int sizeInBytes);
+
+// Gives every ranged parameter a child in the state copy: one missing, or without a value,
+// returns to its default; a stored value outside the parameter's range (or not a number) is
+// limited to the range as the parameter will hold it, so the tree saves back what applied.
+void completeParameterValues (juce::ValueTree& state, const juce::Array<juce::AudioProcessorParameter*>& parameters);
 } // namespace tormeldrizzek

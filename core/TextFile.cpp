@@ -82,4 +82,21 @@ juce::String decodeLatin1 (const juce::MemoryBlock& data)
     }
     return juce::String::fromUTF8 (utf8.data(), (int) utf8.size());
 }
+bool readTuningFile (const juce::File& file, juce::String& text, juce::String& error)
+{
+    if (! file.existsAsFile())
+    {
+        error = file.getFileName() + " could not be found.";
+        return false;
+    }
+    const auto data = readRegularFile (file);
+    if (! decodeUnicode (data, text))
+        text = decodeLatin1 (data);
+    if (text.isEmpty())
+    {
+        error = file.getFileName() + " could not be read.";
+        return false;
+    }
+    return true;
+}
 } // namespace tormeldrizzek::textFile

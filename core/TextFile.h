@@ -18,4 +18,9 @@ bool decodeUnicode (const juce::MemoryBlock& data, juce::String& text);
 // Every byte one character (ISO 8859-1): how Scala files from older tools spell their
 // descriptions.
 juce::String decodeLatin1 (const juce::MemoryBlock& data);
+
+// A Scala scale or keyboard map as text: Unicode where the bytes are, Latin-1 otherwise (older
+// tools spell their descriptions that way). False with the file's name and " could not be
+// found." or " could not be read." in `error` when it is missing, not regular or empty.
+bool readTuningFile (const juce::File& file, juce::String& text, juce::String& error);
 } // namespace tormeldrizzek::textFile

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/AdditiveEngine.h"
+#include "engine/additive/AdditiveEngine.h"
 
 namespace tormeldrizzek
 {

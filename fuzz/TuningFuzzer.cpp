@@ -1,7 +1,7 @@
 // Scala scale and keyboard-mapping texts, as loaded from .scl and .kbm files or restored from
 // a state: the input is the scale text, a zero byte, then the mapping text (the built-in
 // mapping when there is no zero byte). Every accepted tuning must give playable frequencies.
-#include "engine/TuningManager.h"
+#include "engine/tuning/TuningManager.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "resynthesis/ResynthesisSpectralAnalysis.h"
 
-#include "engine/ResynthesisPeakMatch.h"
+#include "engine/oscillators/ResynthesisPeakMatch.h"
 
 #include <juce_dsp/juce_dsp.h>
 

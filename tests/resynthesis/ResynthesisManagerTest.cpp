@@ -1,7 +1,7 @@
 #include "resynthesis/ResynthesisManager.h"
 
 #include "core/PluginState.h"
-#include "engine/ResynthesisOscillator.h"
+#include "engine/oscillators/ResynthesisOscillator.h"
 #include "resynthesis/ResynthesisCodec.h"
 
 #include "ResynthesisAudioFixtures.h"

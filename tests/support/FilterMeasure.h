@@ -1,7 +1,7 @@
 #pragma once
 // Helpers for voice-filter tests: stepped sine sweeps measured in steady state, deterministic
 // white noise, and the analogue prototypes that a bilinear (pre-warped) design must follow.
-#include "engine/FilterInterface.h"
+#include "engine/filters/FilterInterface.h"
 #include "support/Measure.h"
 
 #include <cmath>

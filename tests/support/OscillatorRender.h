@@ -1,7 +1,7 @@
 #pragma once
 // Driving an oscillator model the way a voice does, for the model tests.
-#include "engine/AdditiveEngine.h"
-#include "engine/OscillatorInterface.h"
+#include "engine/additive/AdditiveEngine.h"
+#include "engine/oscillators/OscillatorInterface.h"
 
 #include <algorithm>
 #include <cstddef>

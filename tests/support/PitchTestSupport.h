@@ -1,6 +1,6 @@
 #pragma once
 // Inputs shared by the pitch tests: an equal-division scale as Scala text and a bend wheel setting.
-#include "engine/PitchBend.h"
+#include "engine/voice/PitchBend.h"
 
 #include <sstream>
 #include <string>

@@ -5,8 +5,8 @@
 //
 // Usage: td_bench_additive [seconds of audio per run, default 4]
 
-#include "engine/AdditiveEngine.h"
-#include "engine/ClassicOscillator.h"
+#include "engine/additive/AdditiveEngine.h"
+#include "engine/oscillators/ClassicOscillator.h"
 
 #include <chrono>
 #include <cstdio>

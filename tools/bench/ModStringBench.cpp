@@ -6,8 +6,8 @@
 //
 // Usage: td_bench_modstring [seconds of audio per run, default 4]
 
-#include "engine/ModOscillator.h"
-#include "engine/SplitStringOscillator.h"
+#include "engine/oscillators/ModOscillator.h"
+#include "engine/oscillators/SplitStringOscillator.h"
 
 #include <chrono>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "tools/presets/FactoryPresetRecipes.h"
 
-#include "engine/ClassicOscillator.h"
+#include "engine/oscillators/ClassicOscillator.h"
 #include "tools/presets/KalimbaSample.h"
 
 #include <cmath>

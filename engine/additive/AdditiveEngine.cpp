@@ -1,0 +1,349 @@
+#include "engine/additive/AdditiveEngine.h"
+
+#include "engine/additive/AdditiveRender.h"
+#include "engine/additive/FastSine.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace tormeldrizzek
+{
+
+namespace
+{
+constexpr double twoTo32 = 4294967296.0;
+
+bool cpuHasAvx2() noexcept
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    return __builtin_cpu_supports("avx2") != 0;
+#else
+    return false;
+#endif
+}
+
+bool cpuHasFma() noexcept
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    return __builtin_cpu_supports("fma") != 0;
+#else
+    return false;
+#endif
+}
+
+int levelFromText(const char* text) noexcept
+{
+    if (text == nullptr)
+        return 0;
+    if (std::strcmp(text, "baseline") == 0)
+        return 1;
+    if (std::strcmp(text, "fma") == 0)
+        return 2;
+    if (std::strcmp(text, "avx2") == 0)
+        return 3;
+    return 0;
+}
+
+// Read when the module is loaded, before any instance exists; never written afterwards.
+const bool sineVariableSet = std::getenv("TD_SINE") != nullptr;
+const char* const isaVariable = std::getenv("TD_SINE_ISA");
+const bool hasAvx2 = cpuHasAvx2();
+const bool hasFma = cpuHasFma();
+
+std::atomic<int> requestedLevel { 0 };
+std::atomic<int> forcedLevel { 0 };
+} // namespace
+
+std::atomic<int> AdditiveEngine::sineImpl { AdditiveEngine::sineImplFor(std::getenv("TD_SINE")) };
+
+int AdditiveEngine::sineImplFor(const char* sineVariable) noexcept
+{
+    return sineVariable != nullptr && std::strcmp(sineVariable, "polynomial") == 0 ? 0 : 1;
+}
+
+void AdditiveEngine::setSinePath(std::string_view value) noexcept
+{
+    applySinePath(value, sineVariableSet);
+}
+
+void AdditiveEngine::applySinePath(std::string_view value, bool sineVariableIsSet) noexcept
+{
+    if (sineVariableIsSet)
+        return;
+    int impl = -1;
+    Level level = Level::automatic;
+    if (value == "auto" || value == "table")
+        impl = 1;
+    else if (value == "polynomial")
+        impl = 0;
+    else if (value == "baseline")
+        impl = 0, level = Level::baseline;
+    else if (value == "fma")
+        impl = 0, level = Level::fma;
+    else if (value == "avx2")
+        impl = 0, level = Level::avx2;
+    if (impl < 0)
+        return;
+    sineImpl.store(impl, std::memory_order_relaxed);
+    setRequestedLevel(level);
+}
+
+AdditiveEngine::Level AdditiveEngine::getRequestedLevel() noexcept
+{
+    return static_cast<Level>(requestedLevel.load(std::memory_order_relaxed));
+}
+
+void AdditiveEngine::setRequestedLevel(Level level) noexcept
+{
+    requestedLevel.store(static_cast<int>(level), std::memory_order_relaxed);
+}
+
+void AdditiveEngine::overrideLevel(Level level) noexcept
+{
+    forcedLevel.store(static_cast<int>(level), std::memory_order_relaxed);
+}
+
+AdditiveEngine::Level AdditiveEngine::resolveLevelFor(Level requested, const char* isaText, bool avx2, bool fma) noexcept
+{
+    int want = levelFromText(isaText);
+    if (want == 0)
+        want = static_cast<int>(requested);
+    if (want == 1)
+        return Level::baseline;
+    if (want == 2)
+        return fma ? Level::fma : Level::baseline;
+    if (avx2 && fma)
+        return Level::avx2;
+    return fma ? Level::fma : Level::baseline;
+}
+
+AdditiveEngine::Level AdditiveEngine::resolveLevel() noexcept
+{
+    const int forced = forcedLevel.load(std::memory_order_relaxed);
+    if (forced != 0)
+        return resolveLevelFor(static_cast<Level>(forced), nullptr, hasAvx2, hasFma);
+    return resolveLevelFor(getRequestedLevel(), isaVariable, hasAvx2, hasFma);
+}
+
+std::uint32_t AdditiveEngine::toIncrement(double cycles) noexcept
+{
+    if (!std::isfinite(cycles) || std::fabs(cycles) >= 4503599627370496.0) // 2^52: whole
+        return 0;
+    const double u = (cycles - std::floor(cycles)) * twoTo32;
+    if (u >= twoTo32)
+        return 0;
+    return static_cast<std::uint32_t>(u);
+}
+
+int AdditiveEngine::qualityLevelFor(float value) noexcept
+{
+    if (value < 0.0f || value != value)
+        return qualityLevels[0];
+    if (value > 1.0f)
+        return qualityLevels[3];
+    const int i = static_cast<int>(std::nearbyint(3.0 * static_cast<double>(value))); // ties to even
+    return qualityLevels[i < 0 ? 0 : (i > 3 ? 3 : i)];
+}
+
+float AdditiveEngine::qualityValueOf(int partialLimit) noexcept
+{
+    switch (partialLimit)
+    {
+        case 64: return 0.0f;
+        case 128: return 1.0f / 3.0f;
+        case 256: return 2.0f / 3.0f;
+        default: return 1.0f;
+    }
+}
+
+void AdditiveEngine::setMaxPartials(int n) noexcept
+{
+    maxPartials = n < 1 ? 1 : (n > maxPartialCount ? maxPartialCount : n);
+}
+
+void AdditiveEngine::remapPhases(const int* source, int n) noexcept
+{
+    remapCount = n < 0 ? 0 : (n > maxPartialCount ? maxPartialCount : n);
+    remapValid = n > 0 && source != nullptr;
+    if (source != nullptr)
+        for (int j = 0; j < remapCount; ++j)
+            remapSource[j] = source[j];
+}
+
+void AdditiveEngine::beginBuild(Rebuild kind, bool applyNewAmplitudes, bool ramp) noexcept
+{
+    rampRequested = ramp;
+    retuneBuild = kind == Rebuild::retune;
+    previousCount = count;
+    count = 0;
+    amplitudeSum = 0.0;
+    applyAmplitudes = applyNewAmplitudes;
+
+    if (remapValid && retuneBuild)
+    {
+        for (int j = 0; j < remapCount; ++j)
+        {
+            const int s = remapSource[j];
+            const bool continues = s >= 0 && s < previousCount;
+            remapScratch[j] = continues ? phase[s] : 0u;
+            freshSlot[j] = !continues;
+        }
+        for (int j = 0; j < remapCount; ++j)
+            phase[j] = remapScratch[j];
+    }
+    else
+    {
+        remapValid = false;
+        if (!retuneBuild)
+            applyAmplitudes = true;
+    }
+
+    if (!(frequencyHz > 0.0))
+    {
+        building = false;
+        remapValid = false;
+        remapCount = 0;
+    }
+    else
+    {
+        building = true;
+    }
+}
+
+bool AdditiveEngine::keepsPhase(int slot) const noexcept
+{
+    if (remapValid)
+        return slot < remapCount && !freshSlot[slot];
+    return retuneBuild && slot < previousCount;
+}
+
+bool AdditiveEngine::addPartial(double ratio, double amp, double phaseCycles, double offsetHz,
+                                double dRatioPerStretch, double dRatioPerConform) noexcept
+{
+    if (!building || count >= maxPartials)
+        return false;
+    const int i = count;
+    increment[i] = toIncrement((ratio * frequencyHz + offsetHz) / sampleRate);
+    incrementPerStretch[i] = static_cast<float>(dRatioPerStretch * frequencyHz * twoTo32 / sampleRate);
+    incrementPerConform[i] = static_cast<float>(dRatioPerConform * frequencyHz * twoTo32 / sampleRate);
+    if (applyAmplitudes || i >= previousCount)
+        amplitude[i] = static_cast<float>(amp);
+    targetIncrement[i] = increment[i];
+    targetAmplitude[i] = amplitude[i];
+    if (!keepsPhase(i))
+        phase[i] = toIncrement(phaseCycles);
+    ++count;
+    amplitudeSum += amp;
+    return true;
+}
+
+bool AdditiveEngine::addRampedPartial(double startRatio, double endRatio, double startAmplitude, double endAmplitude,
+                                      double phaseCycles, double dRatioPerStretch, double dRatioPerConform) noexcept
+{
+    const int i = count;
+    const bool newAmplitude = applyAmplitudes || i >= previousCount;
+    if (!addPartial(startRatio, startAmplitude, phaseCycles, 0.0, dRatioPerStretch, dRatioPerConform))
+        return false;
+    targetIncrement[i] = toIncrement(endRatio * frequencyHz / sampleRate);
+    targetAmplitude[i] = newAmplitude ? static_cast<float>(endAmplitude) : amplitude[i];
+    return true;
+}
+
+void AdditiveEngine::finishBuild(double normaliser, int rampSamples) noexcept
+{
+    building = false;
+    remapValid = false;
+    remapCount = 0;
+
+    if (normaliser != 1.0 && normaliser > 0.0)
+    {
+        // Kept amplitudes were normalised by their own build and must not be divided again.
+        const int first = retuneBuild && !applyAmplitudes ? (previousCount < count ? previousCount : count) : 0;
+        for (int i = first; i < count; ++i)
+        {
+            amplitude[i] = static_cast<float>(static_cast<double>(amplitude[i]) / normaliser);
+            targetAmplitude[i] = static_cast<float>(static_cast<double>(targetAmplitude[i]) / normaliser);
+        }
+    }
+
+    ramping = incrementRampActive = amplitudeRampActive = false;
+    if (rampSamples >= 1 && rampRequested)
+    {
+        const float r = 1.0f / static_cast<float>(rampSamples);
+        for (int i = 0; i < count; ++i)
+        {
+            // The signed difference takes the shorter way round the 32-bit phase circle.
+            const auto diff = static_cast<std::int32_t>(targetIncrement[i] - increment[i]);
+            incrementStep[i] = increment[i] == targetIncrement[i]
+                                   ? 0
+                                   : static_cast<std::int32_t>(std::lrintf(static_cast<float>(diff) * r));
+            amplitudeStep[i] = (targetAmplitude[i] - amplitude[i]) * r;
+            incrementRampActive = incrementRampActive || incrementStep[i] != 0;
+            amplitudeRampActive = amplitudeRampActive || amplitudeStep[i] != 0.0f; // NaN counts
+        }
+        ramping = incrementRampActive || amplitudeRampActive;
+    }
+}
+
+void AdditiveEngine::clear() noexcept
+{
+    beginBuild(Rebuild::fresh, true, false);
+    building = false;
+    finishBuild(1.0, 0);
+}
+
+void AdditiveEngine::setFrequencyScale(const float* perSample, int countOfSamples) noexcept
+{
+    frequencyScale.set(perSample, countOfSamples);
+}
+
+void AdditiveEngine::setMotion(const float* stretch, const float* conform, int countOfSamples) noexcept
+{
+    stretchMotion = stretch;
+    conformMotion = conform;
+    motionCount = countOfSamples > 0 && (stretch != nullptr || conform != nullptr) ? countOfSamples : 0;
+}
+
+void AdditiveEngine::renderNextBlock(float* out, int n, float gain) noexcept
+{
+    if (out == nullptr || count <= 0 || n <= 0)
+        return;
+
+    AdditiveRenderJob job;
+    job.out = out;
+    job.numSamples = n;
+    job.gain = gain;
+    job.count = count;
+    job.phase = phase;
+    job.amplitude = amplitude;
+    job.increment = increment;
+    job.incrementPerStretch = incrementPerStretch;
+    job.incrementPerConform = incrementPerConform;
+    job.tablePairs = FastSine::pairs.data();
+    if (ramping && incrementRampActive)
+        job.incrementStep = incrementStep;
+    if (ramping && amplitudeRampActive)
+        job.amplitudeStep = amplitudeStep;
+    job.frequencyScale = frequencyScale.forBlock(n);
+    if (motionCount == n)
+    {
+        job.stretchMotion = stretchMotion;
+        job.conformMotion = conformMotion;
+    }
+
+    const bool table = sineImpl.load(std::memory_order_relaxed) == 1;
+    // The level changes no output; the table uses the fastest one unless a level is forced.
+    Level level = resolveLevel();
+    if (table && forcedLevel.load(std::memory_order_relaxed) == 0)
+        level = resolveLevelFor(Level::automatic, nullptr, hasAvx2, hasFma);
+
+    switch (level)
+    {
+        case Level::avx2: renderAdditiveAvx2(job, table); break;
+        case Level::fma: renderAdditiveFma(job, table); break;
+        default: renderAdditiveBaseline(job, table); break;
+    }
+}
+
+} // namespace tormeldrizzek

@@ -1,0 +1,158 @@
+#pragma once
+
+#include "engine/additive/BlockFrequencyScale.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string_view>
+
+namespace tormeldrizzek
+{
+
+// A bank of up to 512 sine partials on 32-bit phase accumulators. A series is built in one pass
+// (beginBuild, one add per partial, finishBuild) and rendered until the next build; a retune
+// build keeps the running phases so the pitch changes without a click. Audio thread only, no
+// allocation: every array lives inside the engine.
+class AdditiveEngine
+{
+public:
+    static constexpr int maxPartialCount = 512;
+    static constexpr int qualityLevels[4] = { 64, 128, 256, 512 };
+
+    // The partial limit a normalised quality control (0..1, four steps) selects; the step is
+    // rounded half to even, NaN and values below 0 take the lowest level, values above 1 the highest.
+    static int qualityLevelFor(float value) noexcept;
+    // The normalised quality control that shows a partial limit; any limit that is not one of the
+    // lower three reads as the highest.
+    static float qualityValueOf(int partialLimit) noexcept;
+
+    enum class Rebuild : int
+    {
+        fresh = 0,  // every partial starts at its initial phase
+        retune = 1, // running partials keep their phases
+    };
+
+    // Which sine generator the renderers use: 1 table, 0 polynomial. Process-wide; another
+    // instance may be rendering while a new one is being constructed, hence atomic.
+    static std::atomic<int> sineImpl;
+
+    // Instruction-set levels of the polynomial generator. They change no output, only speed.
+    enum class Level : int
+    {
+        automatic = 0,
+        baseline = 1,
+        fma = 2,
+        avx2 = 3,
+    };
+
+    // Applies the "sinePath" setting unless TD_SINE is set at all (any thread, at construction).
+    static void setSinePath(std::string_view value) noexcept;
+    // The same rule with the presence of TD_SINE given, so that every row can be checked.
+    static void applySinePath(std::string_view value, bool sineVariableIsSet) noexcept;
+    // The level that "sinePath" asked for (automatic unless it named one).
+    static Level getRequestedLevel() noexcept;
+    static void setRequestedLevel(Level level) noexcept;
+    // The level a polynomial render uses now: TD_SINE_ISA, else the request, resolved against
+    // what this processor supports.
+    static Level resolveLevel() noexcept;
+    // The same resolution for a given request and TD_SINE_ISA text (null for unset) and
+    // processor features; kept separate so that every row of the selection can be checked.
+    static Level resolveLevelFor(Level requested, const char* isaVariable, bool hasAvx2, bool hasFma) noexcept;
+    // The generator chosen by a TD_SINE value (null for unset): 0 polynomial, 1 table.
+    static int sineImplFor(const char* sineVariable) noexcept;
+    // Forces the level used by polynomial renders, whatever the environment and request say;
+    // automatic removes the override. For tests and the benchmark, which compare the levels.
+    static void overrideLevel(Level level) noexcept;
+
+    void setSampleRate(double rate) noexcept { sampleRate = rate; }
+    double getSampleRate() const noexcept { return sampleRate; }
+    void setFrequencyHz(double hz) noexcept { frequencyHz = hz; }
+    double getFrequencyHz() const noexcept { return frequencyHz; }
+
+    // Partial limit (the Quality), clamped to 1..512; takes effect at the next build.
+    void setMaxPartials(int n) noexcept;
+    int getMaxPartials() const noexcept { return maxPartials; }
+    int getCount() const noexcept { return count; }
+
+    // For each new slot, the old slot whose phase it continues (outside 0..previous count-1 for
+    // none). Used by the next retune build, spent by the next finishBuild.
+    void remapPhases(const int* source, int n) noexcept;
+
+    void beginBuild(Rebuild kind, bool applyAmplitudes, bool ramp) noexcept;
+    // False, and nothing added, outside a build or at the partial limit.
+    bool addPartial(double ratio, double amplitude, double phaseCycles, double offsetHz,
+                    double dRatioPerStretch, double dRatioPerConform) noexcept;
+    bool addRampedPartial(double startRatio, double endRatio, double startAmplitude, double endAmplitude,
+                          double phaseCycles, double dRatioPerStretch, double dRatioPerConform) noexcept;
+    double getAmplitudeSum() const noexcept { return amplitudeSum; }
+    // Divides the new amplitudes by normaliser (when positive and not 1) and sets up the glides
+    // towards the targets over rampSamples samples when the build asked for a ramp.
+    void finishBuild(double normaliser, int rampSamples) noexcept;
+    // Ends any build and leaves the engine silent.
+    void clear() noexcept;
+
+    // Per-sample frequency multipliers for the next render of exactly count samples (owned by
+    // the caller); null or a count that differs from the render length means none.
+    void setFrequencyScale(const float* perSample, int countOfSamples) noexcept;
+    // Per-sample stretch and conform deviations from the values of the last build (owned by the
+    // caller); used by a render of exactly countOfSamples samples when at least one is given.
+    void setMotion(const float* stretchMotion, const float* conformMotion, int countOfSamples) noexcept;
+
+    // Adds n samples of the partial sum times gain into out.
+    void renderNextBlock(float* out, int n, float gain) noexcept;
+
+    // Read access for tests and owners that inspect a build.
+    std::uint32_t getPhase(int slot) const noexcept { return phase[slot]; }
+    std::uint32_t getIncrement(int slot) const noexcept { return increment[slot]; }
+    float getAmplitude(int slot) const noexcept { return amplitude[slot]; }
+    float getIncrementPerStretch(int slot) const noexcept { return incrementPerStretch[slot]; }
+    float getIncrementPerConform(int slot) const noexcept { return incrementPerConform[slot]; }
+    std::int32_t getIncrementStep(int slot) const noexcept { return incrementStep[slot]; }
+    float getAmplitudeStep(int slot) const noexcept { return amplitudeStep[slot]; }
+    bool isRamping() const noexcept { return ramping; }
+    bool isIncrementRampActive() const noexcept { return incrementRampActive; }
+    bool isAmplitudeRampActive() const noexcept { return amplitudeRampActive; }
+
+    // Fraction of a cycle as a 32-bit phase or increment (2^32 = one cycle).
+    static std::uint32_t toIncrement(double cycles) noexcept;
+
+private:
+    bool keepsPhase(int slot) const noexcept;
+
+    double sampleRate = 0.0;
+    double frequencyHz = 0.0;
+    int count = 0;
+    int previousCount = 0;
+    bool retuneBuild = false;
+    bool applyAmplitudes = false;
+    bool building = false;
+    bool rampRequested = false;
+    bool ramping = false;
+    bool incrementRampActive = false;
+    bool amplitudeRampActive = false;
+    double amplitudeSum = 0.0;
+    int maxPartials = maxPartialCount;
+
+    BlockFrequencyScale frequencyScale;
+    const float* stretchMotion = nullptr;
+    const float* conformMotion = nullptr;
+    int motionCount = 0;
+
+    int remapCount = 0;
+    bool remapValid = false;
+
+    alignas(64) std::uint32_t phase[maxPartialCount] {};
+    alignas(64) float amplitude[maxPartialCount] {};
+    alignas(64) std::uint32_t increment[maxPartialCount] {};
+    alignas(64) float incrementPerStretch[maxPartialCount] {};
+    alignas(64) float incrementPerConform[maxPartialCount] {};
+    alignas(64) float targetAmplitude[maxPartialCount] {};
+    alignas(64) std::uint32_t targetIncrement[maxPartialCount] {};
+    alignas(64) float amplitudeStep[maxPartialCount] {};
+    alignas(64) std::int32_t incrementStep[maxPartialCount] {};
+    std::int32_t remapSource[maxPartialCount] {};
+    std::uint32_t remapScratch[maxPartialCount] {};
+    bool freshSlot[maxPartialCount] {};
+};
+
+} // namespace tormeldrizzek

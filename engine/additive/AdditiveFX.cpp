@@ -1,0 +1,236 @@
+#include "engine/additive/AdditiveFX.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tormeldrizzek
+{
+
+namespace
+{
+double clampUnit(float v) noexcept
+{
+    // NaN takes the lower end, like any value that is not above it.
+    return v > 1.0f ? 1.0 : (v > 0.0f ? static_cast<double>(v) : 0.0);
+}
+
+double clampTo(double v, double lo, double hi) noexcept
+{
+    return v > hi ? hi : (v > lo ? v : lo);
+}
+} // namespace
+
+AdditiveFX::AdditiveFX() noexcept
+{
+    applyEnvelopeSettings();
+}
+
+void AdditiveFX::applyEnvelopeSettings() noexcept
+{
+    stretchEnvelope.setAttackTime(static_cast<float>(stretchAttack));
+    stretchEnvelope.setDecayTime(static_cast<float>(stretchDecay));
+    stretchEnvelope.setSustainLevel(static_cast<float>(stretchSustain));
+    stretchEnvelope.setReleaseTime(static_cast<float>(stretchRelease));
+    conformEnvelope.setAttackTime(static_cast<float>(conformAttack));
+    conformEnvelope.setDecayTime(static_cast<float>(conformDecay));
+    conformEnvelope.setSustainLevel(static_cast<float>(conformSustain));
+    conformEnvelope.setReleaseTime(static_cast<float>(conformRelease));
+}
+
+double AdditiveFX::conformFor(float level) const noexcept
+{
+    return clampTo(static_cast<double>(level) * conformEnvAmount + conformBase, 0.0, 1.0);
+}
+
+double AdditiveFX::stretchFor(float level) const noexcept
+{
+    return clampTo(static_cast<double>(level) * stretchEnvAmount + stretchBase, 0.1, 10.0);
+}
+
+void AdditiveFX::recomputeCurrent() noexcept
+{
+    conform = conformFor(conformEnvelope.getLevel());
+    stretch = stretchFor(stretchEnvelope.getLevel());
+}
+
+void AdditiveFX::clearMotion() noexcept
+{
+    motionActive = conformMotionActive = stretchMotionActive = false;
+}
+
+void AdditiveFX::prepare(double sampleRate, int maximumBlockSize)
+{
+    const auto size = static_cast<std::size_t>(std::max(maximumBlockSize, 4096));
+    conformMotion.assign(size, 0.0f);
+    stretchMotion.assign(size, 0.0f);
+    const double rate = sampleRate > 0.0 ? sampleRate : 44100.0;
+    conformEnvelope.prepare(rate);
+    stretchEnvelope.prepare(rate);
+    applyEnvelopeSettings();
+    recomputeCurrent();
+    clearMotion();
+}
+
+void AdditiveFX::reset() noexcept
+{
+    conformEnvelope.reset();
+    stretchEnvelope.reset();
+    recomputeCurrent();
+    stretchEnd = stretch;
+    clearMotion();
+}
+
+void AdditiveFX::noteOn() noexcept
+{
+    stretchEnvelope.noteOn();
+    conformEnvelope.noteOn();
+}
+
+void AdditiveFX::noteOff() noexcept
+{
+    stretchEnvelope.noteOff();
+    conformEnvelope.noteOff();
+}
+
+void AdditiveFX::setParameter(int index, float value) noexcept
+{
+    const double v = clampUnit(value);
+    switch (index)
+    {
+        case 64: stretchBase = 0.1 * std::pow(100.0, v); break;
+        case 65: stretchEnvAmount = 2.0 * v - 1.0; break;
+        case 66: stretchAttack = 10.0 * v; stretchEnvelope.setAttackTime(static_cast<float>(stretchAttack)); break;
+        case 67: stretchDecay = 10.0 * v; stretchEnvelope.setDecayTime(static_cast<float>(stretchDecay)); break;
+        case 68: stretchSustain = v; stretchEnvelope.setSustainLevel(static_cast<float>(stretchSustain)); break;
+        case 69: stretchRelease = 10.0 * v; stretchEnvelope.setReleaseTime(static_cast<float>(stretchRelease)); break;
+        case 70: conformBase = v; break;
+        case 71: conformEnvAmount = 2.0 * v - 1.0; break;
+        case 72: conformAttack = 10.0 * v; conformEnvelope.setAttackTime(static_cast<float>(conformAttack)); break;
+        case 73: conformDecay = 10.0 * v; conformEnvelope.setDecayTime(static_cast<float>(conformDecay)); break;
+        case 74: conformSustain = v; conformEnvelope.setSustainLevel(static_cast<float>(conformSustain)); break;
+        case 75: conformRelease = 10.0 * v; conformEnvelope.setReleaseTime(static_cast<float>(conformRelease)); break;
+        case 76: conformCeiling = 1 + static_cast<int>(std::nearbyint(510.0 * v)); break; // ties to even
+        case 77: offsetHz = 200.0 * v - 100.0; break;
+        default: return;
+    }
+    if (index == 64 || index == 65 || index == 70 || index == 71)
+    {
+        recomputeCurrent();
+        stretchEnd = stretch;
+        clearMotion();
+    }
+}
+
+float AdditiveFX::getParameter(int index) const noexcept
+{
+    auto unit = [](double x) { return static_cast<float>(clampTo(x, 0.0, 1.0)); };
+    switch (index)
+    {
+        case 64: return unit(std::log(stretchBase / 0.1) / std::log(100.0));
+        case 65: return unit((stretchEnvAmount + 1.0) / 2.0);
+        case 66: return static_cast<float>(stretchAttack / 10.0);
+        case 67: return static_cast<float>(stretchDecay / 10.0);
+        case 68: return static_cast<float>(stretchSustain);
+        case 69: return static_cast<float>(stretchRelease / 10.0);
+        case 70: return static_cast<float>(conformBase);
+        case 71: return unit((conformEnvAmount + 1.0) / 2.0);
+        case 72: return static_cast<float>(conformAttack / 10.0);
+        case 73: return static_cast<float>(conformDecay / 10.0);
+        case 74: return static_cast<float>(conformSustain);
+        case 75: return static_cast<float>(conformRelease / 10.0);
+        case 76: return static_cast<float>((conformCeiling - 1) / 510.0);
+        case 77: return unit((offsetHz + 100.0) / 200.0);
+        default: return 0.0f;
+    }
+}
+
+void AdditiveFX::beginRenderBlock(int n) noexcept
+{
+    if (n > 0 && static_cast<std::size_t>(n) <= conformMotion.size())
+    {
+        recomputeCurrent();
+        conformMotionActive = stretchMotionActive = false;
+        for (int j = 0; j < n; ++j)
+        {
+            // Levels before this sample's step, so sample 0 has no motion.
+            const auto cm = static_cast<float>(conformFor(conformEnvelope.getLevel()) - conform);
+            const auto sm = static_cast<float>(stretchFor(stretchEnvelope.getLevel()) - stretch);
+            conformMotion[static_cast<std::size_t>(j)] = cm;
+            stretchMotion[static_cast<std::size_t>(j)] = sm;
+            conformMotionActive = conformMotionActive || cm != 0.0f;
+            stretchMotionActive = stretchMotionActive || sm != 0.0f;
+            conformEnvelope.getNextLevel();
+            stretchEnvelope.getNextLevel();
+        }
+        conformEnd = conformFor(conformEnvelope.getLevel());
+        stretchEnd = stretchFor(stretchEnvelope.getLevel());
+        motionActive = conformMotionActive || stretchMotionActive;
+        return;
+    }
+    conformEnvelope.advance(n);
+    stretchEnvelope.advance(n);
+    conform = conformEnd = conformFor(conformEnvelope.getLevel());
+    stretch = stretchEnd = stretchFor(stretchEnvelope.getLevel());
+    clearMotion();
+}
+
+double AdditiveFX::processRowAt(const Row& row, double f0, const double* planes, int planeCount, double s,
+                                double c) const noexcept
+{
+    double r = row.base;
+    if (s != 1.0)
+        r = std::pow(r, s);
+    if (s == 1.0 && c <= 0.0 && offsetHz == 0.0)
+        return r * f0;
+    double f = f0 * r;
+    if (r != 1.0 && c > 0.0 && row.index < conformCeiling)
+    {
+        double target = f0;
+        bool applies = true;
+        if (planes != nullptr && planeCount > 0 && planes[0] > 0.0)
+        {
+            applies = planes[0] <= f && f <= planes[planeCount - 1];
+            if (applies)
+            {
+                int lo = 0, hi = planeCount - 1;
+                while (hi - lo > 1)
+                {
+                    const int mid = lo + (hi - lo) / 2;
+                    if (f > planes[mid])
+                        lo = mid;
+                    else
+                        hi = mid;
+                }
+                // The nearer plane on a log scale; a tie goes to the lower one.
+                target = planes[lo] * planes[hi] < f * f ? planes[hi] : planes[lo];
+            }
+        }
+        if (applies)
+            f = c >= 1.0 ? target : f * std::pow(target / f, c);
+    }
+    return f + row.index * offsetHz;
+}
+
+double AdditiveFX::processRow(const Row& row, double f0, const double* planes, int planeCount) const noexcept
+{
+    return processRowAt(row, f0, planes, planeCount, stretch, conform);
+}
+
+AdditiveFX::RowMotion AdditiveFX::processRowMotion(const Row& row, double f0, const double* planes,
+                                                   int planeCount) const noexcept
+{
+    RowMotion m;
+    m.frequencyHz = processRowAt(row, f0, planes, planeCount, stretch, conform);
+    if (motionActive)
+    {
+        if (stretchEnd != stretch)
+            m.perStretch = (processRowAt(row, f0, planes, planeCount, stretchEnd, conform) - m.frequencyHz)
+                           / (stretchEnd - stretch);
+        if (conformEnd != conform)
+            m.perConform = (processRowAt(row, f0, planes, planeCount, stretch, conformEnd) - m.frequencyHz)
+                           / (conformEnd - conform);
+    }
+    return m;
+}
+
+} // namespace tormeldrizzek

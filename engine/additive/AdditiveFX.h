@@ -1,0 +1,97 @@
+#pragma once
+
+#include "engine/modulators/Envelope.h"
+
+#include <vector>
+
+namespace tormeldrizzek
+{
+
+// Overtone effects: stretch (ratio raised to a power), conform (pull towards the nearest pitch
+// plane, or the fundamental without planes) and offset (Hz per row index), applied in that order
+// to every partial row. Stretch and conform each have an envelope; per block the unit fixes the
+// values a series is built with and fills per-sample motion buffers with how far they move
+// inside the block, which the renderer follows linearly. Audio thread only; prepare allocates.
+class AdditiveFX
+{
+public:
+    static constexpr int firstParameter = 64;
+    static constexpr int lastParameter = 77;
+
+    struct Row
+    {
+        int index = 0;     // row number within the series, 0 for the fundamental
+        double base = 1.0; // ratio to the fundamental before the effects
+    };
+
+    struct RowMotion
+    {
+        double frequencyHz = 0.0;
+        double perStretch = 0.0; // Hz per unit of stretch over this block (a secant)
+        double perConform = 0.0; // Hz per unit of conform weight over this block
+    };
+
+    AdditiveFX() noexcept;
+
+    // Sizes the motion buffers (the only allocation) and prepares both envelopes.
+    void prepare(double sampleRate, int maximumBlockSize);
+    void reset() noexcept;
+
+    // Module parameters 64..77, normalised 0..1; other indices are ignored (or read as 0).
+    void setParameter(int index, float value) noexcept;
+    float getParameter(int index) const noexcept;
+
+    void noteOn() noexcept;
+    void noteOff() noexcept;
+
+    // Advances both envelopes over n samples and fills the motion buffers for the block.
+    void beginRenderBlock(int n) noexcept;
+
+    double processRow(const Row& row, double f0, const double* planes, int planeCount) const noexcept;
+    double processRowAt(const Row& row, double f0, const double* planes, int planeCount, double stretchValue,
+                        double conformValue) const noexcept;
+    RowMotion processRowMotion(const Row& row, double f0, const double* planes, int planeCount) const noexcept;
+
+    double getConform() const noexcept { return conform; }
+    double getStretch() const noexcept { return stretch; }
+    double getConformEnd() const noexcept { return conformEnd; }
+    double getStretchEnd() const noexcept { return stretchEnd; }
+    bool isMotionActive() const noexcept { return motionActive; }
+    bool isStretchMotionActive() const noexcept { return stretchMotionActive; }
+    bool isConformMotionActive() const noexcept { return conformMotionActive; }
+    // Null until prepare has sized the buffers.
+    const float* getStretchMotion() const noexcept { return stretchMotion.empty() ? nullptr : stretchMotion.data(); }
+    const float* getConformMotion() const noexcept { return conformMotion.empty() ? nullptr : conformMotion.data(); }
+    int getConformCeiling() const noexcept { return conformCeiling; }
+    double getOffsetHz() const noexcept { return offsetHz; }
+
+private:
+    double conformFor(float level) const noexcept;
+    double stretchFor(float level) const noexcept;
+    void applyEnvelopeSettings() noexcept;
+    void recomputeCurrent() noexcept;
+    void clearMotion() noexcept;
+
+    double stretchBase = 1.0;
+    double stretchEnvAmount = 0.0;
+    double stretchAttack = 0.0, stretchDecay = 1.0, stretchSustain = 0.0, stretchRelease = 0.25;
+    double conformBase = 0.0;
+    double conformEnvAmount = 0.0;
+    double conformAttack = 0.0, conformDecay = 1.0, conformSustain = 0.0, conformRelease = 0.25;
+    int conformCeiling = 511;
+    double offsetHz = 0.0;
+
+    double conform = 0.0;
+    double stretch = 1.0;
+    double conformEnd = 0.0;
+    double stretchEnd = 1.0;
+    bool motionActive = false;
+    bool conformMotionActive = false;
+    bool stretchMotionActive = false;
+    std::vector<float> conformMotion;
+    std::vector<float> stretchMotion;
+    Envelope conformEnvelope;
+    Envelope stretchEnvelope;
+};
+
+} // namespace tormeldrizzek

@@ -1,0 +1,98 @@
+#include "engine/filters/CombFilter.h"
+
+#include "engine/filters/FilterMath.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tormeldrizzek
+{
+CombFilter::CombFilter()
+{
+    setSampleRate (44100.0);
+}
+
+void CombFilter::setSampleRate (double sampleRateHz)
+{
+    if (sampleRateHz > 0.0)
+        sampleRate = sampleRateHz;
+
+    cutoff = clampVoiceFilterCutoff (cutoff, sampleRate);
+    // The longest delay is one 20 Hz period; one more entry for the interpolation neighbour.
+    const auto length = (std::size_t) std::ceil (sampleRate / 20.0) + 2;
+    inputLine.assign (length, 0.0);
+    outputLine.assign (length, 0.0);
+    writeIndex = 0;
+    delayCoefficient = 1.0 - std::exp (-1.0 / (0.003 * sampleRate));
+    calculateCoefficients();
+    delaySamples = targetDelay;
+    fillPending = true;
+}
+
+void CombFilter::setCutoff (double cutoffHz) noexcept
+{
+    const double clamped = clampVoiceFilterCutoff (cutoffHz, sampleRate);
+    if (clamped == cutoff)
+        return;
+    cutoff = clamped;
+    calculateCoefficients();
+}
+
+void CombFilter::setResonance (double resonance) noexcept
+{
+    feedbackAmount = (resonance > 0.0 ? std::min (resonance, 100.0) : 0.0) / 100.0;
+    calculateCoefficients();
+}
+
+double CombFilter::getSample (double x) noexcept
+{
+    if (fillPending)
+    {
+        std::fill (inputLine.begin(), inputLine.end(), x);
+        delaySamples = targetDelay;
+        fillPending = false;
+    }
+    else
+    {
+        delaySamples += (targetDelay - delaySamples) * delayCoefficient;
+    }
+
+    const int length = (int) inputLine.size();
+    const int whole = (int) delaySamples;
+    const double fraction = delaySamples - whole;
+    int i = writeIndex - whole;
+    if (i < 0)
+        i += length;
+    const int j = i == 0 ? length - 1 : i - 1;
+
+    const double delayedIn = inputLine[(std::size_t) i] + (inputLine[(std::size_t) j] - inputLine[(std::size_t) i]) * fraction;
+    const double delayedOut = outputLine[(std::size_t) i] + (outputLine[(std::size_t) j] - outputLine[(std::size_t) i]) * fraction;
+
+    inputLine[(std::size_t) writeIndex] = x;
+    const double y = (x + dryGain * delayedIn) * outputGain + feedbackGain * delayedOut;
+    outputLine[(std::size_t) writeIndex] = y;
+    if (++writeIndex >= length)
+        writeIndex = 0;
+    return y;
+}
+
+void CombFilter::reset() noexcept
+{
+    std::fill (inputLine.begin(), inputLine.end(), 0.0);
+    std::fill (outputLine.begin(), outputLine.end(), 0.0);
+    writeIndex = 0;
+    fillPending = true;
+    delaySamples = targetDelay;
+}
+
+void CombFilter::calculateCoefficients() noexcept
+{
+    targetDelay = sampleRate / cutoff;
+    dryGain = feedbackAmount - 1.0;
+    // Per-period feedback that decays the ringing by 60 dB (ln 1000) in half a second at any
+    // cutoff; the cube keeps moderate resonance mostly feed-forward.
+    feedbackGain = std::exp (-6.907755278982137 * targetDelay / (0.5 * sampleRate))
+                   * feedbackAmount * feedbackAmount * feedbackAmount;
+    outputGain = (1.0 - feedbackGain) / (1.0 - dryGain);
+}
+} // namespace tormeldrizzek

@@ -1,0 +1,42 @@
+#pragma once
+// Comb whose delay is one period of the cutoff: a feed-forward path that notches multiples of
+// the cutoff at resonance 0 crossfades into a feedback path that rings at them at resonance 100.
+#include "engine/filters/FilterInterface.h"
+
+#include <vector>
+
+namespace tormeldrizzek
+{
+class CombFilter final : public FilterInterface
+{
+public:
+    static constexpr double outputTrim = 1.93;
+
+    CombFilter();
+
+    // Reallocates both histories (long enough for a 20 Hz period); not for the sample loop.
+    void setSampleRate (double sampleRateHz) override;
+    void setCutoff (double cutoffHz) noexcept override;
+    double getCutoff() const noexcept override { return cutoff; }
+    void setResonance (double resonance) noexcept override;
+    double getSample (double input) noexcept override;
+    void reset() noexcept override;
+    double getOutputTrim() const noexcept override { return outputTrim; }
+
+private:
+    void calculateCoefficients() noexcept;
+
+    std::vector<double> inputLine, outputLine;
+    int writeIndex = 0;
+    bool fillPending = true;     // the next input primes the input history, so a constant cancels at once
+    double delaySamples = 0.0;
+    double targetDelay = 0.0;
+    double delayCoefficient = 1.0; // one-pole glide of the delay, 3 ms
+    double feedbackAmount = 0.0;
+    double dryGain = -1.0;
+    double feedbackGain = 0.0;
+    double outputGain = 0.5;
+    double cutoff = 1000.0;
+    double sampleRate = 44100.0;
+};
+} // namespace tormeldrizzek

@@ -1,0 +1,95 @@
+#include "engine/filters/FormantFilter.h"
+
+#include "engine/filters/FilterMath.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tormeldrizzek
+{
+namespace
+{
+// Bandwidths (at resonance 0) and peak weights of the three formants.
+constexpr double formantBandwidthHz[3] = { 80.0, 110.0, 160.0 };
+constexpr double formantWeight[3] = { 1.0, 0.6, 0.3 };
+} // namespace
+
+void FormantFilter::Band::setFormant (double newG, double newK, double newGain) noexcept
+{
+    g = newG;
+    k = newK;
+    gain = newGain;
+    h = 1.0 / (1.0 + g * k + g * g);
+}
+
+double FormantFilter::Band::getSample (double x) noexcept
+{
+    return gain * stateVariableStep (x, g, k, h, s1, s2).band;
+}
+
+void FormantFilter::Band::reset() noexcept
+{
+    s1 = 0.0;
+    s2 = 0.0;
+}
+
+FormantFilter::FormantFilter() noexcept
+{
+    updateCoefficients();
+}
+
+void FormantFilter::setSampleRate (double sampleRateHz)
+{
+    if (! (sampleRateHz > 0.0))
+        return;
+    sampleRate = sampleRateHz;
+    cutoff = clampVoiceFilterCutoff (cutoff, sampleRate);
+    updateCoefficients();
+}
+
+void FormantFilter::setCutoff (double cutoffHz) noexcept
+{
+    const double clamped = clampVoiceFilterCutoff (cutoffHz, sampleRate);
+    if (clamped == cutoff)
+        return;
+    cutoff = clamped;
+    updateCoefficients();
+}
+
+void FormantFilter::setResonance (double resonance) noexcept
+{
+    // Narrows every formant up to three times.
+    bandwidthFactor = 2.0 * resonanceAmount (resonance) + 1.0;
+    updateCoefficients();
+}
+
+double FormantFilter::getSample (double input) noexcept
+{
+    return bands[0].getSample (input) + bands[1].getSample (input) + bands[2].getSample (input);
+}
+
+void FormantFilter::reset() noexcept
+{
+    for (auto& band : bands)
+        band.reset();
+}
+
+void FormantFilter::updateCoefficients() noexcept
+{
+    // Position 0..4 through the vowel table, logarithmic in the cutoff (ln 1000 spans 20 Hz..20 kHz).
+    const double position = 4.0 * std::log (cutoff / 20.0) / 6.907755278982137;
+    const int row = (int) std::clamp (std::trunc (position), 0.0, 3.0);
+    const double fraction = std::clamp (position - row, 0.0, 1.0);
+    const double highest = 0.45 * sampleRate;
+
+    for (int n = 0; n < 3; ++n)
+    {
+        const double from = vowels[row][n];
+        double frequency = from + (vowels[row + 1][n] - from) * fraction;
+        frequency = std::min (std::max (frequency, 10.0), highest);
+        const double g = std::tan (3.141592653589793 * frequency / sampleRate);
+        const double k = 1.0 / (frequency / formantBandwidthHz[n] * bandwidthFactor);
+        bands[n].setFormant (g, k, formantWeight[n] * k);
+    }
+}
+} // namespace tormeldrizzek

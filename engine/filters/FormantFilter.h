@@ -1,0 +1,50 @@
+#pragma once
+// Three band-pass formants in parallel; the cutoff glides them through a table of five vowels
+// (20 Hz gives the first vowel, 20 kHz the last, logarithmically in between).
+#include "engine/filters/FilterInterface.h"
+
+namespace tormeldrizzek
+{
+class FormantFilter final : public FilterInterface
+{
+public:
+    static constexpr double outputTrim = 11.91;
+
+    // Formant frequencies in Hz (first, second, third) of the five vowels.
+    static constexpr double vowels[5][3] = {
+        { 300.0, 870.0, 2240.0 },
+        { 450.0, 800.0, 2830.0 },
+        { 730.0, 1090.0, 2440.0 },
+        { 530.0, 1840.0, 2480.0 },
+        { 270.0, 2290.0, 3010.0 },
+    };
+
+    // One trapezoidal band-pass formant; gain = weight x k, so it peaks at its weight.
+    struct Band
+    {
+        double g = 0.0, k = 1.0, h = 1.0, gain = 0.0, s1 = 0.0, s2 = 0.0;
+
+        void setFormant (double newG, double newK, double newGain) noexcept;
+        double getSample (double x) noexcept;
+        void reset() noexcept;
+    };
+
+    FormantFilter() noexcept;
+
+    void setSampleRate (double sampleRateHz) override;
+    void setCutoff (double cutoffHz) noexcept override;
+    double getCutoff() const noexcept override { return cutoff; }
+    void setResonance (double resonance) noexcept override;
+    double getSample (double input) noexcept override;
+    void reset() noexcept override;
+    double getOutputTrim() const noexcept override { return outputTrim; }
+
+private:
+    void updateCoefficients() noexcept;
+
+    Band bands[3];
+    double cutoff = 1000.0;
+    double sampleRate = 44100.0;
+    double bandwidthFactor = 1.0;
+};
+} // namespace tormeldrizzek

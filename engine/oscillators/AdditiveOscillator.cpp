@@ -1,0 +1,221 @@
+#include "engine/oscillators/AdditiveOscillator.h"
+
+#include <cmath>
+
+namespace tormeldrizzek
+{
+
+namespace
+{
+int clampPlanes(int count) noexcept
+{
+    return count < 0 ? 0 : (count > AdditiveOscillator::maxPitchPlanes ? AdditiveOscillator::maxPitchPlanes : count);
+}
+} // namespace
+
+AdditiveOscillator::AdditiveOscillator() noexcept
+{
+    engine.setSampleRate(44100.0);
+    engine.setFrequencyHz(440.0);
+    engine.setMaxPartials(512);
+}
+
+void AdditiveOscillator::takeBuiltValues() noexcept
+{
+    builtConform = fx.getConform();
+    builtStretch = fx.getStretch();
+    seriesDirty = false;
+}
+
+void AdditiveOscillator::freshRebuild() noexcept
+{
+    takeBuiltValues();
+    buildSeries(AdditiveEngine::Rebuild::fresh);
+}
+
+void AdditiveOscillator::retuneRebuild() noexcept
+{
+    takeBuiltValues();
+    const int previousFirst = firstSeriesRow;
+    buildSeries(AdditiveEngine::Rebuild::retune);
+    if (firstSeriesRow != previousFirst)
+        buildSeries(AdditiveEngine::Rebuild::fresh);
+}
+
+void AdditiveOscillator::prepare(double sampleRate, int maximumBlockSize)
+{
+    const double rate = sampleRate > 0.0 ? sampleRate : 44100.0;
+    engine.setSampleRate(rate);
+    fx.prepare(rate, maximumBlockSize);
+    freshRebuild();
+}
+
+void AdditiveOscillator::reset() noexcept
+{
+    fx.reset();
+    freshRebuild();
+}
+
+void AdditiveOscillator::start(float, bool freshVoice) noexcept
+{
+    fx.noteOn();
+    if (freshVoice)
+        freshRebuild();
+}
+
+void AdditiveOscillator::stop() noexcept
+{
+    fx.noteOff();
+}
+
+void AdditiveOscillator::setFrequencyHz(double hz) noexcept
+{
+    const double f = hz > 0.0 ? hz : 0.0; // negative and NaN alike mean no fundamental
+    if (f == engine.getFrequencyHz())
+        return;
+    engine.setFrequencyHz(f);
+    seriesDirty = true;
+}
+
+int AdditiveOscillator::getPitchPlaneOffsets(int* offsets, int capacity) noexcept
+{
+    const int n = offsets != nullptr ? clampPlanes(capacity) : 0;
+    for (int j = 0; j < n; ++j)
+        offsets[j] = j;
+    return n;
+}
+
+void AdditiveOscillator::copyPlanes(const double* hz, int n) noexcept
+{
+    if (hz != nullptr)
+        for (int j = 0; j < n; ++j)
+            pitchPlaneHz[j] = hz[j];
+}
+
+void AdditiveOscillator::setPitchPlanes(const double* hz, int count) noexcept
+{
+    const int n = hz != nullptr ? clampPlanes(count) : 0;
+    copyPlanes(hz, n);
+    if (n != pitchPlaneCount)
+        seriesDirty = true;
+    pitchPlaneCount = n;
+}
+
+void AdditiveOscillator::setPitchPlanes(const double* hz, int count, unsigned changeCounter) noexcept
+{
+    if (changeCounter == pitchPlaneCounter)
+        return;
+    pitchPlaneCounter = changeCounter;
+    const int n = hz != nullptr ? clampPlanes(count) : 0;
+    copyPlanes(hz, n);
+    pitchPlaneCount = n;
+    seriesDirty = true;
+}
+
+void AdditiveOscillator::setFrequencyScale(const float* perSample, int count) noexcept
+{
+    if (perSample == nullptr || count <= 0)
+        engine.setFrequencyScale(nullptr, 0);
+    else
+        engine.setFrequencyScale(perSample, count);
+}
+
+void AdditiveOscillator::setParameter(int index, float value) noexcept
+{
+    if (index == 1)
+    {
+        const int limit = AdditiveEngine::qualityLevelFor(value);
+        if (limit == engine.getMaxPartials())
+            return;
+        engine.setMaxPartials(limit);
+        freshRebuild();
+        return;
+    }
+    if (index >= AdditiveFX::firstParameter && index <= 127)
+    {
+        fx.setParameter(index, value);
+        // Stretch base, conform ceiling and offset change the series at once; the others act
+        // through the per-block check.
+        if (index == 64 || index == 76 || index == 77)
+            retuneRebuild();
+        return;
+    }
+    setModuleParameter(index, value);
+}
+
+float AdditiveOscillator::getParameter(int index) const noexcept
+{
+    if (index == 1)
+        return AdditiveEngine::qualityValueOf(engine.getMaxPartials());
+    if (index >= AdditiveFX::firstParameter && index <= 127)
+        return fx.getParameter(index);
+    return getModuleParameter(index);
+}
+
+void AdditiveOscillator::setModuleParameter(int, float) noexcept {}
+
+float AdditiveOscillator::getModuleParameter(int) const noexcept
+{
+    return 0.0f;
+}
+
+void AdditiveOscillator::renderNextBlock(float* out, int numSamples) noexcept
+{
+    fx.beginRenderBlock(numSamples);
+
+    const bool stretchMoves = fx.isStretchMotionActive() && fx.getStretchMotion() != nullptr;
+    const bool conformMoves = fx.isConformMotionActive() && fx.getConformMotion() != nullptr;
+    if (stretchMoves || conformMoves || seriesDirty || std::fabs(fx.getConform() - builtConform) > 1e-6
+        || std::fabs(fx.getStretch() - builtStretch) > 1e-6)
+        retuneRebuild();
+
+    const float* sm = stretchMoves ? fx.getStretchMotion() : nullptr;
+    const float* cm = conformMoves ? fx.getConformMotion() : nullptr;
+    if (numSamples > 0 && (sm != nullptr || cm != nullptr))
+        engine.setMotion(sm, cm, numSamples);
+    else
+        engine.setMotion(nullptr, nullptr, 0);
+
+    engine.renderNextBlock(out, numSamples, 0.0625f);
+}
+
+bool AdditiveOscillator::beginSeries(AdditiveEngine::Rebuild kind, bool applyAmplitudes) noexcept
+{
+    firstSeriesRow = 0;
+    engine.beginBuild(kind, applyAmplitudes, false);
+    if (engine.getFrequencyHz() > 0.0)
+        return true;
+    engine.finishBuild(1.0, 0);
+    return false;
+}
+
+AdditiveOscillator::SeriesWalk::SeriesWalk(AdditiveOscillator& o, int limit) noexcept
+    : owner(o), f0(o.engine.getFrequencyHz()), nyquist(0.5 * o.engine.getSampleRate()), skipLimit(limit)
+{
+}
+
+bool AdditiveOscillator::SeriesWalk::row(int rowNumber, int index, double ratio, double amplitude,
+                                         double phaseCycles, bool silent) noexcept
+{
+    const double* planes = owner.pitchPlaneCount > 0 ? owner.pitchPlaneHz : nullptr;
+    const AdditiveFX::RowMotion m = owner.fx.processRowMotion({ index, ratio }, f0, planes, owner.pitchPlaneCount);
+    const double f = m.frequencyHz;
+    if (!(f < nyquist)) // also ends a series whose row frequency is not a number
+        return false;
+    if (f < 20.0)
+    {
+        if (admittedCount > 0 || (skipLimit >= 0 && ++skipped > skipLimit))
+            return false;
+        return true;
+    }
+    if (silent)
+        return true;
+    if (!owner.engine.addPartial(f / f0, amplitude, phaseCycles, 0.0, m.perStretch / f0, m.perConform / f0))
+        return false;
+    if (admittedCount == 0)
+        owner.firstSeriesRow = rowNumber;
+    ++admittedCount;
+    return true;
+}
+
+} // namespace tormeldrizzek

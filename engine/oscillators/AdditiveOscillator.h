@@ -1,0 +1,89 @@
+#pragma once
+
+#include "engine/additive/AdditiveEngine.h"
+#include "engine/additive/AdditiveFX.h"
+#include "engine/oscillators/OscillatorInterface.h"
+
+namespace tormeldrizzek
+{
+
+// Common base of the series models (Classic, Geometric, Arithmetic): owns the partial renderer
+// and the overtone effects, routes module parameters, keeps the voice's pitch planes and decides
+// when the series must be built again. A model supplies only buildSeries and its own parameters.
+// Audio thread only; prepare is the only call that allocates.
+class AdditiveOscillator : public OscillatorInterface
+{
+public:
+    static constexpr int maxPitchPlanes = 256;
+
+    AdditiveOscillator() noexcept;
+
+    void prepare(double sampleRate, int maximumBlockSize) override;
+    void reset() noexcept override;
+    void start(float velocity, bool freshVoice) noexcept override;
+    void stop() noexcept override;
+    void setFrequencyHz(double hz) noexcept override;
+    int getPitchPlaneOffsets(int* offsets, int capacity) noexcept override;
+    void setPitchPlanes(const double* hz, int count) noexcept override;
+    void setPitchPlanes(const double* hz, int count, unsigned changeCounter) noexcept override;
+    void setFrequencyScale(const float* perSample, int count) noexcept override;
+    void renderNextBlock(float* out, int numSamples) noexcept override;
+    void setParameter(int index, float value) noexcept override;
+    float getParameter(int index) const noexcept override;
+
+    // Builds the model's partial series into the engine, following the series protocol.
+    virtual void buildSeries(AdditiveEngine::Rebuild kind) noexcept = 0;
+    // The model's own parameters other than the quality (index 1).
+    virtual void setModuleParameter(int index, float value) noexcept;
+    virtual float getModuleParameter(int index) const noexcept;
+
+    const AdditiveEngine& getEngine() const noexcept { return engine; }
+    const AdditiveFX& getFx() const noexcept { return fx; }
+    int getFirstSeriesRow() const noexcept { return firstSeriesRow; }
+    bool isSeriesDirty() const noexcept { return seriesDirty; }
+
+protected:
+    // Rebuild 0 with the effects' current values (phases restart).
+    void freshRebuild() noexcept;
+    // Rebuild 1 (running partials keep their phases), then Rebuild 0 when the first admitted
+    // row moved, because the slots no longer line up with the previous build.
+    void retuneRebuild() noexcept;
+
+    // Walks one series build: passes rows through the effects and admits them into the engine
+    // by the protocol's rules (Nyquist end, 20 Hz floor, partial limit).
+    class SeriesWalk
+    {
+    public:
+        SeriesWalk(AdditiveOscillator& owner, int skipLimit) noexcept;
+        // False once the series has ended. A silent row is tested but not added.
+        bool row(int rowNumber, int index, double ratio, double amplitude, double phaseCycles, bool silent = false) noexcept;
+        int admitted() const noexcept { return admittedCount; }
+
+    private:
+        AdditiveOscillator& owner;
+        double f0;
+        double nyquist;
+        int skipLimit; // rows skipped below 20 Hz before the series gives up; negative for none
+        int skipped = 0;
+        int admittedCount = 0;
+    };
+
+    // Step 1 of the protocol: false (and the engine left empty) when there is no fundamental.
+    bool beginSeries(AdditiveEngine::Rebuild kind, bool applyAmplitudes) noexcept;
+
+    AdditiveEngine engine;
+    AdditiveFX fx;
+    double pitchPlaneHz[maxPitchPlanes] {};
+    int pitchPlaneCount = 0;
+    unsigned pitchPlaneCounter = 0;
+    bool seriesDirty = false;
+    double builtConform = 0.0;
+    double builtStretch = 1.0;
+    int firstSeriesRow = 0;
+
+private:
+    void takeBuiltValues() noexcept;
+    void copyPlanes(const double* hz, int n) noexcept;
+};
+
+} // namespace tormeldrizzek

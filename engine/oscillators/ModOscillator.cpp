@@ -1,0 +1,235 @@
+#include "engine/oscillators/ModOscillator.h"
+
+#include <cmath>
+
+namespace tormeldrizzek
+{
+
+namespace
+{
+constexpr double twoPi = 6.283185307179586476925286766559;
+constexpr double outputGain = 0.0625; // every model adds into the voice at 1/16
+constexpr double envelopeTimeScale = 10.0; // the time controls span 0..10 s
+constexpr int tuningSpan = 128;
+
+// Phase in cycles back into [0, 1). Beyond 2^52 a double has no fractional bits left, so such
+// a phase (and a NaN one, which would otherwise stick for good) restarts at 0.
+double wrapPhase(double x) noexcept
+{
+    if (!(std::abs(x) < 4503599627370496.0))
+        return 0.0;
+    return x - std::floor(x);
+}
+
+// Whole-number controls round half to even (the default rounding mode of nearbyint).
+int roundToEven(double x) noexcept
+{
+    return static_cast<int>(std::nearbyint(x));
+}
+
+double clampUnit(float v) noexcept
+{
+    return v < 0.0f ? 0.0 : (v > 1.0f ? 1.0 : static_cast<double>(v));
+}
+} // namespace
+
+ModOscillator::ModOscillator() noexcept
+{
+    prepare(44100.0, 0);
+}
+
+void ModOscillator::prepare(double newSampleRate, int maximumBlockSize)
+{
+    (void) maximumBlockSize;
+    sampleRate = (newSampleRate > 0.0 && std::isfinite(newSampleRate)) ? newSampleRate : 44100.0;
+    modEnvelope.prepare(sampleRate);
+    modEnvelope.setAttackTime(static_cast<float>(envAttack));
+    modEnvelope.setDecayTime(static_cast<float>(envDecay));
+    modEnvelope.setSustainLevel(static_cast<float>(envSustain));
+    modEnvelope.setReleaseTime(static_cast<float>(envRelease));
+}
+
+void ModOscillator::reset() noexcept
+{
+    carrierHz = 0.0;
+    modulatorHz = 0.0;
+    carrierPhase = 0.0;
+    modulatorPhase = 0.0;
+    lastCarrier = 0.0;
+    lastModulator = 0.0;
+    modEnvelope.reset();
+}
+
+void ModOscillator::start(float velocity, bool freshVoice) noexcept
+{
+    (void) velocity;
+    if (freshVoice)
+    {
+        carrierPhase = 0.0;
+        modulatorPhase = 0.0;
+        lastCarrier = 0.0;
+        lastModulator = 0.0;
+    }
+    modEnvelope.noteOn();
+}
+
+void ModOscillator::stop() noexcept
+{
+    modEnvelope.noteOff();
+}
+
+void ModOscillator::setFrequencyHz(double hz) noexcept
+{
+    (void) hz;
+}
+
+int ModOscillator::getPitchPlaneOffsets(int* offsets, int capacity) noexcept
+{
+    if (capacity <= 0 || offsets == nullptr)
+        return 0;
+    offsets[0] = carrierTuning;
+    if (capacity < 2)
+        return 1;
+    offsets[1] = modulatorTuning;
+    return 2;
+}
+
+void ModOscillator::setPitchPlanes(const double* hz, int count) noexcept
+{
+    if (count <= 0 || hz == nullptr)
+        return;
+    // Written as a comparison so that NaN, like a negative frequency, silences the pair.
+    carrierHz = hz[0] > 0.0 ? hz[0] : 0.0;
+    if (count >= 2)
+        modulatorHz = hz[1] > 0.0 ? hz[1] : 0.0;
+}
+
+void ModOscillator::setFrequencyScale(const float* perSample, int count) noexcept
+{
+    frequencyScale.set(perSample, count);
+}
+
+void ModOscillator::renderNextBlock(float* out, int numSamples) noexcept
+{
+    // A missing plane leaves the envelope where it is: the pair has not started sounding.
+    if (out == nullptr || numSamples <= 0 || !(carrierHz > 0.0) || !(modulatorHz > 0.0))
+        return;
+
+    const float* scale = frequencyScale.forBlock(numSamples);
+    switch (algorithm)
+    {
+        case frequencyModulation: renderAlgorithm<frequencyModulation>(out, numSamples, scale); break;
+        case phaseModulation: renderAlgorithm<phaseModulation>(out, numSamples, scale); break;
+        case ringModulation: renderAlgorithm<ringModulation>(out, numSamples, scale); break;
+        default: renderAlgorithm<amplitudeModulation>(out, numSamples, scale); break;
+    }
+}
+
+template <int algorithmIndex>
+void ModOscillator::renderAlgorithm(float* out, int numSamples, const float* scale) noexcept
+{
+    const double c = carrierHz / sampleRate;
+    const double m = modulatorHz / sampleRate;
+    const double index = modIndex;
+    const double carrierFeedbackDepth = 0.5 * carrierFeedback;
+    const double modulatorFeedbackDepth = 0.5 * modulatorFeedback;
+
+    double cp = carrierPhase;
+    double mp = modulatorPhase;
+    double lc = lastCarrier;
+    double lm = lastModulator;
+
+    for (int j = 0; j < numSamples; ++j)
+    {
+        const double s = scale != nullptr ? static_cast<double>(scale[j]) : 1.0;
+        const double I = index * static_cast<double>(modEnvelope.getNextLevel());
+        const double t = cp + carrierFeedbackDepth * lc;
+        const double w = std::sin(twoPi * (mp + modulatorFeedbackDepth * lm));
+        const double A = std::sin(twoPi * t);
+
+        double d = c * s;
+        double e;
+        if constexpr (algorithmIndex == frequencyModulation)
+        {
+            d = d + twoPi * I * m * s * w;
+            e = A;
+        }
+        else if constexpr (algorithmIndex == phaseModulation)
+        {
+            e = std::sin(twoPi * (I * w + t));
+        }
+        else if constexpr (algorithmIndex == ringModulation)
+        {
+            e = A * I * w;
+        }
+        else
+        {
+            e = (I * w + 1.0) * A / (1.0 + I);
+        }
+
+        // Feedback always takes the plain carrier, also when PM bends the output.
+        lc = A;
+        lm = w;
+        cp = wrapPhase(cp + d);
+        mp = wrapPhase(mp + m * s);
+        out[j] += static_cast<float>(e) * static_cast<float>(outputGain);
+    }
+
+    carrierPhase = cp;
+    modulatorPhase = mp;
+    lastCarrier = lc;
+    lastModulator = lm;
+}
+
+void ModOscillator::setParameter(int index, float value) noexcept
+{
+    if (std::isnan(value))
+        return;
+    const double v = clampUnit(value);
+    switch (index)
+    {
+        case 0: algorithm = roundToEven(3.0 * v); break;
+        case 2: carrierTuning = roundToEven(2.0 * tuningSpan * v) - tuningSpan; break;
+        case 3: modulatorTuning = roundToEven(2.0 * tuningSpan * v) - tuningSpan; break;
+        case 4:
+            envAttack = envelopeTimeScale * v;
+            modEnvelope.setAttackTime(static_cast<float>(envAttack));
+            break;
+        case 5:
+            envDecay = envelopeTimeScale * v;
+            modEnvelope.setDecayTime(static_cast<float>(envDecay));
+            break;
+        case 6:
+            envSustain = v;
+            modEnvelope.setSustainLevel(static_cast<float>(envSustain));
+            break;
+        case 7:
+            envRelease = envelopeTimeScale * v;
+            modEnvelope.setReleaseTime(static_cast<float>(envRelease));
+            break;
+        case 8: modIndex = v; break;
+        case 9: carrierFeedback = v; break;
+        case 10: modulatorFeedback = v; break;
+        default: break; // 1 (quality) and the overtone effects do not apply to this model
+    }
+}
+
+float ModOscillator::getParameter(int index) const noexcept
+{
+    switch (index)
+    {
+        case 0: return static_cast<float>(algorithm / 3.0);
+        case 2: return static_cast<float>((carrierTuning + tuningSpan) / (2.0 * tuningSpan));
+        case 3: return static_cast<float>((modulatorTuning + tuningSpan) / (2.0 * tuningSpan));
+        case 4: return static_cast<float>(envAttack / envelopeTimeScale);
+        case 5: return static_cast<float>(envDecay / envelopeTimeScale);
+        case 6: return static_cast<float>(envSustain);
+        case 7: return static_cast<float>(envRelease / envelopeTimeScale);
+        case 8: return static_cast<float>(modIndex);
+        case 9: return static_cast<float>(carrierFeedback);
+        case 10: return static_cast<float>(modulatorFeedback);
+        default: return 0.0f;
+    }
+}
+
+} // namespace tormeldrizzek

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "engine/modulators/Envelope.h"
+#include "engine/additive/BlockFrequencyScale.h"
+#include "engine/oscillators/OscillatorInterface.h"
+
+namespace tormeldrizzek
+{
+
+// Two-operator pair (modulator into carrier) computed directly with double-precision sines.
+// Each operator runs on its own pitch plane handed by the voice; the depth follows an envelope
+// of its own and each operator can feed its previous output back into its phase. Silent until
+// the voice has handed both planes.
+class ModOscillator final : public OscillatorInterface
+{
+public:
+    enum Algorithm
+    {
+        frequencyModulation = 0,
+        phaseModulation = 1,
+        ringModulation = 2,
+        amplitudeModulation = 3
+    };
+
+    // Defaults of a fresh module (phase modulation, index 0.25, depth envelope 0 / 1 s / 0 /
+    // 0.25 s), prepared for 44100 Hz.
+    ModOscillator() noexcept;
+
+    const char* getName() const override { return "Modulation"; }
+
+    // A rate that is not positive means 44100; re-applies the depth envelope's settings.
+    void prepare(double sampleRate, int maximumBlockSize) override;
+    // Forgets the planes (silent until handed again), phases, feedback and the envelope.
+    void reset() noexcept override;
+    // Restarts the depth envelope; a fresh voice also restarts both phases. Velocity is unused.
+    void start(float velocity, bool freshVoice) noexcept override;
+    // Releases the depth envelope; the voice's amplitude envelope ends the note.
+    void stop() noexcept override;
+    // Ignored: the pitch comes only from the two planes.
+    void setFrequencyHz(double hz) noexcept override;
+
+    // Carrier then modulator key offset; returns how many fitted (0..2).
+    int getPitchPlaneOffsets(int* offsets, int capacity) noexcept override;
+    using OscillatorInterface::setPitchPlanes;
+    // hz[0] is the carrier, hz[1] (when given) the modulator; negative or NaN counts as 0 Hz.
+    void setPitchPlanes(const double* hz, int count) noexcept override;
+    // Used only for a block of exactly `count` samples; null or count <= 0 clears it.
+    void setFrequencyScale(const float* perSample, int count) noexcept override;
+
+    // Adds the pair's output, scaled by 1/16, to out[0..numSamples).
+    void renderNextBlock(float* out, int numSamples) noexcept override;
+
+    int getNumParameters() const noexcept override { return 11; }
+    // Normalised value; values outside 0..1 take the nearer end, NaN is ignored.
+    void setParameter(int index, float value) noexcept override;
+    float getParameter(int index) const noexcept override;
+
+private:
+    template <int algorithmIndex>
+    void renderAlgorithm(float* out, int numSamples, const float* scale) noexcept;
+
+    double sampleRate = 44100.0;
+    int algorithm = phaseModulation;
+    int carrierTuning = 0;
+    int modulatorTuning = 0;
+    double envAttack = 0.0;
+    double envDecay = 1.0;
+    double envSustain = 0.0;
+    double envRelease = 0.25;
+    double modIndex = 0.25;
+    double carrierFeedback = 0.0;
+    double modulatorFeedback = 0.0;
+    double carrierHz = 0.0;
+    double modulatorHz = 0.0;
+    BlockFrequencyScale frequencyScale;
+    double carrierPhase = 0.0;
+    double modulatorPhase = 0.0;
+    double lastCarrier = 0.0;
+    double lastModulator = 0.0;
+    Envelope modEnvelope;
+};
+
+} // namespace tormeldrizzek

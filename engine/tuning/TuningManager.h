@@ -1,0 +1,113 @@
+#pragma once
+
+#include "engine/tuning/MtsEspClient.h"
+#include "engine/tuning/Tunings.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace tormeldrizzek
+{
+
+// Where note frequencies come from.
+enum class TuningSource : std::int32_t
+{
+    twelveEd2 = 0, // 440 x 2^((n - 69)/12), no scale
+    scala = 1,     // the published Scala scale and keyboard mapping
+    mtsEsp = 2     // an MTS-ESP master, through the client library
+};
+
+// Result of resolving a key a number of steps away from a note.
+struct StepFrequencies
+{
+    double noteHz = 0.0;
+    double targetHz = 0.0;
+    bool resolved = false;
+    bool equalTemperedFallback = false;
+};
+
+// Turns MIDI notes into Hz for the whole instrument. Writers (publication, loading, source)
+// run on the message thread, serialised by the caller; readers run on the audio thread and
+// never wait, lock or allocate: the parsed tuning is handed over as a reference-counted
+// snapshot behind an atomic pointer, and only the publisher ever waits (by yielding).
+class TuningManager
+{
+public:
+    struct Snapshot
+    {
+        std::shared_ptr<const Tunings::Tuning> tuning;
+        std::atomic<std::int32_t> refCount { 1 };
+    };
+
+    // The built-in "12ed2" scale with the "C262 linear" mapping text, as published at start.
+    static const char* const builtInScaleText;
+    static const char* const builtInMappingText;
+
+    TuningManager();
+    ~TuningManager();
+    TuningManager(const TuningManager&) = delete;
+    TuningManager& operator=(const TuningManager&) = delete;
+
+    // Does nothing; the tuning does not depend on the sample rate.
+    void prepare(double sampleRate) noexcept;
+    // Message thread. A different source moves the generation.
+    void setSource(TuningSource newSource) noexcept;
+    // Parameter thread. Stores the transposition and moves the generation, also when unchanged.
+    void setTransposeCents(double cents) noexcept;
+    // 255 under the Scala source (the table reaches that far), else 127.
+    int highestResolvableNote() const noexcept;
+
+    // Message thread, before audio starts / after it ends.
+    void registerMtsClient();
+    void deregisterMtsClient();
+
+    // Audio thread. Hz of a note, transposed.
+    double frequencyForNote(int note) const noexcept;
+    // Audio thread. True for notes the tuning leaves out; they are not played.
+    bool shouldFilterNote(int note) const noexcept;
+    // Audio thread. Frequencies of a note and of the key `steps` keys away (untransposed),
+    // falling back towards the note where the target key is left out.
+    StepFrequencies resolveStepFrequencies(int note, int steps, bool clampToRange) const noexcept;
+    // Audio thread. Hz of the key `steps` keys above the note, transposed; 0 when unresolved.
+    double frequencyForSteps(int note, int steps) const noexcept;
+    // Audio thread. Ratio of the key `steps` keys away to the note (pitch bend).
+    double stepRatioForNote(int note, int steps) const noexcept;
+
+    // Message thread. Texts for the tuning panel.
+    std::string getScaleName() const;
+    std::string getStatusText() const;
+
+    // Message thread. Publishes the built-in scale and mapping; the source is not changed.
+    void loadDefaultScale();
+    // Message thread. Parses and publishes a scale and mapping; an empty text keeps the stored
+    // one. On failure writes one sentence into `error`, returns false and changes nothing.
+    bool loadScaleFromText(const std::string& scl, const std::string& kbm, std::string& error,
+                           const std::string& kbmNameIn);
+
+    // The publication protocol. tryAcquire gives the caller one reference (or null).
+    Snapshot* tryAcquire() const noexcept;
+    static void release(Snapshot* snapshot) noexcept;
+    void retire(Snapshot* snapshot) const noexcept;
+    void publish(std::shared_ptr<const Tunings::Tuning> tuning);
+
+    // Read by the owning processor; the texts only on the message thread (the state restore
+    // also writes kbmName directly).
+    std::atomic<TuningSource> source { TuningSource::scala };
+    std::atomic<std::int64_t> generation { 0 };
+    std::string sclText;
+    std::string kbmText;
+    std::string kbmName;
+
+private:
+    double transposed(double hz) const noexcept { return hz * transposeRatio.load(std::memory_order_relaxed); }
+
+    std::atomic<Snapshot*> currentSnapshot { nullptr };
+    mutable std::atomic<std::int32_t> readerCount { 0 };
+    std::atomic<double> transposeCents { 0.0 };
+    std::atomic<double> transposeRatio { 1.0 };
+    MTSClient* mtsClient = nullptr;
+};
+
+} // namespace tormeldrizzek

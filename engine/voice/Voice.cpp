@@ -1,0 +1,184 @@
+#include "engine/voice/Voice.h"
+
+#include "engine/filters/FilterInterface.h"
+#include "engine/oscillators/OscillatorInterface.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tormeldrizzek
+{
+namespace
+{
+double smoothingCoefficientFor(double sampleRate) noexcept
+{
+    return 1.0 - std::exp(-1.0 / (0.002 * sampleRate));
+}
+
+// From -40 dB at MIDI velocity 1 through -20 dB at 64 to 0 dB at 127, linear in decibels.
+double velocityGainTarget(float velocity) noexcept
+{
+    const double g = (127.0 * static_cast<double>(velocity) - 1.0) / 126.0;
+    if (g < 0.0)
+        return 0.01;
+    if (g > 1.0)
+        return 1.0;
+    return std::pow(10.0, -2.0 * (1.0 - g));
+}
+} // namespace
+
+double fastExp2(double x) noexcept
+{
+    if (std::isnan(x))
+        return x;
+    constexpr double two52 = 4503599627370496.0;
+    const double n = std::abs(x) >= two52 ? x : std::floor(x);
+    const double t = (x - n - 0.5) * 0.6931471805599453;
+    // Horner form from the 1/720 term: sqrt(2) e^t with t in [-ln2/2, ln2/2).
+    double p = 1.0 / 720.0;
+    p = p * t + 1.0 / 120.0;
+    p = p * t + 1.0 / 24.0;
+    p = p * t + 1.0 / 6.0;
+    p = p * t + 0.5;
+    p = p * t + 1.0;
+    p = p * t + 1.0;
+    p *= 1.4142135623730951;
+    // Beyond +-2100 octaves the result is already infinite or zero; clamping keeps the int cast defined.
+    return std::ldexp(p, static_cast<int>(std::clamp(n, -2100.0, 2100.0)));
+}
+
+Voice::Voice() noexcept
+{
+    filterEnvelope.setAttackTime(0.0f);
+    filterEnvelope.setDecayTime(0.05f);
+    filterEnvelope.setSustainLevel(0.0f);
+    filterEnvelope.setReleaseTime(0.05f);
+}
+
+void Voice::prepare(double sampleRate) noexcept
+{
+    ampEnvelope.prepare(sampleRate);
+    filterEnvelope.prepare(sampleRate);
+    pitch.prepare(sampleRate);
+    velocityGainCoefficient = smoothingCoefficientFor(sampleRate);
+    cutoffCoefficient = velocityGainCoefficient;
+    lastCutoffSet = -1.0;
+}
+
+void Voice::release() noexcept
+{
+    if (oscillator != nullptr)
+        oscillator->stop();
+    ampEnvelope.noteOff();
+    filterEnvelope.noteOff();
+    pitch.stop();
+}
+
+void Voice::silence() noexcept
+{
+    if (active)
+        release();
+    active = false;
+    sustainHeld = false;
+    velocity = 0.0f;
+    ampEnvelope.reset();
+    filterEnvelope.reset();
+    if (filter != nullptr)
+        filter->reset();
+    pitch.reset();
+    lastCutoffSet = -1.0;
+    velocityGain = 0.0;
+    smoothedCutoff = -1.0;
+}
+
+void Voice::render(float* buffer, int n, float* scale, int scaleCapacity) noexcept
+{
+    std::fill(buffer, buffer + n, 0.0f);
+    if (oscillator != nullptr)
+        renderOscillator(buffer, n, scale, scaleCapacity);
+    if (filter != nullptr)
+        renderFilter(buffer, n, scale);
+    ampEnvelope.renderNextBlock(buffer, n);
+    applyVelocityGain(buffer, n);
+}
+
+// The interface's defaults for planes and frequency scale do nothing (the three-argument plane
+// call forwards to the two-argument one, itself a no-op by default), so calling them on a model
+// that keeps them is the same as skipping the call.
+void Voice::renderOscillator(float* buffer, int n, float* scale, int scaleCapacity) noexcept
+{
+    pitch.advance(n, scale, scaleCapacity);
+    oscillator->setFrequencyHz(pitch.outputHz);
+    if (pitch.outputPlaneCount > 0)
+        oscillator->setPitchPlanes(pitch.outputPlaneHz.data(), pitch.outputPlaneCount, pitch.planeChangeCounter);
+    const int scaleCount = pitch.frequencyScaleCount;
+    oscillator->setFrequencyScale(scaleCount >= 1 ? scale : nullptr, scaleCount >= 1 ? scaleCount : 0);
+    oscillator->renderNextBlock(buffer, n);
+}
+
+void Voice::renderFilter(float* buffer, int n, const float* scale) noexcept
+{
+    const double trim = filter->getOutputTrim();
+    const double keytrackHz = keytrackEnabled ? pitch.outputFilterHz : 0.0;
+    const int scaleCount = pitch.frequencyScaleCount;
+    double previousLevel = 0.0;
+    double previousBase = 0.0;
+    double target = 0.0;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const double e = filterEnvelope.getNextLevel();
+        double base = baseCutoffHz;
+        if (keytrackHz > 0.0)
+            base = i < scaleCount ? keytrackHz * static_cast<double>(scale[i]) : keytrackHz;
+
+        // The exponential only when the envelope or the keytracked base moved.
+        if (i == 0 || e != previousLevel || base != previousBase)
+        {
+            target = base * fastExp2(e * filterEnvAmountCents / 1200.0);
+            previousLevel = e;
+            previousBase = base;
+        }
+
+        if (smoothedCutoff < 0.0)
+            smoothedCutoff = target;
+        else
+            smoothedCutoff += (target - smoothedCutoff) * cutoffCoefficient;
+
+        // Coefficient work only for a move of more than 1 %; -1 always pushes.
+        if (std::abs(smoothedCutoff - lastCutoffSet) > 0.01 * std::abs(lastCutoffSet))
+        {
+            filter->setCutoff(smoothedCutoff);
+            lastCutoffSet = filter->getCutoff();
+        }
+        buffer[i] = static_cast<float>(filter->getSample(static_cast<double>(buffer[i])) * trim);
+    }
+}
+
+void Voice::applyVelocityGain(float* buffer, int n) noexcept
+{
+    const double target = velocityGainTarget(velocity);
+    if (velocityGain == 0.0 || std::abs(velocityGain - target) < 1.0e-6 * target)
+        velocityGain = target;
+
+    if (velocityGain == target)
+    {
+        if (target != 1.0)
+        {
+            const float g = static_cast<float>(target);
+            for (int i = 0; i < n; ++i)
+                buffer[i] *= g;
+        }
+        return;
+    }
+
+    double g = velocityGain;
+    for (int i = 0; i < n; ++i)
+    {
+        g += (target - g) * velocityGainCoefficient;
+        buffer[i] = static_cast<float>(static_cast<double>(buffer[i]) * g);
+    }
+    velocityGain = g;
+}
+
+} // namespace tormeldrizzek

@@ -1,0 +1,71 @@
+#pragma once
+// One of the voice manager's 24 voices: its envelopes, its pitch and the per-voice filter and
+// gain state, with the per-voice half of rendering. The oscillator and filter are owned by the
+// voice manager; the voice only points at them.
+#include "engine/modulators/Envelope.h"
+#include "engine/voice/VoicePitch.h"
+
+#include <cstdint>
+
+namespace tormeldrizzek
+{
+class OscillatorInterface;
+class FilterInterface;
+
+struct Voice
+{
+    // 1 - e^(-1/(0.002 x 44100)): a 2 ms one-pole smoother at the rate before any prepare.
+    static constexpr double defaultSmoothingCoefficient = 0.011273837071582027;
+
+    Voice() noexcept;
+
+    // Before audio starts: rate of the envelopes, the pitch and both 2 ms smoothers.
+    void prepare(double sampleRate) noexcept;
+
+    // Audio thread: note-off of the oscillator, both envelopes and the pitch envelope.
+    void release() noexcept;
+
+    // Audio thread: releases a sounding voice, then returns it to the idle state at once.
+    void silence() noexcept;
+
+    // Audio thread: renders n samples of this voice into buffer (overwriting it). The voice's
+    // pitch writes its per-sample frequency scale into scale (capacity scaleCapacity >= n).
+    void render(float* buffer, int n, float* scale, int scaleCapacity) noexcept;
+
+    OscillatorInterface* oscillator = nullptr;
+    FilterInterface* filter = nullptr;
+    Envelope ampEnvelope;
+    Envelope filterEnvelope;
+    VoicePitch pitch;
+
+    bool active = false;
+    float velocity = 0.0f;
+    std::uint64_t startOrder = 0;
+    bool sustainHeld = false;
+
+    double baseCutoffHz = 3000.0;
+    double resonance = 0.0;
+    double filterEnvAmountCents = 1200.0;
+    bool keytrackEnabled = false;
+
+    // Cutoff last pushed into the filter (as it clamped it); -1 forces the next push.
+    double lastCutoffSet = -1.0;
+    // 0 marks a fresh voice, which starts at its target gain without a ramp.
+    double velocityGain = 0.0;
+    // Negative until the first sample after a start or reset, which jumps to the target.
+    double smoothedCutoff = -1.0;
+
+    double velocityGainCoefficient = defaultSmoothingCoefficient;
+    double cutoffCoefficient = defaultSmoothingCoefficient;
+
+private:
+    void renderOscillator(float* buffer, int n, float* scale, int scaleCapacity) noexcept;
+    void renderFilter(float* buffer, int n, const float* scale) noexcept;
+    void applyVelocityGain(float* buffer, int n) noexcept;
+};
+
+// 2^x from a degree-6 Taylor polynomial of e^t around the middle of each octave, scaled by the
+// exponent: relative error below about 2e-7, for the per-sample filter-envelope cutoff.
+double fastExp2(double x) noexcept;
+
+} // namespace tormeldrizzek

@@ -1,0 +1,182 @@
+#pragma once
+// The polyphonic engine: 24 voices, the oscillators and filters they play through, note
+// allocation for poly, mono and mono-legato play, the sustain pedal, pitch bend, and the
+// settings the parameters drive.
+#include "core/ModuleCatalog.h"
+#include "engine/filters/FilterInterface.h"
+#include "engine/oscillators/OscillatorInterface.h"
+#include "engine/voice/Voice.h"
+#include "engine/voice/VoicePitch.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace tormeldrizzek
+{
+class ResynthesisProvider;
+class TuningManager;
+
+enum class MonoMode : std::int32_t
+{
+    poly = 0,
+    mono = 1,
+    monoLegato = 2
+};
+
+class VoiceManager
+{
+public:
+    static constexpr int numVoices = 24;
+    static constexpr int maxHeldNotes = 32;
+    static constexpr int maxPitchPlanes = 256;
+
+    struct HeldNote
+    {
+        int note = -1;
+        float velocity = 0.0f;
+    };
+
+    VoiceManager() = default;
+    ~VoiceManager();
+    VoiceManager(const VoiceManager&) = delete;
+    VoiceManager& operator=(const VoiceManager&) = delete;
+
+    // ---- Lifecycle (audio thread while not processing) ----
+    // Sizes the buffers, prepares every voice, recreates oscillators and filters, then resets.
+    // A rate that is not positive means 44100. Allocates.
+    void prepare(double rate, int block);
+    // Silences every voice and clears counters, bend position, pedal and held notes.
+    void reset() noexcept;
+    // Before audio starts; also handed to every voice's pitch. May be null.
+    void setTuningManager(const TuningManager* manager) noexcept;
+    // Before audio starts; used from the next oscillator creation on. May be null.
+    void setResynthesisProvider(ResynthesisProvider* provider) noexcept;
+
+    // ---- Notes (audio thread) ----
+    // velocity 0..1. False (and nothing changes) when the tuning gives the note no frequency.
+    bool noteOn(int note, float velocity) noexcept;
+    void noteOff(int note) noexcept;
+    void setSustainPedal(bool down) noexcept;
+    void allNotesOff() noexcept;
+    // Called every block; an unchanged mode does nothing.
+    void setMonoMode(MonoMode mode) noexcept;
+    // -1..1 (clamped); re-bends the sounding voices when it moved.
+    void setPitchBendPosition(double position) noexcept;
+    // Parameter thread: publishes the ranges (keys, clamped to 1..64); the sounding voices are
+    // re-bent on the audio thread before the next rendered piece.
+    void setPitchBendRange(int up, int down) noexcept;
+    // Re-reads the tuning for every sounding voice (after a tuning change).
+    void applyContinuousRetuning() noexcept;
+
+    // ---- Modules and filters (audio thread) ----
+    // A different type recreates the 24 oscillators (allocates).
+    void setOscillatorType(OscillatorType type);
+    // Module parameter index to a normalised value, to every oscillator.
+    void parameterChanged(int index, float value) noexcept;
+    // Re-reads the oscillators' plane declarations for every sounding voice.
+    void refreshPitchPlanes() noexcept;
+    // A different type recreates the 24 filters (allocates).
+    void setFilterType(FilterType type);
+
+    // ---- Settings for all voices ----
+    // Parameter thread: envelope times in seconds and levels 0..1; the envelopes clamp.
+    void setEnvelopeAttack(float seconds) noexcept;
+    void setEnvelopeDecay(float seconds) noexcept;
+    void setEnvelopeSustain(float level) noexcept;
+    void setEnvelopeRelease(float seconds) noexcept;
+    void setFilterEnvelopeAttack(float seconds) noexcept;
+    void setFilterEnvelopeDecay(float seconds) noexcept;
+    void setFilterEnvelopeSustain(float level) noexcept;
+    void setFilterEnvelopeRelease(float seconds) noexcept;
+    void setPitchEnvelopeAttack(float seconds) noexcept;
+    void setPitchEnvelopeDecay(float seconds) noexcept;
+    void setPitchEnvelopeSustain(float level) noexcept;
+    void setPitchEnvelopeRelease(float seconds) noexcept;
+    // Parameter thread: cents of pitch at envelope level 1.
+    void setPitchEnvelopeAmount(double cents) noexcept;
+    // Parameter thread: cents of slow random drift (negative counts as 0).
+    void setDriftDepth(double cents) noexcept;
+    // Parameter thread: seconds of legato glide (negative counts as 0).
+    void setPortamentoTime(double seconds) noexcept;
+    // Audio thread: cutoff in Hz, resonance 0..100 (the filter clamps), keytrack offset in keys,
+    // filter-envelope depth in cents at level 1.
+    void setFilterCutoff(double hz) noexcept;
+    void setFilterResonance(double resonance) noexcept;
+    void setFilterKeytrackSteps(int keys) noexcept;
+    void setFilterKeytrackEnabled(bool enabled) noexcept;
+    void setFilterEnvelopeAmount(double cents) noexcept;
+
+    // ---- Rendering (audio thread) ----
+    // Clears out[0..n), then adds the mono sum of every sounding voice; retires the voices
+    // whose amplitude envelope finished.
+    void renderNextBlock(float* out, int n) noexcept;
+
+    int getNumActiveVoices() const noexcept;
+
+    // Read-only views for tests, benchmarks and diagnostics.
+    const Voice& getVoice(int index) const noexcept { return voices[static_cast<std::size_t>(index)]; }
+    MonoMode getMonoMode() const noexcept { return monoMode; }
+    OscillatorType getOscillatorType() const noexcept { return oscillatorType; }
+    FilterType getFilterType() const noexcept { return filterType; }
+    const PitchBend& getPitchBend() const noexcept { return bend; }
+    int getLastNote() const noexcept { return lastNote; }
+    int getHeldNoteCount() const noexcept { return heldCount; }
+    int getHeldOverflow() const noexcept { return heldOverflow; }
+    int getScratchSize() const noexcept { return static_cast<int>(scratch.size()); }
+
+private:
+    Voice* findFreeVoice() noexcept;
+    Voice* findOldestVoice() noexcept;
+    Voice* findNewestActiveVoice() noexcept;
+    Voice* findHeldVoiceForNote(int note) noexcept;
+    Voice* findVoiceForNote(int note, bool skipSustainHeld) noexcept;
+
+    void pushMonoHeldNote(int note, float velocity) noexcept;
+    int findMonoHeldIndex(int note) const noexcept;
+    void removeMonoHeldNote(int note) noexcept;
+    void clearMonoHeldNotes() noexcept;
+
+    bool startVoice(Voice& voice, int note, float velocity, bool retrigger) noexcept;
+    void playMonoTopNote(bool legatoAllowed) noexcept;
+    int readPlaneDeclarations(const Voice& voice, int* offsets) noexcept;
+    void applyPublishedBendRange() noexcept;
+
+    std::unique_ptr<OscillatorInterface> createOscillator();
+    std::unique_ptr<FilterInterface> createFilter();
+    void rebuildOscillators();
+    void rebuildFilters();
+
+    bool isMono() const noexcept { return monoMode != MonoMode::poly; }
+
+    std::array<Voice, numVoices> voices;
+    std::array<std::unique_ptr<OscillatorInterface>, numVoices> oscillators;
+    std::array<std::unique_ptr<FilterInterface>, numVoices> filters;
+    OscillatorType oscillatorType = OscillatorType::classic;
+    FilterType filterType = 1; // bypass
+    std::vector<float> scratch;
+    std::vector<float> frequencyScale;
+    double sampleRate = 44100.0;
+    int blockSize = 0;
+    std::uint64_t startCounter = 0;
+    int lastNote = -1;
+    bool sustainPedal = false;
+    PitchBend bend;
+    const TuningManager* tuningManager = nullptr;
+    ResynthesisProvider* resynthesisProvider = nullptr;
+    std::array<HeldNote, maxHeldNotes> heldNotes {};
+    int heldCount = 0;
+    int heldOverflow = 0;
+    MonoMode monoMode = MonoMode::poly;
+
+    // Bend ranges as the parameter thread last published them; the audio thread copies them
+    // into bend (and re-bends) before it renders.
+    std::atomic<std::int32_t> publishedBendUp { 2 };
+    std::atomic<std::int32_t> publishedBendDown { 2 };
+
+    std::array<int, maxPitchPlanes> planeOffsetBuffer {};
+};
+
+} // namespace tormeldrizzek

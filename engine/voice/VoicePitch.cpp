@@ -1,0 +1,264 @@
+#include "engine/voice/VoicePitch.h"
+
+#include "engine/tuning/TuningManager.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tormeldrizzek
+{
+
+namespace
+{
+double twelveEqualHz(double note) noexcept
+{
+    return 440.0 * std::exp2((note - 69.0) / 12.0);
+}
+} // namespace
+
+double tuningHzForNote(const TuningManager* tuningManager, int note) noexcept
+{
+    return tuningManager != nullptr ? tuningManager->frequencyForNote(note) : twelveEqualHz(note);
+}
+
+VoicePitch::VoicePitch() noexcept
+{
+    pitchEnvelope.setAttackTime(0.0f);
+    pitchEnvelope.setDecayTime(0.25f);
+    pitchEnvelope.setSustainLevel(0.0f);
+    pitchEnvelope.setReleaseTime(0.25f);
+    drift.randomiseRate();
+}
+
+void VoicePitch::prepare(double rate) noexcept
+{
+    pitchEnvelope.prepare(rate);
+    drift.prepare(rate);
+    glide.prepare(rate);
+}
+
+void VoicePitch::setPlaneDeclarations(const int* offsets, int count) noexcept
+{
+    if (offsets == nullptr)
+    {
+        declaredPlaneCount = 0;
+        return;
+    }
+    declaredPlaneCount = std::clamp(count, 0, maxPlanes);
+    std::copy(offsets, offsets + declaredPlaneCount, planeOffsets.begin());
+}
+
+void VoicePitch::clearPlaneDeclarations() noexcept
+{
+    ++planeChangeCounter;
+    declaredPlaneCount = 0;
+    planeCount = 0;
+}
+
+void VoicePitch::setFilterPlaneOffset(int keys) noexcept
+{
+    if (keys == filterPlaneOffset)
+        return;
+    filterPlaneOffset = keys;
+    if (note >= 0)
+        rebuildFilterPlane();
+}
+
+void VoicePitch::setPitchEnvelopeAmountCents(double cents) noexcept
+{
+    pitchEnvelopeAmountCents.store(std::isfinite(cents) ? cents : 0.0, std::memory_order_relaxed);
+}
+
+bool VoicePitch::start(int newNote, bool legato, bool freshDrift, const PitchBend& bend) noexcept
+{
+    const double hz = tuningHzForNote(tuningManager, newNote);
+    if (!(hz > 0.0) || !std::isfinite(hz))
+        return false;
+
+    const double previousBentHz = bentHz;
+    note = newNote;
+    noteHz = hz;
+    bentHz = hz * bend.multiplierForNote(tuningManager, note);
+    rebuildPlanes();
+    rebuildFilterPlane();
+
+    if (legato)
+    {
+        // Only a legato change of note glides; the pitch envelope and drift carry on.
+        const double time = glide.getPortamentoTime();
+        if (time > 0.0 && previousBentHz > 0.0)
+            glide.noteOn(previousBentHz, bentHz, time);
+        else
+            glide.noteOff();
+        return true;
+    }
+
+    glide.noteOff();
+    pitchEnvelope.noteOn();
+    if (freshDrift)
+        drift.noteOn(drift.randomPhase());
+    return true;
+}
+
+void VoicePitch::retune(const PitchBend& bend) noexcept
+{
+    if (note < 0)
+        return;
+    const double hz = tuningHzForNote(tuningManager, note);
+    if (hz > 0.0 && std::isfinite(hz))
+    {
+        noteHz = hz;
+        const double ratio = bend.multiplierForNote(tuningManager, note);
+        ++planeChangeCounter;
+        bentHz = noteHz * ratio;
+        bentFilterPlaneHz = filterPlaneHz * ratio;
+    }
+    if (planeCount > 0)
+        rebuildPlanes();
+    rebuildFilterPlane();
+}
+
+void VoicePitch::applyBend(const PitchBend& bend) noexcept
+{
+    if (!(noteHz > 0.0))
+        return;
+    const double ratio = bend.multiplierForNote(tuningManager, note);
+    ++planeChangeCounter;
+    bentHz = noteHz * ratio;
+    bentFilterPlaneHz = filterPlaneHz * ratio;
+    for (int j = 0; j < planeCount; ++j)
+        bentPlaneHz[j] = planeHz[j] * ratio;
+}
+
+void VoicePitch::rebuildPlanes() noexcept
+{
+    ++planeChangeCounter;
+    planeCount = 0;
+    if (tuningManager == nullptr || note < 0 || declaredPlaneCount <= 0)
+        return;
+
+    const int highest = tuningManager->highestResolvableNote();
+    const double ratio = ratioOrOne();
+    double previous = 0.0;
+    int kept = 0;
+    for (; kept < declaredPlaneCount; ++kept)
+    {
+        const long long key = static_cast<long long>(note) + planeOffsets[kept];
+        if (key > highest)
+            break;
+        const int k = static_cast<int>(std::max<long long>(key, -2147483647LL));
+        // A key the tuning leaves out repeats the previous plane (0 for the first).
+        const double f = tuningManager->shouldFilterNote(k) ? previous : tuningManager->frequencyForNote(k);
+        planeHz[kept] = f;
+        bentPlaneHz[kept] = ratio * f;
+        previous = f;
+    }
+    planeCount = kept;
+}
+
+void VoicePitch::rebuildFilterPlane() noexcept
+{
+    if (note < 0)
+    {
+        filterPlaneHz = bentFilterPlaneHz = 0.0;
+        return;
+    }
+    if (tuningManager != nullptr)
+    {
+        filterPlaneHz = tuningManager->frequencyForSteps(note, filterPlaneOffset);
+    }
+    else
+    {
+        const int offset = std::clamp(filterPlaneOffset, 0, std::max(0, 127 - note));
+        filterPlaneHz = twelveEqualHz(static_cast<double>(note) + offset);
+    }
+    bentFilterPlaneHz = filterPlaneHz * ratioOrOne();
+}
+
+void VoicePitch::reset() noexcept
+{
+    ++planeChangeCounter;
+    note = -1;
+    planeCount = 0;
+    outputFilterHz = 0.0;
+    frequencyScaleCount = 0;
+    noteHz = bentHz = 0.0;
+    filterPlaneHz = bentFilterPlaneHz = 0.0;
+    glide.reset();
+    drift.reset();
+}
+
+void VoicePitch::stop() noexcept
+{
+    pitchEnvelope.noteOff();
+}
+
+void VoicePitch::advance(int n, float* scale, int scaleCapacity) noexcept
+{
+    const double driftRatio = drift.advance(n);
+    const double glideRatio = glide.advance(n);
+    frequencyScaleCount = 0;
+    double envRatio = 1.0;
+
+    const double amount = pitchEnvelopeAmountCents.load(std::memory_order_relaxed);
+    if (amount != 0.0 && !pitchEnvelope.isIdle())
+    {
+        const double centsToOctaves = amount / 1200.0;
+        if (n >= 1 && scale != nullptr && scaleCapacity >= n)
+        {
+            double highest = 0.0;
+            double lowest = 0.0;
+            for (int i = 0; i < n; ++i)
+            {
+                const double value = std::exp2(pitchEnvelope.getLevel() * centsToOctaves);
+                scale[i] = static_cast<float>(value);
+                pitchEnvelope.getNextLevel();
+                highest = i == 0 ? value : std::max(highest, value);
+                lowest = i == 0 ? value : std::min(lowest, value);
+            }
+            envRatio = highest;
+            // The block frequency carries the maximum; the scale brings each sample down from it.
+            if (highest > 0.0 && highest != lowest)
+            {
+                const float inverse = static_cast<float>(1.0 / highest);
+                for (int i = 0; i < n; ++i)
+                    scale[i] *= inverse;
+                frequencyScaleCount = n;
+            }
+        }
+        else if (n >= 1)
+        {
+            double highest = 0.0;
+            for (int i = 0; i < n; ++i)
+            {
+                const double value = std::exp2(pitchEnvelope.getLevel() * centsToOctaves);
+                pitchEnvelope.getNextLevel();
+                highest = i == 0 ? value : std::max(highest, value);
+            }
+            envRatio = highest;
+        }
+        else
+        {
+            envRatio = std::exp2(pitchEnvelope.getLevel() * centsToOctaves);
+        }
+    }
+
+    const double blockRatio = driftRatio * glideRatio * envRatio;
+    if (blockRatio != lastBlockRatio)
+    {
+        ++planeChangeCounter;
+        lastBlockRatio = blockRatio;
+    }
+    outputPlaneCount = planeCount;
+    outputHz = bentHz * blockRatio;
+    outputFilterHz = bentFilterPlaneHz * blockRatio;
+    for (int j = 0; j < planeCount; ++j)
+        outputPlaneHz[j] = bentPlaneHz[j] * blockRatio;
+}
+
+double VoicePitch::bendRatio() const noexcept
+{
+    return ratioOrOne();
+}
+
+} // namespace tormeldrizzek

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "engine/modulators/Envelope.h"
+#include "engine/voice/PitchBend.h"
+#include "engine/voice/PitchDrift.h"
+#include "engine/voice/PitchGlide.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+namespace tormeldrizzek
+{
+
+class TuningManager;
+
+// Note frequency from the tuning manager, or twelve equal divisions (unclamped) without one.
+double tuningHzForNote(const TuningManager* tuningManager, int note) noexcept;
+
+// The pitch of one voice: the note's tuned frequency, bent, then moved per rendered piece by
+// drift, glide and the pitch envelope; also the oscillator's pitch planes (frequencies at key
+// offsets from the note) and the filter keytrack plane. Everything runs on the audio thread
+// except the drift depth, portamento time, pitch-envelope setters and pitch-envelope amount,
+// which the parameter thread stores as single atomics.
+//
+// The members are read directly by voice rendering; only this class's operations write them.
+class VoicePitch
+{
+public:
+    static constexpr int maxPlanes = 256;
+
+    VoicePitch() noexcept;
+
+    // Prepares the pitch envelope, drift and glide for the rate.
+    void prepare(double rate) noexcept;
+    void setTuningManager(const TuningManager* tm) noexcept { tuningManager = tm; }
+    // The oscillator's plane offsets (keys from the note); null means none, count is limited to 0..256.
+    void setPlaneDeclarations(const int* offsets, int count) noexcept;
+    void clearPlaneDeclarations() noexcept;
+    // Keys from the note for the filter keytrack plane.
+    void setFilterPlaneOffset(int keys) noexcept;
+    // Parameter thread: cents the pitch envelope moves the pitch at its peak.
+    void setPitchEnvelopeAmountCents(double cents) noexcept;
+
+    // Gives the voice a note; false (and nothing changed) when the tuning has no usable
+    // frequency for it. `glide` marks a legato change of note, `freshDrift` an idle voice.
+    bool start(int newNote, bool glide, bool freshDrift, const PitchBend& bend) noexcept;
+    // After a tuning change: the note's frequency, bend, planes and filter plane again.
+    void retune(const PitchBend& bend) noexcept;
+    // After a bend change.
+    void applyBend(const PitchBend& bend) noexcept;
+    void rebuildPlanes() noexcept;
+    void rebuildFilterPlane() noexcept;
+    // Back to no note.
+    void reset() noexcept;
+    // Releases the pitch envelope.
+    void stop() noexcept;
+    // Once per rendered piece of n samples, before the oscillator renders: drift, glide and the
+    // pitch envelope. With a scale buffer of at least n values, a moving pitch envelope writes
+    // its per-sample ratios there (divided by their maximum) and sets frequencyScaleCount.
+    void advance(int n, float* scale, int scaleCapacity) noexcept;
+    void advance(int n) noexcept { advance(n, nullptr, 0); }
+    // bentHz / noteHz, or 1 without a note frequency.
+    double bendRatio() const noexcept;
+
+    const TuningManager* tuningManager = nullptr;
+    std::int32_t note = -1;
+    double noteHz = 0.0;
+    double bentHz = 0.0;
+    std::array<std::int32_t, maxPlanes> planeOffsets {};
+    std::int32_t declaredPlaneCount = 0;
+    std::int32_t filterPlaneOffset = 0;
+    std::array<double, maxPlanes> planeHz {};
+    std::array<double, maxPlanes> bentPlaneHz {};
+    std::int32_t planeCount = 0;
+    double filterPlaneHz = 0.0;
+    double bentFilterPlaneHz = 0.0;
+    PitchDrift drift;
+    PitchGlide glide;
+    Envelope pitchEnvelope;
+    std::atomic<double> pitchEnvelopeAmountCents { 0.0 };
+    double outputHz = 0.0;
+    double outputFilterHz = 0.0;
+    std::array<double, maxPlanes> outputPlaneHz {};
+    std::int32_t outputPlaneCount = 0;
+    std::uint32_t planeChangeCounter = 0; // moves whenever plane or bend frequencies may have changed
+    std::int32_t frequencyScaleCount = 0;  // per-sample scale values written for the current piece
+    double lastBlockRatio = 0.0;
+
+private:
+    double ratioOrOne() const noexcept { return noteHz > 0.0 ? bentHz / noteHz : 1.0; }
+};
+
+} // namespace tormeldrizzek

@@ -1,0 +1,198 @@
+#include "engine/filters/WarmFilter.h"
+#include "support/FilterMeasure.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace tormeldrizzek
+{
+namespace
+{
+using filtertest::pi;
+using filtertest::WhiteNoise;
+
+constexpr double modeCutoffs[6] = { 3000.0, 6000.0, 9000.0, 12000.0, 15000.0, 18000.0 };
+
+struct Buffer
+{
+    Buffer (int channels, int length) : data ((std::size_t) channels, std::vector<float> ((std::size_t) length))
+    {
+        for (auto& c : data)
+            pointers.push_back (c.data());
+    }
+    float* const* channels() { return pointers.data(); }
+    int numChannels() const { return (int) data.size(); }
+    int length() const { return (int) data[0].size(); }
+
+    std::vector<std::vector<float>> data;
+    std::vector<float*> pointers;
+};
+
+// Steady-state gain of one channel at frequency f, processed in 512-sample blocks.
+double warmGain (WarmFilter& filter, double rate, double f)
+{
+    const int length = (int) rate;
+    Buffer buffer (1, length);
+    for (int i = 0; i < length; ++i)
+        buffer.data[0][(std::size_t) i] = (float) (0.25 * std::sin (2.0 * pi * f * i / rate));
+    filter.reset();
+    for (int start = 0; start < length; start += 512)
+        filter.process (buffer.channels(), 1, length, start, std::min (512, length - start));
+    const int settle = length / 2;
+    return measure::amplitudeAt (buffer.data[0].data() + settle, (std::size_t) (length - settle), rate, f) / 0.25;
+}
+
+// Butterworth magnitude of a bilinear design pre-warped at fc.
+double butterworth (double f, double fc, double rate)
+{
+    const double v = std::tan (pi * f / rate) / std::tan (pi * fc / rate);
+    return 1.0 / std::sqrt (1.0 + v * v * v * v);
+}
+
+TEST (WarmFilter, OffModeLeavesSamplesBitIdentical)
+{
+    WarmFilter filter;
+    Buffer buffer (2, 4096);
+    WhiteNoise noise;
+    for (auto& channel : buffer.data)
+        for (auto& x : channel)
+            x = (float) noise.next();
+    const auto original = buffer.data;
+
+    filter.setMode (0); // not prepared yet: nothing happens in any mode
+    filter.process (buffer.channels(), 2, 4096, 0, 4096);
+    EXPECT_EQ (buffer.data, original);
+
+    filter.prepare (44100.0, 2);
+    filter.setMode (6);
+    filter.process (buffer.channels(), 2, 4096, 0, 4096);
+    EXPECT_EQ (buffer.data, original);
+
+    WarmFilter fresh; // starts off
+    fresh.prepare (48000.0, 2);
+    fresh.process (buffer.channels(), 2, 4096, 0, 4096);
+    EXPECT_EQ (buffer.data, original);
+}
+
+TEST (WarmFilter, EveryModeIsHalfPowerAtItsCutoff)
+{
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+        for (int mode = 0; mode <= 5; ++mode)
+        {
+            WarmFilter filter;
+            filter.prepare (rate, 1);
+            filter.setMode (mode);
+            const double fc = std::min (modeCutoffs[mode], 0.45 * rate);
+            EXPECT_NEAR (warmGain (filter, rate, fc), 0.7071, 0.7071 * 0.005) << rate << " Hz, mode " << mode;
+        }
+}
+
+TEST (WarmFilter, CutoffIsHeldBelowNyquistAtLowRates)
+{
+    // Mode 5 (18 kHz) at 32 kHz becomes 0.45 x 32000 = 14400 Hz.
+    WarmFilter filter;
+    filter.setMode (5);
+    filter.prepare (32000.0, 1);
+    EXPECT_NEAR (warmGain (filter, 32000.0, 14400.0), 0.7071, 0.7071 * 0.005);
+}
+
+TEST (WarmFilter, SweepFollowsTheButterworthMagnitude)
+{
+    for (int mode : { 0, 3 })
+    {
+        WarmFilter filter;
+        filter.prepare (44100.0, 1);
+        filter.setMode (mode);
+        for (double f : filtertest::logFrequencies (100.0, 20000.0, 2))
+        {
+            const double expected = butterworth (f, modeCutoffs[mode], 44100.0);
+            if (expected < 1.0e-3)
+                continue;
+            EXPECT_NEAR (measure::toDb (warmGain (filter, 44100.0, f)), measure::toDb (expected), 0.05) << "mode " << mode << " at " << f << " Hz";
+        }
+    }
+}
+
+TEST (WarmFilter, ModeChangeKeepsTheFilterState)
+{
+    // Reference: the same two biquads run in double, the state carried across the change.
+    const double rate = 44100.0;
+    const int length = 2048, half = 1024;
+    Buffer buffer (1, length);
+    WhiteNoise noise;
+    for (auto& x : buffer.data[0])
+        x = (float) (0.5 * noise.next());
+    const auto input = buffer.data[0];
+
+    WarmFilter filter;
+    filter.prepare (rate, 1);
+    filter.setMode (0);
+    filter.process (buffer.channels(), 1, length, 0, half);
+    filter.setMode (1);
+    filter.process (buffer.channels(), 1, length, half, length - half);
+
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    for (int i = 0; i < length; ++i)
+    {
+        const double w = 2.0 * pi * modeCutoffs[i < half ? 0 : 1] / rate;
+        const double alpha = std::sin (w) / std::sqrt (2.0), a0 = 1.0 + alpha;
+        const double b0 = 0.5 * (1.0 - std::cos (w)) / a0, b1 = (1.0 - std::cos (w)) / a0;
+        const double a1 = -2.0 * std::cos (w) / a0, a2 = (1.0 - alpha) / a0;
+        const double x = input[(std::size_t) i];
+        const double y = b0 * x + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1; x1 = x; y2 = y1; y1 = y;
+        ASSERT_NEAR (buffer.data[0][(std::size_t) i], y, 1.0e-5) << "sample " << i;
+    }
+}
+
+TEST (WarmFilter, ProcessesOnlyPreparedChannelsInsideTheBuffer)
+{
+    WarmFilter filter;
+    filter.prepare (44100.0, 1);
+    filter.setMode (0);
+    Buffer buffer (2, 100);
+    for (auto& channel : buffer.data)
+        std::fill (channel.begin(), channel.end(), 1.0f);
+
+    filter.process (buffer.channels(), 2, 100, -1, 50);  // negative start: nothing
+    filter.process (buffer.channels(), 2, 100, 10, 0);   // empty range: nothing
+    filter.process (buffer.channels(), 2, 100, 60, 500); // runs to the buffer's end only
+    for (int i = 0; i < 100; ++i)
+    {
+        EXPECT_EQ (buffer.data[1][(std::size_t) i], 1.0f) << "unprepared channel, sample " << i;
+        if (i < 60)
+        {
+            EXPECT_EQ (buffer.data[0][(std::size_t) i], 1.0f) << "before the start, sample " << i;
+        }
+    }
+    EXPECT_NE (buffer.data[0][60], 1.0f);
+    EXPECT_NE (buffer.data[0][99], 1.0f);
+}
+
+TEST (WarmFilter, ExtremeInputsStayFinite)
+{
+    for (double rate : { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0, 0.0 })
+        for (int mode = 0; mode <= 6; ++mode)
+            for (int signal = 0; signal < 4; ++signal)
+            {
+                WarmFilter filter;
+                filter.prepare (rate, 2);
+                filter.setMode (mode);
+                const int length = 8192;
+                Buffer buffer (2, length);
+                WhiteNoise noise;
+                for (auto& channel : buffer.data)
+                    for (auto& x : channel)
+                        x = (float) (signal == 0 ? 0.0 : signal == 1 ? 1.0e5 : signal == 2 ? -1.0e5 : 1.0e5 * noise.next());
+                for (int start = 0; start < length; start += 1000)
+                    filter.process (buffer.channels(), 2, length, start, 1000);
+                for (auto& channel : buffer.data)
+                    ASSERT_TRUE (measure::allFinite (channel.data(), channel.size())) << rate << " Hz, mode " << mode << ", signal " << signal;
+            }
+}
+} // namespace
+} // namespace tormeldrizzek
