@@ -3,6 +3,7 @@
 // feedback, integrated in continuous time with classic fourth-order Runge-Kutta, two steps per
 // sample. The highest cutoff falls with the resonance to keep the integration stable.
 #include "engine/filters/FilterInterface.h"
+#include "engine/filters/ParameterGlide.h"
 
 namespace tormeldrizzek
 {
@@ -14,6 +15,7 @@ public:
     void setSampleRate (double sampleRateHz) override;
     void setCutoff (double cutoffHz) noexcept override;
     double getCutoff() const noexcept override { return cutoff; }
+    // Takes effect at once on a silent filter; while it sounds the feedback glides over 5 ms.
     void setResonance (double resonance) noexcept override;
     double getSample (double input) noexcept override;
     void reset() noexcept override;
@@ -23,21 +25,18 @@ public:
     static double saturate (double v) noexcept;
 
 private:
-    struct State
-    {
-        double s[4];
-    };
-
-    State calculateDerivatives (double input, const State& state) const noexcept;
-    void rungeKuttaStep (double input) noexcept;
-    double maximumCutoff() const noexcept;
+    double maximumCutoffFor (double feedback) const noexcept;
     void applyCutoffLimit() noexcept;
+    void updateStepScale() noexcept;
 
-    State stageStates { { 0.0, 0.0, 0.0, 0.0 } };
+    double stageStates[4] = { 0.0, 0.0, 0.0, 0.0 };
     double cutoff = 1000.0;
     double angularCutoff = 6283.185307179586;
-    double ladderFeedback = 1.0;          // k
+    ParameterGlide ladderFeedback;        // k
     double stepSize = 1.0 / 88200.0;      // h, two steps per sample
+    double stepScale = 6283.185307179586 / 88200.0; // wc h: the derivatives come out per step
     double sampleRate = 44100.0;
+    double maximumCutoff = 20000.0;       // for the larger of the current and target feedback
+    bool sounding = false;
 };
 } // namespace tormeldrizzek

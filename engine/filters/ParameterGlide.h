@@ -1,0 +1,66 @@
+#pragma once
+// A filter setting that moves to a new value along a straight line over a few milliseconds, so a
+// control read once per block changes the coefficients without a step in the sound.
+#include <algorithm>
+#include <cmath>
+
+namespace tormeldrizzek
+{
+class ParameterGlide
+{
+public:
+    // Long enough that a full-range resonance jump under a steady tone stays below the tone's own
+    // sample steps, short enough to follow automation within a typical host block.
+    static constexpr double glideSeconds = 0.005;
+
+    // Length of one glide at this rate; a rate that is not positive keeps the previous length.
+    void setSampleRate (double sampleRateHz) noexcept
+    {
+        if (sampleRateHz > 0.0 && std::isfinite (sampleRateHz))
+            length = std::max (1, (int) std::lround (glideSeconds * sampleRateHz));
+    }
+
+    // Takes the value at once: for a filter that is not sounding there is nothing to smooth.
+    void jumpTo (double value) noexcept
+    {
+        current = value;
+        target = value;
+        remaining = 0;
+    }
+
+    // Starts a glide from wherever the value is now.
+    void glideTo (double value) noexcept
+    {
+        if (value == target)
+            return;
+        target = value;
+        remaining = length;
+        step = (target - current) / remaining;
+    }
+
+    // Ends a running glide on its target.
+    void finish() noexcept { jumpTo (target); }
+
+    bool isGliding() const noexcept { return remaining > 0; }
+
+    // One sample along the line; the last one lands exactly on the target.
+    double next() noexcept
+    {
+        if (--remaining > 0)
+            current += step;
+        else
+            jumpTo (target);
+        return current;
+    }
+
+    double getCurrent() const noexcept { return current; }
+    double getTarget() const noexcept { return target; }
+
+private:
+    double current = 0.0;
+    double target = 0.0;
+    double step = 0.0;
+    int remaining = 0;
+    int length = 221; // 5 ms at 44.1 kHz until a rate is set
+};
+} // namespace tormeldrizzek
