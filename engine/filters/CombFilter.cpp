@@ -23,6 +23,8 @@ void CombFilter::setSampleRate (double sampleRateHz)
     inputLine.assign (length, 0.0);
     outputLine.assign (length, 0.0);
     writeIndex = 0;
+    feedbackAmount.setSampleRate (sampleRate);
+    feedbackAmount.finish();
     delayCoefficient = 1.0 - std::exp (-1.0 / (0.003 * sampleRate));
     calculateCoefficients();
     delaySamples = targetDelay;
@@ -40,12 +42,22 @@ void CombFilter::setCutoff (double cutoffHz) noexcept
 
 void CombFilter::setResonance (double resonance) noexcept
 {
-    feedbackAmount = (resonance > 0.0 ? std::min (resonance, 100.0) : 0.0) / 100.0;
-    calculateCoefficients();
+    const double amount = (resonance > 0.0 ? std::min (resonance, 100.0) : 0.0) / 100.0;
+    if (sounding)
+        feedbackAmount.glideTo (amount);
+    else
+        feedbackAmount.jumpTo (amount);
+    applyResonance();
 }
 
 double CombFilter::getSample (double x) noexcept
 {
+    sounding = true;
+    if (feedbackAmount.isGliding())
+    {
+        feedbackAmount.next();
+        applyResonance();
+    }
     if (fillPending)
     {
         std::fill (inputLine.begin(), inputLine.end(), x);
@@ -83,16 +95,28 @@ void CombFilter::reset() noexcept
     writeIndex = 0;
     fillPending = true;
     delaySamples = targetDelay;
+    sounding = false;
+    if (feedbackAmount.isGliding())
+    {
+        feedbackAmount.finish();
+        applyResonance();
+    }
 }
 
 void CombFilter::calculateCoefficients() noexcept
 {
     targetDelay = sampleRate / cutoff;
-    dryGain = feedbackAmount - 1.0;
-    // Per-period feedback that decays the ringing by 60 dB (ln 1000) in half a second at any
-    // cutoff; the cube keeps moderate resonance mostly feed-forward.
-    feedbackGain = std::exp (-6.907755278982137 * targetDelay / (0.5 * sampleRate))
-                   * feedbackAmount * feedbackAmount * feedbackAmount;
+    // Per-period feedback that decays the ringing by 60 dB (ln 1000) in half a second at any cutoff.
+    ringPerPeriod = std::exp (-6.907755278982137 * targetDelay / (0.5 * sampleRate));
+    applyResonance();
+}
+
+void CombFilter::applyResonance() noexcept
+{
+    const double a = feedbackAmount.getCurrent();
+    dryGain = a - 1.0;
+    // The cube keeps moderate resonance mostly feed-forward.
+    feedbackGain = ringPerPeriod * a * a * a;
     outputGain = (1.0 - feedbackGain) / (1.0 - dryGain);
 }
 } // namespace tormeldrizzek

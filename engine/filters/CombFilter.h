@@ -2,6 +2,7 @@
 // Comb whose delay is one period of the cutoff: a feed-forward path that notches multiples of
 // the cutoff at resonance 0 crossfades into a feedback path that rings at them at resonance 100.
 #include "engine/filters/FilterInterface.h"
+#include "engine/filters/ParameterGlide.h"
 
 #include <vector>
 
@@ -18,6 +19,7 @@ public:
     void setSampleRate (double sampleRateHz) override;
     void setCutoff (double cutoffHz) noexcept override;
     double getCutoff() const noexcept override { return cutoff; }
+    // Takes effect at once on a silent filter; while it sounds the resonance glides over 5 ms.
     void setResonance (double resonance) noexcept override;
     double getSample (double input) noexcept override;
     void reset() noexcept override;
@@ -25,6 +27,7 @@ public:
 
 private:
     void calculateCoefficients() noexcept;
+    void applyResonance() noexcept;
 
     std::vector<double> inputLine, outputLine;
     int writeIndex = 0;
@@ -32,7 +35,9 @@ private:
     double delaySamples = 0.0;
     double targetDelay = 0.0;
     double delayCoefficient = 1.0; // one-pole glide of the delay, 3 ms
-    double feedbackAmount = 0.0;
+    ParameterGlide feedbackAmount;  // resonance / 100
+    double ringPerPeriod = 0.0;     // feedback that decays 60 dB in 0.5 s at this delay
+    bool sounding = false;
     double dryGain = -1.0;
     double feedbackGain = 0.0;
     double outputGain = 0.5;

@@ -14,13 +14,14 @@ inline double resonanceAmount (double resonance) noexcept
     return (1.0 - std::exp (-0.03 * r)) / 0.950212931632136; // 1 - e^-3
 }
 
-// Cutoff range shared by the state-variable and comb filters: 20 Hz up to 0.45 of the rate,
-// never above 20 kHz, keeping tan(pi fc / rate) well away from its pole. NaN reads as 20 Hz.
-inline double clampVoiceFilterCutoff (double cutoffHz, double sampleRateHz) noexcept
+// Cutoff range shared by the voice filters: `lowest` (20 Hz unless a filter says otherwise) up to
+// 0.45 of the rate, never above 20 kHz, keeping tan(pi fc / rate) well away from its pole and the
+// fitted ladder coefficients inside their stable range. NaN reads as the lowest cutoff.
+inline double clampVoiceFilterCutoff (double cutoffHz, double sampleRateHz, double lowest = 20.0) noexcept
 {
     const double upper = std::min (0.45 * sampleRateHz, 20000.0);
-    if (! (cutoffHz > 20.0))
-        return 20.0;
+    if (! (cutoffHz > lowest))
+        return lowest;
     return std::min (cutoffHz, upper);
 }
 

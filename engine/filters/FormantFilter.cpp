@@ -43,6 +43,9 @@ void FormantFilter::setSampleRate (double sampleRateHz)
     if (! (sampleRateHz > 0.0))
         return;
     sampleRate = sampleRateHz;
+    resonanceAmountGlide.setSampleRate (sampleRate);
+    resonanceAmountGlide.finish();
+    bandwidthFactor = 2.0 * resonanceAmountGlide.getCurrent() + 1.0;
     cutoff = clampVoiceFilterCutoff (cutoff, sampleRate);
     updateCoefficients();
 }
@@ -58,13 +61,32 @@ void FormantFilter::setCutoff (double cutoffHz) noexcept
 
 void FormantFilter::setResonance (double resonance) noexcept
 {
+    if (sounding)
+        resonanceAmountGlide.glideTo (resonanceAmount (resonance));
+    else
+        resonanceAmountGlide.jumpTo (resonanceAmount (resonance));
+    applyResonance();
+}
+
+void FormantFilter::applyResonance() noexcept
+{
     // Narrows every formant up to three times.
-    bandwidthFactor = 2.0 * resonanceAmount (resonance) + 1.0;
-    updateCoefficients();
+    bandwidthFactor = 2.0 * resonanceAmountGlide.getCurrent() + 1.0;
+    for (int n = 0; n < 3; ++n)
+    {
+        const double k = 1.0 / (bandSharpness[n] * bandwidthFactor);
+        bands[n].setFormant (bands[n].g, k, formantWeight[n] * k);
+    }
 }
 
 double FormantFilter::getSample (double input) noexcept
 {
+    sounding = true;
+    if (resonanceAmountGlide.isGliding())
+    {
+        resonanceAmountGlide.next();
+        applyResonance();
+    }
     return bands[0].getSample (input) + bands[1].getSample (input) + bands[2].getSample (input);
 }
 
@@ -72,6 +94,12 @@ void FormantFilter::reset() noexcept
 {
     for (auto& band : bands)
         band.reset();
+    sounding = false;
+    if (resonanceAmountGlide.isGliding())
+    {
+        resonanceAmountGlide.finish();
+        applyResonance();
+    }
 }
 
 void FormantFilter::updateCoefficients() noexcept
@@ -88,7 +116,8 @@ void FormantFilter::updateCoefficients() noexcept
         double frequency = from + (vowels[row + 1][n] - from) * fraction;
         frequency = std::min (std::max (frequency, 10.0), highest);
         const double g = std::tan (3.141592653589793 * frequency / sampleRate);
-        const double k = 1.0 / (frequency / formantBandwidthHz[n] * bandwidthFactor);
+        bandSharpness[n] = frequency / formantBandwidthHz[n];
+        const double k = 1.0 / (bandSharpness[n] * bandwidthFactor);
         bands[n].setFormant (g, k, formantWeight[n] * k);
     }
 }

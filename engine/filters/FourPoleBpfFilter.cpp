@@ -34,6 +34,8 @@ void FourPoleBpfFilter::setSampleRate (double sampleRateHz)
     if (! (sampleRateHz > 0.0))
         return;
     sampleRate = sampleRateHz;
+    resonanceAmountGlide.setSampleRate (sampleRate);
+    resonanceAmountGlide.finish();
     cutoff = clampVoiceFilterCutoff (cutoff, sampleRate);
     updateCoefficients();
 }
@@ -49,14 +51,30 @@ void FourPoleBpfFilter::setCutoff (double cutoffHz) noexcept
 
 void FourPoleBpfFilter::setResonance (double resonance) noexcept
 {
+    if (sounding)
+        resonanceAmountGlide.glideTo (resonanceAmount (resonance));
+    else
+        resonanceAmountGlide.jumpTo (resonanceAmount (resonance));
+    applyResonance();
+}
+
+void FourPoleBpfFilter::applyResonance() noexcept
+{
     // k from 2 (gentle) down to 0.125 (Q 8) per section.
-    damping = 1.0 / (7.5 * resonanceAmount (resonance) + 0.5);
+    damping = 1.0 / (7.5 * resonanceAmountGlide.getCurrent() + 0.5);
     dampingSquared = damping * damping;
-    updateCoefficients();
+    first.setCoefficients (g, damping);
+    second.setCoefficients (g, damping);
 }
 
 double FourPoleBpfFilter::getSample (double input) noexcept
 {
+    sounding = true;
+    if (resonanceAmountGlide.isGliding())
+    {
+        resonanceAmountGlide.next();
+        applyResonance();
+    }
     // Each section peaks at 1/k, so k^2 brings the pair back to unity at the centre.
     return second.getSample (first.getSample (input)) * dampingSquared;
 }
@@ -65,11 +83,17 @@ void FourPoleBpfFilter::reset() noexcept
 {
     first.reset();
     second.reset();
+    sounding = false;
+    if (resonanceAmountGlide.isGliding())
+    {
+        resonanceAmountGlide.finish();
+        applyResonance();
+    }
 }
 
 void FourPoleBpfFilter::updateCoefficients() noexcept
 {
-    const double g = std::tan (3.141592653589793 * cutoff / sampleRate);
+    g = std::tan (3.141592653589793 * cutoff / sampleRate);
     first.setCoefficients (g, damping);
     second.setCoefficients (g, damping);
 }

@@ -16,6 +16,9 @@ void NotchFilter::setSampleRate (double sampleRateHz)
     if (! (sampleRateHz > 0.0))
         return;
     sampleRate = sampleRateHz;
+    resonanceAmountGlide.setSampleRate (sampleRate);
+    resonanceAmountGlide.finish();
+    feedback = 0.85 * resonanceAmountGlide.getCurrent();
     cutoff = clampVoiceFilterCutoff (cutoff, sampleRate);
     updateCoefficients();
 }
@@ -31,13 +34,28 @@ void NotchFilter::setCutoff (double cutoffHz) noexcept
 
 void NotchFilter::setResonance (double resonance) noexcept
 {
+    if (sounding)
+        resonanceAmountGlide.glideTo (resonanceAmount (resonance));
+    else
+        resonanceAmountGlide.jumpTo (resonanceAmount (resonance));
+    applyResonance();
+}
+
+void NotchFilter::applyResonance() noexcept
+{
     // Kept below 1 so the loop gain |f x notch| < 1 at every frequency.
-    feedback = 0.85 * resonanceAmount (resonance);
-    updateCoefficients();
+    feedback = 0.85 * resonanceAmountGlide.getCurrent();
+    feedbackGain = 1.0 / (1.0 - feedback * c);
 }
 
 double NotchFilter::getSample (double input) noexcept
 {
+    sounding = true;
+    if (resonanceAmountGlide.isGliding())
+    {
+        resonanceAmountGlide.next();
+        applyResonance();
+    }
     // The notch output is linear in this sample's input, so the feedback is solved in closed
     // form instead of being delayed by a sample.
     const double y = feedbackGain * (c * input - 2.0 * h * (s1 - g * s2));
@@ -49,6 +67,12 @@ void NotchFilter::reset() noexcept
 {
     s1 = 0.0;
     s2 = 0.0;
+    sounding = false;
+    if (resonanceAmountGlide.isGliding())
+    {
+        resonanceAmountGlide.finish();
+        applyResonance();
+    }
 }
 
 void NotchFilter::updateCoefficients() noexcept

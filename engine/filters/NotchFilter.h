@@ -2,6 +2,7 @@
 // State-variable notch with its own output fed back into its input: the feedback narrows the
 // notch as the resonance rises, and the output is scaled back by (1 - f).
 #include "engine/filters/FilterInterface.h"
+#include "engine/filters/ParameterGlide.h"
 
 namespace tormeldrizzek
 {
@@ -15,6 +16,7 @@ public:
     void setSampleRate (double sampleRateHz) override;
     void setCutoff (double cutoffHz) noexcept override;
     double getCutoff() const noexcept override { return cutoff; }
+    // Takes effect at once on a silent filter; while it sounds the resonance glides over 5 ms.
     void setResonance (double resonance) noexcept override;
     double getSample (double input) noexcept override;
     void reset() noexcept override;
@@ -22,6 +24,7 @@ public:
 
 private:
     void updateCoefficients() noexcept;
+    void applyResonance() noexcept;
 
     double g = 0.0;
     double h = 1.0;
@@ -31,5 +34,7 @@ private:
     double s1 = 0.0, s2 = 0.0;
     double cutoff = 1000.0;
     double sampleRate = 44100.0;
+    ParameterGlide resonanceAmountGlide; // q, 0..1
+    bool sounding = false;
 };
 } // namespace tormeldrizzek

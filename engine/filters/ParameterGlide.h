@@ -1,5 +1,5 @@
 #pragma once
-// A filter setting that moves to a new value along a straight line over a few milliseconds, so a
+// A filter setting that moves to a new value along a smooth curve over a few milliseconds, so a
 // control read once per block changes the coefficients without a step in the sound.
 #include <algorithm>
 #include <cmath>
@@ -9,8 +9,8 @@ namespace tormeldrizzek
 class ParameterGlide
 {
 public:
-    // Long enough that a full-range resonance jump under a steady tone stays below the tone's own
-    // sample steps, short enough to follow automation within a typical host block.
+    // Long enough that a full-range resonance jump under a steady tone adds no step beyond the
+    // tone's own, short enough to follow automation within a typical host block.
     static constexpr double glideSeconds = 0.005;
 
     // Length of one glide at this rate; a rate that is not positive keeps the previous length.
@@ -33,9 +33,9 @@ public:
     {
         if (value == target)
             return;
+        start = current;
         target = value;
         remaining = length;
-        step = (target - current) / remaining;
     }
 
     // Ends a running glide on its target.
@@ -43,13 +43,19 @@ public:
 
     bool isGliding() const noexcept { return remaining > 0; }
 
-    // One sample along the line; the last one lands exactly on the target.
+    // One sample along an S-curve (smoothstep): starting and ending with zero slope, the glide
+    // does not kick a resonant filter into ringing. The last sample lands exactly on the target.
     double next() noexcept
     {
         if (--remaining > 0)
-            current += step;
+        {
+            const double t = 1.0 - (double) remaining / length;
+            current = start + (target - start) * (t * t * (3.0 - 2.0 * t));
+        }
         else
+        {
             jumpTo (target);
+        }
         return current;
     }
 
@@ -58,8 +64,8 @@ public:
 
 private:
     double current = 0.0;
+    double start = 0.0;
     double target = 0.0;
-    double step = 0.0;
     int remaining = 0;
     int length = 221; // 5 ms at 44.1 kHz until a rate is set
 };

@@ -1,5 +1,7 @@
 #include "engine/filters/TeeBeeFilter.h"
 
+#include "engine/filters/FilterMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -48,6 +50,9 @@ void TeeBeeFilter::setSampleRate (double sampleRateHz)
         twoPiOverSampleRate = twoPi / sampleRate;
     }
     feedbackHighpass.setSampleRate (sampleRate);
+    resonanceSkewed.setSampleRate (sampleRate);
+    resonanceSkewed.finish();
+    cutoff = clampVoiceFilterCutoff (cutoff, sampleRate, 200.0);
     calculateCoefficientsExact();
 }
 
@@ -56,7 +61,7 @@ void TeeBeeFilter::setCutoff (double cutoffHz) noexcept
     // Compared before clamping: an out-of-range value is clamped and recomputed each call.
     if (cutoffHz == cutoff)
         return;
-    cutoff = cutoffHz > 200.0 ? std::min (cutoffHz, 20000.0) : 200.0;
+    cutoff = clampVoiceFilterCutoff (cutoffHz, sampleRate, 200.0);
     calculateCoefficientsApprox4();
 }
 
@@ -66,12 +71,22 @@ void TeeBeeFilter::setResonance (double resonance) noexcept
     // grows without bound and the ladder turns unstable.
     const double r = resonance > 0.0 ? std::min (resonance, 100.0) : 0.0;
     resonanceRaw = r / 100.0;
-    resonanceSkewed = (1.0 - std::exp (-3.0 * resonanceRaw)) / 0.950212931632136;
+    const double skewed = (1.0 - std::exp (-3.0 * resonanceRaw)) / 0.950212931632136;
+    if (sounding)
+        resonanceSkewed.glideTo (skewed);
+    else
+        resonanceSkewed.jumpTo (skewed);
     calculateCoefficientsApprox4();
 }
 
 double TeeBeeFilter::getSample (double input) noexcept
 {
+    sounding = true;
+    if (resonanceSkewed.isGliding())
+    {
+        resonanceSkewed.next();
+        applyResonanceToApprox4();
+    }
     const double b0 = stageCoefficient;
     const double y0 = input - feedbackHighpass.getSample (feedbackFactor * y4);
     y1 += 2.0 * b0 * (y0 - y1 + y2);
@@ -85,18 +100,31 @@ void TeeBeeFilter::reset() noexcept
 {
     y1 = y2 = y3 = y4 = 0.0;
     feedbackHighpass.reset();
+    sounding = false;
+    if (resonanceSkewed.isGliding())
+    {
+        resonanceSkewed.finish();
+        applyResonanceToApprox4();
+    }
 }
 
 void TeeBeeFilter::calculateCoefficientsApprox4() noexcept
 {
-    const double r = resonanceSkewed;
     const double wc = twoPiOverSampleRate * cutoff;
     const double fx = wc * 0.7071067811865476 / twoPi; // cutoff / (sqrt 2 x rate)
 
     // Fitted stage coefficient and feedback polynomial of the diode ladder.
     stageCoefficient = (0.00045522346 + 6.1922189 * fx) / (1.0 + 12.358354 * fx + 4.4156345 * fx * fx);
-    const double p = ((((((fx + 7198.6997) * fx - 5837.7917) * fx - 476.47308) * fx + 614.95611) * fx
-                       + 213.87126) * fx + 16.998792);
+    feedbackPolynomial = ((((((fx + 7198.6997) * fx - 5837.7917) * fx - 476.47308) * fx + 614.95611) * fx
+                           + 213.87126) * fx + 16.998792);
+    applyResonanceToApprox4();
+}
+
+// The resonance's share of the fitted coefficients: cheap enough to run every sample of a glide.
+void TeeBeeFilter::applyResonanceToApprox4() noexcept
+{
+    const double r = resonanceSkewed.getCurrent();
+    const double p = feedbackPolynomial;
     feedbackFactor = p * r;
     // Makes up the passband loss that the feedback causes.
     outputFactor = ((p * 0.058823529411764705 - 1.0) * r + 1.0) * (1.0 + r);
@@ -108,7 +136,7 @@ void TeeBeeFilter::calculateCoefficientsExact() noexcept
     const double s = std::sin (wc);
     const double c = std::cos (wc);
     const double t = std::tan (0.25 * (wc - pi));
-    const double r = resonanceSkewed;
+    const double r = resonanceSkewed.getCurrent();
 
     const double a1 = r * t / (s - c * t) - (1.0 - r) * std::exp (-wc);
     poleCoefficient = a1;

@@ -3,6 +3,7 @@
 // fed back through a 150 Hz high-pass, coefficients from fitted approximations so the cutoff
 // can move every sample without trigonometry.
 #include "engine/filters/FilterInterface.h"
+#include "engine/filters/ParameterGlide.h"
 
 namespace tormeldrizzek
 {
@@ -27,8 +28,11 @@ public:
     TeeBeeFilter() noexcept;
 
     void setSampleRate (double sampleRateHz) override;
+    // Clamped to 200 Hz .. min(0.45 rate, 20 kHz): the fitted coefficients turn the ladder
+    // unstable at full resonance from about 0.456 of the rate.
     void setCutoff (double cutoffHz) noexcept override;
     double getCutoff() const noexcept override { return cutoff; }
+    // Takes effect at once on a silent filter; while it sounds the resonance glides over 5 ms.
     void setResonance (double resonance) noexcept override;
     double getSample (double input) noexcept override;
     void reset() noexcept override;
@@ -36,6 +40,7 @@ public:
 
 private:
     void calculateCoefficientsApprox4() noexcept;
+    void applyResonanceToApprox4() noexcept;
     void calculateCoefficientsExact() noexcept;
 
     double stageCoefficient = 1.0; // b0
@@ -45,9 +50,11 @@ private:
     double outputFactor = 1.0;   // g
     double cutoff = 1000.0;
     double resonanceRaw = 0.0;
-    double resonanceSkewed = 0.0;
+    ParameterGlide resonanceSkewed;
+    double feedbackPolynomial = 0.0; // P of the fit, which depends on the cutoff only
     double sampleRate = 44100.0;
     double twoPiOverSampleRate = 6.283185307179586 / 44100.0;
     FeedbackHighpass feedbackHighpass;
+    bool sounding = false;
 };
 } // namespace tormeldrizzek

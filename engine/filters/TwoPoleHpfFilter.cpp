@@ -16,7 +16,10 @@ void TwoPoleHpfFilter::setSampleRate (double sampleRateHz)
     if (! (sampleRateHz > 0.0))
         return;
     sampleRate = sampleRateHz;
+    resonanceAmountGlide.setSampleRate (sampleRate);
+    resonanceAmountGlide.finish();
     cutoff = clampVoiceFilterCutoff (cutoff, sampleRate);
+    applyResonance();
     updateCoefficients();
 }
 
@@ -31,21 +34,45 @@ void TwoPoleHpfFilter::setCutoff (double cutoffHz) noexcept
 
 void TwoPoleHpfFilter::setResonance (double resonance) noexcept
 {
-    k = 1.0 / (7.5 * resonanceAmount (resonance) + 0.5);
+    if (sounding)
+        resonanceAmountGlide.glideTo (resonanceAmount (resonance));
+    else
+        resonanceAmountGlide.jumpTo (resonanceAmount (resonance));
+    applyResonance();
+}
+
+void TwoPoleHpfFilter::applyResonance() noexcept
+{
+    k = 1.0 / (7.5 * resonanceAmountGlide.getCurrent() + 0.5);
     // Below k = sqrt 2 the high-pass response peaks at 1 / (k sqrt(1 - k^2/4)); undo that peak.
     peakGain = k >= 1.4142135623730951 ? 1.0 : k * std::sqrt (1.0 - 0.25 * k * k);
-    updateCoefficients();
+    h = 1.0 / (1.0 + g * k + g * g);
 }
 
 double TwoPoleHpfFilter::getSample (double input) noexcept
 {
-    return stateVariableStep (input, g, k, h, s1, s2).high * peakGain;
+    sounding = true;
+    if (resonanceAmountGlide.isGliding())
+    {
+        resonanceAmountGlide.next();
+        applyResonance();
+    }
+    // The peak correction scales the input rather than the output: the same for a steady
+    // setting, but when the resonance falls the energy stored in the high-Q state is not
+    // multiplied up by a correction that rises faster than that energy dies away.
+    return stateVariableStep (input * peakGain, g, k, h, s1, s2).high;
 }
 
 void TwoPoleHpfFilter::reset() noexcept
 {
     s1 = 0.0;
     s2 = 0.0;
+    sounding = false;
+    if (resonanceAmountGlide.isGliding())
+    {
+        resonanceAmountGlide.finish();
+        applyResonance();
+    }
 }
 
 void TwoPoleHpfFilter::updateCoefficients() noexcept

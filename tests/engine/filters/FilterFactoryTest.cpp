@@ -173,5 +173,39 @@ TEST (FilterFactory, ExtremeInputsGiveFiniteOutputForEveryType)
                     EXPECT_TRUE (std::isfinite (filter->getCutoff()) || type == 1) << type;
                 }
 }
+
+TEST (FilterFactory, NoFilterBlowsUpAtAnyRateCutoffOrResonance)
+{
+    // A full-scale sawtooth through every setting: a stable filter keeps the output within its
+    // impulse response's L1 norm (a few hundred at the sharpest), an unstable one runs off to
+    // 1e38 and then NaN within a fraction of a second.
+    const double rates[] = { 22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 };
+    const double cutoffs[] = { 20.0, 200.0, 1000.0, 5000.0, 8000.0, 10000.0, 12000.0, 14000.0, 16000.0, 18000.0, 20000.0, 30000.0 };
+    const double resonances[] = { 0.0, 50.0, 90.0, 95.0, 100.0 };
+    for (FilterType type = 0; type < filterTypeCount; ++type)
+        for (double rate : rates)
+            for (double cutoff : cutoffs)
+                for (double resonance : resonances)
+                {
+                    auto filter = createFilterOfType (type);
+                    filter->setSampleRate (rate);
+                    filter->setResonance (resonance);
+                    filter->setCutoff (cutoff);
+                    const double step = 110.0 / rate;
+                    double phase = 0.0, peak = 0.0;
+                    const int length = (int) (0.5 * rate);
+                    for (int i = 0; i < length && std::isfinite (peak); ++i)
+                    {
+                        phase += step;
+                        if (phase >= 1.0)
+                            phase -= 1.0;
+                        const double y = filter->getSample (2.0 * phase - 1.0);
+                        peak = std::isfinite (y) ? std::max (peak, std::abs (y)) : y;
+                    }
+                    EXPECT_TRUE (std::isfinite (peak) && peak < 1.0e4)
+                        << "type " << type << " at " << rate << " Hz, cutoff " << cutoff << ", resonance " << resonance
+                        << ": peak " << peak;
+                }
+}
 } // namespace
 } // namespace tormeldrizzek

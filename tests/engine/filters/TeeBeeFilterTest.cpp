@@ -58,15 +58,17 @@ double expectedGain (double f, double rate, double b0, double k, double g)
     return std::abs (2.0 * g * y[3]);
 }
 
-TEST (TeeBeeFilter, CutoffIsClampedTo200Through20000HzAtEveryRate)
+TEST (TeeBeeFilter, CutoffIsClampedTo200HzAndToTheRatesUpperLimit)
 {
+    // The fitted coefficients hold the ladder stable at full resonance only up to about 0.456 of
+    // the rate, so the top of the range is 0.45 of the rate, never above 20 kHz.
     for (double rate : { 22050.0, 44100.0, 96000.0 })
     {
         auto filter = makeFilter (rate, 50.0, 1000.0);
         filter.setCutoff (100.0);
         EXPECT_EQ (filter.getCutoff(), 200.0);
         filter.setCutoff (25000.0);
-        EXPECT_EQ (filter.getCutoff(), 20000.0);
+        EXPECT_EQ (filter.getCutoff(), std::min (0.45 * rate, 20000.0));
         filter.setCutoff (4321.0);
         EXPECT_EQ (filter.getCutoff(), 4321.0);
     }
