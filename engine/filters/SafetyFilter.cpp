@@ -40,6 +40,15 @@ void SafetyFilter::process (float* const* channels, int numChannels, int bufferL
         {
             const float x = data[i];
             const float y = r * y1 + (x - x1);
+            if (! std::isfinite (y))
+            {
+                // A NaN or infinity would otherwise stay in the DC blocker for good: this sample
+                // is silenced and the blocker starts afresh from the next one.
+                data[i] = 0.0f;
+                x1 = 0.0f;
+                y1 = 0.0f;
+                continue;
+            }
             x1 = x;
             y1 = y;
             data[i] = y;

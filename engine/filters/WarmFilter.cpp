@@ -44,7 +44,15 @@ void WarmFilter::process (float* const* channels, int numChannels, int bufferLen
         for (int i = startSample; i < end; ++i)
         {
             const float x = data[i];
-            const float y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            float y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            if (! std::isfinite (y))
+            {
+                // One NaN or infinity would otherwise live on in the recursion for good: this
+                // sample is silenced and the filter starts afresh from the next one.
+                data[i] = 0.0f;
+                x1 = x2 = y1 = y2 = 0.0f;
+                continue;
+            }
             x2 = x1;
             x1 = x;
             y2 = y1;

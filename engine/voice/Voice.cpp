@@ -25,6 +25,14 @@ double velocityGainTarget(float velocity) noexcept
         return 1.0;
     return std::pow(10.0, -2.0 * (1.0 - g));
 }
+
+bool hasNonFinite(const float* buffer, int n) noexcept
+{
+    bool found = false;
+    for (int i = 0; i < n; ++i)
+        found |= !std::isfinite(buffer[i]);
+    return found;
+}
 } // namespace
 
 double fastExp2(double x) noexcept
@@ -100,6 +108,15 @@ void Voice::render(float* buffer, int n, float* scale, int scaleCapacity) noexce
         renderFilter(buffer, n, scale);
     ampEnvelope.renderNextBlock(buffer, n);
     applyVelocityGain(buffer, n);
+    // A model or filter that blew up would carry its NaN or infinity on for good, and into the
+    // output filters: this block of the voice is dropped and the voice starts clean, silent.
+    if (hasNonFinite(buffer, n))
+    {
+        std::fill(buffer, buffer + n, 0.0f);
+        if (oscillator != nullptr)
+            oscillator->reset();
+        silence();
+    }
 }
 
 // The interface's defaults for planes and frequency scale do nothing (the three-argument plane

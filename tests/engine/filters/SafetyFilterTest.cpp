@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace tormeldrizzek
@@ -98,6 +99,38 @@ TEST (SafetyFilter, ExtremeInputsStayFinite)
             for (int start = 0; start < 8192; start += 1000)
                 filter.process (channels, 2, 8192, start, 1000);
             ASSERT_TRUE (measure::allFinite (a.data(), a.size()) && measure::allFinite (b.data(), b.size())) << rate << ", signal " << signal;
+        }
+}
+
+TEST (SafetyFilter, RecoversOnTheSampleAfterANonFiniteOne)
+{
+    // Once a NaN or infinity has passed, a DC blocker's state would hold it for good; instead
+    // the sample is silenced and from the next one on the blocker runs as one started afresh.
+    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity() };
+    for (float value : bad)
+        for (int at : { 0, 700, 4095 })
+        {
+            const int length = 4096;
+            std::vector<float> data ((std::size_t) length);
+            for (int i = 0; i < length; ++i)
+                data[(std::size_t) i] = (float) (0.2 + 0.5 * std::sin (0.02 * i)); // with an offset to block
+            data[(std::size_t) at] = value;
+            std::vector<float> fresh (data.begin() + at + 1, data.end());
+
+            SafetyFilter filter, reference;
+            filter.prepare (44100.0, 1);
+            reference.prepare (44100.0, 1);
+            float* channels[] = { data.data() };
+            for (int start = 0; start < length; start += 512)
+                filter.process (channels, 1, length, start, 512);
+            float* referenceChannels[] = { fresh.data() };
+            reference.process (referenceChannels, 1, (int) fresh.size(), 0, (int) fresh.size());
+
+            ASSERT_TRUE (measure::allFinite (data.data(), data.size())) << "at " << at << ", " << value;
+            EXPECT_EQ (data[(std::size_t) at], 0.0f);
+            for (std::size_t i = 0; i < fresh.size(); ++i)
+                ASSERT_EQ (data[(std::size_t) at + 1 + i], fresh[i]) << "at " << at << ", " << value << ", sample " << i;
         }
 }
 } // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace tormeldrizzek
@@ -193,6 +194,38 @@ TEST (WarmFilter, ExtremeInputsStayFinite)
                 for (auto& channel : buffer.data)
                     ASSERT_TRUE (measure::allFinite (channel.data(), channel.size())) << rate << " Hz, mode " << mode << ", signal " << signal;
             }
+}
+
+TEST (WarmFilter, RecoversOnTheSampleAfterANonFiniteOne)
+{
+    // A NaN or infinity in the voice sum is silenced, and from the next sample on the filter runs
+    // exactly as one started afresh there: nothing of the bad value lingers in its state.
+    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity() };
+    for (float value : bad)
+        for (int mode = 0; mode <= 5; ++mode)
+        {
+            const int length = 4096, at = 1500;
+            Buffer buffer (1, length), fresh (1, length - at - 1);
+            for (int i = 0; i < length; ++i)
+                buffer.data[0][(std::size_t) i] = (float) (0.5 * std::sin (0.03 * i));
+            buffer.data[0][at] = value;
+            std::copy (buffer.data[0].begin() + at + 1, buffer.data[0].end(), fresh.data[0].begin());
+
+            WarmFilter filter, reference;
+            filter.prepare (48000.0, 1);
+            reference.prepare (48000.0, 1);
+            filter.setMode (mode);
+            reference.setMode (mode);
+            for (int start = 0; start < length; start += 512)
+                filter.process (buffer.channels(), 1, length, start, 512);
+            reference.process (fresh.channels(), 1, fresh.length(), 0, fresh.length());
+
+            ASSERT_TRUE (measure::allFinite (buffer.data[0].data(), (std::size_t) length)) << "mode " << mode << ", " << value;
+            EXPECT_EQ (buffer.data[0][at], 0.0f);
+            for (int i = 0; i < fresh.length(); ++i)
+                ASSERT_EQ (buffer.data[0][(std::size_t) (at + 1 + i)], fresh.data[0][(std::size_t) i]) << "mode " << mode << ", " << value << ", sample " << i;
+        }
 }
 } // namespace
 } // namespace tormeldrizzek
