@@ -1,6 +1,7 @@
 #include "engine/oscillators/SplitStringOscillator.h"
 
 #include "engine/oscillators/PluckExcitation.h"
+#include "engine/oscillators/SplitStringTuning.h"
 #include "engine/oscillators/StringResonance.h"
 
 #include <algorithm>
@@ -89,7 +90,10 @@ void SplitStringOscillator::prepare(double newSampleRate, int maximumBlockSize)
     seg2ToJunction.assign(static_cast<std::size_t>(capacity), 0.0f);
     pluckBuffer.assign(2 * static_cast<std::size_t>(capacity), 0.0f);
     delaySmoothing = std::exp(-1.0 / (glideSeconds * sampleRate));
+    designRatio = 1.0;
     retune();
+    renderedJunction = static_cast<float>(junction);
+    renderedBrightness = static_cast<float>(brightness);
     writeIndex = 0;
     lastOutput = 0.0f;
     plucked = false;
@@ -212,18 +216,32 @@ void SplitStringOscillator::updateDelayLengths() noexcept
         targetDelay2 = 0.0;
         return;
     }
-    // Half a period less a quarter sample: the loss filter's half-sample delay closes the loop.
-    double total = resonance * sampleRate / (twoPi * frequencyHz) - 0.25;
-    total = std::min(total, maximumDelay());
-    const double d1 = atLeastMinimumDelay(split1 * total);
-    targetDelay2 = atLeastMinimumDelay(total - d1);
-    targetDelay1 = atLeastMinimumDelay(total - targetDelay2);
+    SplitStringLoop loop;
+    loop.split1 = split1;
+    loop.split2 = split2;
+    loop.resonance = resonance;
+    loop.junction = junction;
+    loop.brightness = brightness;
+    loop.decay = decay;
+    const SplitStringDelays delays = designSplitStringDelays(loop, twoPi * frequencyHz / sampleRate, designRatio);
+    double d1 = delays.segment1;
+    double d2 = delays.segment2;
+    // Below about 20 Hz the string stops at its longest, split by the segments' shares.
+    if (!(d1 + d2 <= maximumDelay()))
+    {
+        d1 = atLeastMinimumDelay(split1 * maximumDelay());
+        d2 = maximumDelay() - d1;
+    }
+    targetDelay2 = atLeastMinimumDelay(d2);
+    targetDelay1 = atLeastMinimumDelay(d1);
 }
 
 void SplitStringOscillator::pluck() noexcept
 {
     delay1 = targetDelay1;
     delay2 = targetDelay2;
+    renderedJunction = static_cast<float>(junction);
+    renderedBrightness = static_cast<float>(brightness);
     const auto wholeSamples = [this](double delay) {
         if (!(delay > 0.0))
             return 0;
@@ -266,10 +284,13 @@ void SplitStringOscillator::renderNextBlock(float* out, int numSamples) noexcept
     const double smoothing = delaySmoothing;
     const double target1 = targetDelay1;
     const double target2 = targetDelay2;
-    const float k = static_cast<float>(junction);
+    // Junction and loss filter move from the last block's values to the new ones across this
+    // block, so a tension or brightness change does not step.
+    float k = renderedJunction;
+    const float junctionStep = (static_cast<float>(junction) - k) / static_cast<float>(numSamples);
+    float bright = renderedBrightness;
+    const float brightnessStep = (static_cast<float>(brightness) - bright) / static_cast<float>(numSamples);
     const float loss = static_cast<float>(decay);
-    const float bright = static_cast<float>(brightness);
-    const float dull = 1.0f - bright;
 
     float* s1To = seg1ToJunction.data();
     float* s1From = seg1FromJunction.data();
@@ -303,12 +324,14 @@ void SplitStringOscillator::renderNextBlock(float* out, int numSamples) noexcept
         const float ab = read(s2To, tap2);
         const float y = read(s2From, tap2);
 
+        k += junctionStep;
+        bright += brightnessStep;
         const float B = k * R + (1.0f - k) * ab;
         const float A = (1.0f + k) * R - k * ab;
 
         out[n] += outputGain * y;
 
-        float E = -loss * (0.5f * (last + y) * dull + bright * y);
+        float E = -loss * (0.5f * (last + y) * (1.0f - bright) + bright * y);
         if (std::abs(E) < denormalFloor)
             E = 0.0f;
         s1To[j] = -F;
@@ -323,6 +346,8 @@ void SplitStringOscillator::renderNextBlock(float* out, int numSamples) noexcept
 
     delay1 = d1;
     delay2 = d2;
+    renderedJunction = static_cast<float>(junction);
+    renderedBrightness = static_cast<float>(brightness);
     writeIndex = j;
     lastOutput = last;
 }
@@ -335,7 +360,13 @@ void SplitStringOscillator::setParameter(int index, float value) noexcept
     switch (index)
     {
         case 0: decay = std::clamp(0.9 + 0.0999 * v, 0.9, 0.9999); break;
-        case 2: brightness = v; break;
+        case 2:
+            if (v != brightness)
+            {
+                brightness = v;
+                retune(); // the loss filter's own delay follows the brightness
+            }
+            break;
         case 3:
         case 4:
         {

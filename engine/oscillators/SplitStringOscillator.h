@@ -91,6 +91,7 @@ private:
     double cachedJunction = -1.0;
     double targetDelay1 = 0.0;
     double targetDelay2 = 0.0;
+    double designRatio = 1.0; // design frequency over played frequency of the last retune
     double delay1 = 0.0;
     double delay2 = 0.0;
     double delaySmoothing = 0.0;
@@ -102,6 +103,8 @@ private:
     std::vector<float> pluckBuffer;
     int writeIndex = 0;
     float lastOutput = 0.0f;
+    float renderedJunction = 0.0f;   // the junction and brightness the last sample used
+    float renderedBrightness = 0.5f;
     bool plucked = false;
     LinearCongruentialRandom random;
 };

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <functional>
 #include <iterator>
 #include <limits>
@@ -25,8 +26,9 @@ constexpr double pi = 3.14159265358979323846;
 constexpr double rate = 44100.0;
 constexpr std::int64_t seed = 20240611;
 
-// A rate at which 440 Hz is 100.5 samples: half a period less a quarter sample is 50, so both
-// segments are 25 samples and (practically) no interpolation enters the loop.
+// A rate at which a loop of 100 samples plus the loss filter's delay plays close to 440 Hz; the
+// frequency that makes both segments exactly 25 samples leaves (practically) no interpolation in
+// the loop.
 constexpr double stringRate = 44220.0;
 
 // Normalised tuning control value for a key offset (the inverse of 256 v - 128).
@@ -43,6 +45,21 @@ double keyRatio(int offset)
 double cents(double measured, double expected)
 {
     return 1200.0 * std::log2(measured / expected);
+}
+
+// Phase delay in samples, at w radians per sample, of a linearly interpolated read of nominal
+// delay d: (1 - mu) x[n - m] + mu x[n - m - 1].
+double readPhaseDelay(double d, double w)
+{
+    const double m = std::floor(d), mu = d - m;
+    return m + std::atan2(mu * std::sin(w), 1.0 - mu + mu * std::cos(w)) / w;
+}
+
+// Phase delay of the pickup end's loss filter b + (1 - b)(1 + z^-1)/2 at w.
+double lossPhaseDelay(double brightness, double w)
+{
+    const std::complex<double> delayed = std::polar(1.0, -w);
+    return -std::arg(brightness + (1.0 - brightness) * 0.5 * (1.0 + delayed)) / w;
 }
 
 struct StringSetup
@@ -81,15 +98,18 @@ std::vector<float> render(SplitStringOscillator& osc, int count, int block = 441
     return tormeldrizzek::oscillatortest::render(osc, count, block);
 }
 
-// 440 Hz or the next representable frequencies above it, until rounding leaves both segments at
-// no more than 25 samples: the pluck's whole-sample pieces are then exactly 25 long.
-double twentyFiveSampleHz()
+// The frequency of a 100-sample loop plus the loss filter's (1 - b)/2 samples at brightness 0 or 1
+// (where that delay does not depend on the pitch), or the next representable frequencies above it,
+// until rounding leaves both segments at no more than 25 samples: the pluck's whole-sample pieces
+// are then exactly 25 long.
+double twentyFiveSampleHz(float brightness)
 {
-    double hz = 440.0;
+    double hz = stringRate / (100.0 + 0.5 * (1.0 - brightness));
     for (int i = 0; i < 1000; ++i, hz = std::nextafter(hz, 1e9))
     {
         SplitStringOscillator probe(seed);
         probe.prepare(stringRate, 64);
+        probe.setParameter(2, brightness);
         probe.setFrequencyHz(hz);
         if (probe.getTargetDelay1() <= 25.0 && probe.getTargetDelay2() <= 25.0)
             break;
@@ -169,7 +189,9 @@ TEST(SplitStringOscillatorTest, PlaneOffsetsOnlyWhenATuningIsSet)
     EXPECT_EQ(offsets[1], -5);
 }
 
-TEST(SplitStringOscillatorTest, UniformStringIsHalfAPeriodLessAQuarterSample)
+// The loop's phase at the played pitch is one whole period: four interpolated reads and the loss
+// filter's own delay (a quarter sample at the default brightness 0.5, at this pitch a little less).
+TEST(SplitStringOscillatorTest, UniformStringLoopHoldsOnePeriodOfPhase)
 {
     struct Case { float tension; int tuning1; int tuning2; };
     const Case cases[] = {
@@ -185,20 +207,33 @@ TEST(SplitStringOscillatorTest, UniformStringIsHalfAPeriodLessAQuarterSample)
         s.tuning2 = c.tuning2;
         setUp(osc, s);
         EXPECT_EQ(osc.getResonance(), pi);
-        const double total = 44100.0 / (2.0 * 441.0) - 0.25; // 49.75
-        EXPECT_NEAR(osc.getTargetDelay1() + osc.getTargetDelay2(), total, 1e-12);
+        const double w = 2.0 * pi * 441.0 / 44100.0;
+        const double p1 = readPhaseDelay(osc.getTargetDelay1(), w);
+        const double p2 = readPhaseDelay(osc.getTargetDelay2(), w);
+        const double loss = lossPhaseDelay(0.5, w);
+        EXPECT_NEAR(2.0 * p1 + 2.0 * p2 + loss, 100.0, 1e-9);
         if (c.tuning1 == 0 && c.tuning2 == 0)
         {
             EXPECT_EQ(osc.getSplit1(), 0.5);
-            EXPECT_EQ(osc.getTargetDelay1(), 24.875);
-            EXPECT_EQ(osc.getTargetDelay2(), 24.875);
+            if (c.tension == 0.0f)
+            {
+                EXPECT_EQ(osc.getTargetDelay1(), osc.getTargetDelay2());
+            }
+            else
+            {
+                // A reflecting junction: each half is a quarter period on its own, and the loss
+                // filter's delay belongs to segment 2.
+                EXPECT_NEAR(p1, 25.0, 1e-9);
+                EXPECT_NEAR(p2 + 0.5 * loss, 25.0, 1e-9);
+            }
         }
         else
         {
-            // Segment shares follow the planes' periods: 2^(-7/12) : 1.
+            // Segment shares follow the planes' periods: 2^(-7/12) : 1; through the transparent
+            // junction the loss filter's delay is shared like the lengths.
             const double q1 = 1.0 / keyRatio(c.tuning1);
             EXPECT_NEAR(osc.getSplit1(), q1 / (q1 + 1.0), 1e-12);
-            EXPECT_NEAR(osc.getTargetDelay1(), osc.getSplit1() * total, 1e-9);
+            EXPECT_NEAR(p1 + 0.5 * loss * osc.getSplit1(), osc.getSplit1() * 50.0, 1e-9);
         }
     }
 }
@@ -239,6 +274,79 @@ TEST(SplitStringOscillatorTest, TensionWithUnequalSegmentsKeepsThePlayedPitch)
     }
 }
 
+// The loop's pitch comes from its phase: the loss filter's delay depends on the brightness (and on
+// the pitch unless the brightness is 0 or 1), each interpolated read adds its own, and with tension
+// the loss filter belongs to segment 2 alone. The played pitch holds on every one of them.
+TEST(SplitStringOscillatorTest, PlayedPitchHoldsWithinThreeCentsFromA1ToC8)
+{
+    struct Setting { float tension; int tuning1; int tuning2; };
+    const Setting settings[] = { { 0.0f, 0, 0 }, { 1.0f, 0, 0 }, { 0.5f, 7, 0 }, { 1.0f, -5, 3 }, { 1.0f, 12, 0 }, { 0.3f, -5, 3 } };
+    const int notes[] = { 33, 40, 45, 57, 69, 76, 81, 93, 100, 105, 108 }; // A1 .. C8
+    for (double sampleRate : { 44100.0, 48000.0, 96000.0 })
+        for (float brightness : { 0.0f, 0.3f, 0.5f, 1.0f })
+            for (const auto& setting : settings)
+                for (int note : notes)
+                {
+                    const double hz = 440.0 * std::pow(2.0, (note - 69) / 12.0);
+                    SplitStringOscillator osc(seed);
+                    StringSetup s;
+                    s.sampleRate = sampleRate;
+                    s.hz = hz;
+                    s.brightness = brightness;
+                    s.tension = setting.tension;
+                    s.tuning1 = setting.tuning1;
+                    s.tuning2 = setting.tuning2;
+                    s.decayValue = 1.0f; // the longest ring: the clearest peak
+                    setUp(osc, s);
+                    // The first 24 periods (the highest notes die away within a few dozen): a Hann
+                    // window then separates the fundamental from its neighbours, and since the
+                    // weights of a decaying tone are all positive its peak stays on the pitch.
+                    const int window = static_cast<int>(24.0 * sampleRate / hz);
+                    const auto out = render(osc, window, 512);
+                    const double f = measure::peakFrequency(out.data(), static_cast<std::size_t>(window), sampleRate,
+                                                            hz * std::pow(2.0, -0.6 / 12.0), hz * std::pow(2.0, 0.6 / 12.0));
+                    EXPECT_NEAR(cents(f, hz), 0.0, 3.0) << sampleRate << " Hz rate, note " << note << ", brightness " << brightness
+                                                 << ", tension " << setting.tension << ", tunings " << setting.tuning1 << "/"
+                                                 << setting.tuning2;
+                }
+}
+
+// After two seconds at brightness 0 the string rings almost as a sine, whose own sample steps are
+// small; a junction that jumped at the block boundary would step every wave passing it at once,
+// while one that glides across the block leaves no step beyond the tone's own. (The loss filter
+// glides the same way, but a brightness jump moves its output by at most half of one sample step
+// of the tone, so it cannot click to begin with.)
+TEST(SplitStringOscillatorTest, TensionChangesGlideAcrossTheBlock)
+{
+    struct Case { float from, to, brightness; };
+    const Case cases[] = { { 0.0f, 1.0f, 0.0f }, { 1.0f, 0.0f, 0.0f }, { 0.2f, 0.9f, 0.3f } };
+    for (const auto& c : cases)
+    {
+        SplitStringOscillator osc(seed);
+        StringSetup s;
+        s.hz = 220.0;
+        s.brightness = c.brightness;
+        s.tuning1 = 7;
+        s.decayValue = 1.0f;
+        s.tension = c.from;
+        setUp(osc, s);
+        const auto largestStep = [](const std::vector<float>& x) {
+            double largest = 0.0;
+            for (std::size_t i = 1; i < x.size(); ++i)
+                largest = std::max(largest, static_cast<double>(std::abs(x[i] - x[i - 1])));
+            return largest;
+        };
+        render(osc, static_cast<int>(2.0 * rate) - 4410, 512);
+        const double before = largestStep(render(osc, 4410, 512));
+        osc.setParameter(5, c.to);
+        const double during = largestStep(render(osc, 4410, 512));
+        render(osc, 22050, 512);
+        const double after = largestStep(render(osc, 4410, 512));
+        EXPECT_LE(during, 2.0 * std::max(before, after))
+            << "tension " << c.from << " to " << c.to << ": steps " << before << " / " << after;
+    }
+}
+
 // For shares 1/3 and 2/3 the root has a closed form: with u = cot(w/3) and the double-angle
 // cotangent, cot(w/3) + r cot(2w/3) = 0 gives u^2 = r / (r + 2), and the mirrored string
 // cot(2w/3) + r cot(w/3) = 0 gives u^2 = 1 / (1 + 2r).
@@ -269,9 +377,11 @@ TEST(SplitStringOscillatorTest, DelaysFollowTheRootOfTheSplitString)
     const double root = 3.0 * std::atan(std::sqrt((r + 2.0) / r));
     EXPECT_NEAR(osc.getSplit1(), 1.0 / 3.0, 1e-12);
     EXPECT_NEAR(osc.getResonance(), root, 1e-12);
-    const double total = root * rate / (2.0 * pi * 220.0) - 0.25;
-    EXPECT_NEAR(osc.getTargetDelay1(), total / 3.0, 1e-9);
-    EXPECT_NEAR(osc.getTargetDelay2(), total * 2.0 / 3.0, 1e-9);
+    // At the played pitch each segment's one-way phase is its share of the root; the loss filter
+    // at segment 2's far end adds half its delay each way.
+    const double w = 2.0 * pi * 220.0 / rate;
+    EXPECT_NEAR(w * readPhaseDelay(osc.getTargetDelay1(), w), root / 3.0, 1e-9);
+    EXPECT_NEAR(w * (readPhaseDelay(osc.getTargetDelay2(), w) + 0.5 * lossPhaseDelay(0.5, w)), root * 2.0 / 3.0, 1e-9);
 }
 
 // With equal integer segment delays (25 samples each) the loop has no interpolation loss: every
@@ -291,7 +401,7 @@ TEST(SplitStringOscillatorTest, LossFilterSetsEachHarmonicsDecay)
         SplitStringOscillator osc(seed);
         StringSetup s;
         s.sampleRate = stringRate;
-        s.hz = twentyFiveSampleHz();
+        s.hz = twentyFiveSampleHz(c.brightness);
         s.brightness = c.brightness;
         s.decayValue = c.decayValue;
         setUp(osc, s);
@@ -414,7 +524,7 @@ TEST(SplitStringOscillatorTest, FirstPeriodIsTheDcFreeExcitationAndTheLoopRepeat
     SplitStringOscillator osc(seed);
     StringSetup s;
     s.sampleRate = stringRate;
-    s.hz = twentyFiveSampleHz();
+    s.hz = twentyFiveSampleHz(1.0f);
     s.brightness = 1.0f;
     s.decayValue = 1.0f;
     setUp(osc, s);
@@ -520,18 +630,21 @@ TEST(SplitStringOscillatorTest, DelaysGlideToANewPitchWithAFiveMillisecondTimeCo
     s.brightness = 0.0f;
     setUp(osc, s);
     render(osc, 441);
-    EXPECT_EQ(osc.getDelay1(), 24.875); // a pluck jumps to the target
+    const double plucked = osc.getDelay1();
+    EXPECT_EQ(plucked, osc.getTargetDelay1()); // a pluck jumps to the target
+    // A quarter of the 100-sample period less a quarter of the loss filter's half sample.
+    EXPECT_NEAR(readPhaseDelay(plucked, 2.0 * pi * 441.0 / rate), 24.875, 1e-12);
 
     osc.setFrequencyHz(882.0);
-    const double target = 44100.0 / (4.0 * 882.0) - 0.125; // half of 49.75 / 2 less the quarter
-    EXPECT_NEAR(osc.getTargetDelay1(), target, 1e-12);
-    EXPECT_EQ(osc.getDelay1(), 24.875); // nothing moves before the next sample
+    const double target = osc.getTargetDelay1();
+    EXPECT_NEAR(readPhaseDelay(target, 2.0 * pi * 882.0 / rate), 44100.0 / (4.0 * 882.0) - 0.125, 1e-12);
+    EXPECT_EQ(osc.getDelay1(), plucked); // nothing moves before the next sample
 
     const int steps = 220; // about 5 ms
     render(osc, steps, steps);
     const double a = std::exp(-1.0 / (0.005 * rate));
-    EXPECT_NEAR(osc.getDelay1(), target + (24.875 - target) * std::pow(a, steps), 1e-9);
-    EXPECT_NEAR(osc.getDelay2(), target + (24.875 - target) * std::pow(a, steps), 1e-9);
+    EXPECT_NEAR(osc.getDelay1(), target + (plucked - target) * std::pow(a, steps), 1e-9);
+    EXPECT_NEAR(osc.getDelay2(), target + (plucked - target) * std::pow(a, steps), 1e-9);
 
     render(osc, 4410);
     const auto out = render(osc, 22050);
