@@ -1,0 +1,103 @@
+// The voice filters through the processor: a resonance jump under a held sine glides instead of
+// clicking, and the diode ladder keeps sounding at low rates with its cutoff at the top of the range.
+#include "ProcessorTestSupport.h"
+#include "support/Measure.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace tormeldrizzek
+{
+namespace
+{
+constexpr int block = 512;
+
+struct Player
+{
+    explicit Player (double rate, FilterType filterType, int waveform = 0)
+    {
+        p.setClassicWaveform (waveform); // a sine by default: its own largest step is small and known
+        p.setFilterType (filterType);
+        p.prepareToPlay (rate, block);
+    }
+
+    void set (const char* id, float value)
+    {
+        auto* parameter = p.getParameterTree().getParameter (id);
+        ASSERT_NE (parameter, nullptr) << id;
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    std::vector<float> play (int blocks, bool noteOn = false)
+    {
+        std::vector<float> out;
+        juce::AudioBuffer<float> buffer (2, block);
+        for (int b = 0; b < blocks; ++b)
+        {
+            juce::MidiBuffer midi;
+            if (noteOn && b == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 100), 0);
+            p.processBlock (buffer, midi);
+            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
+        }
+        return out;
+    }
+
+    testsupport::IsolatedSettings settings;
+    TormelDrizzekProcessor p;
+};
+
+double largestStep (const std::vector<float>& x)
+{
+    double largest = 0.0;
+    for (std::size_t i = 1; i < x.size(); ++i)
+        largest = std::max (largest, (double) std::abs (x[i] - x[i - 1]));
+    return largest;
+}
+
+TEST (FilterSound, AResonanceJumpUnderAHeldSineStepsNoMoreThanTwiceItsOwnLargestStep)
+{
+    // 220 Hz under each filter, the resonance read once per block; the steady sound before and
+    // after the jump sets the sine's own largest step.
+    struct Case { FilterType type; float cutoff, from, to; };
+    const Case cases[] = { { 0, 600.0f, 0.0f, 100.0f }, { 0, 600.0f, 100.0f, 0.0f }, { 4, 220.0f, 100.0f, 0.0f },
+                           { 4, 220.0f, 0.0f, 100.0f }, { 2, 300.0f, 0.0f, 100.0f }, { 6, 330.0f, 100.0f, 0.0f } };
+    for (const auto& c : cases)
+    {
+        Player player (48000.0, c.type);
+        player.set ("cutoff", c.cutoff);
+        player.set ("resonance", c.from);
+        player.play (40, true);
+        const double before = largestStep (player.play (10));
+        player.set ("resonance", c.to);
+        const double during = largestStep (player.play (4));
+        player.play (40);
+        const double after = largestStep (player.play (10));
+        EXPECT_LE (during, 2.0 * std::max (before, after))
+            << "type " << c.type << ", resonance " << c.from << " to " << c.to << ": steady steps " << before << " / " << after;
+    }
+}
+
+TEST (FilterSound, TheDiodeLadderKeepsSoundingAtLowRatesWithItsCutoffAtTheTop)
+{
+    // A sawtooth, whose partials reach up to where the ladder's fitted coefficients would fail.
+    for (double rate : { 22050.0, 32000.0 })
+        for (float cutoff : { 12000.0f, 18000.0f })
+            for (float resonance : { 90.0f, 100.0f })
+            {
+                Player player (rate, 0, 4);
+                player.set ("cutoff", cutoff);
+                player.set ("resonance", resonance);
+                const auto out = player.play ((int) (rate / block), true);
+                EXPECT_TRUE (measure::allFinite (out.data(), out.size())) << rate << " Hz, cutoff " << cutoff << ", resonance " << resonance;
+                // Sounding at its usual level: neither running off nor silenced after a blow-up.
+                const double peak = measure::peak (out.data(), out.size());
+                EXPECT_GT (peak, 0.01) << rate << " Hz, cutoff " << cutoff << ", resonance " << resonance;
+                EXPECT_LT (peak, 1.0) << rate << " Hz, cutoff " << cutoff << ", resonance " << resonance;
+            }
+}
+} // namespace
+} // namespace tormeldrizzek
