@@ -42,6 +42,8 @@ const char* filterNames[filterTypeCount] = { "3-pole Diode LPF", "Bypass", "4-Po
 #else
 #define TD_OUT_OF_LINE
 #endif
+namespace filterbench
+{
 class ReferenceLadder final : public FilterInterface
 {
 public:
@@ -144,6 +146,7 @@ double ReferenceLadder::maximumCutoff() const noexcept
     const double b = std::sqrt (1.0 + 1.4142135623730951 * std::pow (k, 0.25) + std::sqrt (k));
     return std::min (5.5 * sampleRate / (2.0 * 3.141592653589793 * b), 20000.0);
 }
+} // namespace filterbench
 
 namespace
 {
@@ -235,7 +238,7 @@ int main (int argc, char** argv)
     double checksum = 0.0;
     for (int r = 0; r < 2; ++r)
     {
-        const Result result = run ([] { return std::unique_ptr<FilterInterface> (new ReferenceLadder()); }, rates[r], seconds);
+        const Result result = run ([] { return std::unique_ptr<FilterInterface> (new filterbench::ReferenceLadder()); }, rates[r], seconds);
         reference[r] = result.share;
         checksum += result.checksum;
     }
