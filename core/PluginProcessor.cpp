@@ -1,6 +1,7 @@
 #include "core/PluginProcessor.h"
 
 #include "core/Diagnostics.h"
+#include "core/ExternalXml.h"
 #include "core/PluginParameters.h"
 #include "core/PluginState.h"
 #include "core/SettingsFile.h"
@@ -63,14 +64,14 @@ TormelDrizzekProcessor::~TormelDrizzekProcessor()
 void TormelDrizzekProcessor::readSettings()
 {
     juce::String defaultPresetText;
-    {
-        juce::PropertiesFile settings (settingsFile::options (true));
-        defaultPresetText = settings.getValue ("defaultPreset", {});
-    }
+    if (auto settings = settingsFile::openForReading())
+        defaultPresetText = settings->getValue ("defaultPreset", {});
+    else
+        diagnostics::log ("the settings file holds text that cannot be read as XML; it is ignored.");
     juce::ValueTree startupChoice;
     if (defaultPresetText.isNotEmpty())
     {
-        if (auto xml = juce::parseXML (defaultPresetText))
+        if (auto xml = parseExternalXml (defaultPresetText))
             startupChoice = valueTreeFromXml (*xml);
         else
             diagnostics::log ("the default preset setting is not valid XML.");
@@ -82,8 +83,8 @@ void TormelDrizzekProcessor::readSettings()
         presetManager.setCurrent (startup->entry);
     }
 
-    juce::PropertiesFile settings (settingsFile::options (true));
-    sinePathSetting = settings.getValue ("sinePath", "auto");
+    const auto settings = settingsFile::openForReading();
+    sinePathSetting = settings != nullptr ? settings->getValue ("sinePath", "auto") : juce::String ("auto");
     AdditiveEngine::setSinePath (toUtf8 (sinePathSetting));
 }
 
@@ -629,8 +630,9 @@ void TormelDrizzekProcessor::applyPresetState (const juce::ValueTree& state)
     if (! hasStateRoot (state))
         return;
     auto copy = state.createCopy();
+    // Every Tuning node goes: a preset may carry more than one, and any left would be applied.
     if (tuningLocked)
-        if (auto tuning = copy.getChildWithName (tuningStateId); tuning.isValid())
+        for (auto tuning = copy.getChildWithName (tuningStateId); tuning.isValid(); tuning = copy.getChildWithName (tuningStateId))
             copy.removeChild (tuning, nullptr);
     auto oscillator = copy.getChildWithName (oscillatorStateId);
     if (oscillator.isValid())

@@ -108,6 +108,21 @@ TEST_F (PresetState, LockedTuningStaysWhenAPresetLoads)
     EXPECT_EQ (p.getTuningSource(), TuningSource::twelveEd2);
 }
 
+TEST_F (PresetState, LockedTuningIgnoresEveryTuningNodeOfAPreset)
+{
+    TormelDrizzekProcessor p;
+    auto preset = p.capturePresetState();
+    // The first node repeats the current tuning; a second one would switch to the built-in scale.
+    juce::ValueTree second (tuningStateId);
+    second.setProperty (tuningSourceIdPropertyId, "12ed2", nullptr);
+    preset.appendChild (second, nullptr);
+    ASSERT_EQ (p.getTuningSource(), TuningSource::scala);
+
+    p.setTuningLocked (true);
+    p.applyPresetState (preset);
+    EXPECT_EQ (p.getTuningSource(), TuningSource::scala);
+}
+
 TEST_F (PresetState, ForeignRootIsLoggedAndIgnored)
 {
     TormelDrizzekProcessor p;
