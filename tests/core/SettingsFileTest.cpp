@@ -8,6 +8,7 @@
 #include "editor/PluginEditor.h"
 #include "editor/PluginLookAndFeel.h"
 #include "editor/StatusBar.h"
+#include "editor/PanelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,28 +17,11 @@ using namespace tormeldrizzek::testsupport;
 
 namespace
 {
-template <typename T>
-T* findDescendant (juce::Component& parent)
-{
-    for (auto* child : parent.getChildren())
-    {
-        if (auto* match = dynamic_cast<T*> (child))
-            return match;
-        if (auto* deeper = findDescendant<T> (*child))
-            return deeper;
-    }
-    return nullptr;
-}
-
 juce::StringArray labelTexts (juce::Component& root)
 {
     juce::StringArray texts;
-    for (auto* child : root.getChildren())
-    {
-        if (auto* label = dynamic_cast<juce::Label*> (child))
-            texts.add (label->getText());
-        texts.addArray (labelTexts (*child));
-    }
+    for (auto* label : paneltest::descendantsOf<juce::Label> (root))
+        texts.add (label->getText());
     return texts;
 }
 } // namespace
@@ -59,8 +43,9 @@ TEST_F (SettingsFileTest, KeptHangInputsOpenThePluginAndItsWindow)
         IsolatedSettings settings (input.loadFileAsString());
         auto processor = std::make_unique<TormelDrizzekProcessor>();
         auto editor = std::make_unique<PluginEditor> (*processor);
-        auto* bar = findDescendant<StatusBar> (*editor);
-        ASSERT_NE (bar, nullptr);
+        const auto bars = paneltest::descendantsOf<StatusBar> (*editor);
+        ASSERT_EQ (bars.size(), 1u);
+        auto* bar = bars.front();
         // The stored default preset cannot be read, so there is none.
         EXPECT_FALSE (bar->presetBar.defaultPresetProvider().isValid());
         editor.reset();
