@@ -179,7 +179,7 @@ double AdditiveFX::processRowAt(const Row& row, double f0, const double* planes,
 {
     double r = row.base;
     if (s != 1.0)
-        r = std::pow(r, s);
+        r = stretchPowers.power(row.index, r, s);
     if (s == 1.0 && c <= 0.0 && offsetHz == 0.0)
         return r * f0;
     double f = f0 * r;
@@ -206,7 +206,7 @@ double AdditiveFX::processRowAt(const Row& row, double f0, const double* planes,
             }
         }
         if (applies)
-            f = c >= 1.0 ? target : f * std::pow(target / f, c);
+            f = c >= 1.0 ? target : f * conformPowers.power(row.index, target / f, c);
     }
     return f + row.index * offsetHz;
 }

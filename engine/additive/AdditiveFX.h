@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/additive/PowerCache.h"
 #include "engine/modulators/Envelope.h"
 
 #include <vector>
@@ -92,6 +93,9 @@ private:
     std::vector<float> stretchMotion;
     Envelope conformEnvelope;
     Envelope stretchEnvelope;
+    // Only a memory of std::pow results: it changes no value, so const reads may fill it.
+    mutable PowerCache stretchPowers;
+    mutable PowerCache conformPowers;
 };
 
 } // namespace tormeldrizzek
