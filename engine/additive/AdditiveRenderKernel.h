@@ -56,10 +56,16 @@ inline VU splatU(std::uint32_t x) noexcept
 
 inline VF splatF(float x) noexcept
 {
+#if defined(__AVX__) && TD_RENDER_WIDTH == 8
+    return bitcast<VF>(_mm256_set1_ps(x));
+#elif defined(__SSE2__) && TD_RENDER_WIDTH == 4
+    return bitcast<VF>(_mm_set1_ps(x));
+#else
     VF v {};
     for (int j = 0; j < W; ++j)
         v[j] = x;
     return v;
+#endif
 }
 
 inline VU lanes() noexcept
