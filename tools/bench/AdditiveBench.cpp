@@ -7,7 +7,7 @@
 // plainest renderer of this shape (32-bit phases, an odd polynomial sine, eight samples per AVX2
 // vector, a per-sample amplitude ramp, sums in partial order), which sets what this machine allows.
 //
-// Usage: td_bench_additive [seconds of audio per run, default 4]
+// Usage: td_bench_additive [seconds of audio per run, default 2]
 
 #include "engine/additive/AdditiveEngine.h"
 #include "engine/oscillators/ClassicOscillator.h"
@@ -199,48 +199,55 @@ const char* levelName(AdditiveEngine::Level level)
 
 int main(int argc, char** argv)
 {
-    const double seconds = argc > 1 ? std::atof(argv[1]) : 4.0;
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 2.0;
     if (!(seconds > 0.0))
     {
         std::fprintf(stderr, "The seconds of audio per run must be a positive number.\n");
         return 1;
     }
-    std::printf("24 voices x 512 partials, %.0f Hz, block %d, %.1f s of audio per run, one core\n", sampleRate,
-                blockSize, seconds);
-
-    double limit = 0.0;
+    // Each case and the limit kernel are timed in turn, three times each, and the fastest of
+    // each is kept: on a shared machine the fastest run is the one least disturbed by others.
+    constexpr int repeats = 3;
+    std::printf("24 voices x 512 partials, %.0f Hz, block %d, %.1f s of audio per run, best of %d, one core\n",
+                sampleRate, blockSize, seconds, repeats);
 #if TD_BENCH_HAS_LIMIT
     const bool limitRuns = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    // Timed before and after the renderer, so that a change of machine load shows as a spread.
-    const Result limitBefore = limitRuns ? runLimit(seconds) : Result { 0.0, 0.0, 0.0f };
-    limit = limitBefore.realTimeFactor;
+#else
+    const bool limitRuns = false;
 #endif
+    if (!limitRuns)
+        std::printf("limit kernel: not run (needs an x86-64 processor with AVX2 and FMA)\n");
 
-    std::printf("%-11s %-9s %-8s %16s %22s %14s %12s\n", "generator", "level", "motion", "real-time factor",
+    std::printf("%-11s %-9s %-8s %16s %22s %10s %12s\n", "generator", "level", "motion", "real-time factor",
                 "partial-samples / s", "x limit", "checksum");
+    double bestLimitOverall = 0.0;
     for (bool table : { true, false })
         for (AdditiveEngine::Level level :
              { AdditiveEngine::Level::baseline, AdditiveEngine::Level::fma, AdditiveEngine::Level::avx2 })
             for (Motion motion : { Motion::still, Motion::stretch, Motion::conform, Motion::scale })
             {
-                const Result r = run(table, level, motion, seconds);
-                std::printf("%-11s %-9s %-8s %16.4f %22.3e %14.2f %12.6g\n", table ? "table" : "polynomial",
-                            levelName(level), motionName(motion), r.realTimeFactor, r.partialSamplesPerSecond,
-                            limit > 0.0 ? r.realTimeFactor / limit : 0.0, static_cast<double>(r.checksum));
-            }
-
+                Result best { 0.0, 0.0, 0.0f };
+                double limit = 0.0;
+                for (int r = 0; r < repeats; ++r)
+                {
 #if TD_BENCH_HAS_LIMIT
-    if (limitRuns)
-    {
-        const Result limitAfter = runLimit(seconds);
-        std::printf("%-11s %-9s %-8s %16.4f %22.3e %14s %12.6g   (timed first; %.4f timed last)\n", "limit",
-                    "avx2", "ramp", limitBefore.realTimeFactor, limitBefore.partialSamplesPerSecond, "1.00",
-                    static_cast<double>(limitBefore.checksum), limitAfter.realTimeFactor);
-    }
-    else
-        std::printf("limit kernel: not run (this processor has no AVX2 with FMA)\n");
-#else
-    std::printf("limit kernel: not built for this processor\n");
+                    if (limitRuns)
+                    {
+                        const double l = runLimit(seconds).realTimeFactor;
+                        limit = limit > 0.0 && limit < l ? limit : l;
+                    }
 #endif
+                    const Result x = run(table, level, motion, seconds);
+                    if (best.realTimeFactor <= 0.0 || x.realTimeFactor < best.realTimeFactor)
+                        best = x;
+                }
+                bestLimitOverall = bestLimitOverall > 0.0 && bestLimitOverall < limit ? bestLimitOverall : limit;
+                std::printf("%-11s %-9s %-8s %16.4f %22.3e %10.2f %12.6g\n", table ? "table" : "polynomial",
+                            levelName(level), motionName(motion), best.realTimeFactor, best.partialSamplesPerSecond,
+                            limit > 0.0 ? best.realTimeFactor / limit : 0.0, static_cast<double>(best.checksum));
+            }
+    if (limitRuns)
+        std::printf("%-11s %-9s %-8s %16.4f   (fastest of all its runs; each row's ratio uses the limit timed beside it)\n",
+                    "limit", "avx2", "ramp", bestLimitOverall);
     return 0;
 }
