@@ -2,7 +2,7 @@
 // that all 512 partials sound, at 48 kHz in blocks of 256: still, with the stretch envelope
 // moving every block, with the conform envelope moving, and with a per-sample frequency scale
 // (what the pitch envelope and the glide hand the model). Prints, for each sine generator and
-// instruction-set level, the real-time factor on one core (render time / audio time), the
+// instruction-set level, the real-time factor on one core (processor time / audio time), the
 // partial-samples per second, and the ratio to a speed-limit kernel timed in the same run: the
 // plainest renderer of this shape (32-bit phases, an odd polynomial sine, eight samples per AVX2
 // vector, a per-sample amplitude ramp, sums in partial order), which sets what this machine allows.
@@ -12,7 +12,7 @@
 #include "engine/additive/AdditiveEngine.h"
 #include "engine/oscillators/ClassicOscillator.h"
 
-#include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +32,15 @@ constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 constexpr int voices = 24;
 constexpr int partials = 512;
+
+// Processor time of this thread: on a shared machine the wall clock also counts the time the
+// thread waits for a core, which is not what a figure for one core should hold.
+double cpuSeconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
 
 enum class Motion
 {
@@ -91,7 +100,7 @@ Result run(bool table, AdditiveEngine::Level level, Motion motion, double second
     std::vector<float> scale(blockSize);
     float checksum = 0.0f;
     long long partialSamples = 0;
-    const auto begin = std::chrono::steady_clock::now();
+    const double begin = cpuSeconds();
     for (int b = 0; b < blocks; ++b)
     {
         for (float& x : out)
@@ -108,7 +117,7 @@ Result run(bool table, AdditiveEngine::Level level, Motion motion, double second
         }
         checksum += out[static_cast<std::size_t>(b % blockSize)];
     }
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    const double elapsed = cpuSeconds() - begin;
     AdditiveEngine::overrideLevel(AdditiveEngine::Level::automatic);
     const double audio = static_cast<double>(blocks) * blockSize / sampleRate;
     return { elapsed / audio, static_cast<double>(partialSamples) / elapsed, checksum };
@@ -144,7 +153,7 @@ __attribute__((target("avx2,fma"))) Result runLimit(double seconds)
     const int blocks = static_cast<int>(seconds * sampleRate / blockSize);
     alignas(32) float out[blockSize];
     float checksum = 0.0f;
-    const auto begin = std::chrono::steady_clock::now();
+    const double begin = cpuSeconds();
     for (int b = 0; b < blocks; ++b)
     {
         for (float& x : out)
@@ -178,7 +187,7 @@ __attribute__((target("avx2,fma"))) Result runLimit(double seconds)
             }
         checksum += out[b % blockSize];
     }
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    const double elapsed = cpuSeconds() - begin;
     const double audio = static_cast<double>(blocks) * blockSize / sampleRate;
     const double partialSamples = static_cast<double>(blocks) * blockSize * voices * partials;
     return { elapsed / audio, partialSamples / elapsed, checksum };
