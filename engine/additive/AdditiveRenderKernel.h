@@ -3,11 +3,12 @@
 // file defines TD_RENDER_WIDTH (floats per vector) and TD_RENDER_NAMESPACE first. Everything
 // here has internal linkage so that the linker can never swap one level's copy for another's.
 //
-// Exactness: the vectors run across samples, never across partials, so every sample's partial
-// sum is still formed in slot order from 0; each lane performs the scalar reference's operations
-// (FastSine::table, FastSine::polynomial) in the same order, and -ffp-contract=off keeps the
-// compiler from fusing any multiply-add. Phases are integers, so closed forms and prefix sums
-// over them are exact. No standard-library inline function is used here (even the table comes in
+// Exactness: every lane performs the scalar reference's operations for one partial and one
+// sample (FastSine::table, FastSine::polynomial, the step rules) in the same order, and
+// -ffp-contract=off keeps the compiler from fusing any multiply-add. Every sample's partial sum
+// is formed in slot order from 0: where lanes hold partials (moving groups), the products are
+// transposed back to samples before they are added. Phases are integers, so closed forms and
+// running sums over them are exact, however they are grouped. No standard-library inline function is used here (even the table comes in
 // as a plain pointer), because a copy of one compiled with AVX2 must not serve the baseline.
 
 #include "engine/additive/AdditiveRender.h"
