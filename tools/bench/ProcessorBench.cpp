@@ -1,20 +1,40 @@
-// td_bench_processor: 24 held voices through the whole processor for every oscillator model and
-// every filter, at 48 kHz in 512-sample blocks; prints the real-time factor of each (render time
-// divided by audio time, on one core). Resynthesis plays a synthesised harmonic sample.
-//   td_bench_processor [seconds per case, default 3]
+// td_bench_processor: the whole processor under the loads users hit, on one core.
+//  1. The heavy load: 24 held notes 21..44, Classic sawtooth, Quality 512, with the partials
+//     still, with the overtone stretch, conform or pitch envelope moving, and still through each
+//     filter; at 48 and 96 kHz in 64- and 512-sample blocks. Printed as the real-time factor
+//     (time inside processBlock divided by audio time; 1.0 = one full core).
+//  2. Type changes under the heavy load: the longest single block while oscillator and filter
+//     types change, next to the longest block of the same run without one, at 48, 96 and
+//     192 kHz in 512-sample blocks.
+//  3. Every oscillator model through every filter, 24 voices, 48 kHz, 512-sample blocks.
+//   td_bench_processor [seconds per case, default 2] [--no-matrix]
 #include "core/PluginProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 using namespace tormeldrizzek;
 
 namespace
 {
-constexpr double rate = 48000.0;
-constexpr int block = 512;
+using Clock = std::chrono::steady_clock;
+
+double secondsSince (Clock::time_point start)
+{
+    return std::chrono::duration<double> (Clock::now() - start).count();
+}
+
+void setParameter (TormelDrizzekProcessor& p, const char* id, float value)
+{
+    if (auto* parameter = p.getParameterTree().getParameter (id))
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    else
+        std::fprintf (stderr, "no parameter %s\n", id);
+}
 
 juce::File makeSample()
 {
@@ -34,8 +54,161 @@ juce::File makeSample()
     return file;
 }
 
-double runCase (OscillatorType model, int filter, double seconds, const juce::File& sample)
+// ---------------------------------------------------------------- the heavy load
+
+enum class Motion
 {
+    still,
+    stretch,
+    conform,
+    pitch
+};
+
+// A processor playing the heavy load: Classic sawtooth at Quality 512, the envelope of the
+// moving case on a ten-second attack so it moves for the whole measurement.
+struct HeavyLoad
+{
+    TormelDrizzekProcessor p;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer none;
+    double rate;
+    int block;
+
+    HeavyLoad (double sampleRate, int blockSize, Motion motion, int filter)
+        : buffer (2, blockSize), rate (sampleRate), block (blockSize)
+    {
+        p.setOscillatorType (OscillatorType::classic);
+        p.setClassicWaveform (4); // sawtooth
+        p.setQuality (512);
+        p.setFilterType (filter);
+        setParameter (p, "sustain", 1.0f);
+        setParameter (p, "cutoff", 3000.0f);
+        setParameter (p, "resonance", 40.0f);
+        switch (motion)
+        {
+            case Motion::still: break;
+            case Motion::stretch:
+                setParameter (p, "stretchEnvAmount", 1.0f);
+                setParameter (p, "stretchAttack", 10.0f);
+                break;
+            case Motion::conform:
+                setParameter (p, "conformAmount", 50.0f);
+                setParameter (p, "conformEnvAmount", 50.0f);
+                setParameter (p, "conformEnvAttack", 10.0f);
+                break;
+            case Motion::pitch:
+                setParameter (p, "pitchEnvAmount", 1200.0f);
+                setParameter (p, "pitchEnvAttack", 10.0f);
+                setParameter (p, "pitchEnvSustain", 1.0f);
+                break;
+        }
+        p.prepareToPlay (rate, block);
+        juce::MidiBuffer notes;
+        for (int note = 21; note <= 44; ++note)
+            notes.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+        p.processBlock (buffer, notes);
+        // Past the attacks, so every case measures sounding partials.
+        for (int i = 0; i < (int) (0.05 * rate / block) + 1; ++i)
+            p.processBlock (buffer, none);
+    }
+
+    // Seconds spent inside this one block.
+    double timeBlock()
+    {
+        const auto start = Clock::now();
+        p.processBlock (buffer, none);
+        return secondsSince (start);
+    }
+
+    double realTimeFactor (double seconds)
+    {
+        const int blocks = juce::jmax (1, (int) (seconds * rate / block));
+        double spent = 0.0;
+        for (int b = 0; b < blocks; ++b)
+            spent += timeBlock();
+        return spent / (blocks * block / rate);
+    }
+};
+
+void printHeavyLoad (double seconds)
+{
+    const char* filters[] = { "TeeBee", "Bypass", "BPF", "Ladder", "HPF", "Formant", "Notch", "Comb" };
+    struct Case
+    {
+        const char* name;
+        Motion motion;
+        int filter;
+    };
+    std::vector<Case> cases { { "still partials", Motion::still, 1 },
+                              { "stretch env moving", Motion::stretch, 1 },
+                              { "conform env moving", Motion::conform, 1 },
+                              { "pitch env moving", Motion::pitch, 1 } };
+    for (int f = 0; f < 8; ++f)
+        if (f != 1)
+            cases.push_back ({ filters[f], Motion::still, f });
+
+    std::printf ("24 held notes 21-44, Classic sawtooth, Quality 512: real-time factor (1.0 = one full core)\n");
+    std::printf ("%-22s%12s%12s%12s%12s\n", "", "48k/64", "48k/512", "96k/64", "96k/512");
+    for (const auto& c : cases)
+    {
+        std::printf ("%-22s", c.name);
+        for (const double rate : { 48000.0, 96000.0 })
+            for (const int block : { 64, 512 })
+            {
+                HeavyLoad load (rate, block, c.motion, c.filter);
+                std::printf ("%12.3f", load.realTimeFactor (seconds));
+                std::fflush (stdout);
+            }
+        std::printf ("\n");
+    }
+}
+
+// ---------------------------------------------------------------- type changes
+
+// Under the heavy load, changes the oscillator type (through every model) and the filter type
+// (through every filter) on this thread, as the editor does, rendering a quarter second of
+// blocks after each; prints the longest block of those runs and the longest block of as many
+// ordinary blocks.
+void printTypeChanges (int repeats)
+{
+    std::printf ("\nType changes under the heavy load, 512-sample blocks: longest single block in ms\n");
+    std::printf ("%-10s%14s%14s%14s%12s\n", "rate", "no change", "osc change", "filter change", "block lasts");
+    for (const double rate : { 48000.0, 96000.0, 192000.0 })
+    {
+        constexpr int block = 512;
+        HeavyLoad load (rate, block, Motion::still, 1);
+        const int blocksAfter = (int) (0.25 * rate / block) + 1;
+        double ordinary = 0.0, oscillator = 0.0, filter = 0.0;
+        int ordinaryBlocks = 0;
+        for (int r = 0; r < repeats; ++r)
+        {
+            for (int t = 1; t <= numOscillatorTypes; ++t)
+            {
+                load.p.setOscillatorType ((OscillatorType) (t % numOscillatorTypes));
+                for (int b = 0; b < blocksAfter; ++b)
+                    oscillator = std::max (oscillator, load.timeBlock());
+                for (int b = 0; b < blocksAfter; ++b, ++ordinaryBlocks)
+                    ordinary = std::max (ordinary, load.timeBlock());
+            }
+            for (int f = 0; f <= filterTypeCount; ++f)
+            {
+                load.p.setFilterType ((f + 2) % filterTypeCount);
+                for (int b = 0; b < blocksAfter; ++b)
+                    filter = std::max (filter, load.timeBlock());
+            }
+        }
+        std::printf ("%-10.0f%14.3f%14.3f%14.3f%12.3f\n", rate, 1000.0 * ordinary, 1000.0 * oscillator,
+                     1000.0 * filter, 1000.0 * block / rate);
+        std::fflush (stdout);
+    }
+}
+
+// ---------------------------------------------------------------- every model, every filter
+
+double runMatrixCase (OscillatorType model, int filter, double seconds, const juce::File& sample)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
     TormelDrizzekProcessor p;
     p.setOscillatorType (model);
     p.setFilterType (filter);
@@ -59,27 +232,18 @@ double runCase (OscillatorType model, int filter, double seconds, const juce::Fi
     p.processBlock (buffer, notes);
     const int blocks = (int) (seconds * rate / block);
     juce::MidiBuffer none;
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = Clock::now();
     for (int b = 0; b < blocks; ++b)
         p.processBlock (buffer, none);
-    const double elapsed = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-    return elapsed / (blocks * block / rate);
+    return secondsSince (start) / (blocks * block / rate);
 }
-} // namespace
 
-int main (int argc, char** argv)
+void printMatrix (double seconds)
 {
-    juce::ScopedJuceInitialiser_GUI framework;
-    const double seconds = argc > 1 ? std::atof (argv[1]) : 3.0;
-    const auto scratch = juce::File::createTempFile ("td-bench-settings");
-    scratch.createDirectory();
-    setenv ("TD_SETTINGS_DIR", scratch.getFullPathName().toRawUTF8(), 1);
-    setenv ("TD_PRESETS_DIR", scratch.getChildFile ("Presets").getFullPathName().toRawUTF8(), 1);
     const auto sample = makeSample();
-
     const char* models[] = { "Classic", "Geometric", "Arithmetic", "Modulation", "Split String", "Resynthesis" };
     const char* filters[] = { "TeeBee", "Bypass", "BPF", "Ladder", "HPF", "Formant", "Notch", "Comb" };
-    std::printf ("24 voices, Quality 512, 48 kHz, %d-sample blocks: real-time factor (1.0 = one full core)\n", block);
+    std::printf ("\n24 voices (notes 33..79), Quality 512, 48 kHz, 512-sample blocks: real-time factor\n");
     std::printf ("%-13s", "");
     for (auto* f : filters)
         std::printf ("%9s", f);
@@ -89,12 +253,42 @@ int main (int argc, char** argv)
         std::printf ("%-13s", models[m]);
         for (int f = 0; f < 8; ++f)
         {
-            std::printf ("%9.3f", runCase ((OscillatorType) m, f, seconds, sample));
+            std::printf ("%9.3f", runMatrixCase ((OscillatorType) m, f, seconds, sample));
             std::fflush (stdout);
         }
         std::printf ("\n");
     }
     sample.deleteFile();
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI framework;
+    double seconds = 2.0;
+    bool matrix = true;
+    for (int i = 1; i < argc; ++i)
+    {
+        if (std::strcmp (argv[i], "--no-matrix") == 0)
+            matrix = false;
+        else if (std::atof (argv[i]) > 0.0)
+            seconds = std::atof (argv[i]);
+        else
+        {
+            std::fprintf (stderr, "usage: td_bench_processor [seconds per case] [--no-matrix]\n");
+            return 2;
+        }
+    }
+    const auto scratch = juce::File::createTempFile ("td-bench-settings");
+    scratch.createDirectory();
+    setenv ("TD_SETTINGS_DIR", scratch.getFullPathName().toRawUTF8(), 1);
+    setenv ("TD_PRESETS_DIR", scratch.getChildFile ("Presets").getFullPathName().toRawUTF8(), 1);
+
+    printHeavyLoad (seconds);
+    printTypeChanges (juce::jmax (1, (int) std::lround (seconds)));
+    if (matrix)
+        printMatrix (seconds);
+
     scratch.deleteRecursively();
     return 0;
 }

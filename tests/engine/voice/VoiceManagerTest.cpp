@@ -305,6 +305,10 @@ TEST(VoiceManagerTest, EnteringMonoKeepsOnlyTheNewestVoiceWithAStartOrderOfItsOw
     rig.renderSeconds(0.01);
 
     rig.voices.setMonoMode(MonoMode::mono);
+    // The others fade out over a few milliseconds instead of stopping within one sample.
+    EXPECT_EQ(rig.voices.getNumFadingVoices(), rig.voices.getNumActiveVoices() - 1);
+    EXPECT_GE(rig.voices.getNumFadingVoices(), 1);
+    rig.renderSeconds(0.01);
     ASSERT_EQ(rig.voices.getNumActiveVoices(), 1);
     const int keeper = rig.voiceIndexPlaying(64);
     ASSERT_GE(keeper, 0);
@@ -323,6 +327,7 @@ TEST(VoiceManagerTest, EnteringMonoKeepsOnlyTheNewestVoiceWithAStartOrderOfItsOw
 
     // The keeper's note is the held note: releasing it in mono releases the voice.
     rig.voices.setMonoMode(MonoMode::monoLegato);
+    rig.renderSeconds(0.01);
     ASSERT_EQ(rig.voices.getNumActiveVoices(), 1);
     rig.voices.noteOff(72);
     EXPECT_EQ(rig.voices.getNumActiveVoices(), 1);
