@@ -4,16 +4,19 @@
 //     filter; at 48 and 96 kHz in 64- and 512-sample blocks. Printed as the real-time factor
 //     (time inside processBlock divided by audio time; 1.0 = one full core).
 //  2. Type changes under the heavy load: the longest single block while oscillator and filter
-//     types change, next to the longest block of the same run without one, at 48, 96 and
-//     192 kHz in 512-sample blocks.
+//     types change, next to the longest block of as many blocks of the same run without one,
+//     at 48, 96 and 192 kHz in 512-sample blocks; and what building the new models costs the
+//     thread that sets the type.
 //  3. Every oscillator model through every filter, 24 voices, 48 kHz, 512-sample blocks.
-//   td_bench_processor [seconds per case, default 2] [--no-matrix]
+//   td_bench_processor [seconds per case, default 2] [--no-load] [--no-matrix]
 #include "core/PluginProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <vector>
 #include <cstdio>
 #include <cstring>
 
@@ -165,40 +168,80 @@ void printHeavyLoad (double seconds)
 
 // ---------------------------------------------------------------- type changes
 
+double median (std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort (values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double worst (const std::vector<double>& values)
+{
+    return values.empty() ? 0.0 : *std::max_element (values.begin(), values.end());
+}
+
 // Under the heavy load, changes the oscillator type (through every model) and the filter type
-// (through every filter) on this thread, as the editor does, rendering a quarter second of
-// blocks after each; prints the longest block of those runs and the longest block of as many
-// ordinary blocks.
+// (through every filter) on this thread, as the editor does. After each change a window of
+// blocks long enough for the fade, the swap and the fade back in is timed, and then a window of
+// as many ordinary blocks; each window gives its longest block. Printed: the median and the
+// worst of those longest blocks, the time the setter spent building the new models, how long a
+// block lasts, the median ordinary block and the median block that swapped new models in.
 void printTypeChanges (int repeats)
 {
-    std::printf ("\nType changes under the heavy load, 512-sample blocks: longest single block in ms\n");
-    std::printf ("%-10s%14s%14s%14s%12s\n", "rate", "no change", "osc change", "filter change", "block lasts");
+    std::printf ("\nType changes under the heavy load, 512-sample blocks: longest block of a window, ms"
+                 " (median / worst over the windows)\n");
+    std::printf ("%-8s%18s%18s%18s%14s%14s%10s%12s%12s\n", "rate", "no change", "osc change", "filter change",
+                 "osc build", "filter build", "block", "median", "swap block");
     for (const double rate : { 48000.0, 96000.0, 192000.0 })
     {
         constexpr int block = 512;
         HeavyLoad load (rate, block, Motion::still, 1);
-        const int blocksAfter = (int) (0.25 * rate / block) + 1;
-        double ordinary = 0.0, oscillator = 0.0, filter = 0.0;
-        int ordinaryBlocks = 0;
+        const int window = (int) std::ceil (0.03 * rate / block) + 1;
+        std::vector<double> ordinary, oscillator, filter, oscillatorBuild, filterBuild, swapBlocks, allOrdinary;
+        // The longest block of a window; with a change pending, also the block that swapped the
+        // new models in (the voice manager's type or filter moved during it).
+        auto longestOfWindow = [&] (bool change) {
+            double longest = 0.0;
+            for (int b = 0; b < window; ++b)
+            {
+                const auto type = load.p.getVoiceManager().getOscillatorType();
+                const auto filterType = load.p.getVoiceManager().getFilterType();
+                const double t = load.timeBlock();
+                longest = std::max (longest, t);
+                if (! change)
+                    allOrdinary.push_back (t);
+                else if (type != load.p.getVoiceManager().getOscillatorType() || filterType != load.p.getVoiceManager().getFilterType())
+                    swapBlocks.push_back (t);
+            }
+            return longest;
+        };
         for (int r = 0; r < repeats; ++r)
         {
             for (int t = 1; t <= numOscillatorTypes; ++t)
             {
+                const auto start = Clock::now();
                 load.p.setOscillatorType ((OscillatorType) (t % numOscillatorTypes));
-                for (int b = 0; b < blocksAfter; ++b)
-                    oscillator = std::max (oscillator, load.timeBlock());
-                for (int b = 0; b < blocksAfter; ++b, ++ordinaryBlocks)
-                    ordinary = std::max (ordinary, load.timeBlock());
+                oscillatorBuild.push_back (secondsSince (start));
+                oscillator.push_back (longestOfWindow (true));
+                ordinary.push_back (longestOfWindow (false));
             }
-            for (int f = 0; f <= filterTypeCount; ++f)
+            for (int f = 1; f <= filterTypeCount; ++f)
             {
-                load.p.setFilterType ((f + 2) % filterTypeCount);
-                for (int b = 0; b < blocksAfter; ++b)
-                    filter = std::max (filter, load.timeBlock());
+                const auto start = Clock::now();
+                load.p.setFilterType ((1 + f) % filterTypeCount);
+                filterBuild.push_back (secondsSince (start));
+                filter.push_back (longestOfWindow (true));
+                ordinary.push_back (longestOfWindow (false));
             }
         }
-        std::printf ("%-10.0f%14.3f%14.3f%14.3f%12.3f\n", rate, 1000.0 * ordinary, 1000.0 * oscillator,
-                     1000.0 * filter, 1000.0 * block / rate);
+        auto pair = [] (const std::vector<double>& v) {
+            return juce::String (1000.0 * median (v), 3) + " / " + juce::String (1000.0 * worst (v), 3);
+        };
+        std::printf ("%-8.0f%18s%18s%18s%14.3f%14.3f%10.3f%12.3f%12.3f\n", rate, pair (ordinary).toRawUTF8(),
+                     pair (oscillator).toRawUTF8(), pair (filter).toRawUTF8(), 1000.0 * median (oscillatorBuild),
+                     1000.0 * median (filterBuild), 1000.0 * block / rate, 1000.0 * median (allOrdinary),
+                     1000.0 * median (swapBlocks));
         std::fflush (stdout);
     }
 }
@@ -266,16 +309,18 @@ int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI framework;
     double seconds = 2.0;
-    bool matrix = true;
+    bool matrix = true, heavyLoad = true;
     for (int i = 1; i < argc; ++i)
     {
         if (std::strcmp (argv[i], "--no-matrix") == 0)
             matrix = false;
+        else if (std::strcmp (argv[i], "--no-load") == 0)
+            heavyLoad = false;
         else if (std::atof (argv[i]) > 0.0)
             seconds = std::atof (argv[i]);
         else
         {
-            std::fprintf (stderr, "usage: td_bench_processor [seconds per case] [--no-matrix]\n");
+            std::fprintf (stderr, "usage: td_bench_processor [seconds per case] [--no-load] [--no-matrix]\n");
             return 2;
         }
     }
@@ -284,8 +329,9 @@ int main (int argc, char** argv)
     setenv ("TD_SETTINGS_DIR", scratch.getFullPathName().toRawUTF8(), 1);
     setenv ("TD_PRESETS_DIR", scratch.getChildFile ("Presets").getFullPathName().toRawUTF8(), 1);
 
-    printHeavyLoad (seconds);
-    printTypeChanges (juce::jmax (1, (int) std::lround (seconds)));
+    if (heavyLoad)
+        printHeavyLoad (seconds);
+    printTypeChanges (juce::jmax (3, (int) std::lround (2.0 * seconds)));
     if (matrix)
         printMatrix (seconds);
 
