@@ -305,18 +305,19 @@ void TormelDrizzekProcessor::updateOscillator()
     bool newOscillators = false;
     if (apply)
     {
-        // The retired banks hold the old models; a builder frees them.
+        // The retired banks hold the old models; a builder frees them. A bank is taken only
+        // while a retired slot is free, so retiring it always succeeds.
         if (takenOscillators != nullptr)
         {
             newOscillators = voiceManager.installOscillatorBank (*takenOscillators);
-            if (oscillatorMailbox.retire (takenOscillators.get()))
-                takenOscillators.release();
+            [[maybe_unused]] const bool retired = oscillatorMailbox.retire (takenOscillators.release());
+            jassert (retired);
         }
         if (takenFilters != nullptr)
         {
             voiceManager.installFilterBank (*takenFilters);
-            if (filterMailbox.retire (takenFilters.get()))
-                takenFilters.release();
+            [[maybe_unused]] const bool retired = filterMailbox.retire (takenFilters.release());
+            jassert (retired);
         }
         if (changeFade != ChangeFade::idle)
             changeFade = ChangeFade::fadingIn;
