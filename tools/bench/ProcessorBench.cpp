@@ -184,37 +184,41 @@ double worst (const std::vector<double>& values)
 // Under the heavy load, changes the oscillator type (through every model) and the filter type
 // (through every filter) on this thread, as the editor does. After each change a window of
 // blocks long enough for the fade, the swap and the fade back in is timed, and then a window of
-// as many ordinary blocks; each window gives its longest block. Printed: the median and the
+// as many ordinary blocks with the same models; each window gives its longest block. Printed: the median and the
 // worst of those longest blocks, the time the setter spent building the new models, how long a
-// block lasts, the median ordinary block and the median block that swapped new models in.
+// block lasts, and the median and worst extra time of the block that swapped new models in.
 void printTypeChanges (int repeats)
 {
     std::printf ("\nType changes under the heavy load, 512-sample blocks: longest block of a window, ms"
                  " (median / worst over the windows)\n");
-    std::printf ("%-8s%18s%18s%18s%14s%14s%10s%12s%12s\n", "rate", "no change", "osc change", "filter change",
-                 "osc build", "filter build", "block", "median", "swap block");
+    std::printf ("%-8s%18s%18s%18s%18s%12s%12s%8s%9s%9s\n", "rate", "osc: none", "osc: change", "filter: none",
+                 "filter: change", "osc build", "flt build", "block", "swap+", "worst");
     for (const double rate : { 48000.0, 96000.0, 192000.0 })
     {
         constexpr int block = 512;
         HeavyLoad load (rate, block, Motion::still, 1);
         const int window = (int) std::ceil (0.03 * rate / block) + 1;
-        std::vector<double> ordinary, oscillator, filter, oscillatorBuild, filterBuild, swapBlocks, allOrdinary;
-        // The longest block of a window; with a change pending, also the block that swapped the
-        // new models in (the voice manager's type or filter moved during it).
+        std::vector<double> oscillatorOrdinary, oscillator, filterOrdinary, filter, oscillatorBuild, filterBuild,
+            swapExtra;
+        // The longest block of a window. With a change pending, also how much longer the block
+        // that swapped the new models in (the voice manager's type or filter moved during it)
+        // took than the median of the window's other blocks.
         auto longestOfWindow = [&] (bool change) {
-            double longest = 0.0;
+            std::vector<double> others;
+            double swap = -1.0;
             for (int b = 0; b < window; ++b)
             {
                 const auto type = load.p.getVoiceManager().getOscillatorType();
                 const auto filterType = load.p.getVoiceManager().getFilterType();
                 const double t = load.timeBlock();
-                longest = std::max (longest, t);
-                if (! change)
-                    allOrdinary.push_back (t);
-                else if (type != load.p.getVoiceManager().getOscillatorType() || filterType != load.p.getVoiceManager().getFilterType())
-                    swapBlocks.push_back (t);
+                if (change && (type != load.p.getVoiceManager().getOscillatorType() || filterType != load.p.getVoiceManager().getFilterType()))
+                    swap = t;
+                else
+                    others.push_back (t);
             }
-            return longest;
+            if (swap >= 0.0)
+                swapExtra.push_back (swap - median (others));
+            return std::max (swap, worst (others));
         };
         for (int r = 0; r < repeats; ++r)
         {
@@ -224,7 +228,7 @@ void printTypeChanges (int repeats)
                 load.p.setOscillatorType ((OscillatorType) (t % numOscillatorTypes));
                 oscillatorBuild.push_back (secondsSince (start));
                 oscillator.push_back (longestOfWindow (true));
-                ordinary.push_back (longestOfWindow (false));
+                oscillatorOrdinary.push_back (longestOfWindow (false));
             }
             for (int f = 1; f <= filterTypeCount; ++f)
             {
@@ -232,16 +236,17 @@ void printTypeChanges (int repeats)
                 load.p.setFilterType ((1 + f) % filterTypeCount);
                 filterBuild.push_back (secondsSince (start));
                 filter.push_back (longestOfWindow (true));
-                ordinary.push_back (longestOfWindow (false));
+                filterOrdinary.push_back (longestOfWindow (false));
             }
         }
         auto pair = [] (const std::vector<double>& v) {
             return juce::String (1000.0 * median (v), 3) + " / " + juce::String (1000.0 * worst (v), 3);
         };
-        std::printf ("%-8.0f%18s%18s%18s%14.3f%14.3f%10.3f%12.3f%12.3f\n", rate, pair (ordinary).toRawUTF8(),
-                     pair (oscillator).toRawUTF8(), pair (filter).toRawUTF8(), 1000.0 * median (oscillatorBuild),
-                     1000.0 * median (filterBuild), 1000.0 * block / rate, 1000.0 * median (allOrdinary),
-                     1000.0 * median (swapBlocks));
+        std::printf ("%-8.0f%18s%18s%18s%18s%12.3f%12.3f%8.3f%9.3f%9.3f\n", rate, pair (oscillatorOrdinary).toRawUTF8(),
+                     pair (oscillator).toRawUTF8(), pair (filterOrdinary).toRawUTF8(), pair (filter).toRawUTF8(),
+                     1000.0 * median (oscillatorBuild),
+                     1000.0 * median (filterBuild), 1000.0 * block / rate, 1000.0 * median (swapExtra),
+                     1000.0 * worst (swapExtra));
         std::fflush (stdout);
     }
 }
