@@ -3,9 +3,8 @@
 // deadline. Allocation and locking are counted per thread here: malloc and its relatives and
 // pthread_mutex_lock are replaced in this executable, and a thread-local switch says whether
 // the calling thread is inside a guarded processBlock. Under a sanitizer, which owns malloc,
-// the sanitizer's allocation hook counts instead. The first test lets every type play a few
-// warm-up blocks before the guarded ones; the last guards every block across type changes too,
-// whose new models are built on the thread that sets the type.
+// the sanitizer's allocation hook counts instead. Type changes are guarded too: their new models
+// are built on the thread that sets the type.
 #include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -220,14 +219,10 @@ TEST_F (AudioThreadSafety, OrdinaryRenderingNeitherAllocatesNorLocks)
         {
             processor.setOscillatorType ((OscillatorType) oscillator);
             processor.setFilterType (filter);
-            // Warm-up: the type change and the first notes of the new voices may allocate.
-            for (int i = 0; i < 4; ++i, ++block)
-            {
-                auto midi = eventsFor (block, blockSize);
-                processor.processBlock (buffer, midi);
-            }
+            // The type change's blocks (the fade, the swap and the first notes of the new models)
+            // are guarded like every other.
             int allocated = 0, locked = 0;
-            for (int i = 0; i < 24; ++i, ++block)
+            for (int i = 0; i < 28; ++i, ++block)
             {
                 auto midi = eventsFor (block, blockSize);
                 // A parameter moved by the host between blocks, as automation does.
