@@ -3,8 +3,8 @@
 // deadline. Allocation and locking are counted per thread here: malloc and its relatives and
 // pthread_mutex_lock are replaced in this executable, and a thread-local switch says whether
 // the calling thread is inside a guarded processBlock. Under a sanitizer, which owns malloc,
-// the sanitizer's allocation hook counts instead. Type changes are allowed to allocate, so every
-// type first plays a few warm-up blocks before the guarded ones.
+// the sanitizer's allocation hook counts instead. Type changes are guarded too: their new models
+// are built on the thread that sets the type.
 #include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -219,14 +219,10 @@ TEST_F (AudioThreadSafety, OrdinaryRenderingNeitherAllocatesNorLocks)
         {
             processor.setOscillatorType ((OscillatorType) oscillator);
             processor.setFilterType (filter);
-            // Warm-up: the type change and the first notes of the new voices may allocate.
-            for (int i = 0; i < 4; ++i, ++block)
-            {
-                auto midi = eventsFor (block, blockSize);
-                processor.processBlock (buffer, midi);
-            }
+            // The type change's blocks (the fade, the swap and the first notes of the new models)
+            // are guarded like every other.
             int allocated = 0, locked = 0;
-            for (int i = 0; i < 24; ++i, ++block)
+            for (int i = 0; i < 28; ++i, ++block)
             {
                 auto midi = eventsFor (block, blockSize);
                 // A parameter moved by the host between blocks, as automation does.
@@ -243,4 +239,62 @@ TEST_F (AudioThreadSafety, OrdinaryRenderingNeitherAllocatesNorLocks)
             EXPECT_EQ (locked, 0) << "oscillator " << oscillator << ", filter " << filter;
         }
     }
+}
+
+TEST_F (AudioThreadSafety, TypeChangesUnderHeldNotesNeitherAllocateNorLock)
+{
+    constexpr int blockSize = 256;
+    TormelDrizzekProcessor processor;
+    processor.prepareToPlay (48000.0, blockSize);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    auto* mono = processor.getParameterTree().getParameter ("mono");
+    ASSERT_NE (mono, nullptr);
+
+    int allocated = 0, locked = 0;
+    auto guardedBlocks = [&] (int count, juce::MidiBuffer first) {
+        for (int i = 0; i < count; ++i)
+        {
+            juce::MidiBuffer none;
+            GuardedScope scope;
+            processor.processBlock (buffer, i == 0 ? first : none);
+            allocated += allocations.load();
+            locked += locks.load();
+        }
+    };
+    juce::MidiBuffer chord;
+    for (const int note : { 48, 55, 60, 64, 67 })
+        chord.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+
+    // Every change below waits for the voices' fade (5 ms), then swaps and fades back in: eight
+    // blocks of 256 samples cover it.
+    for (int round = 0; round < 2; ++round)
+    {
+        for (int oscillator = 0; oscillator <= 6; ++oscillator)
+        {
+            SCOPED_TRACE (oscillator);
+            guardedBlocks (2, chord);
+            processor.setOscillatorType ((OscillatorType) (oscillator % 6));
+            processor.setFilterType ((oscillator * 3) % filterTypeCount);
+            guardedBlocks (8, {});
+            processor.setClassicWaveform ((oscillator * 5) % 14);
+            processor.setQuality (64 << (oscillator % 4));
+            guardedBlocks (8, {});
+        }
+        // Into mono and back, all notes off and all sound off under held notes.
+        mono->setValueNotifyingHost (round == 0 ? 0.5f : 1.0f);
+        guardedBlocks (8, chord);
+        mono->setValueNotifyingHost (0.0f);
+        juce::MidiBuffer offs;
+        offs.addEvent (juce::MidiMessage::allNotesOff (1), 10);
+        guardedBlocks (8, offs);
+        juce::MidiBuffer silence;
+        silence.addEvent (juce::MidiMessage::allSoundOff (1), 10);
+        guardedBlocks (2, chord);
+        guardedBlocks (8, silence);
+    }
+    EXPECT_EQ (allocated, 0);
+    EXPECT_EQ (locked, 0);
+    // The models of every type really were swapped in.
+    EXPECT_EQ (processor.getVoiceManager().getOscillatorType(), OscillatorType::classic);
+    EXPECT_EQ (processor.getVoiceManager().getFilterType(), (6 * 3) % filterTypeCount);
 }

@@ -3,6 +3,7 @@
 #include "ProcessorTestSupport.h"
 
 #include "core/PluginState.h"
+#include "support/ClickMeasure.h"
 #include "support/Measure.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -173,9 +174,6 @@ TEST_F (PresetState, LoadingWhileANoteSoundsFadesWithoutAClick)
     const double amplitude = measure::peak (out.data() + 4800, 4800);
     const double sineStep = amplitude * 2.0 * juce::MathConstants<double>::pi * 440.0 / rate;
     const double fadeStep = amplitude / (0.005 * rate);
-    double largest = 0.0;
-    for (size_t i = 4801; i < out.size(); ++i)
-        largest = std::max (largest, (double) std::abs (out[i] - out[i - 1]));
-    EXPECT_LE (largest, sineStep + fadeStep + 1e-4);
+    EXPECT_LE (measure::largestStep (out.data() + 4800, out.size() - 4800), sineStep + fadeStep + 1e-4);
     EXPECT_EQ (p.getPresetFadeState(), 0); // faded back in
 }
