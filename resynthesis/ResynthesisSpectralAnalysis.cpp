@@ -140,9 +140,11 @@ ResynthesisStepResult runSecondStftPass(const float* samples, int count, double 
     }
 
     const int half = n / 2;
-    const auto table = buildWindowTable(window, n);
+    const int length = resynthesisWindowLength(n, count);
+    const auto table = buildWindowTable(window, length);
     const double gain = 2.0 / table.sum;
-    const int radius = suppressionRadius(window);
+    // A window shorter than the transform widens every main lobe by N / length bins.
+    const int radius = (int) std::ceil(suppressionRadius(window) * (double) n / length);
     const float globalFloor = globalFloorRatio * summary.loudestMagnitude;
 
     // --- peak stage: every frame's strongest, well-separated peaks, in ratio order ---
@@ -160,8 +162,8 @@ ResynthesisStepResult runSecondStftPass(const float* samples, int count, double 
         if (cancelled(f))
             return ResynthesisStepResult::cancelled;
 
-        const int start = f * hop;
-        const int available = std::max(0, std::min(n, count - start));
+        const int start = resynthesisFrameStart(f, hop, count, length);
+        const int available = std::min(length, count - start);
         std::fill(buffer.begin(), buffer.end(), 0.0f);
         for (int k = 0; k < available; ++k)
             buffer[(std::size_t) k] = table.values[(std::size_t) k] * samples[start + k];
