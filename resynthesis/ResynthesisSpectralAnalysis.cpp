@@ -85,21 +85,41 @@ double medianOfSmall(double* values, int count)
     return 0.5 * (values[count / 2 - 1] + values[count / 2]);
 }
 
-void normaliseAnalysis(ResynthesisAnalysis& analysis)
+namespace
+{
+// The largest sum of squared amplitudes of any frame.
+double loudestFrameEnergy(const ResynthesisAnalysis& analysis)
 {
     const auto& offsets = analysis.frameOffsets;
-    if (offsets.size() < 2)
-        return;
     double loudest = 0.0;
     for (std::size_t f = 0; f + 1 < offsets.size(); ++f)
     {
-        if (offsets[f + 1] <= offsets[f])
-            continue;
         double energy = 0.0;
-        for (std::uint32_t p = offsets[f]; p < offsets[f + 1]; ++p)
+        for (std::uint32_t p = offsets[f]; p < offsets[f + 1] && p < analysis.amplitudes.size(); ++p)
             energy += (double) analysis.amplitudes[p] * analysis.amplitudes[p];
         loudest = std::max(loudest, energy);
     }
+    return loudest;
+}
+
+// 1 with every amplitude rounded up by the stored form's half step of 0.19 dB.
+const double storedEnergyLimit = std::pow(10.0, 2.0 * 0.19 / 20.0);
+} // namespace
+
+bool limitAnalysisLevel(ResynthesisAnalysis& analysis)
+{
+    const double loudest = loudestFrameEnergy(analysis);
+    if (! (loudest > storedEnergyLimit) || ! std::isfinite(loudest))
+        return false;
+    normaliseAnalysis(analysis);
+    return true;
+}
+
+void normaliseAnalysis(ResynthesisAnalysis& analysis)
+{
+    if (analysis.frameOffsets.size() < 2)
+        return;
+    const double loudest = loudestFrameEnergy(analysis);
     if (! (loudest > 0.0) || ! std::isfinite(loudest))
         return;
     const double scale = 0.7071067811865476 / std::sqrt(0.5 * loudest);
