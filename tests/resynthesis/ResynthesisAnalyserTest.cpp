@@ -1,6 +1,8 @@
 #include "resynthesis/ResynthesisAnalyser.h"
 
+#include "engine/oscillators/ResynthesisOscillator.h"
 #include "resynthesis/ResynthesisCodec.h"
+#include "resynthesis/ResynthesisProvider.h"
 #include "resynthesis/ResynthesisSpectralAnalysis.h"
 
 #include "ResynthesisAudioFixtures.h"
@@ -466,5 +468,51 @@ TEST(ResynthesisAnalyser, FilesWithoutAPitchAreRefused)
         EXPECT_EQ(r.analysis, nullptr) << file.getFileName();
         EXPECT_FALSE(r.cancelled);
         EXPECT_EQ(r.error, "Could not determine the fundamental frequency of " + file.getFileName() + ".");
+    }
+}
+
+// Played in a loop, an analysed steady tone wraps from its last frame to its first without a
+// dip: over 50 ms windows around the wrap (long enough to part the harmonics) the pitch stays
+// within 5 cents and the level within 1 dB of the middle of the sample.
+TEST(ResynthesisAnalyser, ALoopedSteadyToneWrapsWithoutADip)
+{
+    TempFolder tmp;
+    const double rate = 48000.0, f0 = 220.0;
+    const auto file = tmp.file("steady.wav");
+    ASSERT_TRUE(writeMono(file, harmonicTone(f0, { 0.5, 0.25, 0.125 }, 0.5, rate), rate, 32));
+    auto r = analyse(file);
+    ASSERT_NE(r.analysis, nullptr) << r.error;
+
+    ResynthesisProvider provider;
+    auto source = std::make_unique<ResynthesisSource>();
+    source->analysis = std::shared_ptr<const ResynthesisAnalysis>(std::move(r.analysis));
+    source->rootHz = source->analysis->f0Hz;
+    source->f0OverRoot = 1.0;
+    source->analysisSerial = 1;
+    provider.publish(std::move(source));
+    const double played = provider.acquire()->analysis->f0Hz;
+
+    ResynthesisOscillator oscillator(&provider);
+    oscillator.prepare(rate, 512);
+    oscillator.setFrequencyHz(played);
+    oscillator.start(1.0f, true);
+    std::vector<float> out((size_t) (1.2 * rate), 0.0f);
+    for (size_t t = 0; t < out.size(); t += 512)
+        oscillator.renderNextBlock(out.data() + t, (int) std::min<size_t>(512, out.size() - t));
+
+    const size_t window = 2400;
+    auto levelAt = [&](size_t start) { return measure::amplitudeAt(out.data() + start, window, rate, played); };
+    auto pitchAt = [&](size_t start) {
+        return measure::peakFrequency(out.data() + start, window, rate, 0.8 * played, 1.2 * played);
+    };
+    const size_t middle = (size_t) (0.25 * rate);
+    const double level = levelAt(middle), pitch = pitchAt(middle);
+    ASSERT_GT(level, 0.0);
+    // The frames' span runs out at 96 x 512 samples; the loop is back in frame 0 after it.
+    const size_t wrap = (size_t) (frameCount(*provider.acquire()->analysis) * 512);
+    for (size_t start = wrap - 7200; start + window <= wrap + 7200; start += window / 4)
+    {
+        EXPECT_NEAR(1200.0 * std::log2(pitchAt(start) / pitch), 0.0, 5.0) << "at sample " << start;
+        EXPECT_NEAR(measure::toDb(levelAt(start) / level), 0.0, 1.0) << "at sample " << start;
     }
 }
