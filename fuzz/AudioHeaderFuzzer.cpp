@@ -11,6 +11,14 @@
 #include <cstdlib>
 #include <unistd.h>
 
+// libsndfile 1.2.0 leaves behind the Vorbis header it began to read when an Ogg stream's
+// headers turn out damaged: a fault of the library (a few kilobytes per refused file), not of
+// this reader, which closes everything it opens.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:vorbis_info_init\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     using namespace tormeldrizzek;

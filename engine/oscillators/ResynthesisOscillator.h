@@ -82,7 +82,8 @@ public:
     void prepare(double sampleRate, int maximumBlockSize) override;
     // Forgets the position, the tracking and the source read last; the engine falls silent.
     void reset() noexcept override;
-    // Every note restarts the sample at its first frame with fresh phases.
+    // Every note restarts the sample at its first frame with fresh phases; on a voice that was
+    // sounding (freshVoice false) the old partials fade out while the new ones fade in.
     void start(float velocity, bool freshVoice) noexcept override;
     // Releases the effect envelopes; the sample plays on.
     void stop() noexcept override;
