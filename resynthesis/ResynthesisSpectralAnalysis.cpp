@@ -162,6 +162,12 @@ ResynthesisStepResult runSecondStftPass(const float* samples, int count, double 
     const int half = n / 2;
     const int length = resynthesisWindowLength(n, count);
     const auto table = buildWindowTable(window, length);
+    // A Hann window over one or two samples is all zeros: nothing can be measured through it.
+    if (! (table.sum > 0.0f))
+    {
+        emptyAnalysis(out);
+        return ResynthesisStepResult::failed;
+    }
     const double gain = 2.0 / table.sum;
     // A window shorter than the transform widens every main lobe by N / length bins.
     const int radius = (int) std::ceil(suppressionRadius(window) * (double) n / length);

@@ -516,3 +516,24 @@ TEST(ResynthesisAnalyser, ALoopedSteadyToneWrapsWithoutADip)
         EXPECT_NEAR(measure::toDb(levelAt(start) / level), 0.0, 1.0) << "at sample " << start;
     }
 }
+
+// A signal of one or two samples leaves a Hann window of zeros, through which nothing can be
+// measured: the pass refuses it rather than dividing by its sum. Three samples are measured.
+TEST(ResynthesisAnalyser, TinySignalsNeverDivideByAnEmptyWindow)
+{
+    for (int count : { 1, 2, 3 })
+    {
+        const std::vector<float> x((size_t) count, 0.5f);
+        auto p = passes(x, 48000.0, 2048, ResynthesisWindow::hann, 440.0);
+        if (count < 3)
+        {
+            EXPECT_EQ(p.result, ResynthesisStepResult::failed) << count;
+            EXPECT_TRUE(p.analysis.frameOffsets.empty()) << count;
+        }
+        else
+        {
+            ASSERT_EQ(p.result, ResynthesisStepResult::ok) << count;
+            EXPECT_TRUE(measure::allFinite(p.analysis.amplitudes.data(), p.analysis.amplitudes.size()));
+        }
+    }
+}
