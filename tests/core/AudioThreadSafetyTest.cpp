@@ -7,6 +7,9 @@
 // are built on the thread that sets the type.
 #include "ProcessorTestSupport.h"
 
+#include "core/PluginState.h"
+#include "resynthesis/ResynthesisCodec.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -158,6 +161,35 @@ juce::MidiBuffer eventsFor (int block, int blockSize)
     return midi;
 }
 
+// Publishes a stored analysis of a few harmonics, as restoring a host state does, so that the
+// Resynthesis voices have partials to track, birth, crossfade and render. Each call publishes a
+// new analysis (a different hop), which the voices take up while they sound.
+void publishAnalysis (TormelDrizzekProcessor& processor, int generation)
+{
+    ResynthesisAnalysis analysis;
+    analysis.f0Hz = 220.0;
+    analysis.hopSeconds = generation % 2 == 0 ? 0.01 : 0.005;
+    analysis.sampleRate = 48000.0;
+    analysis.frameOffsets.push_back (0);
+    for (int f = 0; f < 50; ++f)
+    {
+        // Partials come and go from frame to frame, so that slots are born, missed and freed.
+        for (int k = 1; k <= 24; ++k)
+        {
+            if ((f + k) % 7 == 0)
+                continue;
+            analysis.ratios.push_back ((float) k * (1.0f + 0.001f * (float) (f % 5)));
+            analysis.amplitudes.push_back (0.5f / (float) k);
+        }
+        analysis.frameOffsets.push_back ((std::uint32_t) analysis.ratios.size());
+    }
+    juce::ValueTree node (resynthesisStateId);
+    node.setProperty (analysisDataPropertyId, juce::var (encodeResynthesisAnalysis (analysis)), nullptr);
+    juce::String error;
+    const juce::ScopedLock lock (processor.getStateLock());
+    EXPECT_TRUE (processor.getResynthesisManager().restoreStateNode (node, error)) << error;
+}
+
 class AudioThreadSafety : public ::testing::Test
 {
 protected:
@@ -212,6 +244,7 @@ TEST_F (AudioThreadSafety, OrdinaryRenderingNeitherAllocatesNorLocks)
     processor.prepareToPlay (48000.0, blockSize);
     juce::AudioBuffer<float> buffer (2, blockSize);
     int block = 0;
+    publishAnalysis (processor, 0);
 
     for (int oscillator = 0; oscillator < 6; ++oscillator)
     {
@@ -222,9 +255,13 @@ TEST_F (AudioThreadSafety, OrdinaryRenderingNeitherAllocatesNorLocks)
             // The type change's blocks (the fade, the swap and the first notes of the new models)
             // are guarded like every other.
             int allocated = 0, locked = 0;
+            float loudest = 0.0f;
             for (int i = 0; i < 28; ++i, ++block)
             {
                 auto midi = eventsFor (block, blockSize);
+                // A new analysis arriving while notes sound, as a finished re-analysis does.
+                if (oscillator == (int) OscillatorType::resynthesis && i % 8 == 4)
+                    publishAnalysis (processor, block);
                 // A parameter moved by the host between blocks, as automation does.
                 if (auto* cutoff = dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[i % 20]))
                     cutoff->setValueNotifyingHost ((float) ((block * 37) % 100) / 100.0f);
@@ -234,9 +271,13 @@ TEST_F (AudioThreadSafety, OrdinaryRenderingNeitherAllocatesNorLocks)
                     allocated += allocations.load();
                     locked += locks.load();
                 }
+                loudest = std::max (loudest, buffer.getMagnitude (0, blockSize));
             }
             EXPECT_EQ (allocated, 0) << "oscillator " << oscillator << ", filter " << filter;
             EXPECT_EQ (locked, 0) << "oscillator " << oscillator << ", filter " << filter;
+            // The published analysis really plays: the Resynthesis blocks above were not silent.
+            if (oscillator == (int) OscillatorType::resynthesis)
+                EXPECT_GT (loudest, 0.0f) << "filter " << filter;
         }
     }
 }
