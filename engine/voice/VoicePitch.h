@@ -56,8 +56,9 @@ public:
     // Releases the pitch envelope.
     void stop() noexcept;
     // Once per rendered piece of n samples, before the oscillator renders: drift, glide and the
-    // pitch envelope. With a scale buffer of at least n values, a moving pitch envelope writes
-    // its per-sample ratios there (divided by their maximum) and sets frequencyScaleCount.
+    // pitch envelope. With a scale buffer of at least n values, a running glide and a moving pitch
+    // envelope write their per-sample ratios there (divided by their maximum, which the block
+    // frequency carries) and set frequencyScaleCount; without one they move once per piece.
     void advance(int n, float* scale, int scaleCapacity) noexcept;
     void advance(int n) noexcept { advance(n, nullptr, 0); }
     // bentHz / noteHz, or 1 without a note frequency.
@@ -89,6 +90,10 @@ public:
 
 private:
     double ratioOrOne() const noexcept { return noteHz > 0.0 ? bentHz / noteHz : 1.0; }
+    // Glide and pitch envelope (envelopeCents 0: held) per sample into scale; returns the largest ratio.
+    double writeMotion(int n, float* scale, double envelopeCents) noexcept;
+    // The pitch envelope stepped over n samples without a scale buffer; returns the largest ratio.
+    double stepEnvelopeWithoutScale(int n, double envelopeCents) noexcept;
 };
 
 } // namespace tormeldrizzek
