@@ -198,14 +198,12 @@ void VoicePitch::advance(int n, float* scale, int scaleCapacity) noexcept
 {
     const double driftRatio = drift.advance(n);
     frequencyScaleCount = 0;
-    double motionRatio = 1.0;
 
     const double amount = pitchEnvelopeAmountCents.load(std::memory_order_relaxed);
     const bool envelopeMoves = amount != 0.0 && !pitchEnvelope.isIdle();
-    if (n >= 1 && scale != nullptr && scaleCapacity >= n && (envelopeMoves || glide.isGliding()))
-        motionRatio = writeMotion(n, scale, envelopeMoves ? amount : 0.0);
-    else
-        motionRatio = glide.advance(n) * (envelopeMoves ? stepEnvelopeWithoutScale(n, amount) : 1.0);
+    const bool perSample = n >= 1 && scale != nullptr && scaleCapacity >= n && (envelopeMoves || glide.isGliding());
+    const double motionRatio = perSample ? writeMotion(n, scale, envelopeMoves ? amount : 0.0)
+                                         : glide.advance(n) * (envelopeMoves ? stepEnvelopeWithoutScale(n, amount) : 1.0);
 
     const double blockRatio = driftRatio * motionRatio;
     if (blockRatio != lastBlockRatio)

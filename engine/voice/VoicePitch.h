@@ -17,8 +17,9 @@ class TuningManager;
 // Note frequency from the tuning manager, or twelve equal divisions (unclamped) without one.
 double tuningHzForNote(const TuningManager* tuningManager, int note) noexcept;
 
-// The pitch of one voice: the note's tuned frequency, bent, then moved per rendered piece by
-// drift, glide and the pitch envelope; also the oscillator's pitch planes (frequencies at key
+// The pitch of one voice: the note's tuned frequency, bent, then moved by drift (per rendered
+// piece) and by glide and the pitch envelope (per sample, through the frequency scale the voice
+// hands the oscillator); also the oscillator's pitch planes (frequencies at key
 // offsets from the note) and the filter keytrack plane. Everything runs on the audio thread
 // except the drift depth, portamento time, pitch-envelope setters and pitch-envelope amount,
 // which the parameter thread stores as single atomics.
