@@ -102,6 +102,7 @@ private:
     std::vector<float> pluckBuffer;
     int writeIndex = 0;
     float lastOutput = 0.0f;
+    double lastScale = 0.0; // frequency scale of the last rendered sample; 0 until one after a pluck
     bool plucked = false;
     LinearCongruentialRandom random;
 };
