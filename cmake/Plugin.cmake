@@ -2,8 +2,9 @@
 find_package(PkgConfig REQUIRED)
 # JUCE's CMake links zlib, png and jpeg itself but not the FLAC and Ogg Vorbis libraries its
 # audio-format readers call, nor, for targets that reuse another target's compiled modules,
-# the image and compression libraries.
-pkg_check_modules(TD_CODECS REQUIRED IMPORTED_TARGET flac vorbisenc vorbisfile vorbis ogg libpng libjpeg zlib)
+# the image and compression libraries. libsndfile decodes the audio files the resynthesis
+# reads (through libmpg123 for MP3).
+pkg_check_modules(TD_CODECS REQUIRED IMPORTED_TARGET flac vorbisenc vorbisfile vorbis ogg libpng libjpeg zlib sndfile)
 
 set(TD_ASSETS_DIR "${TD_DEPS_DIR}/assets")
 if(NOT EXISTS "${TD_ASSETS_DIR}/fonts/Jost-Bold.ttf")

@@ -78,8 +78,8 @@ struct ControlSpec
     bool linearNormalisation; // the poller normalises over start..end, not through the range
 };
 
-// Builds one oscillator of a model; the caller owns it. Runs on the audio thread during a type
-// change, so it may allocate but must not lock or wait.
+// Builds one oscillator of a model; the caller owns it. Runs where the type is set or in
+// prepare, never on the audio thread; it may allocate.
 using OscillatorFactory = std::unique_ptr<OscillatorInterface> (*)(double sampleRate, int blockSize,
                                                                     ResynthesisProvider* provider);
 

@@ -95,16 +95,23 @@ void ModuleControlPoller::sendChanged (VoiceManager& voices, std::vector<Applied
     }
 }
 
-void ModuleControlPoller::poll (VoiceManager& voices, OscillatorType type, int classicWaveform, int quality) noexcept
+bool ModuleControlPoller::hasStructuralChange (OscillatorType type, int classicWaveform, int quality) const noexcept
+{
+    const int t = juce::jlimit (0, numOscillatorTypes - 1, (int) type);
+    return t != lastType || (t == 0 && juce::jlimit (0, 13, classicWaveform) != lastWaveform)
+           || qualityIndexFor (quality) != lastQualityIndex;
+}
+
+void ModuleControlPoller::poll (VoiceManager& voices, OscillatorType type, int classicWaveform, int quality,
+                                bool applyWaveformAndQuality) noexcept
 {
     const int w = juce::jlimit (0, 13, classicWaveform);
     const int q = qualityIndexFor (quality);
     const int t = juce::jlimit (0, numOscillatorTypes - 1, (int) type);
     if (t != lastType)
     {
+        // New oscillators (built elsewhere and installed by the processor) know nothing yet.
         lastType = t;
-        // The only allocation on the audio thread: the 24 new oscillators of a type change.
-        voices.setOscillatorType ((OscillatorType) t);
         resetAppliedModuleControls();
         if (t == 0)
         {
@@ -114,7 +121,7 @@ void ModuleControlPoller::poll (VoiceManager& voices, OscillatorType type, int c
         lastQualityIndex = q;
         voices.parameterChanged (1, (float) q / 3.0f);
     }
-    else
+    else if (applyWaveformAndQuality)
     {
         if (t == 0 && w != lastWaveform)
         {

@@ -1,8 +1,9 @@
 #pragma once
-// Once per block on the audio thread: sends the oscillator type when it changed, then, for the
-// current type only, the classic waveform, the quality and every module control whose
-// normalised value changed since it was last sent. Host automation, editor edits and state
-// restores all reach the oscillators this way, one block later at most.
+// Once per block on the audio thread: after the voices received new oscillators, sends them
+// everything; otherwise, for the voices' type only, the classic waveform and the quality when the
+// processor lets them through (they change the sound at once, so it applies them while the
+// voices are silent) and every module control whose normalised value changed since it was last
+// sent. Host automation, editor edits and state restores all reach the oscillators this way.
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -28,8 +29,14 @@ public:
     // Message thread, once: one entry per control of every type and per overtone-effect control.
     void fetchAll (juce::AudioProcessorValueTreeState& tree);
 
-    // Audio thread.
-    void poll (VoiceManager& voices, OscillatorType type, int classicWaveform, int quality) noexcept;
+    // Audio thread. type is the type the voices' oscillators have; a waveform or quality change
+    // waits while applyWaveformAndQuality is false.
+    void poll (VoiceManager& voices, OscillatorType type, int classicWaveform, int quality,
+               bool applyWaveformAndQuality) noexcept;
+
+    // Audio thread: whether poll would send the voices new oscillators' first values, another
+    // waveform or another quality.
+    bool hasStructuralChange (OscillatorType type, int classicWaveform, int quality) const noexcept;
 
     void resetOscillatorTypeCache() noexcept { lastType = -1; }
     void resetAppliedModuleControls() noexcept;

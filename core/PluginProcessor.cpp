@@ -1,6 +1,7 @@
 #include "core/PluginProcessor.h"
 
 #include "core/Diagnostics.h"
+#include "core/ExternalXml.h"
 #include "core/PluginParameters.h"
 #include "core/PluginState.h"
 #include "core/SettingsFile.h"
@@ -63,14 +64,14 @@ TormelDrizzekProcessor::~TormelDrizzekProcessor()
 void TormelDrizzekProcessor::readSettings()
 {
     juce::String defaultPresetText;
-    {
-        juce::PropertiesFile settings (settingsFile::options (true));
-        defaultPresetText = settings.getValue ("defaultPreset", {});
-    }
+    if (auto settings = settingsFile::openForReading())
+        defaultPresetText = settings->getValue ("defaultPreset", {});
+    else
+        diagnostics::log ("the settings file holds text that cannot be read as XML; it is ignored.");
     juce::ValueTree startupChoice;
     if (defaultPresetText.isNotEmpty())
     {
-        if (auto xml = juce::parseXML (defaultPresetText))
+        if (auto xml = parseExternalXml (defaultPresetText))
             startupChoice = valueTreeFromXml (*xml);
         else
             diagnostics::log ("the default preset setting is not valid XML.");
@@ -82,8 +83,8 @@ void TormelDrizzekProcessor::readSettings()
         presetManager.setCurrent (startup->entry);
     }
 
-    juce::PropertiesFile settings (settingsFile::options (true));
-    sinePathSetting = settings.getValue ("sinePath", "auto");
+    const auto settings = settingsFile::openForReading();
+    sinePathSetting = settings != nullptr ? settings->getValue ("sinePath", "auto") : juce::String ("auto");
     AdditiveEngine::setSinePath (toUtf8 (sinePathSetting));
 }
 
@@ -94,11 +95,23 @@ void TormelDrizzekProcessor::parameterChanged (const juce::String& parameterID, 
 
 void TormelDrizzekProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    voiceManager.prepare (sampleRate, maximumExpectedSamplesPerBlock);
+    {
+        // No block runs now: the models of the requested types are built here directly, and
+        // anything offered for the old rate is dropped.
+        const juce::ScopedLock lock (modelLock);
+        clearOfferedModels();
+        voiceManager.prepare (sampleRate, maximumExpectedSamplesPerBlock);
+        voiceManager.setOscillatorType ((OscillatorType) oscillatorType.load());
+        voiceManager.setFilterType (filterType.load());
+        modelsPrepared = true;
+    }
     tuningManager.prepare (sampleRate);
+    changeFade = ChangeFade::idle;
+    changeFadeGain = 1.0f;
+    changeFadeStep = (float) (1.0 / (0.005 * voiceManager.getSampleRate()));
 
     lastCutoff = lastResonance = lastFilterEnvAmount = -1.0;
-    lastFilterType = lastKeytrackSteps = lastKeytrackEnabled = -1;
+    lastKeytrackSteps = lastKeytrackEnabled = -1;
     modulePoller.resetOscillatorTypeCache();
     modulePoller.resetAppliedModuleControls();
 
@@ -130,6 +143,10 @@ void TormelDrizzekProcessor::prepareToPlay (double sampleRate, int maximumExpect
 void TormelDrizzekProcessor::releaseResources()
 {
     voiceManager.reset();
+    {
+        const juce::ScopedLock lock (modelLock);
+        clearOfferedModels();
+    }
     {
         // No block can run now; the lock keeps the manager's timer, the provider's other
         // writer, out while the retired sources are freed.
@@ -171,7 +188,7 @@ void TormelDrizzekProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     updateOscillator();
     updateFilter();
     if (allNotesOffRequested.exchange (false))
-        voiceManager.allNotesOff();
+        voiceManager.fadeOutAllVoices();
     // Reading the provider once per block moves its reader stamp on, so replaced sources can be
     // freed even while no resynthesis voice plays.
     resynthesisProvider.acquire();
@@ -222,9 +239,13 @@ void TormelDrizzekProcessor::handleMidiMessage (const juce::MidiMessage& message
     {
         voiceManager.noteOff (message.getNoteNumber());
     }
-    else if (message.isAllNotesOff() || message.isAllSoundOff())
+    else if (message.isAllNotesOff())
     {
-        voiceManager.allNotesOff();
+        voiceManager.releaseAllNotes();
+    }
+    else if (message.isAllSoundOff())
+    {
+        voiceManager.fadeOutAllVoices();
     }
 }
 
@@ -246,6 +267,7 @@ void TormelDrizzekProcessor::renderVoiceSegment (juce::AudioBuffer<float>& buffe
             lastTuningGeneration = generation;
         }
         voiceManager.renderNextBlock (d, c);
+        applyChangeFade (d, c);
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
             buffer.addFrom (ch, start, d, c);
         remaining -= c;
@@ -253,9 +275,107 @@ void TormelDrizzekProcessor::renderVoiceSegment (juce::AudioBuffer<float>& buffe
     }
 }
 
+// A new model, waveform, quality or filter changes the sound of a sounding voice at once, a step
+// of up to its full level. So while any voice sounds the change waits: the voices fade out over
+// 5 ms, the change is applied at the silent point (held notes start again on new oscillators),
+// and they fade back in. With no voice sounding it is applied at once.
 void TormelDrizzekProcessor::updateOscillator()
 {
-    modulePoller.poll (voiceManager, (OscillatorType) oscillatorType.load(), classicWaveform.load(), quality.load());
+    if (takenOscillators == nullptr)
+        takenOscillators.reset (oscillatorMailbox.take());
+    if (takenFilters == nullptr)
+        takenFilters.reset (filterMailbox.take());
+    const int waveform = classicWaveform.load();
+    const int partials = quality.load();
+    const bool pending = takenOscillators != nullptr || takenFilters != nullptr
+                         || modulePoller.hasStructuralChange (voiceManager.getOscillatorType(), waveform, partials);
+
+    bool apply = false;
+    if (pending)
+    {
+        if (changeFade == ChangeFade::silent || voiceManager.getNumActiveVoices() == 0)
+            apply = true;
+        else if (changeFade != ChangeFade::fadingOut)
+            changeFade = ChangeFade::fadingOut;
+    }
+    else if (changeFade == ChangeFade::fadingOut || changeFade == ChangeFade::silent)
+    {
+        changeFade = ChangeFade::fadingIn; // what was waiting was taken back meanwhile
+    }
+
+    bool newOscillators = false;
+    if (apply)
+    {
+        // The retired banks hold the old models; a builder frees them. A bank is taken only
+        // while a retired slot is free, so retiring it always succeeds.
+        if (takenOscillators != nullptr)
+        {
+            newOscillators = voiceManager.installOscillatorBank (*takenOscillators);
+            [[maybe_unused]] const bool retired = oscillatorMailbox.retire (takenOscillators.release());
+            jassert (retired);
+        }
+        if (takenFilters != nullptr)
+        {
+            voiceManager.installFilterBank (*takenFilters);
+            [[maybe_unused]] const bool retired = filterMailbox.retire (takenFilters.release());
+            jassert (retired);
+        }
+        if (changeFade != ChangeFade::idle)
+            changeFade = ChangeFade::fadingIn;
+    }
+    modulePoller.poll (voiceManager, voiceManager.getOscillatorType(), waveform, partials, apply);
+    if (newOscillators)
+        voiceManager.restartSoundingVoices();
+}
+
+void TormelDrizzekProcessor::applyChangeFade (float* samples, int numSamples) noexcept
+{
+    if (changeFade == ChangeFade::idle)
+        return;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (changeFade == ChangeFade::fadingOut)
+        {
+            changeFadeGain -= changeFadeStep;
+            if (changeFadeGain <= 0.0f)
+            {
+                changeFadeGain = 0.0f;
+                changeFade = ChangeFade::silent;
+            }
+        }
+        else if (changeFade == ChangeFade::fadingIn)
+        {
+            changeFadeGain += changeFadeStep;
+            if (changeFadeGain >= 1.0f)
+            {
+                changeFadeGain = 1.0f;
+                changeFade = ChangeFade::idle;
+            }
+        }
+        samples[i] *= changeFadeGain;
+    }
+}
+
+void TormelDrizzekProcessor::offerOscillatorBank()
+{
+    const juce::ScopedLock lock (modelLock);
+    if (modelsPrepared)
+        oscillatorMailbox.offer (voiceManager.buildOscillatorBank ((OscillatorType) oscillatorType.load()));
+}
+
+void TormelDrizzekProcessor::offerFilterBank()
+{
+    const juce::ScopedLock lock (modelLock);
+    if (modelsPrepared)
+        filterMailbox.offer (voiceManager.buildFilterBank (filterType.load()));
+}
+
+void TormelDrizzekProcessor::clearOfferedModels()
+{
+    oscillatorMailbox.clear();
+    filterMailbox.clear();
+    takenOscillators.reset();
+    takenFilters.reset();
 }
 
 void TormelDrizzekProcessor::updateFilter()
@@ -278,12 +398,6 @@ void TormelDrizzekProcessor::updateFilter()
     {
         lastFilterEnvAmount = envAmount;
         voiceManager.setFilterEnvelopeAmount (envAmount);
-    }
-    const int type = filterType.load();
-    if (type != lastFilterType)
-    {
-        lastFilterType = type;
-        voiceManager.setFilterType (type);
     }
     const int steps = parameterRefs.filterKeytrackSteps != nullptr ? roundHalfEven (parameterRefs.filterKeytrackSteps->get()) : 0;
     if (steps != lastKeytrackSteps)
@@ -384,6 +498,7 @@ void TormelDrizzekProcessor::setOscillatorType (OscillatorType type)
     if ((int) type == oscillatorType.load())
         return;
     oscillatorType.store ((int) type);
+    offerOscillatorBank();
     notifyHostOfInternalStateChange();
 }
 
@@ -408,6 +523,7 @@ void TormelDrizzekProcessor::setFilterType (FilterType type)
     if (type == filterType.load())
         return;
     filterType.store (type);
+    offerFilterBank();
     notifyHostOfInternalStateChange();
 }
 
@@ -629,8 +745,9 @@ void TormelDrizzekProcessor::applyPresetState (const juce::ValueTree& state)
     if (! hasStateRoot (state))
         return;
     auto copy = state.createCopy();
+    // Every Tuning node goes: a preset may carry more than one, and any left would be applied.
     if (tuningLocked)
-        if (auto tuning = copy.getChildWithName (tuningStateId); tuning.isValid())
+        for (auto tuning = copy.getChildWithName (tuningStateId); tuning.isValid(); tuning = copy.getChildWithName (tuningStateId))
             copy.removeChild (tuning, nullptr);
     auto oscillator = copy.getChildWithName (oscillatorStateId);
     if (oscillator.isValid())

@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "core/ControlInterfaces.h"
+#include "core/ModelMailbox.h"
 #include "core/ModuleControlPoller.h"
 #include "core/ParameterRefs.h"
 #include "core/SpectrumTap.h"
@@ -109,7 +110,7 @@ public:
     // The warm-filter mode the block uses: "warmFilter" rounded half to even; 6 when missing.
     int getWarmFilterMode() const;
 
-    // Set by the editor's Panic button, taken by the next block.
+    // Set by the editor's Panic button, taken by the next block, which fades every voice out.
     std::atomic<bool> allNotesOffRequested { false };
     // +1 after every state application; the editor polls it.
     std::atomic<std::int64_t> stateGeneration { 0 };
@@ -120,6 +121,9 @@ public:
     // Read-only views for tests.
     float getPresetFadeStep() const noexcept { return presetFadeStep; }
     int getPresetFadeState() const noexcept { return presetFadeState.load(); }
+    // The fade around a type, waveform or quality change: 0 idle, 1 fading out, 2 silent, 3
+    // fading in.
+    int getChangeFadeState() const noexcept { return (int) changeFade; }
     int getOutputGainRampSteps() const noexcept { return outputGainRampSteps; }
     int getScratchSize() const noexcept { return voiceScratch.getNumSamples(); }
     const juce::String& getSinePathSetting() const noexcept { return sinePathSetting; }
@@ -135,6 +139,10 @@ private:
     void renderVoiceSegment (juce::AudioBuffer<float>& buffer, int numSamples, int startSample);
     void updateOscillator();
     void updateFilter();
+    void offerOscillatorBank();
+    void offerFilterBank();
+    void clearOfferedModels();
+    void applyChangeFade (float* samples, int numSamples) noexcept;
     void applyOutputGain (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     void applyPresetFade (juce::AudioBuffer<float>& buffer, int numSamples);
     void readSettings();
@@ -159,12 +167,36 @@ private:
 
     double lastCutoff = -1.0, lastResonance = -1.0, lastFilterEnvAmount = -1.0;
     std::atomic<FilterType> filterType { 1 };
-    int lastFilterType = -1, lastKeytrackSteps = -1, lastKeytrackEnabled = -1;
+    int lastKeytrackSteps = -1, lastKeytrackEnabled = -1;
     std::int64_t lastTuningGeneration = 0;
 
     std::atomic<int> oscillatorType { 0 };
     std::atomic<int> classicWaveform { 3 };
     std::atomic<int> quality { 512 };
+
+    // New oscillators and filters are built where their type is set and handed to the audio
+    // thread through the mailboxes; the audio thread installs them at a silent moment and
+    // retires the old ones, which the next builder frees. modelLock serialises the builders
+    // with prepareToPlay and releaseResources; the audio thread never takes it.
+    juce::CriticalSection modelLock;
+    bool modelsPrepared = false; // under modelLock: the voice manager knows its rate
+    ModelMailbox<VoiceManager::OscillatorBank> oscillatorMailbox;
+    ModelMailbox<VoiceManager::FilterBank> filterMailbox;
+    // Audio thread: banks taken from the mailboxes and waiting for the silent moment.
+    std::unique_ptr<VoiceManager::OscillatorBank> takenOscillators;
+    std::unique_ptr<VoiceManager::FilterBank> takenFilters;
+
+    // Audio thread: the voices' fade around a change that would otherwise click.
+    enum class ChangeFade
+    {
+        idle = 0,
+        fadingOut = 1,
+        silent = 2,
+        fadingIn = 3
+    };
+    ChangeFade changeFade = ChangeFade::idle;
+    float changeFadeGain = 1.0f;
+    float changeFadeStep = 1.0f;
 
     juce::CriticalSection stateLock;
     PresetManager presetManager;

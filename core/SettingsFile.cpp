@@ -1,5 +1,9 @@
 #include "core/SettingsFile.h"
 
+#include "core/ExternalXml.h"
+
+#include <cstring>
+
 namespace tormeldrizzek::settingsFile
 {
 namespace
@@ -36,4 +40,28 @@ juce::PropertiesFile::Options options (bool doNotSave)
 }
 
 juce::File folder() { return options (true).getDefaultFile().getParentDirectory(); }
+
+bool isReadable() { return isReadableXmlFile (options (true).getDefaultFile()); }
+
+std::unique_ptr<juce::PropertiesFile> openForReading()
+{
+    if (! isReadable())
+        return nullptr;
+    return std::make_unique<juce::PropertiesFile> (options (true));
+}
+
+juce::StringArray removeUnwritableValues (juce::PropertiesFile& file)
+{
+    juce::StringArray unwritable;
+    const auto& values = file.getAllProperties();
+    for (int i = 0; i < values.size(); ++i)
+    {
+        const auto* utf8 = values.getAllValues()[i].toRawUTF8();
+        if (! isReadableXmlText (utf8, std::strlen (utf8)))
+            unwritable.add (values.getAllKeys()[i]);
+    }
+    for (const auto& key : unwritable)
+        file.removeValue (key);
+    return unwritable;
+}
 } // namespace tormeldrizzek::settingsFile

@@ -2,6 +2,7 @@
 
 #include "editor/GuiFonts.h"
 #include "editor/PluginLookAndFeel.h"
+#include "editor/ReadableColour.h"
 
 namespace tormeldrizzek
 {
@@ -36,7 +37,10 @@ void DropOverlay::paint(juce::Graphics& g)
                                     bounds.getY() + (bounds.getHeight() - cardHeight) / 2, cardWidth, cardHeight);
     g.setColour(cardColour);
     g.fillRect(card);
-    g.setColour(accentColour());
+    // A grey or black accent would vanish on the dark card: what the card draws in the accent is
+    // kept readable against it.
+    const auto ink = readableOn(accentColour(), cardColour);
+    g.setColour(ink);
     g.drawRect(card, 1);
 
     auto area = card.reduced(padding);
@@ -46,9 +50,9 @@ void DropOverlay::paint(juce::Graphics& g)
     g.setFont(jostFont(22.0f));
     g.drawText("DROP FILES", area.removeFromTop(24), juce::Justification::centredLeft, false);
 
-    const auto separator = [&g, &area]
+    const auto separator = [&g, &area, ink]
     {
-        g.setColour(accentColour().withMultipliedAlpha(0.5f));
+        g.setColour(ink.withMultipliedAlpha(0.5f));
         g.fillRect(area.removeFromTop(1));
     };
 
@@ -64,7 +68,7 @@ void DropOverlay::paint(juce::Graphics& g)
         g.drawText(row.fileTypes, line.removeFromLeft(typesColumn), juce::Justification::centredLeft, false);
         g.setColour(juce::Colours::white.withAlpha(0.7f));
         g.drawText(row.meaning, line.removeFromLeft(meaningColumn), juce::Justification::centredLeft, false);
-        g.setColour(accentColour());
+        g.setColour(ink);
         g.setFont(jostFont(12.0f));
         g.drawText(juce::String(row.destination).toUpperCase(), line, juce::Justification::centredRight, false);
     }

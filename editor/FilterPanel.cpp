@@ -56,6 +56,8 @@ FilterPanel::FilterPanel(juce::AudioProcessorValueTreeState& tree, FilterControl
     keytrackButton.setImages(offImage.get(), nullptr, nullptr, nullptr, onImage.get());
     keytrackButton.setColour(juce::DrawableButton::backgroundOnColourId, juce::Colours::transparentBlack);
     keytrackButton.setClickingTogglesState(true);
+    // The framework's default indent would shrink the icon to about 12 pixels in its 18 by 20 box.
+    keytrackButton.setEdgeIndent(0);
     // Runs on every state change (click, attachment, hover, press); the rule is idempotent.
     keytrackButton.onStateChange = [this] { updateRowVisibility(); };
 

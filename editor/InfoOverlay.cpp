@@ -3,6 +3,7 @@
 #include "core/BuildInfo.h"
 #include "editor/GuiFonts.h"
 #include "editor/PluginLookAndFeel.h"
+#include "editor/ReadableColour.h"
 
 #include <IconData.h>
 
@@ -30,6 +31,7 @@ constexpr int rowHeight = 18;
 constexpr int iconSize = 14;
 constexpr int textIndent = 20;
 constexpr int feedbackMilliseconds = 1000;
+constexpr float unofferedOpacity = 0.4f;
 const juce::Colour cardColour(0xFF1E1E1E);
 const juce::String titleText("TORMEL DRIZZEK");
 const juce::String copyCaption("Copy debug info");
@@ -49,9 +51,14 @@ int cardHeightFor(size_t linkCount)
 } // namespace
 
 InfoOverlay::InfoOverlay()
-    : linkList{ { "Changelog: what's new in the latest version", TD_CHANGELOG_URL },
-                { "User manual", TD_MANUAL_URL },
-                { "GitHub issue tracker", TD_ISSUES_URL } },
+    : InfoOverlay({ { "Changelog: what's new in the latest version", TD_CHANGELOG_URL },
+                    { "User manual", TD_MANUAL_URL },
+                    { "GitHub issue tracker", TD_ISSUES_URL } })
+{
+}
+
+InfoOverlay::InfoOverlay(std::vector<Link> linkRows)
+    : linkList(std::move(linkRows)),
       versionText(buildInfo::version()),
       authorText(buildInfo::author()),
       osText(buildInfo::os()),
@@ -127,7 +134,9 @@ void InfoOverlay::paint(juce::Graphics& g)
 
     g.setColour(cardColour);
     g.fillRect(layout.card);
-    g.setColour(accentColour());
+    // A grey or black accent would vanish on the dark card.
+    const auto ink = readableOn(accentColour(), cardColour);
+    g.setColour(ink);
     g.drawRect(layout.card, 1);
 
     g.setColour(juce::Colours::white);
@@ -136,7 +145,7 @@ void InfoOverlay::paint(juce::Graphics& g)
     g.setFont(rowFont());
     g.drawText(authorText, layout.credits, juce::Justification::centredLeft, false);
 
-    g.setColour(accentColour());
+    g.setColour(ink);
     for (const auto& separator : layout.separators)
         g.fillRect(separator);
 
@@ -145,16 +154,17 @@ void InfoOverlay::paint(juce::Graphics& g)
     g.drawText(osText, layout.system, juce::Justification::centredLeft, false);
     g.drawText(cpuText, layout.processor, juce::Justification::centredLeft, false);
 
-    const auto drawRow = [&g](juce::Rectangle<int> row, const juce::Drawable* icon, const juce::String& text)
+    const auto drawRow = [&g](juce::Rectangle<int> row, const juce::Drawable* icon, const juce::String& text,
+                              float opacity = 1.0f)
     {
         if (icon != nullptr)
         {
             const juce::Rectangle<float> square(static_cast<float>(row.getX()),
                                                 static_cast<float>(row.getY() + (row.getHeight() - iconSize) / 2),
                                                 static_cast<float>(iconSize), static_cast<float>(iconSize));
-            icon->drawWithin(g, square, juce::RectanglePlacement::centred, 1.0f);
+            icon->drawWithin(g, square, juce::RectanglePlacement::centred, opacity);
         }
-        g.setColour(juce::Colours::white);
+        g.setColour(juce::Colours::white.withAlpha(opacity));
         g.drawText(text, row.withTrimmedLeft(textIndent).withWidth(std::max(0, row.getWidth() - textIndent)),
                    juce::Justification::centredLeft, false);
     };
@@ -162,8 +172,11 @@ void InfoOverlay::paint(juce::Graphics& g)
     const int linkCount = static_cast<int>(linkList.size());
     drawRow(layout.debugInfo, copyIcon.get(), feedbackIndex == linkCount ? "Copied" : copyCaption);
     for (int j = 0; j < linkCount; ++j)
-        drawRow(layout.linkRows[static_cast<size_t>(j)], linkIcon.get(),
-                feedbackIndex == j ? "Link copied" : linkList[static_cast<size_t>(j)].caption);
+    {
+        const auto& link = linkList[static_cast<size_t>(j)];
+        drawRow(layout.linkRows[static_cast<size_t>(j)], linkIcon.get(), feedbackIndex == j ? "Link copied" : link.caption,
+                isOffered(link) ? 1.0f : unofferedOpacity);
+    }
 }
 
 void InfoOverlay::showFeedback(int index)
@@ -183,6 +196,10 @@ void InfoOverlay::mouseDown(const juce::MouseEvent& event)
     {
         if (!layout.linkRows[j].contains(position))
             continue;
+        // Without an address there is nothing to open or copy; the click is not taken as one
+        // outside the rows either, so the card stays.
+        if (!isOffered(linkList[j]))
+            return;
         const auto& url = linkList[j].url;
         if (linkOpener && linkOpener(url))
             return;
@@ -202,13 +219,25 @@ void InfoOverlay::mouseDown(const juce::MouseEvent& event)
     setVisible(false);
 }
 
+void InfoOverlay::showLinkFallback(const juce::String& url)
+{
+    for (size_t j = 0; j < linkList.size(); ++j)
+    {
+        if (!isOffered(linkList[j]) || linkList[j].url != url)
+            continue;
+        juce::SystemClipboard::copyTextToClipboard(url);
+        showFeedback(static_cast<int>(j));
+        return;
+    }
+}
+
 void InfoOverlay::mouseMove(const juce::MouseEvent& event)
 {
     const auto layout = layoutCard();
     const auto position = event.getPosition();
     bool overRow = layout.debugInfo.contains(position);
-    for (const auto& row : layout.linkRows)
-        overRow = overRow || row.contains(position);
+    for (size_t j = 0; j < layout.linkRows.size(); ++j)
+        overRow = overRow || (isOffered(linkList[j]) && layout.linkRows[j].contains(position));
     setMouseCursor(overRow ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
 }
 

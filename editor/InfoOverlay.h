@@ -29,8 +29,14 @@ public:
         std::vector<juce::Rectangle<int>> linkRows;
     };
 
+    // The card with the link rows of the build's configuration.
     InfoOverlay();
+    // The card with these link rows instead.
+    explicit InfoOverlay(std::vector<Link> linkRows);
     ~InfoOverlay() override;
+
+    // A row whose address is empty is not offered as a link: drawn dimmed, it ignores clicks.
+    static bool isOffered(const Link& link) { return link.url.trim().isNotEmpty(); }
 
     const std::vector<Link>& links() const noexcept { return linkList; }
     // Oxanium 10 with the component's default metrics.
@@ -48,8 +54,11 @@ public:
     void paint(juce::Graphics&) override;
     void timerCallback() override;
 
-    // Set by the window: opens a URL in the default browser and says whether that worked.
+    // Set by the window: opens a URL in the default browser and says whether that could start.
     std::function<bool(const juce::String& url)> linkOpener;
+    // For an opener that fails after it started: puts the address on the clipboard and shows
+    // "Link copied" in its row, as when the opener fails at once.
+    void showLinkFallback(const juce::String& url);
 
 private:
     void showFeedback(int index);

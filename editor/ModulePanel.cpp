@@ -112,6 +112,12 @@ void ModulePanel::setInitialAudioDirectory (std::function<juce::File()> provider
         page->initialAudioDirectory = std::move (provider);
 }
 
+void ModulePanel::setAudioFileLoadedHandler (std::function<void (const juce::File&)> handler)
+{
+    if (auto* page = dynamic_cast<ResynthesisModulePage*> (pages[(size_t) OscillatorType::resynthesis].get()))
+        page->onAudioFileLoaded = std::move (handler);
+}
+
 void ModulePanel::resized()
 {
     heading.setBounds (0, 0, 280, 24);

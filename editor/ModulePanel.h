@@ -27,6 +27,8 @@ public:
     void refreshChoices();
     // The start folder of the Resynthesis page's audio chooser.
     void setInitialAudioDirectory (std::function<juce::File()> provider);
+    // Called with each audio file that the Resynthesis page's chooser loaded.
+    void setAudioFileLoadedHandler (std::function<void (const juce::File&)> handler);
 
     void resized() override;
 

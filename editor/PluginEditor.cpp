@@ -1,5 +1,6 @@
 #include "editor/PluginEditor.h"
 
+#include "core/ExternalXml.h"
 #include "core/SettingsFile.h"
 #include "core/XmlValueTree.h"
 #include "editor/DroppedFiles.h"
@@ -17,6 +18,8 @@ constexpr int minimumWidth = PluginEditor::designWidth / 2;
 constexpr int maximumWidth = PluginEditor::designWidth * 2;
 constexpr int pollMilliseconds = 500;
 constexpr int windowIconSize = 256;
+// Long enough to read a sentence on the message line.
+constexpr juce::uint32 minimumMessageMilliseconds = 5000;
 
 bool runsOnPartialRenderer(OscillatorType type)
 {
@@ -67,8 +70,11 @@ PluginEditor::PluginEditor(TormelDrizzekProcessor& p)
     setResizable(false, true);
 
     appProperties.setStorageParameters(settingsFile::options(false));
+    settingsReadable = settingsFile::isReadable();
+    juce::StringArray droppedSettings;
     if (auto* file = settings())
     {
+        droppedSettings = settingsFile::removeUnwritableValues(*file);
         setAccentColourIndex(file->getIntValue("accentIndex", 0));
         for (const auto* key : { "sclDir", "kbmDir", "audioDir" })
             if (!file->containsKey(key))
@@ -77,12 +83,19 @@ PluginEditor::PluginEditor(TormelDrizzekProcessor& p)
     }
 
     modulePanel.setInitialAudioDirectory([this] { return storedDirectory("audioDir"); });
+    // The audio chooser opens where the last audio file came from, as the Scala choosers do.
+    modulePanel.setAudioFileLoadedHandler([this](const juce::File& file)
+                                          { storeDirectory("audioDir", file.getParentDirectory()); });
 
     const auto size = readStoredSize();
     setSize(size.getWidth(), size.getHeight());
 
     startTimer(pollMilliseconds);
     refreshStatus();
+    if (!settingsReadable)
+        reportError("The settings file cannot be read; settings are not kept until it is replaced.");
+    else if (!droppedSettings.isEmpty())
+        reportError("Settings that could not be read were removed: " + droppedSettings.joinIntoString(", ") + ".");
 }
 
 PluginEditor::~PluginEditor()
@@ -99,7 +112,9 @@ PluginEditor::~PluginEditor()
 
 juce::PropertiesFile* PluginEditor::settings()
 {
-    return appProperties.getUserSettings();
+    // An unreadable file is never opened: the framework's reader could hang on it, and saving
+    // would replace what the user may still want to repair.
+    return settingsReadable ? appProperties.getUserSettings() : nullptr;
 }
 
 void PluginEditor::wireCallbacks()
@@ -120,9 +135,22 @@ void PluginEditor::wireCallbacks()
         infoOverlay.setVisible(true);
     };
     statusBar.onDataFolder = [this] { openDataFolder(); };
-    statusBar.onPanic = [this] { processor.allNotesOffRequested.store(true); };
+    statusBar.onPanic = [this]
+    {
+        processor.allNotesOffRequested.store(true);
+        // Silence alone is easily missed (nothing may have been sounding): say what happened.
+        reportError("All notes off.");
+    };
 
-    infoOverlay.linkOpener = [](const juce::String& url) { return juce::URL(url).launchInDefaultBrowser(); };
+    infoOverlay.linkOpener = [this](const juce::String& url)
+    {
+        return linkLauncher.open(url,
+                                 [overlay = juce::Component::SafePointer<InfoOverlay>(&infoOverlay), url]
+                                 {
+                                     if (overlay != nullptr)
+                                         overlay->showLinkFallback(url);
+                                 });
+    };
 
     tuningPanel.onLoadScl = [this] { chooseScaleFile(); };
     tuningPanel.onLoadKbm = [this] { chooseKeyboardMappingFile(); };
@@ -144,7 +172,7 @@ void PluginEditor::wireCallbacks()
         const auto text = file->getValue("defaultPreset");
         if (text.isEmpty())
             return juce::ValueTree();
-        if (const auto xml = juce::parseXML(text))
+        if (const auto xml = parseExternalXml(text))
             return valueTreeFromXml(*xml);
         return juce::ValueTree();
     };
@@ -162,7 +190,12 @@ void PluginEditor::wireCallbacks()
 
     modulePanel.onTypeChanged = [this](OscillatorType type)
     {
-        reportError({});
+        // The poll's refresh reports the type too, but that is no act of the user's: a message
+        // shown just before (say, the notice of a preset from a newer version) must stay readable.
+        if (refreshingFromProcessor)
+            clearMessageOnceRead();
+        else
+            reportError({});
         updateAdditiveVisibility(type);
     };
     // Any edit of these choices clears the message line.
@@ -241,6 +274,7 @@ void PluginEditor::syncAfterStateRestore()
     if (generation == lastStateGeneration)
         return;
     lastStateGeneration = generation;
+    const juce::ScopedValueSetter<bool> refreshing(refreshingFromProcessor, true);
     tuningPanel.refresh();
     filterPanel.refresh();
     modulePanel.refreshChoices();
@@ -263,6 +297,14 @@ void PluginEditor::refreshStatus()
 void PluginEditor::reportError(const juce::String& text)
 {
     tuningPanel.reportError(text);
+    messageShownAt = text.isEmpty() ? 0 : juce::Time::getMillisecondCounter();
+}
+
+void PluginEditor::clearMessageOnceRead()
+{
+    if (messageShownAt != 0 && juce::Time::getMillisecondCounter() - messageShownAt < minimumMessageMilliseconds)
+        return;
+    reportError({});
 }
 
 void PluginEditor::updateAdditiveVisibility(OscillatorType type)
@@ -348,6 +390,7 @@ void PluginEditor::filesDropped(const juce::StringArray& files, int, int)
             return;
         }
         processor.setOscillatorType(OscillatorType::resynthesis);
+        storeDirectory("audioDir", audio.front().getParentDirectory());
         modulePanel.refreshChoices();
     }
 }
@@ -392,7 +435,11 @@ void PluginEditor::chooseKeyboardMappingFile()
 
 void PluginEditor::chooseFile(const juce::FileChooser& chooser, bool isKbm)
 {
-    const auto file = chooser.getResult();
+    loadChosenTuningFile(chooser.getResult(), isKbm);
+}
+
+void PluginEditor::loadChosenTuningFile(const juce::File& file, bool isKbm)
+{
     if (file == juce::File())
         return;
 
@@ -401,6 +448,14 @@ void PluginEditor::chooseFile(const juce::FileChooser& chooser, bool isKbm)
     {
         reportError({});
         storeDirectory(isKbm ? "kbmDir" : "sclDir", file.getParentDirectory());
+        // Under the built-in tuning a loaded file would change nothing audible: the user loaded it
+        // to play it, so the source moves to the Scala files, as a drop does. Under the Scala source
+        // it is already in use; under MTS-ESP the load buttons are hidden.
+        if (processor.getTuningSource() == TuningSource::twelveEd2)
+        {
+            processor.setTuningSource(TuningSource::scala);
+            tuningPanel.refresh();
+        }
     }
     else
     {

@@ -8,6 +8,7 @@
 #include "editor/FilterPanel.h"
 #include "editor/GridRow.h"
 #include "editor/InfoOverlay.h"
+#include "editor/LinkLauncher.h"
 #include "editor/ModulePanel.h"
 #include "editor/PitchPanel.h"
 #include "editor/PluginLookAndFeel.h"
@@ -43,6 +44,9 @@ public:
     void fileDragExit(const juce::StringArray& files) override;
     void filesDropped(const juce::StringArray& files, int x, int y) override;
 
+    // What a Scala chooser does with the file it gave (an empty file: cancelled, nothing).
+    void loadChosenTuningFile(const juce::File& file, bool isKbm);
+
 private:
     void layoutCanvas();
     juce::Rectangle<int> readStoredSize();
@@ -55,6 +59,8 @@ private:
     void refreshChoiceControls();
     void refreshStatus();
     void reportError(const juce::String& text);
+    // Clears the message line unless its message has shown for less than five seconds.
+    void clearMessageOnceRead();
     void updateAdditiveVisibility(OscillatorType type);
     void wireCallbacks();
     void openDataFolder();
@@ -78,6 +84,13 @@ private:
     PitchPanel pitchPanel;
     std::unique_ptr<juce::FileChooser> scaleChooser, mappingChooser;
     juce::ApplicationProperties appProperties;
+    bool settingsReadable = false;
+    // When the message line's message was shown (the millisecond counter); 0 while it is empty.
+    juce::uint32 messageShownAt = 0;
+    // True while the poll refreshes the panels after a state applied elsewhere.
+    bool refreshingFromProcessor = false;
+    // Last, so it stops waiting for openers before anything their failure would reach goes.
+    LinkLauncher linkLauncher;
     std::uint64_t lastStateGeneration = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PluginEditor)

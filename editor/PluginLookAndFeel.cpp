@@ -16,6 +16,9 @@ int accentIndex = 0;
 
 constexpr float interfaceTextHeight = 10.0f;
 constexpr float tickBoxSize = 11.0f;
+constexpr float hoverVeil = 0.16f;
+constexpr float pressedVeil = 0.32f;
+constexpr float veilCornerRadius = 3.0f;
 } // namespace
 
 juce::Colour accentColour()
@@ -95,6 +98,17 @@ juce::Font PluginLookAndFeel::oxaniumFont(float height) const
 juce::Font PluginLookAndFeel::getTextButtonFont(juce::TextButton&, int)
 {
     return oxaniumFont(interfaceTextHeight);
+}
+
+void PluginLookAndFeel::drawDrawableButton(juce::Graphics& g, juce::DrawableButton& button,
+                                           bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
+{
+    juce::LookAndFeel_V4::drawDrawableButton(g, button, shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
+    if (!button.isEnabled() || !(shouldDrawButtonAsHighlighted || shouldDrawButtonAsDown))
+        return;
+    // White icons on the accent or on the dark bar: a white veil shows on both.
+    g.setColour(juce::Colours::white.withAlpha(shouldDrawButtonAsDown ? pressedVeil : hoverVeil));
+    g.fillRoundedRectangle(button.getLocalBounds().toFloat(), veilCornerRadius);
 }
 
 void PluginLookAndFeel::drawToggleButton(juce::Graphics& g, juce::ToggleButton& button,

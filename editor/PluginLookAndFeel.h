@@ -24,8 +24,8 @@ juce::Font jostFont(float height);
 // A drawable from embedded SVG bytes; null when the bytes are not XML.
 std::unique_ptr<juce::Drawable> parseIcon(const char* data, int size);
 
-// Dark grey controls with white text, Oxanium for interface text, and toggle buttons whose tick
-// box and text keep one size whatever the button's height.
+// Dark grey controls with white text, Oxanium for interface text, toggle buttons whose tick box
+// and text keep one size whatever the button's height, and icon buttons that answer the mouse.
 class PluginLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
@@ -35,6 +35,10 @@ public:
     juce::Font oxaniumFont(float height) const;
 
     juce::Font getTextButtonFont(juce::TextButton&, int buttonHeight) override;
+    // The icon buttons carry only a normal image, so hover and press are shown here: a light
+    // veil behind the icon, stronger while pressed.
+    void drawDrawableButton(juce::Graphics&, juce::DrawableButton&, bool shouldDrawButtonAsHighlighted,
+                            bool shouldDrawButtonAsDown) override;
     void drawToggleButton(juce::Graphics&, juce::ToggleButton&, bool shouldDrawButtonAsHighlighted,
                           bool shouldDrawButtonAsDown) override;
     juce::Font getPopupMenuFont() override;

@@ -15,6 +15,9 @@ juce::PopupMenu PresetSelector::buildMenu()
     const juce::ValueTree defaultNode = defaultPresetProvider ? defaultPresetProvider() : juce::ValueTree();
 
     juce::PopupMenu menu;
+    // The menu opens in a window of its own, which inherits nothing from the editor: without this
+    // it would be drawn in the framework's default look, unlike every other menu of the window.
+    menu.setLookAndFeel (&getLookAndFeel());
     addEntriesToMenu (menu, presetManager.getTree().children, defaultNode);
 
     if (presetManager.getCurrentPreset().has_value())

@@ -186,6 +186,8 @@ void ResynthesisModulePage::loadChosenFile (const juce::File& file)
     // The error stays until the manager's own text next changes.
     if (! loaded)
         setStatusText (error);
+    else if (onAudioFileLoaded)
+        onAudioFileLoaded (file);
 }
 
 void ResynthesisModulePage::setStatusText (const juce::String& text)

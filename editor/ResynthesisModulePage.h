@@ -42,6 +42,8 @@ public:
 
     // Gives the chooser's start folder; empty until the window sets it.
     std::function<juce::File()> initialAudioDirectory;
+    // Told of each file the chooser loaded, so the window can keep its folder for next time.
+    std::function<void (const juce::File&)> onAudioFileLoaded;
 
 private:
     juce::AudioProcessorValueTreeState& tree;

@@ -18,8 +18,6 @@ constexpr float fallFactor = 0.15f;
 constexpr int timerHz = 30;
 constexpr int fieldMargin = 4;
 constexpr int plotMargin = 8;
-// The copy is stale when the writer moved on by more than the ring holds beyond the copied stretch.
-constexpr std::int64_t overrunLimit = SpectrumTap::size - SpectrumDisplay::fftSize - 1;
 } // namespace
 
 SpectrumDisplay::SpectrumDisplay(const SpectrumTap& tapToRead) : tap(tapToRead)
@@ -77,17 +75,9 @@ void SpectrumDisplay::analyse()
     if (!(tap.sampleRate > 0.0))
         return;
 
-    const std::int64_t end = tap.writeCount.load(std::memory_order_acquire);
-    if (end < fftSize)
-        return;
-
-    for (int i = 0; i < fftSize; ++i)
-    {
-        const auto index = static_cast<size_t>((end - fftSize + i) & (SpectrumTap::size - 1));
-        fftData[static_cast<size_t>(i)] = tap.samples[index];
-    }
-
-    if (tap.writeCount.load(std::memory_order_acquire) - end > overrunLimit)
+    // The tap's own read knows how far its writer may run ahead of what it has published, so a
+    // window the writer overran while it was copied is refused rather than drawn torn.
+    if (!tap.readLatest(fftData.data(), fftSize))
         return;
 
     for (int i = 0; i < fftSize; ++i)

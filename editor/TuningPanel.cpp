@@ -52,6 +52,8 @@ TuningPanel::TuningPanel(TuningControls& tuningControls)
     lockButton.setImages(unlockedImage.get(), nullptr, nullptr, nullptr, lockedImage.get());
     lockButton.setColour(juce::DrawableButton::backgroundOnColourId, juce::Colours::transparentBlack);
     lockButton.setClickingTogglesState(true);
+    // The framework's default indent would shrink the icon to about 12 pixels in its 18 by 20 box.
+    lockButton.setEdgeIndent(0);
     lockButton.setToggleState(controls.isTuningLocked(), juce::dontSendNotification);
     // Hover and press changes land here too; they only repeat the same value.
     lockButton.onStateChange = [this] { controls.setTuningLocked(lockButton.getToggleState()); };

@@ -9,8 +9,11 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <sndfile.h>
+
 #include <cmath>
 #include <iostream>
+#include <vector>
 
 using namespace tormeldrizzek;
 
@@ -141,7 +144,7 @@ void pitchHintSeeds()
 
 void audioSeeds()
 {
-    // A short tone in each format the reader decodes; the first byte is the format's index.
+    // A short tone in each format the reader decodes, behind the target's one-byte selector.
     struct Format
     {
         std::unique_ptr<juce::AudioFormat> format;
@@ -181,6 +184,35 @@ void audioSeeds()
         }
         seed ("audio", "tone-" + juce::String (n++), withPrefix (f.index, bytes.getData(), bytes.getSize()));
     }
+
+    // Encodings the framework cannot write, made by the library that reads them: MP3 of the
+    // second MPEG version (through its LAME encoder) and mu-law WAV.
+    const int encoded[][2] = { { SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 22050 }, { SF_FORMAT_WAV | SF_FORMAT_ULAW, 8000 } };
+    const auto temp = juce::File::createTempFile ("td-seed-audio");
+    for (const auto& e : encoded)
+    {
+        SF_INFO info {};
+        info.samplerate = e[1];
+        info.channels = 1;
+        info.format = e[0];
+        SNDFILE* out = sf_open (temp.getFullPathName().toRawUTF8(), SFM_WRITE, &info);
+        if (out == nullptr)
+        {
+            std::cerr << "td-fuzz-seeds: libsndfile cannot write format " << e[0] << "\n";
+            continue;
+        }
+        std::vector<float> tone (2400);
+        for (size_t i = 0; i < tone.size(); ++i)
+            tone[i] = 0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * 440.0f * (float) i / (float) e[1]);
+        sf_writef_float (out, tone.data(), (sf_count_t) tone.size());
+        sf_close (out);
+        juce::MemoryBlock bytes;
+        temp.loadFileAsData (bytes);
+        // Odd and even selectors: one seed reaches the reader as a file, the other from memory.
+        seed ("audio", "tone-" + juce::String (n), withPrefix ((juce::uint8) n, bytes.getData(), bytes.getSize()));
+        ++n;
+    }
+    temp.deleteFile();
 }
 } // namespace
 

@@ -6,8 +6,10 @@
 #include "resynthesis/ResynthesisSourceReader.h"
 #include "resynthesis/ResynthesisSpectralAnalysis.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
+#include <vector>
 
 namespace tormeldrizzek
 {
@@ -26,6 +28,39 @@ ResynthesisAnalysisResult failedResult(const juce::String& error, bool truncated
     result.error = error;
     result.truncated = truncated;
     return result;
+}
+
+// Subtracts the signal's mean. A recording's DC offset is no partial, but its leakage fills the
+// lowest bins, where the spectral fallback of the fundamental detection would take it for one.
+// Returns the largest magnitude left.
+float removeDc(std::vector<float>& samples)
+{
+    if (samples.empty())
+        return 0.0f;
+    double sum = 0.0;
+    for (float s : samples)
+        sum += s;
+    const double mean = sum / (double) samples.size();
+    float loudest = 0.0f;
+    for (float& s : samples)
+    {
+        s = (float) (s - mean);
+        loudest = std::max(loudest, std::abs(s));
+    }
+    return loudest;
+}
+
+// Below this (the reader's silence threshold) nothing but DC was there to analyse.
+constexpr float quietestSignal = 1e-5f;
+// A fundamental the signal does not hold for at least this many periods is no pitch but a click.
+constexpr double fewestPeriods = 2.0;
+
+bool holdsAnyPeak(const ResynthesisAnalysis& analysis) noexcept
+{
+    for (float a : analysis.amplitudes)
+        if (a > 0.0f)
+            return true;
+    return false;
 }
 } // namespace
 
@@ -52,8 +87,10 @@ ResynthesisAnalysisResult analyseResynthesisFile(const ResynthesisAnalysisReques
         return cancelledResult();
 
     const juce::String notAnalysed = "Could not analyse " + fileName + ".";
+    const juce::String noFundamental = "Could not determine the fundamental frequency of " + fileName + ".";
     try
     {
+        const float loudest = removeDc(source.samples);
         const float* samples = source.samples.data();
         const int count = (int) source.samples.size();
         const double rate = source.sampleRate;
@@ -61,11 +98,13 @@ ResynthesisAnalysisResult analyseResynthesisFile(const ResynthesisAnalysisReques
         double f0 = request.f0Hint;
         if (! (f0 > 0.0))
         {
+            if (! (loudest >= quietestSignal))
+                return failedResult(noFundamental, truncated);
             f0 = detectFundamental(samples, count, rate, cancel, &progress, 0.1f, 0.3f);
             if (cancel.load())
                 return cancelledResult();
-            if (! (f0 > 0.0) || ! std::isfinite(f0))
-                return failedResult("Could not determine the fundamental frequency of " + fileName + ".", truncated);
+            if (! (f0 > 0.0) || ! std::isfinite(f0) || count * f0 / rate < fewestPeriods)
+                return failedResult(noFundamental, truncated);
         }
         progress.store(0.3f);
         const int fftSize = ResynthesisFft::isAccepted(request.fftSize) ? request.fftSize : 2048;
@@ -89,6 +128,10 @@ ResynthesisAnalysisResult analyseResynthesisFile(const ResynthesisAnalysisReques
             case ResynthesisStepResult::failed: return failedResult(notAnalysed, truncated);
         }
 
+        // Nothing to play (a click, or only DC under a fundamental taken over from an earlier
+        // analysis) must not come back as a ready sample.
+        if (! holdsAnyPeak(*analysis))
+            return failedResult(noFundamental, truncated);
         normaliseAnalysis(*analysis);
         progress.store(0.95f);
         if (cancel.load())

@@ -31,6 +31,17 @@ int resynthesisFrameCountFor(int sampleCount, int hop) noexcept
     return (int) std::min<long long>(frames, maxFrames);
 }
 
+int resynthesisWindowLength(int fftSize, int sampleCount) noexcept
+{
+    return sampleCount > 0 ? std::min(fftSize, sampleCount) : fftSize;
+}
+
+int resynthesisFrameStart(int frame, int hop, int sampleCount, int windowLength) noexcept
+{
+    const long long start = std::min<long long>((long long) frame * hop, (long long) sampleCount - windowLength);
+    return (int) std::max<long long>(0, start);
+}
+
 ResynthesisWindowTable buildWindowTable(ResynthesisWindow window, int size)
 {
     ResynthesisWindowTable table;
@@ -67,7 +78,8 @@ ResynthesisStepResult runFirstStftPass(const float* samples, int count, double s
     const int half = n / 2;
     const int hop = resynthesisHopFor(n);
     const int frames = resynthesisFrameCountFor(count, hop);
-    const auto table = buildWindowTable(window, n);
+    const int length = resynthesisWindowLength(n, count);
+    const auto table = buildWindowTable(window, length);
 
     summary.fftSize = n;
     summary.hop = hop;
@@ -97,10 +109,9 @@ ResynthesisStepResult runFirstStftPass(const float* samples, int count, double s
             resetSummary(summary);
             return ResynthesisStepResult::cancelled;
         }
-        const int start = f * hop;
-        const int available = std::min(n, count - start);
+        const int start = resynthesisFrameStart(f, hop, count, length);
         std::fill(buffer.begin(), buffer.end(), 0.0f);
-        for (int k = 0; k < available; ++k)
+        for (int k = 0; k < length; ++k)
             buffer[(std::size_t) k] = table.values[(std::size_t) k] * samples[start + k];
         fft.performFrequencyOnlyForwardTransform(buffer.data(), true);
 

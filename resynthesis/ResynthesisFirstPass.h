@@ -31,6 +31,15 @@ struct ResynthesisWindowTable
 // The analysis window's `size` values (computed in double, stored as float) and their sum.
 ResynthesisWindowTable buildWindowTable(ResynthesisWindow window, int size);
 
+// Samples under each frame's window: the FFT size, or the whole signal when it is shorter (the
+// window then spans the signal and the transform is zero-padded beyond it).
+int resynthesisWindowLength(int fftSize, int sampleCount) noexcept;
+
+// Where frame `frame`'s window starts: frame x hop, moved back where the window would run past
+// the end so that it lies inside the signal. A window that ran into zero padding would measure
+// its peaks quieter and, being lopsided, off pitch, which the last frames would then play.
+int resynthesisFrameStart(int frame, int hop, int sampleCount, int windowLength) noexcept;
+
 // Worker thread: the first pass over `samples`. Reads `cancel` every 32 frames and writes
 // `progress` (when given) from progressFrom to progressTo. Fails on an FFT size outside
 // ResynthesisFft::sizes, a rate that is not positive or a negative count.

@@ -21,6 +21,7 @@ constexpr int maxLag = 1792;
 constexpr double quietRms = 0.0031622776601683794; // 10^-2.5
 constexpr double dipThreshold = 0.15;
 constexpr double octaveCheckFloor = 0.02;
+constexpr double halfEvidenceRatio = 0.1; // -20 dB
 
 double limitHz(double f) { return std::clamp(f, lowestHz, highestHz); }
 
@@ -219,7 +220,13 @@ double validateFundamentalAgainstSpectrum(double f0, const std::vector<float>& s
     double scores[3] = {};
     bool lowMatch[3] = {};
     bool takesPart[3] = {};
-    double best = 0.0;
+    // Half the estimate explains every peak the estimate explains, and any small bump near
+    // itself (a voice's smeared harmonics, hum, a noise floor) would make it win. It takes part
+    // only on real evidence: a peak of its own, or one of its first odd harmonics (which the
+    // estimate cannot explain), within 20 dB of the estimate's own peak.
+    double ownPeak[3] = {};
+    double oddHarmonic[3] = {};
+    double strongestMatch[3] = {};
     for (int c = 0; c < 3; ++c)
     {
         const double candidate = candidates[c];
@@ -229,14 +236,25 @@ double validateFundamentalAgainstSpectrum(double f0, const std::vector<float>& s
             if (std::abs(p.frequency - (double) std::max(1LL, q) * candidate) <= tolerance)
             {
                 scores[c] += p.weight;
+                strongestMatch[c] = std::max(strongestMatch[c], p.weight);
                 if (q <= 1)
+                {
                     lowMatch[c] = true;
+                    ownPeak[c] = std::max(ownPeak[c], p.weight);
+                }
+                if (q == 3 || q == 5)
+                    oddHarmonic[c] = std::max(oddHarmonic[c], p.weight);
             }
         }
         takesPart[c] = candidate >= lowestHz && candidate <= highestHz;
+    }
+    const double reference = ownPeak[0] > 0.0 ? ownPeak[0] : strongestMatch[0];
+    if (std::max(ownPeak[1], oddHarmonic[1]) < halfEvidenceRatio * reference)
+        takesPart[1] = false;
+    double best = 0.0;
+    for (int c = 0; c < 3; ++c)
         if (takesPart[c])
             best = std::max(best, scores[c]);
-    }
 
     double chosen = 0.0;
     for (int c = 0; c < 3; ++c)

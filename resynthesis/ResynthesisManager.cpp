@@ -3,6 +3,7 @@
 #include "core/PluginState.h"
 #include "resynthesis/ResynthesisCodec.h"
 #include "resynthesis/ResynthesisPitchHint.h"
+#include "resynthesis/ResynthesisSpectralAnalysis.h"
 
 #include <cmath>
 
@@ -385,6 +386,15 @@ void ResynthesisManager::timerCallback()
     {
         sourceAvailable = usable;
         status.sourceAvailable = usable;
+        // The file is back: "Source unavailable." no longer holds, and the status line shows
+        // the held analysis again (or that none is loaded).
+        if (usable && status.state == 3 && status.text == unavailableText)
+        {
+            const bool held = analysis != nullptr;
+            status.state = held ? 2 : 0;
+            status.text = held ? "Ready" : noSampleText;
+            status.hasAnalysis = held;
+        }
     }
 }
 
@@ -519,6 +529,9 @@ bool ResynthesisManager::restoreStateNode(const juce::ValueTree& node, juce::Str
         return false;
     }
 
+    // A preset or host state can carry anything: a frame louder than the analyser ever makes
+    // would play tens of dB above every real sample.
+    limitAnalysisLevel(*decoded);
     analysis = std::move(decoded);
     analysisSerial = ++nextAnalysisSerial;
     analysisData = *data;

@@ -1,8 +1,7 @@
 #include "resynthesis/ResynthesisSourceReader.h"
 
+#include "resynthesis/ResynthesisAudioDecoder.h"
 #include "resynthesis/ResynthesisResampler.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +20,12 @@ constexpr float silenceThreshold = 1e-5f;
 // unreadable rather than trusted with the buffers they would size.
 constexpr double lowestRate = 1.0;
 constexpr double highestRate = 768000.0;
-constexpr unsigned maxChannels = 256;
+constexpr int maxChannels = 256;
+constexpr float largestSample = 1.0e30f;
+// No codec here makes more than this many frames of a byte at the rates it is used with
+// (low-rate MP3 is near 20, Vorbis and FLAC more only for silence), so reserving this much per
+// byte of input rarely needs a second allocation, and a header's claim cannot reserve more.
+constexpr std::int64_t reservedFramesPerByte = 8;
 
 void empty(ResynthesisMonoSource& out)
 {
@@ -38,67 +42,72 @@ enum class ReadOutcome
     unreadable
 };
 
-ReadOutcome decode(const juce::File& file, std::atomic<bool>& cancel, ResynthesisMonoSource& out)
+ReadOutcome decode(juce::InputStream& stream, std::atomic<bool>& cancel, ResynthesisMonoSource& out)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
-    if (reader == nullptr)
+    stream.setPosition(0);
+    const std::int64_t inputBytes = std::max<std::int64_t>(0, stream.getTotalLength());
+    ResynthesisAudioDecoder decoder(stream);
+    if (! decoder.isOpen())
         return ReadOutcome::unreadable;
 
-    const double rate = reader->sampleRate;
-    const unsigned channels = reader->numChannels;
+    const double rate = decoder.getSampleRate();
+    const int channels = decoder.getChannelCount();
     if (! std::isfinite(rate) || rate < lowestRate || rate > highestRate || channels < 1 || channels > maxChannels)
         return ReadOutcome::unreadable;
 
-    const juce::int64 length = std::max<juce::int64>(0, reader->lengthInSamples);
-    const auto cap = (juce::int64) std::floor(rate * capSeconds + 0.5);
+    const auto cap = (std::int64_t) std::floor(rate * capSeconds + 0.5);
     out.sampleRate = rate;
-    out.truncated = cap < length;
-    const juce::int64 total = std::min(length, cap);
+    // The claimed length only sizes the first reservation, and only as far as the input could
+    // hold it; the data decides how much is read.
+    const std::int64_t claimed = decoder.getClaimedFrames() > 0 ? decoder.getClaimedFrames() : cap;
+    out.samples.reserve((std::size_t) std::min({ cap, claimed, inputBytes * reservedFramesPerByte }));
 
-    // The claimed length is only reserved as far as the file could hold it: a crafted header
-    // must not make us take memory for samples that are not there.
-    const juce::int64 fileBytes = std::max<juce::int64>(0, file.getSize());
-    out.samples.reserve((std::size_t) std::min(total, fileBytes));
-
-    juce::AudioBuffer<float> buffer((int) channels, blockSamples);
-    const float scale = 1.0f / (float) std::max(1u, channels);
-    for (juce::int64 position = 0; position < total;)
+    std::vector<float> interleaved((std::size_t) channels * blockSamples);
+    const float scale = 1.0f / (float) channels;
+    std::int64_t total = 0;
+    while (total < cap)
     {
         if (cancel.load())
             return ReadOutcome::cancelled;
-        const int count = (int) std::min<juce::int64>(blockSamples, total - position);
-        buffer.clear();
-        if (! reader->read(&buffer, 0, count, position, true, true))
-            return ReadOutcome::unreadable;
-        for (int i = 0; i < count; ++i)
+        const int want = (int) std::min<std::int64_t>(blockSamples, cap - total);
+        const int got = decoder.read(interleaved.data(), want);
+        if (got < 0)
         {
-            float sum = 0.0f;
-            for (unsigned ch = 0; ch < channels; ++ch)
-                sum += buffer.getSample((int) ch, i);
-            out.samples.push_back(sum * scale);
+            // A damaged stretch ends the file where it starts; only a file with nothing
+            // readable at all is refused.
+            if (total == 0)
+                return ReadOutcome::unreadable;
+            break;
         }
-        position += count;
+        for (int i = 0; i < got; ++i)
+        {
+            const float* frame = interleaved.data() + (std::size_t) i * (std::size_t) channels;
+            float sum = 0.0f;
+            for (int ch = 0; ch < channels; ++ch)
+                sum += frame[ch];
+            // A float file can hold NaN, infinity or values near the float limit; the analysis
+            // (and the resampler's sums) must only ever see numbers.
+            out.samples.push_back(std::isfinite(sum) ? std::clamp(sum * scale, -largestSample, largestSample) : 0.0f);
+        }
+        total += got;
+        if (got < want)
+            break;
     }
+    // Longer than the cap only when there really is a frame beyond it.
+    out.truncated = total == cap && decoder.read(interleaved.data(), 1) == 1;
     return ReadOutcome::ok;
 }
 } // namespace
 
-ResynthesisStepResult readResynthesisSource(const juce::File& file, std::atomic<bool>& cancel,
-                                            ResynthesisMonoSource& out, juce::String& error)
+ResynthesisStepResult readResynthesisStream(juce::InputStream& stream, const juce::String& name,
+                                            std::atomic<bool>& cancel, ResynthesisMonoSource& out,
+                                            juce::String& error)
 {
     empty(out);
-    const juce::String unreadable = "Could not read " + file.getFileName() + ".";
-    if (! file.existsAsFile())
-    {
-        error = unreadable;
-        return ResynthesisStepResult::failed;
-    }
-
+    const juce::String unreadable = "Could not read " + name + ".";
     try
     {
-        switch (decode(file, cancel, out))
+        switch (decode(stream, cancel, out))
         {
             case ReadOutcome::ok:
                 break;
@@ -140,6 +149,24 @@ ResynthesisStepResult readResynthesisSource(const juce::File& file, std::atomic<
         return ResynthesisStepResult::failed;
     }
     return ResynthesisStepResult::ok;
+}
+
+ResynthesisStepResult readResynthesisSource(const juce::File& file, std::atomic<bool>& cancel,
+                                            ResynthesisMonoSource& out, juce::String& error)
+{
+    empty(out);
+    const juce::String name = file.getFileName();
+    std::unique_ptr<juce::FileInputStream> stream;
+    if (file.existsAsFile())
+        stream = std::make_unique<juce::FileInputStream>(file);
+    if (stream == nullptr || ! stream->openedOk())
+    {
+        error = "Could not read " + name + ".";
+        return ResynthesisStepResult::failed;
+    }
+    // libsndfile reads in small pieces; a buffer saves a system call for each.
+    juce::BufferedInputStream buffered(*stream, 1 << 16);
+    return readResynthesisStream(buffered, name, cancel, out, error);
 }
 
 } // namespace tormeldrizzek

@@ -18,11 +18,18 @@ struct ResynthesisMonoSource
     bool truncated = false;  // the file was longer than 20 seconds
 };
 
-// Worker thread: decodes `file` (WAV, AIFF, FLAC, Ogg Vorbis, MP3), averages its channels,
-// keeps the first 20 seconds, resamples rates above 48 kHz to 48 kHz and refuses silence.
+// Worker thread: decodes `file` (see ResynthesisAudioDecoder for the formats), averages its
+// channels, keeps the first 20 seconds, resamples rates above 48 kHz to 48 kHz and refuses
+// silence. A file cut short reads as far as its data goes, whatever its header claims.
 // `out` is emptied first and stays empty unless the result is ok. The cancel flag is read
 // before every block of 8192 samples and inside the resampler.
 ResynthesisStepResult readResynthesisSource(const juce::File& file, std::atomic<bool>& cancel,
                                             ResynthesisMonoSource& out, juce::String& error);
+
+// The same for audio already open as a stream (read from its start); `name` stands for the
+// file's name in the error text.
+ResynthesisStepResult readResynthesisStream(juce::InputStream& stream, const juce::String& name,
+                                            std::atomic<bool>& cancel, ResynthesisMonoSource& out,
+                                            juce::String& error);
 
 } // namespace tormeldrizzek

@@ -85,21 +85,41 @@ double medianOfSmall(double* values, int count)
     return 0.5 * (values[count / 2 - 1] + values[count / 2]);
 }
 
-void normaliseAnalysis(ResynthesisAnalysis& analysis)
+namespace
+{
+// The largest sum of squared amplitudes of any frame.
+double loudestFrameEnergy(const ResynthesisAnalysis& analysis)
 {
     const auto& offsets = analysis.frameOffsets;
-    if (offsets.size() < 2)
-        return;
     double loudest = 0.0;
     for (std::size_t f = 0; f + 1 < offsets.size(); ++f)
     {
-        if (offsets[f + 1] <= offsets[f])
-            continue;
         double energy = 0.0;
-        for (std::uint32_t p = offsets[f]; p < offsets[f + 1]; ++p)
+        for (std::uint32_t p = offsets[f]; p < offsets[f + 1] && p < analysis.amplitudes.size(); ++p)
             energy += (double) analysis.amplitudes[p] * analysis.amplitudes[p];
         loudest = std::max(loudest, energy);
     }
+    return loudest;
+}
+
+// 1 with every amplitude rounded up by the stored form's half step of 0.19 dB.
+const double storedEnergyLimit = std::pow(10.0, 2.0 * 0.19 / 20.0);
+} // namespace
+
+bool limitAnalysisLevel(ResynthesisAnalysis& analysis)
+{
+    const double loudest = loudestFrameEnergy(analysis);
+    if (! (loudest > storedEnergyLimit) || ! std::isfinite(loudest))
+        return false;
+    normaliseAnalysis(analysis);
+    return true;
+}
+
+void normaliseAnalysis(ResynthesisAnalysis& analysis)
+{
+    if (analysis.frameOffsets.size() < 2)
+        return;
+    const double loudest = loudestFrameEnergy(analysis);
     if (! (loudest > 0.0) || ! std::isfinite(loudest))
         return;
     const double scale = 0.7071067811865476 / std::sqrt(0.5 * loudest);
@@ -140,9 +160,17 @@ ResynthesisStepResult runSecondStftPass(const float* samples, int count, double 
     }
 
     const int half = n / 2;
-    const auto table = buildWindowTable(window, n);
+    const int length = resynthesisWindowLength(n, count);
+    const auto table = buildWindowTable(window, length);
+    // A Hann window over one or two samples is all zeros: nothing can be measured through it.
+    if (! (table.sum > 0.0f))
+    {
+        emptyAnalysis(out);
+        return ResynthesisStepResult::failed;
+    }
     const double gain = 2.0 / table.sum;
-    const int radius = suppressionRadius(window);
+    // A window shorter than the transform widens every main lobe by N / length bins.
+    const int radius = (int) std::ceil(suppressionRadius(window) * (double) n / length);
     const float globalFloor = globalFloorRatio * summary.loudestMagnitude;
 
     // --- peak stage: every frame's strongest, well-separated peaks, in ratio order ---
@@ -160,8 +188,8 @@ ResynthesisStepResult runSecondStftPass(const float* samples, int count, double 
         if (cancelled(f))
             return ResynthesisStepResult::cancelled;
 
-        const int start = f * hop;
-        const int available = std::max(0, std::min(n, count - start));
+        const int start = resynthesisFrameStart(f, hop, count, length);
+        const int available = std::min(length, count - start);
         std::fill(buffer.begin(), buffer.end(), 0.0f);
         for (int k = 0; k < available; ++k)
             buffer[(std::size_t) k] = table.values[(std::size_t) k] * samples[start + k];

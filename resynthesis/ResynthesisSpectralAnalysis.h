@@ -21,6 +21,11 @@ ResynthesisStepResult runSecondStftPass(const float* samples, int count, double 
 // RMS that of a unit sine). Leaves an analysis without a sounding frame alone.
 void normaliseAnalysis(ResynthesisAnalysis& analysis);
 
+// A stored analysis comes from outside: one whose loudest frame holds more energy than the
+// normalisation above leaves (1, plus the stored form's rounding of every amplitude by up to
+// 0.19 dB) is normalised as the analyser would have done. Returns whether it was.
+bool limitAnalysisLevel(ResynthesisAnalysis& analysis);
+
 // The median of up to five values (sorts them in place); 0 for none, the mean of the middle
 // two for an even count.
 double medianOfSmall(double* values, int count);

@@ -20,6 +20,39 @@ double clampTo(double v, double lo, double hi) noexcept
 }
 } // namespace
 
+void AdditiveFX::Glide::set(double value, bool glide, int samples) noexcept
+{
+    target = value;
+    if (!glide || samples < 1 || value == now)
+    {
+        now = value;
+        step = 0.0;
+        remaining = 0;
+        return;
+    }
+    step = (value - now) / samples;
+    remaining = samples;
+}
+
+void AdditiveFX::Glide::advance(int samples) noexcept
+{
+    if (remaining <= 0)
+        return;
+    if (samples >= remaining)
+    {
+        now = target; // lands exactly
+        remaining = 0;
+        return;
+    }
+    now += step * samples;
+    remaining -= samples;
+}
+
+int AdditiveFX::glideSamples() const noexcept
+{
+    return static_cast<int>(std::lround(glideSeconds * sampleRate));
+}
+
 AdditiveFX::AdditiveFX() noexcept
 {
     applyEnvelopeSettings();
@@ -39,12 +72,12 @@ void AdditiveFX::applyEnvelopeSettings() noexcept
 
 double AdditiveFX::conformFor(float level) const noexcept
 {
-    return clampTo(static_cast<double>(level) * conformEnvAmount + conformBase, 0.0, 1.0);
+    return clampTo(static_cast<double>(level) * conformEnvAmount + conformBase.now, 0.0, 1.0);
 }
 
 double AdditiveFX::stretchFor(float level) const noexcept
 {
-    return clampTo(static_cast<double>(level) * stretchEnvAmount + stretchBase, 0.1, 10.0);
+    return clampTo(static_cast<double>(level) * stretchEnvAmount + stretchBase.now, 0.1, 10.0);
 }
 
 void AdditiveFX::recomputeCurrent() noexcept
@@ -64,9 +97,11 @@ void AdditiveFX::prepare(double sampleRate, int maximumBlockSize)
     conformMotion.assign(size, 0.0f);
     stretchMotion.assign(size, 0.0f);
     const double rate = sampleRate > 0.0 ? sampleRate : 44100.0;
+    this->sampleRate = rate;
     conformEnvelope.prepare(rate);
     stretchEnvelope.prepare(rate);
     applyEnvelopeSettings();
+    settle();
     recomputeCurrent();
     clearMotion();
 }
@@ -75,9 +110,20 @@ void AdditiveFX::reset() noexcept
 {
     conformEnvelope.reset();
     stretchEnvelope.reset();
+    settle();
     recomputeCurrent();
     stretchEnd = stretch;
     clearMotion();
+}
+
+void AdditiveFX::settle() noexcept
+{
+    sounding = false;
+    stretchBase.set(stretchBase.target, false, 0);
+    conformBase.set(conformBase.target, false, 0);
+    offset.set(offset.target, false, 0);
+    offsetHz = offset.now;
+    offsetGlideHz = 0.0;
 }
 
 void AdditiveFX::noteOn() noexcept
@@ -97,20 +143,24 @@ void AdditiveFX::setParameter(int index, float value) noexcept
     const double v = clampUnit(value);
     switch (index)
     {
-        case 64: stretchBase = 0.1 * std::pow(100.0, v); break;
+        case 64: stretchBase.set(0.1 * std::pow(100.0, v), sounding, glideSamples()); break;
         case 65: stretchEnvAmount = 2.0 * v - 1.0; break;
         case 66: stretchAttack = 10.0 * v; stretchEnvelope.setAttackTime(static_cast<float>(stretchAttack)); break;
         case 67: stretchDecay = 10.0 * v; stretchEnvelope.setDecayTime(static_cast<float>(stretchDecay)); break;
         case 68: stretchSustain = v; stretchEnvelope.setSustainLevel(static_cast<float>(stretchSustain)); break;
         case 69: stretchRelease = 10.0 * v; stretchEnvelope.setReleaseTime(static_cast<float>(stretchRelease)); break;
-        case 70: conformBase = v; break;
+        case 70: conformBase.set(v, sounding, glideSamples()); break;
         case 71: conformEnvAmount = 2.0 * v - 1.0; break;
         case 72: conformAttack = 10.0 * v; conformEnvelope.setAttackTime(static_cast<float>(conformAttack)); break;
         case 73: conformDecay = 10.0 * v; conformEnvelope.setDecayTime(static_cast<float>(conformDecay)); break;
         case 74: conformSustain = v; conformEnvelope.setSustainLevel(static_cast<float>(conformSustain)); break;
         case 75: conformRelease = 10.0 * v; conformEnvelope.setReleaseTime(static_cast<float>(conformRelease)); break;
         case 76: conformCeiling = 1 + static_cast<int>(std::nearbyint(510.0 * v)); break; // ties to even
-        case 77: offsetHz = 200.0 * v - 100.0; break;
+        case 77:
+            offset.set(200.0 * v - 100.0, sounding, glideSamples());
+            if (!sounding)
+                offsetHz = offset.now;
+            break;
         default: return;
     }
     if (index == 64 || index == 65 || index == 70 || index == 71)
@@ -126,26 +176,33 @@ float AdditiveFX::getParameter(int index) const noexcept
     auto unit = [](double x) { return static_cast<float>(clampTo(x, 0.0, 1.0)); };
     switch (index)
     {
-        case 64: return unit(std::log(stretchBase / 0.1) / std::log(100.0));
+        case 64: return unit(std::log(stretchBase.target / 0.1) / std::log(100.0));
         case 65: return unit((stretchEnvAmount + 1.0) / 2.0);
         case 66: return static_cast<float>(stretchAttack / 10.0);
         case 67: return static_cast<float>(stretchDecay / 10.0);
         case 68: return static_cast<float>(stretchSustain);
         case 69: return static_cast<float>(stretchRelease / 10.0);
-        case 70: return static_cast<float>(conformBase);
+        case 70: return static_cast<float>(conformBase.target);
         case 71: return unit((conformEnvAmount + 1.0) / 2.0);
         case 72: return static_cast<float>(conformAttack / 10.0);
         case 73: return static_cast<float>(conformDecay / 10.0);
         case 74: return static_cast<float>(conformSustain);
         case 75: return static_cast<float>(conformRelease / 10.0);
         case 76: return static_cast<float>((conformCeiling - 1) / 510.0);
-        case 77: return unit((offsetHz + 100.0) / 200.0);
+        case 77: return unit((offset.target + 100.0) / 200.0);
         default: return 0.0f;
     }
 }
 
 void AdditiveFX::beginRenderBlock(int n) noexcept
 {
+    sounding = true;
+    // The offset has no motion buffer: the series is built with its value at the block's start
+    // and the renderer glides each partial to its value at the block's end.
+    offsetHz = offset.now;
+    offset.advance(n > 0 ? n : 0);
+    offsetGlideHz = offset.now - offsetHz;
+
     if (n > 0 && static_cast<std::size_t>(n) <= conformMotion.size())
     {
         recomputeCurrent();
@@ -161,6 +218,8 @@ void AdditiveFX::beginRenderBlock(int n) noexcept
             stretchMotionActive = stretchMotionActive || sm != 0.0f;
             conformEnvelope.getNextLevel();
             stretchEnvelope.getNextLevel();
+            conformBase.advance(1);
+            stretchBase.advance(1);
         }
         conformEnd = conformFor(conformEnvelope.getLevel());
         stretchEnd = stretchFor(stretchEnvelope.getLevel());
@@ -169,6 +228,8 @@ void AdditiveFX::beginRenderBlock(int n) noexcept
     }
     conformEnvelope.advance(n);
     stretchEnvelope.advance(n);
+    conformBase.advance(n > 0 ? n : 0);
+    stretchBase.advance(n > 0 ? n : 0);
     conform = conformEnd = conformFor(conformEnvelope.getLevel());
     stretch = stretchEnd = stretchFor(stretchEnvelope.getLevel());
     clearMotion();
@@ -179,7 +240,7 @@ double AdditiveFX::processRowAt(const Row& row, double f0, const double* planes,
 {
     double r = row.base;
     if (s != 1.0)
-        r = std::pow(r, s);
+        r = stretchPowers.power(row.index, r, s);
     if (s == 1.0 && c <= 0.0 && offsetHz == 0.0)
         return r * f0;
     double f = f0 * r;
@@ -206,7 +267,7 @@ double AdditiveFX::processRowAt(const Row& row, double f0, const double* planes,
             }
         }
         if (applies)
-            f = c >= 1.0 ? target : f * std::pow(target / f, c);
+            f = c >= 1.0 ? target : f * conformPowers.power(row.index, target / f, c);
     }
     return f + row.index * offsetHz;
 }

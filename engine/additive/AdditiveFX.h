@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/additive/PowerCache.h"
 #include "engine/modulators/Envelope.h"
 
 #include <vector>
@@ -11,12 +12,16 @@ namespace tormeldrizzek
 // plane, or the fundamental without planes) and offset (Hz per row index), applied in that order
 // to every partial row. Stretch and conform each have an envelope; per block the unit fixes the
 // values a series is built with and fills per-sample motion buffers with how far they move
-// inside the block, which the renderer follows linearly. Audio thread only; prepare allocates.
+// inside the block, which the renderer follows linearly. Once a note has sounded, a change of the
+// stretch, conform or offset control glides there over glideSeconds instead of stepping at the
+// next block (a step in a partial's frequency zippers): stretch and conform through the motion
+// buffers, the offset as a glide across each block. Audio thread only; prepare allocates.
 class AdditiveFX
 {
 public:
     static constexpr int firstParameter = 64;
     static constexpr int lastParameter = 77;
+    static constexpr double glideSeconds = 0.01;
 
     struct Row
     {
@@ -43,6 +48,8 @@ public:
 
     void noteOn() noexcept;
     void noteOff() noexcept;
+    // A fresh note: the controls take their values at once, as before any note has sounded.
+    void settle() noexcept;
 
     // Advances both envelopes over n samples and fills the motion buffers for the block.
     void beginRenderBlock(int n) noexcept;
@@ -63,7 +70,10 @@ public:
     const float* getStretchMotion() const noexcept { return stretchMotion.empty() ? nullptr : stretchMotion.data(); }
     const float* getConformMotion() const noexcept { return conformMotion.empty() ? nullptr : conformMotion.data(); }
     int getConformCeiling() const noexcept { return conformCeiling; }
+    // The offset the series is built with (at the start of the block).
     double getOffsetHz() const noexcept { return offsetHz; }
+    // How far the offset glides across the block just begun (0 when it holds still).
+    double getOffsetGlideHz() const noexcept { return offsetGlideHz; }
 
 private:
     double conformFor(float level) const noexcept;
@@ -72,14 +82,32 @@ private:
     void recomputeCurrent() noexcept;
     void clearMotion() noexcept;
 
-    double stretchBase = 1.0;
+    // A control value that glides linearly to a new target once a note has sounded.
+    struct Glide
+    {
+        double now = 0.0;
+        double target = 0.0;
+        double step = 0.0;
+        int remaining = 0;
+
+        void set(double value, bool glide, int samples) noexcept;
+        void advance(int samples) noexcept;
+        bool moving() const noexcept { return remaining > 0; }
+    };
+    int glideSamples() const noexcept;
+
+    Glide stretchBase { 1.0, 1.0 };
     double stretchEnvAmount = 0.0;
     double stretchAttack = 0.0, stretchDecay = 1.0, stretchSustain = 0.0, stretchRelease = 0.25;
-    double conformBase = 0.0;
+    Glide conformBase;
     double conformEnvAmount = 0.0;
     double conformAttack = 0.0, conformDecay = 1.0, conformSustain = 0.0, conformRelease = 0.25;
     int conformCeiling = 511;
+    Glide offset;
     double offsetHz = 0.0;
+    double offsetGlideHz = 0.0;
+    double sampleRate = 44100.0;
+    bool sounding = false;
 
     double conform = 0.0;
     double stretch = 1.0;
@@ -92,6 +120,9 @@ private:
     std::vector<float> stretchMotion;
     Envelope conformEnvelope;
     Envelope stretchEnvelope;
+    // Only a memory of std::pow results: it changes no value, so const reads may fill it.
+    mutable PowerCache stretchPowers;
+    mutable PowerCache conformPowers;
 };
 
 } // namespace tormeldrizzek

@@ -3,11 +3,12 @@
 // file defines TD_RENDER_WIDTH (floats per vector) and TD_RENDER_NAMESPACE first. Everything
 // here has internal linkage so that the linker can never swap one level's copy for another's.
 //
-// Exactness: the vectors run across samples, never across partials, so every sample's partial
-// sum is still formed in slot order from 0; each lane performs the scalar reference's operations
-// (FastSine::table, FastSine::polynomial) in the same order, and -ffp-contract=off keeps the
-// compiler from fusing any multiply-add. Phases are integers, so closed forms and prefix sums
-// over them are exact. No standard-library inline function is used here (even the table comes in
+// Exactness: every lane performs the scalar reference's operations for one partial and one
+// sample (FastSine::table, FastSine::polynomial, the step rules) in the same order, and
+// -ffp-contract=off keeps the compiler from fusing any multiply-add. Every sample's partial sum
+// is formed in slot order from 0: where lanes hold partials (moving groups), the products are
+// transposed back to samples before they are added. Phases are integers, so closed forms and
+// running sums over them are exact, however they are grouped. No standard-library inline function is used here (even the table comes in
 // as a plain pointer), because a copy of one compiled with AVX2 must not serve the baseline.
 
 #include "engine/additive/AdditiveRender.h"
@@ -56,10 +57,16 @@ inline VU splatU(std::uint32_t x) noexcept
 
 inline VF splatF(float x) noexcept
 {
+#if defined(__AVX__) && TD_RENDER_WIDTH == 8
+    return bitcast<VF>(_mm256_set1_ps(x));
+#elif defined(__SSE2__) && TD_RENDER_WIDTH == 4
+    return bitcast<VF>(_mm_set1_ps(x));
+#else
     VF v {};
     for (int j = 0; j < W; ++j)
         v[j] = x;
     return v;
+#endif
 }
 
 inline VU lanes() noexcept
@@ -153,52 +160,349 @@ inline VF unsignedToFloat(VU s) noexcept
     return toFloat(s >> 16) * 65536.0f + toFloat(s & 0xFFFFu);
 }
 
-// The modulated phase steps of one partial over one chunk (see the engine's render rules).
-inline void modulatedSteps(std::uint32_t* steps, int lenV, std::uint32_t inc0, std::uint32_t incStep, bool incRamp,
-                           float perStretch, float perConform, const float* sm, const float* cm, const float* fs) noexcept
+// The motion in phase units as a signed 32-bit step: truncated, saturated at both ends, 0 for NaN.
+inline std::int32_t saturatedMotion(float m) noexcept
+{
+    if (!(m == m))
+        return 0;
+    if (m >= 2147483648.0f)
+        return 0x7FFFFFFF;
+    if (m <= -2147483648.0f)
+        return static_cast<std::int32_t>(0x80000000u);
+    return static_cast<std::int32_t>(m);
+}
+
+#if defined(__SSE2__)
+// The processor's truncating conversion gives 0x80000000 for every input it cannot represent, so
+// lanes holding that value are the only ones that may need the scalar rule.
+inline VI truncatedOrMarker(VF x) noexcept
+{
+#if defined(__AVX__) && TD_RENDER_WIDTH == 8
+    return bitcast<VI>(_mm256_cvttps_epi32(bitcast<__m256>(x)));
+#else
+    return bitcast<VI>(_mm_cvttps_epi32(bitcast<__m128>(x)));
+#endif
+}
+
+inline bool anyMarker(VI v) noexcept
+{
+    const VI marked = v == static_cast<std::int32_t>(0x80000000u);
+#if defined(__AVX__) && TD_RENDER_WIDTH == 8
+    return _mm256_movemask_ps(bitcast<__m256>(marked)) != 0;
+#else
+    return _mm_movemask_ps(bitcast<__m128>(marked)) != 0;
+#endif
+}
+
+inline VI motionSteps(VF m) noexcept
+{
+    VI r = truncatedOrMarker(m);
+    if (anyMarker(r))
+        for (int j = 0; j < W; ++j)
+            r[j] = saturatedMotion(m[j]);
+    return r;
+}
+
+// Low 32 bits of the truncation of x. Above 2^31 the conversion takes x - 2^32, which is exact
+// below 3 * 2^31 (Sterbenz up to 2^32, and a multiple of x's own spacing beyond) and has the same
+// low 32 bits; everything else it cannot represent comes out as the marker and takes the scalar rule.
+inline VU scaledSteps(VF x) noexcept
+{
+    const VI big = x >= 2147483648.0f;
+    const VF y = x - bitcast<VF>(big & bitcast<VI>(splatF(4294967296.0f)));
+    VI r = truncatedOrMarker(y);
+    if (anyMarker(r))
+        for (int j = 0; j < W; ++j)
+            r[j] = static_cast<std::int32_t>(truncatedLow32(x[j]));
+    return bitcast<VU>(r);
+}
+
+// Running sum across the lanes (lane j holds v0 + ... + vj), exact modulo 2^32.
+inline VU inclusiveSum(VU v) noexcept
+{
+#if defined(__AVX2__) && TD_RENDER_WIDTH == 8
+    __m256i x = bitcast<__m256i>(v);
+    x = _mm256_add_epi32(x, _mm256_slli_si256(x, 4));
+    x = _mm256_add_epi32(x, _mm256_slli_si256(x, 8));
+    const __m256i lowHalf = _mm256_permute2x128_si256(x, x, 0x08); // zero | low half
+    x = _mm256_add_epi32(x, _mm256_shuffle_epi32(lowHalf, 0xFF));
+    return bitcast<VU>(x);
+#elif TD_RENDER_WIDTH == 4
+    __m128i x = bitcast<__m128i>(v);
+    x = _mm_add_epi32(x, _mm_slli_si128(x, 4));
+    x = _mm_add_epi32(x, _mm_slli_si128(x, 8));
+    return bitcast<VU>(x);
+#else
+    for (int j = 1; j < W; ++j)
+        v[j] += v[j - 1];
+    return v;
+#endif
+}
+
+inline VU broadcastLast(VU v) noexcept
+{
+#if defined(__AVX2__) && TD_RENDER_WIDTH == 8
+    return bitcast<VU>(_mm256_permutevar8x32_epi32(bitcast<__m256i>(v), _mm256_set1_epi32(7)));
+#elif TD_RENDER_WIDTH == 4
+    return bitcast<VU>(_mm_shuffle_epi32(bitcast<__m128i>(v), 0xFF));
+#else
+    return splatU(v[W - 1]);
+#endif
+}
+#else
+inline VI motionSteps(VF m) noexcept
+{
+    const VI high = m >= 2147483648.0f;
+    const VI low = m <= -2147483648.0f;
+    const VI nan = m != m;
+    const VF safe = (high | low | nan) ? 0.0f : m;
+    VI mi = __builtin_convertvector(safe, VI);
+    mi = high ? 0x7FFFFFFF : mi;
+    mi = low ? static_cast<std::int32_t>(0x80000000u) : mi;
+    return mi;
+}
+
+inline VU scaledSteps(VF x) noexcept
+{
+    const VI big = x >= 2147483648.0f;
+    const VI ok = (x >= -2147483648.0f) & (x < 4294967296.0f);
+    VF y = big ? x - 2147483648.0f : x;
+    y = ok ? y : 0.0f;
+    VU r = bitcast<VU>(__builtin_convertvector(y, VI)) + (bitcast<VU>(big) & 0x80000000u);
+    for (int j = 0; j < W; ++j)
+        if (ok[j] == 0)
+            r[j] = truncatedLow32(x[j]);
+    return r;
+}
+
+inline VU inclusiveSum(VU v) noexcept
+{
+    for (int j = 1; j < W; ++j)
+        v[j] += v[j - 1];
+    return v;
+}
+
+inline VU broadcastLast(VU v) noexcept
+{
+    return splatU(v[W - 1]);
+}
+#endif
+
+// Moving partials, P at a time with samples across the lanes (the partials left over after the
+// groups of W): each sample's step (increment, its ramp, the stretch and conform motion, the
+// frequency scale) is formed in the vector, the phases are the running sum of the steps taken in
+// the register, and the sine is summed at once. Kind 0 has no motion, 1 one motion
+// input (ma with perA), 2 stretch and conform (ma, mb); Scale says whether fs is given.
+template <bool Table, int P, int Kind, bool Scale, bool AmpRamp>
+inline void sweepMoving(const FastSine::Pair* table, float* acc, int len, int lenV, std::uint32_t* phase,
+                        std::uint32_t* increment, float* amplitude, const std::int32_t* incrementStep,
+                        const float* amplitudeStep, const float* perA, const float* perB, const float* ma,
+                        const float* mb, const float* fs, float (*ampScratch)[chunk]) noexcept
 {
     const VU lane = lanes();
+    const bool incRamp = incrementStep != nullptr;
+    // Without a ramp or motion the step before scaling is the same in every sample.
+    const bool constantStep = !incRamp && Kind == 0;
+    VU inc[P], incAdvance[P], carry[P];
+    VF coefA[P], coefB[P], amp[P], constantFloat[P];
+    for (int p = 0; p < P; ++p)
+    {
+        const std::uint32_t s = incRamp ? static_cast<std::uint32_t>(incrementStep[p]) : 0u;
+        inc[p] = splatU(increment[p]) + lane * s;
+        incAdvance[p] = splatU(s * static_cast<std::uint32_t>(W));
+        carry[p] = splatU(phase[p]);
+        coefA[p] = Kind >= 1 ? splatF(perA[p]) : VF {};
+        coefB[p] = Kind == 2 ? splatF(perB[p]) : VF {};
+        amp[p] = splatF(amplitude[p]);
+        constantFloat[p] = Scale && constantStep ? unsignedToFloat(splatU(increment[p])) : VF {};
+    }
+    if constexpr (AmpRamp)
+    {
+        // The glide is a running float sum, so it is stepped in sample order.
+        float a[P], da[P];
+        for (int p = 0; p < P; ++p)
+            a[p] = amplitude[p], da[p] = amplitudeStep[p];
+        for (int t = 0; t < len; ++t)
+            for (int p = 0; p < P; ++p)
+            {
+                ampScratch[p][t] = a[p];
+                a[p] += da[p];
+            }
+        for (int p = 0; p < P; ++p)
+        {
+            for (int t = len; t < lenV; ++t)
+                ampScratch[p][t] = 0.0f;
+            amplitude[p] = a[p];
+        }
+    }
+
+    const VU all = splatU(0xFFFFFFFFu);
     for (int t = 0; t < lenV; t += W)
     {
-        VU inc = incRamp ? splatU(inc0) + (lane + static_cast<std::uint32_t>(t)) * incStep : splatU(inc0);
-        if (sm != nullptr || cm != nullptr)
+        VF a {}, b {}, scale {};
+        if constexpr (Kind >= 1)
+            a = loadA(ma + t);
+        if constexpr (Kind == 2)
+            b = loadA(mb + t);
+        if constexpr (Scale)
+            scale = loadA(fs + t);
+        // Steps past the end of the pass are dropped so that the carried phase stays exact.
+        const VU keep = t + W <= len ? all : bitcast<VU>((lane + static_cast<std::uint32_t>(t)) < static_cast<std::uint32_t>(len));
+        VF s = loadA(acc + t);
+#pragma GCC unroll 8
+        for (int p = 0; p < P; ++p)
         {
-            VF m;
-            if (sm != nullptr && cm != nullptr)
-                m = loadA(sm + t) * perStretch + loadA(cm + t) * perConform;
-            else if (sm != nullptr)
-                m = loadA(sm + t) * perStretch;
+            VU step = inc[p];
+            if constexpr (Kind == 1)
+                step += bitcast<VU>(motionSteps(a * coefA[p]));
+            if constexpr (Kind == 2)
+                step += bitcast<VU>(motionSteps(a * coefA[p] + b * coefB[p]));
+            if constexpr (Scale)
+                step = scaledSteps((constantStep ? constantFloat[p] : unsignedToFloat(step)) * scale);
+            inc[p] += incAdvance[p]; // 0 without a ramp
+            step &= keep;
+            const VU running = inclusiveSum(step);
+            const VU ph = carry[p] + (running - step);
+            carry[p] += broadcastLast(running);
+            if constexpr (AmpRamp)
+                s = s + sine<Table>(table, ph) * loadA(ampScratch[p] + t);
             else
-                m = loadA(cm + t) * perConform;
-            const VI high = m >= 2147483648.0f;
-            const VI low = m <= -2147483648.0f;
-            const VI nan = m != m;
-            const VF safe = (high | low | nan) ? 0.0f : m;
-            VI mi = __builtin_convertvector(safe, VI);
-            mi = high ? 0x7FFFFFFF : mi;
-            mi = low ? static_cast<std::int32_t>(0x80000000u) : mi;
-            inc += bitcast<VU>(mi);
+                s = s + sine<Table>(table, ph) * amp[p];
         }
-        if (fs != nullptr)
-        {
-            const VF x = unsignedToFloat(inc) * loadA(fs + t);
-            const VI big = x >= 2147483648.0f;
-            const VI ok = (x >= -2147483648.0f) & (x < 4294967296.0f);
-            VF y = big ? x - 2147483648.0f : x;
-            y = ok ? y : 0.0f;
-            VI yi = __builtin_convertvector(y, VI);
-            VU r = bitcast<VU>(yi) + (bitcast<VU>(big) & 0x80000000u);
-            int anyBad = 0;
-            for (int j = 0; j < W; ++j)
-                anyBad |= ok[j] == 0 ? 1 : 0;
-            if (anyBad != 0)
-                for (int j = 0; j < W; ++j)
-                    if (ok[j] == 0)
-                        r[j] = truncatedLow32(x[j]);
-            inc = r;
-        }
-        storeU(steps + t, inc);
+        storeA(acc + t, s);
     }
+    for (int p = 0; p < P; ++p)
+    {
+        phase[p] = carry[p][0];
+        if (incRamp)
+            increment[p] += static_cast<std::uint32_t>(len) * static_cast<std::uint32_t>(incrementStep[p]);
+    }
+}
+
+// W moving partials side by side, one in each lane, one sample at a time: the phases advance by
+// a plain vector add, so no running sum across lanes is needed. The products are then turned
+// back to one vector of samples per partial and added in slot order, the same sums as elsewhere.
+inline void transposeSquare(VF (&v)[W]) noexcept
+{
+#if defined(__AVX__) && TD_RENDER_WIDTH == 8
+    __m256 r[8], t[8];
+    for (int j = 0; j < 8; ++j)
+        r[j] = bitcast<__m256>(v[j]);
+    for (int j = 0; j < 8; j += 2)
+    {
+        t[j] = _mm256_unpacklo_ps(r[j], r[j + 1]);
+        t[j + 1] = _mm256_unpackhi_ps(r[j], r[j + 1]);
+    }
+    for (int j = 0; j < 8; j += 4)
+    {
+        r[j] = _mm256_shuffle_ps(t[j], t[j + 2], 0x44);
+        r[j + 1] = _mm256_shuffle_ps(t[j], t[j + 2], 0xEE);
+        r[j + 2] = _mm256_shuffle_ps(t[j + 1], t[j + 3], 0x44);
+        r[j + 3] = _mm256_shuffle_ps(t[j + 1], t[j + 3], 0xEE);
+    }
+    for (int j = 0; j < 4; ++j)
+    {
+        v[j] = bitcast<VF>(_mm256_permute2f128_ps(r[j], r[j + 4], 0x20));
+        v[j + 4] = bitcast<VF>(_mm256_permute2f128_ps(r[j], r[j + 4], 0x31));
+    }
+#elif defined(__SSE2__) && TD_RENDER_WIDTH == 4
+    __m128 r0 = bitcast<__m128>(v[0]), r1 = bitcast<__m128>(v[1]), r2 = bitcast<__m128>(v[2]), r3 = bitcast<__m128>(v[3]);
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    v[0] = bitcast<VF>(r0), v[1] = bitcast<VF>(r1), v[2] = bitcast<VF>(r2), v[3] = bitcast<VF>(r3);
+#else
+    for (int a = 0; a < W; ++a)
+        for (int b = a + 1; b < W; ++b)
+        {
+            const float x = v[a][b];
+            v[a][b] = v[b][a];
+            v[b][a] = x;
+        }
+#endif
+}
+
+template <bool Table, int Kind, bool Scale>
+inline void sweepAcross(const FastSine::Pair* table, float* acc, int len, int lenV, std::uint32_t* phase,
+                        std::uint32_t* increment, float* amplitude, const std::int32_t* incrementStep,
+                        const float* amplitudeStep, const float* perA, const float* perB, const float* ma,
+                        const float* mb, const float* fs) noexcept
+{
+    const bool incRamp = incrementStep != nullptr;
+    const bool ampRamp = amplitudeStep != nullptr;
+    const bool constantStep = !incRamp && Kind == 0;
+    VU ph = loadU(phase);
+    VU inc = loadU(increment);
+    const VU incAdvance = incRamp ? loadU(reinterpret_cast<const std::uint32_t*>(incrementStep)) : VU {};
+    VF amp = load(amplitude);
+    const VF ampAdvance = ampRamp ? load(amplitudeStep) : VF {};
+    const VF coefA = Kind >= 1 ? load(perA) : VF {};
+    const VF coefB = Kind == 2 ? load(perB) : VF {};
+    const VF constantFloat = Scale && constantStep ? unsignedToFloat(inc) : VF {};
+
+    // The product of sample t and the step to the next, in every lane.
+    auto sample = [&](int t) noexcept -> VF {
+        VU step = inc;
+        if constexpr (Kind == 1)
+            step += bitcast<VU>(motionSteps(splatF(ma[t]) * coefA));
+        if constexpr (Kind == 2)
+            step += bitcast<VU>(motionSteps(splatF(ma[t]) * coefA + splatF(mb[t]) * coefB));
+        if constexpr (Scale)
+            step = scaledSteps((constantStep ? constantFloat : unsignedToFloat(step)) * splatF(fs[t]));
+        const VF y = sine<Table>(table, ph) * amp;
+        ph += step;
+        if (incRamp)
+            inc += incAdvance;
+        if (ampRamp)
+            amp += ampAdvance;
+        return y;
+    };
+
+    const int lenW = len / W * W;
+    VF y[W];
+    for (int t = 0; t < lenW; t += W)
+    {
+#pragma GCC unroll 8
+        for (int u = 0; u < W; ++u)
+            y[u] = sample(t + u);
+        transposeSquare(y);
+        VF s = loadA(acc + t);
+#pragma GCC unroll 8
+        for (int p = 0; p < W; ++p)
+            s = s + y[p];
+        storeA(acc + t, s);
+    }
+    if (lenW < lenV)
+    {
+        // The last samples of the pass; the lanes past its end are never read.
+        for (int u = 0; u < W; ++u)
+            y[u] = lenW + u < len ? sample(lenW + u) : VF {};
+        transposeSquare(y);
+        VF s = loadA(acc + lenW);
+        for (int p = 0; p < W; ++p)
+            s = s + y[p];
+        storeA(acc + lenW, s);
+    }
+    storeU(phase, ph);
+    storeU(increment, inc);
+    store(amplitude, amp);
+}
+
+template <bool Table, int Kind, bool Scale, bool AmpRamp>
+inline void movingPass(const AdditiveRenderJob& job, float* acc, int len, int lenV, const float* ma, const float* mb,
+                       const float* perA, const float* perB, const float* fs, float (*ampScratch)[chunk]) noexcept
+{
+    const FastSine::Pair* table = job.tablePairs;
+    const std::int32_t* incStep = job.incrementStep;
+    const float* ampStep = job.amplitudeStep;
+    auto offset = [](auto* p, int i) noexcept { return p != nullptr ? p + i : p; };
+    int i = 0;
+    for (; i + W <= job.count; i += W)
+        sweepAcross<Table, Kind, Scale>(table, acc, len, lenV, job.phase + i, job.increment + i, job.amplitude + i,
+                                        offset(incStep, i), offset(ampStep, i), offset(perA, i), offset(perB, i), ma, mb,
+                                        fs);
+    for (; i < job.count; ++i)
+        sweepMoving<Table, 1, Kind, Scale, AmpRamp>(table, acc, len, lenV, job.phase + i, job.increment + i, job.amplitude + i,
+                                           offset(incStep, i), offset(ampStep, i), offset(perA, i), offset(perB, i), ma,
+                                           mb, fs, ampScratch);
 }
 
 // Still partials, P at a time so that the running sums are loaded and stored once per P.
@@ -229,12 +533,39 @@ inline void sweepPlain(const FastSine::Pair* table, float* acc, int len, int len
         phase[p] += static_cast<std::uint32_t>(len) * increment[p];
 }
 
+template <bool Table, int Kind, bool Scale>
+inline void movingDispatch(const AdditiveRenderJob& job, bool ampRamp, float* acc, int len, int lenV, const float* ma,
+                           const float* mb, const float* perA, const float* perB, const float* fs,
+                           float (*ampScratch)[chunk]) noexcept
+{
+    if (ampRamp)
+        movingPass<Table, Kind, Scale, true>(job, acc, len, lenV, ma, mb, perA, perB, fs, ampScratch);
+    else
+        movingPass<Table, Kind, Scale, false>(job, acc, len, lenV, ma, mb, perA, perB, fs, ampScratch);
+}
+
+template <bool Table>
+inline void movingDispatch(const AdditiveRenderJob& job, int kind, bool scale, bool ampRamp, float* acc, int len,
+                           int lenV, const float* ma, const float* mb, const float* perA, const float* perB,
+                           const float* fs, float (*ampScratch)[chunk]) noexcept
+{
+    // Kind 0 has no motion input, 1 one (ma, perA), 2 stretch (ma, perA) and conform (mb, perB).
+    switch (kind * 2 + (scale ? 1 : 0))
+    {
+        case 0: movingDispatch<Table, 0, false>(job, ampRamp, acc, len, lenV, ma, mb, perA, perB, fs, ampScratch); break;
+        case 1: movingDispatch<Table, 0, true>(job, ampRamp, acc, len, lenV, ma, mb, perA, perB, fs, ampScratch); break;
+        case 2: movingDispatch<Table, 1, false>(job, ampRamp, acc, len, lenV, ma, mb, perA, perB, fs, ampScratch); break;
+        case 3: movingDispatch<Table, 1, true>(job, ampRamp, acc, len, lenV, ma, mb, perA, perB, fs, ampScratch); break;
+        case 4: movingDispatch<Table, 2, false>(job, ampRamp, acc, len, lenV, ma, mb, perA, perB, fs, ampScratch); break;
+        default: movingDispatch<Table, 2, true>(job, ampRamp, acc, len, lenV, ma, mb, perA, perB, fs, ampScratch); break;
+    }
+}
+
 template <bool Table>
 void render(const AdditiveRenderJob& job) noexcept
 {
     alignas(64) float acc[chunk];
-    alignas(64) std::uint32_t ph[chunk];
-    alignas(64) float amp[chunk];
+    alignas(64) float ampScratch[4][chunk];
     alignas(64) float sm[chunk];
     alignas(64) float cm[chunk];
     alignas(64) float fs[chunk];
@@ -243,7 +574,6 @@ void render(const AdditiveRenderJob& job) noexcept
     const bool ampRamp = job.amplitudeStep != nullptr;
     const bool modulated = job.stretchMotion != nullptr || job.conformMotion != nullptr || job.frequencyScale != nullptr;
     const bool still = !incRamp && !ampRamp && !modulated;
-    const VU lane = lanes();
     const FastSine::Pair* table = job.tablePairs;
 
     for (int c0 = 0; c0 < job.numSamples; c0 += chunk)
@@ -283,71 +613,12 @@ void render(const AdditiveRenderJob& job) noexcept
         }
         else
         {
-            for (int i = 0; i < job.count; ++i)
-            {
-                const std::uint32_t inc0 = job.increment[i];
-                const std::uint32_t incStep = incRamp ? static_cast<std::uint32_t>(job.incrementStep[i]) : 0u;
-                const std::uint32_t p0 = job.phase[i];
-                const std::uint32_t n = static_cast<std::uint32_t>(len);
-
-                if (modulated)
-                {
-                    modulatedSteps(ph, lenV, inc0, incStep, incRamp, job.incrementPerStretch[i],
-                                   job.incrementPerConform[i], smc, cmc, fsc);
-                    // Prefix sum in place: the phase before each sample's step.
-                    std::uint32_t p = p0;
-                    for (int t = 0; t < len; ++t)
-                    {
-                        const std::uint32_t s = ph[t];
-                        ph[t] = p;
-                        p += s;
-                    }
-                    for (int t = len; t < lenV; ++t)
-                        ph[t] = 0;
-                    job.phase[i] = p;
-                }
-                else if (incRamp)
-                {
-                    // phase(t) = p0 + t inc0 + step t (t - 1) / 2, exact modulo 2^32.
-                    for (int t = 0; t < lenV; t += W)
-                    {
-                        const VU u = lane + static_cast<std::uint32_t>(t);
-                        storeU(ph + t, splatU(p0) + u * inc0 + ((u * (u - 1u)) >> 1) * incStep);
-                    }
-                    job.phase[i] = p0 + n * inc0 + ((n * (n - 1u)) >> 1) * incStep;
-                }
-                else
-                {
-                    for (int t = 0; t < lenV; t += W)
-                        storeU(ph + t, splatU(p0) + (lane + static_cast<std::uint32_t>(t)) * inc0);
-                    job.phase[i] = p0 + n * inc0;
-                }
-                if (incRamp)
-                    job.increment[i] = inc0 + n * incStep;
-
-                if (ampRamp)
-                {
-                    // The glide is a running float sum, so it is stepped in sample order.
-                    float a = job.amplitude[i];
-                    const float da = job.amplitudeStep[i];
-                    for (int t = 0; t < len; ++t)
-                    {
-                        amp[t] = a;
-                        a += da;
-                    }
-                    for (int t = len; t < lenV; ++t)
-                        amp[t] = 0.0f;
-                    job.amplitude[i] = a;
-                    for (int t = 0; t < lenV; t += W)
-                        storeA(acc + t, loadA(acc + t) + sine<Table>(table, loadU(ph + t)) * loadA(amp + t));
-                }
-                else
-                {
-                    const VF a = splatF(job.amplitude[i]);
-                    for (int t = 0; t < lenV; t += W)
-                        storeA(acc + t, loadA(acc + t) + sine<Table>(table, loadU(ph + t)) * a);
-                }
-            }
+            // Stretch and conform alone each take the single-input form.
+            const float* ma = smc != nullptr ? smc : cmc;
+            const float* perA = smc != nullptr ? job.incrementPerStretch : job.incrementPerConform;
+            const bool both = smc != nullptr && cmc != nullptr;
+            const int kind = both ? 2 : (ma != nullptr ? 1 : 0);
+            movingDispatch<Table>(job, kind, fsc != nullptr, ampRamp, acc, len, lenV, ma, cmc, perA, job.incrementPerConform, fsc, ampScratch);
         }
 
         float* out = job.out + c0;

@@ -24,6 +24,7 @@ void AdditiveOscillator::takeBuiltValues() noexcept
 {
     builtConform = fx.getConform();
     builtStretch = fx.getStretch();
+    builtOffset = fx.getOffsetHz();
     seriesDirty = false;
 }
 
@@ -58,6 +59,8 @@ void AdditiveOscillator::reset() noexcept
 
 void AdditiveOscillator::start(float, bool freshVoice) noexcept
 {
+    if (freshVoice)
+        fx.settle();
     fx.noteOn();
     if (freshVoice)
         freshRebuild();
@@ -165,9 +168,15 @@ void AdditiveOscillator::renderNextBlock(float* out, int numSamples) noexcept
 
     const bool stretchMoves = fx.isStretchMotionActive() && fx.getStretchMotion() != nullptr;
     const bool conformMoves = fx.isConformMotionActive() && fx.getConformMotion() != nullptr;
-    if (stretchMoves || conformMoves || seriesDirty || std::fabs(fx.getConform() - builtConform) > 1e-6
-        || std::fabs(fx.getStretch() - builtStretch) > 1e-6)
+    const bool offsetGlides = fx.getOffsetGlideHz() != 0.0 && numSamples > 0;
+    // A build that glided the partials last block must be followed by one that holds them.
+    if (stretchMoves || conformMoves || offsetGlides || engine.isRamping() || seriesDirty
+        || fx.getOffsetHz() != builtOffset || std::fabs(fx.getConform() - builtConform) > 1e-6 || std::fabs(fx.getStretch() - builtStretch) > 1e-6)
+    {
+        seriesRampSamples = offsetGlides ? numSamples : 0;
         retuneRebuild();
+        seriesRampSamples = 0;
+    }
 
     const float* sm = stretchMoves ? fx.getStretchMotion() : nullptr;
     const float* cm = conformMoves ? fx.getConformMotion() : nullptr;
@@ -182,7 +191,7 @@ void AdditiveOscillator::renderNextBlock(float* out, int numSamples) noexcept
 bool AdditiveOscillator::beginSeries(AdditiveEngine::Rebuild kind, bool applyAmplitudes) noexcept
 {
     firstSeriesRow = 0;
-    engine.beginBuild(kind, applyAmplitudes, false);
+    engine.beginBuild(kind, applyAmplitudes, seriesRampSamples > 0);
     if (engine.getFrequencyHz() > 0.0)
         return true;
     engine.finishBuild(1.0, 0);
@@ -210,7 +219,12 @@ bool AdditiveOscillator::SeriesWalk::row(int rowNumber, int index, double ratio,
     }
     if (silent)
         return true;
-    if (!owner.engine.addPartial(f / f0, amplitude, phaseCycles, 0.0, m.perStretch / f0, m.perConform / f0))
+    const double glide = owner.seriesRampSamples > 0 ? index * owner.fx.getOffsetGlideHz() : 0.0;
+    const bool added = glide != 0.0 ? owner.engine.addRampedPartial(f / f0, (f + glide) / f0, amplitude, amplitude,
+                                                                     phaseCycles, m.perStretch / f0, m.perConform / f0)
+                                    : owner.engine.addPartial(f / f0, amplitude, phaseCycles, 0.0, m.perStretch / f0,
+                                                              m.perConform / f0);
+    if (!added)
         return false;
     if (admittedCount == 0)
         owner.firstSeriesRow = rowNumber;

@@ -79,7 +79,11 @@ protected:
     bool seriesDirty = false;
     double builtConform = 0.0;
     double builtStretch = 1.0;
+    double builtOffset = 0.0;
     int firstSeriesRow = 0;
+    // Samples over which a build glides each partial to the block's end (the offset glide);
+    // 0 outside the per-block build. Models hand it to finishBuild.
+    int seriesRampSamples = 0;
 
 private:
     void takeBuiltValues() noexcept;

@@ -234,7 +234,7 @@ void ClassicOscillator::buildSeries(AdditiveEngine::Rebuild kind) noexcept
             break;
         }
     }
-    engine.finishBuild(normaliser, 0);
+    engine.finishBuild(normaliser, seriesRampSamples);
 }
 
 void ClassicOscillator::setModuleParameter(int index, float value) noexcept

@@ -11,6 +11,9 @@ constexpr double twoPi = 6.283185307179586476925286766559;
 constexpr double outputGain = 0.0625; // every model adds into the voice at 1/16
 constexpr double envelopeTimeScale = 10.0; // the time controls span 0..10 s
 constexpr int tuningSpan = 128;
+// Long enough that a full-range index jump moves the output less per sample than the carrier
+// itself does, short enough to follow automation closely.
+constexpr double indexGlideSeconds = 0.005;
 
 // Phase in cycles back into [0, 1). Beyond 2^52 a double has no fractional bits left, so such
 // a phase (and a NaN one, which would otherwise stick for good) restarts at 0.
@@ -47,6 +50,13 @@ void ModOscillator::prepare(double newSampleRate, int maximumBlockSize)
     modEnvelope.setDecayTime(static_cast<float>(envDecay));
     modEnvelope.setSustainLevel(static_cast<float>(envSustain));
     modEnvelope.setReleaseTime(static_cast<float>(envRelease));
+    settleIndex();
+}
+
+void ModOscillator::settleIndex() noexcept
+{
+    playedIndex = indexTarget = modIndex;
+    indexStep = 0.0;
 }
 
 void ModOscillator::reset() noexcept
@@ -58,6 +68,7 @@ void ModOscillator::reset() noexcept
     lastCarrier = 0.0;
     lastModulator = 0.0;
     modEnvelope.reset();
+    settleIndex();
 }
 
 void ModOscillator::start(float velocity, bool freshVoice) noexcept
@@ -69,6 +80,7 @@ void ModOscillator::start(float velocity, bool freshVoice) noexcept
         modulatorPhase = 0.0;
         lastCarrier = 0.0;
         lastModulator = 0.0;
+        settleIndex();
     }
     modEnvelope.noteOn();
 }
@@ -130,7 +142,15 @@ void ModOscillator::renderAlgorithm(float* out, int numSamples, const float* sca
 {
     const double c = carrierHz / sampleRate;
     const double m = modulatorHz / sampleRate;
-    const double index = modIndex;
+    // A new control value starts a fresh line from wherever the played index is.
+    if (modIndex != indexTarget)
+    {
+        indexTarget = modIndex;
+        indexStep = (indexTarget - playedIndex) / (indexGlideSeconds * sampleRate);
+    }
+    double index = playedIndex;
+    double step = indexStep;
+    const double target = indexTarget;
     const double carrierFeedbackDepth = 0.5 * carrierFeedback;
     const double modulatorFeedbackDepth = 0.5 * modulatorFeedback;
 
@@ -142,6 +162,15 @@ void ModOscillator::renderAlgorithm(float* out, int numSamples, const float* sca
     for (int j = 0; j < numSamples; ++j)
     {
         const double s = scale != nullptr ? static_cast<double>(scale[j]) : 1.0;
+        if (step != 0.0)
+        {
+            index += step;
+            if (step > 0.0 ? index >= target : index <= target)
+            {
+                index = target;
+                step = 0.0;
+            }
+        }
         const double I = index * static_cast<double>(modEnvelope.getNextLevel());
         const double t = cp + carrierFeedbackDepth * lc;
         const double w = std::sin(twoPi * (mp + modulatorFeedbackDepth * lm));
@@ -179,6 +208,8 @@ void ModOscillator::renderAlgorithm(float* out, int numSamples, const float* sca
     modulatorPhase = mp;
     lastCarrier = lc;
     lastModulator = lm;
+    playedIndex = index;
+    indexStep = step;
 }
 
 void ModOscillator::setParameter(int index, float value) noexcept

@@ -30,9 +30,11 @@ public:
 
     // A rate that is not positive means 44100; re-applies the depth envelope's settings.
     void prepare(double sampleRate, int maximumBlockSize) override;
-    // Forgets the planes (silent until handed again), phases, feedback and the envelope.
+    // Forgets the planes (silent until handed again), phases, feedback and the envelope; the
+    // played index jumps to the control's value.
     void reset() noexcept override;
-    // Restarts the depth envelope; a fresh voice also restarts both phases. Velocity is unused.
+    // Restarts the depth envelope; a fresh voice also restarts both phases and takes the index
+    // control's value at once. Velocity is unused.
     void start(float velocity, bool freshVoice) noexcept override;
     // Releases the depth envelope; the voice's amplitude envelope ends the note.
     void stop() noexcept override;
@@ -58,6 +60,8 @@ public:
 private:
     template <int algorithmIndex>
     void renderAlgorithm(float* out, int numSamples, const float* scale) noexcept;
+    // Jumps the played index to the control's value (nothing sounds that could click).
+    void settleIndex() noexcept;
 
     double sampleRate = 44100.0;
     int algorithm = phaseModulation;
@@ -68,6 +72,12 @@ private:
     double envSustain = 0.0;
     double envRelease = 0.25;
     double modIndex = 0.25;
+    // The index the pair plays, which follows modIndex in a straight line over indexGlideSeconds
+    // so that a changed control neither zippers nor clicks; indexStep is that line's slope per
+    // sample towards indexTarget.
+    double playedIndex = 0.25;
+    double indexTarget = 0.25;
+    double indexStep = 0.0;
     double carrierFeedback = 0.0;
     double modulatorFeedback = 0.0;
     double carrierHz = 0.0;

@@ -38,6 +38,14 @@ ResynthesisOscillator::ResynthesisOscillator(ResynthesisProvider* sourceProvider
     resetTracking();
 }
 
+void ResynthesisOscillator::silence() noexcept
+{
+    engine.clear();
+    soundingRows = 0;
+    crossfadeLength = 0;
+    crossfadePosition = 0;
+}
+
 void ResynthesisOscillator::forgetSource() noexcept
 {
     started = false;
@@ -48,7 +56,48 @@ void ResynthesisOscillator::forgetSource() noexcept
     lastAnalysis = nullptr;
     lastAnalysisSerial = 0;
     resetTracking();
-    engine.clear();
+    silence();
+}
+
+void ResynthesisOscillator::captureCrossfade() noexcept
+{
+    const int length = std::clamp(birthFadeSamples, 1, maxCrossfadeSamples);
+    // What is left of an earlier tail (a restart within the last few ms) fades on beneath.
+    const int kept = std::clamp(crossfadeLength - crossfadePosition, 0, length);
+    if (kept > 0 && crossfadePosition > 0)
+        std::copy(crossfadeTail + crossfadePosition, crossfadeTail + crossfadePosition + kept, crossfadeTail);
+    std::fill(crossfadeTail + kept, crossfadeTail + length, 0.0f);
+
+    // A retune build of the same partials keeps their phases; each glides from where the last
+    // stretch left it to silence.
+    const double f0Now = engine.getFrequencyHz();
+    engine.setFrequencyHz(soundingF0);
+    engine.setFrequencyScale(nullptr, 0);
+    engine.setMotion(nullptr, nullptr, 0);
+    engine.beginBuild(AdditiveEngine::Rebuild::retune, true, true);
+    for (int j = 0; j < soundingRows; ++j)
+    {
+        const BuiltRow& row = rows[j];
+        if (row.audible)
+            engine.addRampedPartial(row.h2 / soundingF0, row.h2 / soundingF0, row.a2, 0.0, 0.0, 0.0, 0.0);
+        else
+            engine.addRampedPartial(0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0);
+    }
+    engine.finishBuild(1.0, length);
+    engine.renderNextBlock(crossfadeTail, length, 0.0625f);
+    engine.setFrequencyHz(f0Now);
+
+    crossfadeLength = length;
+    crossfadePosition = 0;
+    soundingRows = 0;
+}
+
+void ResynthesisOscillator::mixCrossfade(float* out, int samples) noexcept
+{
+    const int n = std::min(samples, crossfadeLength - crossfadePosition);
+    for (int i = 0; i < n; ++i)
+        out[i] += crossfadeTail[crossfadePosition + i];
+    crossfadePosition += std::max(n, 0);
 }
 
 void ResynthesisOscillator::prepare(double rate, int maximumBlockSize)
@@ -69,9 +118,16 @@ void ResynthesisOscillator::reset() noexcept
     forgetSource();
 }
 
-void ResynthesisOscillator::start(float, bool) noexcept
+void ResynthesisOscillator::start(float, bool freshVoice) noexcept
 {
     fx.noteOn();
+    // A voice that was not sounding has nothing to fade out, only stale partials to forget.
+    if (freshVoice)
+    {
+        soundingRows = 0;
+        crossfadeLength = 0;
+        crossfadePosition = 0;
+    }
     started = true;
     position = 0.0;
     resetTracking();
@@ -191,7 +247,7 @@ void ResynthesisOscillator::renderNextBlock(float* out, int n) noexcept
         lastSource = nullptr;
         lastAnalysis = nullptr;
         lastAnalysisSerial = 0;
-        engine.clear();
+        silence();
         return;
     }
 
@@ -214,14 +270,14 @@ void ResynthesisOscillator::renderNextBlock(float* out, int n) noexcept
     if (! (hop > 0.0))
     {
         resetTracking();
-        engine.clear();
+        silence();
         return;
     }
 
     double samplesPerFrame = hop * sampleRate / speed;
     if (! std::isfinite(samplesPerFrame) || samplesPerFrame <= 0.0)
     {
-        engine.clear();
+        silence();
         return;
     }
     samplesPerFrame = std::max(samplesPerFrame, minimumSamplesPerFrame);
@@ -243,6 +299,8 @@ void ResynthesisOscillator::renderNextBlock(float* out, int n) noexcept
     int done = 0;
     while (done < n)
     {
+        if (started && soundingRows > 0)
+            captureCrossfade();
         const Segment segment = prepareSegment();
 
         // Worked out in double and limited before the cast: a huge hop must not overflow it.
@@ -263,6 +321,7 @@ void ResynthesisOscillator::renderNextBlock(float* out, int n) noexcept
 
         rebuildAtPosition(g, samplesPerFrame, segment);
         engine.renderNextBlock(out + done, g, 0.0625f);
+        mixCrossfade(out + done, g);
 
         position += g / samplesPerFrame;
         if (loop)
@@ -317,7 +376,7 @@ void ResynthesisOscillator::rebuildAtPosition(int g, double samplesPerFrame, con
         return;
     if (frameCount() < 1)
     {
-        engine.clear();
+        silence();
         return;
     }
 
@@ -336,6 +395,7 @@ void ResynthesisOscillator::rebuildAtPosition(int g, double samplesPerFrame, con
     if (! (f0 > 0.0) || f0 >= maxPartialHz)
     {
         emptyBuild(g);
+        soundingRows = 0;
         started = false;
         builtCount = 0;
         remapPending = true;
@@ -432,6 +492,8 @@ void ResynthesisOscillator::rebuildAtPosition(int g, double samplesPerFrame, con
         engine.addRampedPartial(row.h1 / f0, row.h2 / f0, row.a1, row.a2, phase, row.dS / f0, row.dC / f0);
     }
     engine.finishBuild(1.0, g);
+    soundingRows = partials;
+    soundingF0 = f0;
 
     if (kind != Kind::retune)
     {

@@ -31,6 +31,8 @@ public:
     // stored analysis claims, so a crafted tiny hop cannot make every sample a rebuild. Real
     // analyses have hops of at least 512 source samples, far above this at any speed.
     static constexpr double minimumSamplesPerFrame = 32.0;
+    // Longest fade-out of a replaced sound: the 5 ms birth fade up to 409.6 kHz, shorter above.
+    static constexpr int maxCrossfadeSamples = 2048;
 
     struct TrackSlot
     {
@@ -80,7 +82,8 @@ public:
     void prepare(double sampleRate, int maximumBlockSize) override;
     // Forgets the position, the tracking and the source read last; the engine falls silent.
     void reset() noexcept override;
-    // Every note restarts the sample at its first frame with fresh phases.
+    // Every note restarts the sample at its first frame with fresh phases; on a voice that was
+    // sounding (freshVoice false) the old partials fade out while the new ones fade in.
     void start(float velocity, bool freshVoice) noexcept override;
     // Releases the effect envelopes; the sample plays on.
     void stop() noexcept override;
@@ -136,6 +139,13 @@ private:
     };
 
     void forgetSource() noexcept;
+    // Empties the engine and drops what was fading out: nothing sounds afterwards.
+    void silence() noexcept;
+    // Renders the sound of the last build ahead, fading out over the birth fade, so that a
+    // restart (a retrigger of a sounding voice, a new analysis) crossfades into the new partials
+    // fading in instead of cutting the old ones off.
+    void captureCrossfade() noexcept;
+    void mixCrossfade(float* out, int samples) noexcept;
     int frameCount() const noexcept;
     void rebuildAtPosition(int samples, double samplesPerFrame, const Segment& segment) noexcept;
     void emptyBuild(int samples) noexcept;
@@ -174,6 +184,11 @@ private:
     int slotSerialAtBuild[maxSlots];
     int remapList[maxSlots];
     BuiltRow rows[maxSlots];
+    int soundingRows = 0;      // rows of the last build the engine plays now; 0 when it is silent
+    double soundingF0 = 0.0;   // the engine's fundamental at that build
+    float crossfadeTail[maxCrossfadeSamples] {};
+    int crossfadeLength = 0;   // samples of the tail
+    int crossfadePosition = 0; // samples of it already played
 
     double pitchPlaneHz[maxPitchPlanes] {};
     int pitchPlaneCount = 0;

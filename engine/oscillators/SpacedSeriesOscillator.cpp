@@ -93,7 +93,7 @@ void SpacedSeriesOscillator::buildSeries(AdditiveEngine::Rebuild kind) noexcept
     // A dense flat series is divided by at least half its amplitude total, a sparse one by its RMS.
     const double total = seriesAmplitudeTotal > engine.getAmplitudeSum() ? seriesAmplitudeTotal : engine.getAmplitudeSum();
     const double normaliser = seriesRms > 0.5 * total ? seriesRms : 0.5 * total;
-    engine.finishBuild(normaliser, 0);
+    engine.finishBuild(normaliser, seriesRampSamples);
 }
 
 void SpacedSeriesOscillator::setModuleParameter(int index, float value) noexcept

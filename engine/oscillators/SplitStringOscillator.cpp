@@ -107,6 +107,7 @@ void SplitStringOscillator::reset() noexcept
     std::fill(seg2ToJunction.begin(), seg2ToJunction.end(), 0.0f);
     writeIndex = 0;
     lastOutput = 0.0f;
+    lastScale = 0.0;
     plucked = false;
 }
 
@@ -302,12 +303,26 @@ void SplitStringOscillator::renderNextBlock(float* out, int numSamples) noexcept
     int j = writeIndex;
     float last = lastOutput;
 
+    // The voice hands each block's scale relative to that block's frequency, so the delays'
+    // reference moves from block to block while the pitch itself moves smoothly; carrying the
+    // delays over to the new reference keeps the read taps continuous instead of leaving the
+    // 5 ms smoothing to chase every block's new target.
+    double firstScale = scale != nullptr ? static_cast<double>(scale[0]) : 1.0;
+    if (!std::isfinite(firstScale))
+        firstScale = 1.0;
+    if (lastScale > 0.0 && firstScale > 0.0 && firstScale != lastScale)
+    {
+        d1 *= firstScale / lastScale;
+        d2 *= firstScale / lastScale;
+    }
+    double s = 1.0;
+
     for (int n = 0; n < numSamples; ++n)
     {
         d2 = (d2 - target2) * smoothing + target2;
         d1 = (d1 - target1) * smoothing + target1;
 
-        double s = 1.0;
+        s = 1.0;
         if (scale != nullptr)
         {
             s = static_cast<double>(scale[n]);
@@ -350,6 +365,7 @@ void SplitStringOscillator::renderNextBlock(float* out, int numSamples) noexcept
     renderedBrightness = static_cast<float>(brightness);
     writeIndex = j;
     lastOutput = last;
+    lastScale = s;
 }
 
 void SplitStringOscillator::setParameter(int index, float value) noexcept

@@ -38,17 +38,21 @@ void PitchGlide::reset() noexcept
     noteOff();
 }
 
+double PitchGlide::centsPerSample() const noexcept
+{
+    // A portamento time set to 0 mid-glide gives an infinite step, which ends the glide.
+    return slopeCents / (sampleRate * portamentoTime.load(std::memory_order_relaxed));
+}
+
 double PitchGlide::advance(int n) noexcept
 {
     if (n > 0 && currentCents != 0.0)
-    {
-        const double step = n * slopeCents / (sampleRate * portamentoTime.load(std::memory_order_relaxed));
-        // A portamento time set to 0 mid-glide gives an infinite step, which ends the glide.
-        if (!(std::abs(step) < std::abs(currentCents)))
-            currentCents = 0.0;
-        else
-            currentCents += step;
-    }
+        moveBy(n * centsPerSample());
+    return currentRatio();
+}
+
+double PitchGlide::currentRatio() const noexcept
+{
     return std::exp2(currentCents / 1200.0);
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 
 namespace tormeldrizzek
 {
 
 // Portamento of one voice: a glide linear in cents from the previous pitch to the new one,
-// lasting the portamento time.
+// lasting the portamento time. The voice steps it sample by sample while it renders into a
+// per-sample frequency scale, so the pitch never moves in block-sized jumps.
 class PitchGlide
 {
 public:
@@ -22,6 +24,21 @@ public:
     void reset() noexcept;
     // Audio thread: moves n samples on and returns the frequency ratio to the target pitch.
     double advance(int n) noexcept;
+    // Audio thread: true while the pitch is away from the target.
+    bool isGliding() const noexcept { return currentCents != 0.0; }
+    // Audio thread: cents the glide moves per sample at the current portamento time (infinite
+    // when that time is 0, which ends a glide at the next step).
+    double centsPerSample() const noexcept;
+    // Audio thread, once per sample: the cents from the target at this sample, then one sample on
+    // by `step` (from centsPerSample, read once per block).
+    double nextSampleCents(double step) noexcept
+    {
+        const double now = currentCents;
+        moveBy(step);
+        return now;
+    }
+    // The ratio from the target pitch where the glide is now (1 when not gliding).
+    double currentRatio() const noexcept;
 
     double getSampleRate() const noexcept { return sampleRate; }
     double getStartCents() const noexcept { return startCents; }
@@ -29,6 +46,17 @@ public:
     double getCurrentCents() const noexcept { return currentCents; }
 
 private:
+    // A step that would reach or pass the target (or is not a number) ends the glide there.
+    void moveBy(double step) noexcept
+    {
+        if (currentCents == 0.0)
+            return;
+        if (!(std::abs(step) < std::abs(currentCents)))
+            currentCents = 0.0;
+        else
+            currentCents += step;
+    }
+
     double sampleRate = 44100.0;
     double startCents = 0.0;
     double slopeCents = 0.0;

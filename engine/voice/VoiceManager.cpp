@@ -39,16 +39,19 @@ void VoiceManager::prepare(double rate, int block)
 
     for (auto& voice : voices)
         voice.prepare(sampleRate);
+    fadeStep = static_cast<float>(1.0 / std::max(1.0, fadeOutSeconds * sampleRate));
 
-    rebuildOscillators();
-    rebuildFilters();
+    auto oscillatorBank = buildOscillatorBank(oscillatorType);
+    installOscillatorBank(*oscillatorBank);
+    auto filterBank = buildFilterBank(filterType);
+    installFilterBank(*filterBank);
     reset();
 }
 
 void VoiceManager::reset() noexcept
 {
     for (auto& voice : voices)
-        voice.silence();
+        silenceVoice(voice);
     for (auto& oscillator : oscillators)
         if (oscillator != nullptr)
             oscillator->reset();
@@ -92,9 +95,10 @@ Voice* VoiceManager::findOldestVoice() noexcept
 
 Voice* VoiceManager::findNewestActiveVoice() noexcept
 {
+    // A voice fading to silence is on its way out: mono play never takes it back.
     Voice* newest = nullptr;
     for (auto& voice : voices)
-        if (voice.active && (newest == nullptr || voice.startOrder > newest->startOrder))
+        if (voice.active && !isFading(voice) && (newest == nullptr || voice.startOrder > newest->startOrder))
             newest = &voice;
     return newest;
 }
@@ -185,6 +189,7 @@ bool VoiceManager::startVoice(Voice& voice, int note, float velocity, bool retri
     if (!voice.pitch.start(note, legato, !wasActive, bend))
         return false;
 
+    fading[indexOf(voice)] = false;
     voice.active = true;
     voice.sustainHeld = false;
     voice.velocity = velocity;
@@ -336,12 +341,79 @@ void VoiceManager::setSustainPedal(bool down) noexcept
 void VoiceManager::allNotesOff() noexcept
 {
     for (auto& voice : voices)
-        voice.silence();
+        silenceVoice(voice);
     for (auto& oscillator : oscillators)
         if (oscillator != nullptr)
             oscillator->reset();
     lastNote = -1;
     clearMonoHeldNotes();
+}
+
+void VoiceManager::releaseAllNotes() noexcept
+{
+    for (auto& voice : voices)
+    {
+        if (!voice.active || voice.sustainHeld || voice.ampEnvelope.getStage() == Envelope::Stage::Release)
+            continue;
+        if (sustainPedal)
+            voice.sustainHeld = true;
+        else
+            voice.release();
+    }
+    clearMonoHeldNotes();
+    // As after the last note-off: a mono voice the pedal holds keeps its note as the last one.
+    if (!isMono() || !sustainPedal)
+        lastNote = -1;
+}
+
+void VoiceManager::fadeOutAllVoices() noexcept
+{
+    for (auto& voice : voices)
+        if (voice.active)
+            fadeOutVoice(voice);
+    lastNote = -1;
+    clearMonoHeldNotes();
+}
+
+void VoiceManager::fadeOutVoice(Voice& voice) noexcept
+{
+    const std::size_t index = indexOf(voice);
+    if (voice.ampEnvelope.getStage() != Envelope::Stage::Release)
+        voice.release();
+    voice.sustainHeld = false;
+    if (!fading[index])
+        fadeGain[index] = 1.0f;
+    fading[index] = true;
+}
+
+void VoiceManager::silenceVoice(Voice& voice) noexcept
+{
+    voice.silence();
+    fading[indexOf(voice)] = false;
+}
+
+bool VoiceManager::isFading(const Voice& voice) const noexcept
+{
+    return fading[indexOf(voice)];
+}
+
+std::size_t VoiceManager::indexOf(const Voice& voice) const noexcept
+{
+    return static_cast<std::size_t>(&voice - voices.data());
+}
+
+// A linear ramp to zero: the step it adds is the voice's level divided by the fade's length,
+// small beside the waveform's own steps for any note above the bottom of the keyboard.
+bool VoiceManager::applyFade(std::size_t index, float* buffer, int n) noexcept
+{
+    float gain = fadeGain[index];
+    for (int i = 0; i < n; ++i)
+    {
+        gain = std::max(0.0f, gain - fadeStep);
+        buffer[i] *= gain;
+    }
+    fadeGain[index] = gain;
+    return gain <= 0.0f;
 }
 
 void VoiceManager::setMonoMode(MonoMode mode) noexcept
@@ -359,7 +431,7 @@ void VoiceManager::setMonoMode(MonoMode mode) noexcept
 
     Voice* keeper = nullptr;
     for (auto& voice : voices)
-        if (voice.active && voice.ampEnvelope.getStage() != Envelope::Stage::Release
+        if (voice.active && !isFading(voice) && voice.ampEnvelope.getStage() != Envelope::Stage::Release
             && (keeper == nullptr || voice.startOrder > keeper->startOrder))
             keeper = &voice;
 
@@ -372,8 +444,14 @@ void VoiceManager::setMonoMode(MonoMode mode) noexcept
     // The counter moves with the keeper's new order, so later starts stay distinct from it.
     keeper->startOrder = ++startCounter;
     for (auto& voice : voices)
-        if (&voice != keeper)
-            voice.silence();
+    {
+        if (&voice == keeper)
+            continue;
+        if (voice.active)
+            fadeOutVoice(voice);
+        else
+            silenceVoice(voice);
+    }
     lastNote = keeper->pitch.note;
     if (!keeper->sustainHeld)
         pushMonoHeldNote(lastNote, keeper->velocity);
@@ -423,47 +501,78 @@ void VoiceManager::applyContinuousRetuning() noexcept
 
 // ---------------------------------------------------------------- oscillators and filters
 
-std::unique_ptr<OscillatorInterface> VoiceManager::createOscillator()
+std::unique_ptr<VoiceManager::OscillatorBank> VoiceManager::buildOscillatorBank(OscillatorType type) const
 {
-    const ModuleSpec& spec = moduleSpecFor(oscillatorType);
-    if (spec.factory == nullptr)
-        return nullptr;
-    return spec.factory(sampleRate, blockSize, resynthesisProvider);
+    auto bank = std::make_unique<OscillatorBank>();
+    bank->type = type;
+    bank->sampleRate = sampleRate;
+    bank->blockSize = blockSize;
+    const ModuleSpec& spec = moduleSpecFor(type);
+    if (spec.factory != nullptr)
+        for (auto& model : bank->models)
+            model = spec.factory(sampleRate, blockSize, resynthesisProvider);
+    return bank;
 }
 
-std::unique_ptr<FilterInterface> VoiceManager::createFilter()
+std::unique_ptr<VoiceManager::FilterBank> VoiceManager::buildFilterBank(FilterType type) const
 {
-    auto filter = createFilterOfType(filterType);
-    if (filter != nullptr)
-        filter->setSampleRate(sampleRate);
-    return filter;
-}
-
-void VoiceManager::rebuildOscillators()
-{
-    for (std::size_t i = 0; i < voices.size(); ++i)
+    auto bank = std::make_unique<FilterBank>();
+    bank->type = type;
+    bank->sampleRate = sampleRate;
+    for (auto& model : bank->models)
     {
-        voices[i].oscillator = nullptr;
-        oscillators[i].reset();
+        model = createFilterOfType(type);
+        if (model != nullptr)
+            model->setSampleRate(sampleRate);
     }
+    return bank;
+}
+
+bool VoiceManager::installOscillatorBank(OscillatorBank& bank) noexcept
+{
+    if (bank.sampleRate != sampleRate || bank.blockSize != blockSize)
+        return false;
     for (std::size_t i = 0; i < voices.size(); ++i)
     {
-        oscillators[i] = createOscillator();
+        std::swap(oscillators[i], bank.models[i]);
         voices[i].oscillator = oscillators[i].get();
         voices[i].pitch.clearPlaneDeclarations();
     }
+    std::swap(oscillatorType, bank.type);
+    return true;
 }
 
-void VoiceManager::rebuildFilters()
+bool VoiceManager::installFilterBank(FilterBank& bank) noexcept
 {
+    if (bank.sampleRate != sampleRate)
+        return false;
     for (std::size_t i = 0; i < voices.size(); ++i)
     {
-        auto filter = createFilter();
-        voices[i].filter = filter.get();
-        filters[i] = std::move(filter);
+        std::swap(filters[i], bank.models[i]);
+        voices[i].filter = filters[i].get();
         voices[i].lastCutoffSet = -1.0;
         if (voices[i].filter != nullptr)
             voices[i].filter->setResonance(voices[i].resonance);
+    }
+    std::swap(filterType, bank.type);
+    return true;
+}
+
+void VoiceManager::restartSoundingVoices() noexcept
+{
+    for (auto& voice : voices)
+    {
+        if (!voice.active || isFading(voice) || voice.oscillator == nullptr)
+            continue;
+        const int planes = readPlaneDeclarations(voice, planeOffsetBuffer.data());
+        voice.pitch.setPlaneDeclarations(planeOffsetBuffer.data(), planes);
+        voice.pitch.rebuildPlanes();
+        voice.oscillator->setFrequencyHz(voice.pitch.bentHz);
+        if (voice.pitch.planeCount > 0)
+            voice.oscillator->setPitchPlanes(voice.pitch.bentPlaneHz.data(), voice.pitch.planeCount);
+        voice.oscillator->start(voice.velocity, true);
+        if (voice.ampEnvelope.getStage() == Envelope::Stage::Release)
+            voice.oscillator->stop();
     }
 }
 
@@ -471,8 +580,8 @@ void VoiceManager::setOscillatorType(OscillatorType type)
 {
     if (type == oscillatorType)
         return;
-    oscillatorType = type;
-    rebuildOscillators();
+    auto bank = buildOscillatorBank(type);
+    installOscillatorBank(*bank);
 }
 
 void VoiceManager::parameterChanged(int index, float value) noexcept
@@ -498,8 +607,8 @@ void VoiceManager::setFilterType(FilterType type)
 {
     if (type == filterType)
         return;
-    filterType = type;
-    rebuildFilters();
+    auto bank = buildFilterBank(type);
+    installFilterBank(*bank);
 }
 
 // ---------------------------------------------------------------- settings
@@ -654,11 +763,14 @@ void VoiceManager::renderNextBlock(float* out, int n) noexcept
         const int m = std::min(scratchLength, n - done);
         for (auto& voice : voices)
         {
-            // A voice whose release ended in an earlier piece of this call waits for retirement
-            // below; rendering it again would pass its oscillator without the envelope.
-            if (!voice.active || voice.ampEnvelope.isIdle())
+            // A voice whose release or fade ended in an earlier piece of this call waits for
+            // retirement below; rendering it again would pass its oscillator without the envelope.
+            const std::size_t index = indexOf(voice);
+            if (!voice.active || voice.ampEnvelope.isIdle() || (fading[index] && fadeGain[index] <= 0.0f))
                 continue;
             voice.render(scratch.data(), m, frequencyScale.data(), scaleCapacity);
+            if (fading[index])
+                applyFade(index, scratch.data(), m);
             float* destination = out + done;
             for (int i = 0; i < m; ++i)
                 destination[i] += scratch[static_cast<std::size_t>(i)];
@@ -667,8 +779,26 @@ void VoiceManager::renderNextBlock(float* out, int n) noexcept
     }
 
     for (auto& voice : voices)
-        if (voice.active && voice.ampEnvelope.isIdle())
-            voice.silence();
+    {
+        const std::size_t index = indexOf(voice);
+        const bool faded = fading[index] && fadeGain[index] <= 0.0f;
+        if (voice.active && (voice.ampEnvelope.isIdle() || faded))
+        {
+            silenceVoice(voice);
+            // A cut-off model may hold ringing state (a string, a resonator) for its next note.
+            if (faded && voice.oscillator != nullptr)
+                voice.oscillator->reset();
+        }
+    }
+}
+
+int VoiceManager::getNumFadingVoices() const noexcept
+{
+    int count = 0;
+    for (const auto& voice : voices)
+        if (voice.active && isFading(voice))
+            ++count;
+    return count;
 }
 
 int VoiceManager::getNumActiveVoices() const noexcept

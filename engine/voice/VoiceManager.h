@@ -39,6 +39,24 @@ public:
         float velocity = 0.0f;
     };
 
+    // The 24 oscillators of one type, built and prepared away from the audio thread for the rate
+    // and block size they were built at, then swapped in whole.
+    struct OscillatorBank
+    {
+        OscillatorType type = OscillatorType::classic;
+        double sampleRate = 0.0;
+        int blockSize = 0;
+        std::array<std::unique_ptr<OscillatorInterface>, numVoices> models;
+    };
+
+    // The 24 filters of one type, likewise.
+    struct FilterBank
+    {
+        FilterType type = 1;
+        double sampleRate = 0.0;
+        std::array<std::unique_ptr<FilterInterface>, numVoices> models;
+    };
+
     VoiceManager() = default;
     ~VoiceManager();
     VoiceManager(const VoiceManager&) = delete;
@@ -60,8 +78,16 @@ public:
     bool noteOn(int note, float velocity) noexcept;
     void noteOff(int note) noexcept;
     void setSustainPedal(bool down) noexcept;
+    // Silences every voice at once (for use while the output is already silent).
     void allNotesOff() noexcept;
-    // Called every block; an unchanged mode does nothing.
+    // MIDI all-notes-off: releases every held note as its note-off would; the sustain pedal keeps
+    // holding what it holds, and release envelopes run.
+    void releaseAllNotes() noexcept;
+    // All-sound-off and panic: every sounding voice fades to silence over fadeOutSeconds, then
+    // is silenced; no new note is held back meanwhile.
+    void fadeOutAllVoices() noexcept;
+    // Called every block; an unchanged mode does nothing. Entering mono keeps the newest held
+    // voice and fades the others out as fadeOutAllVoices does.
     void setMonoMode(MonoMode mode) noexcept;
     // -1..1 (clamped); re-bends the sounding voices when it moved.
     void setPitchBendPosition(double position) noexcept;
@@ -71,14 +97,30 @@ public:
     // Re-reads the tuning for every sounding voice (after a tuning change).
     void applyContinuousRetuning() noexcept;
 
-    // ---- Modules and filters (audio thread) ----
-    // A different type recreates the 24 oscillators (allocates).
+    // ---- Modules and filters ----
+    // Builds the 24 oscillators of a type for the prepared rate and block size. Allocates: any
+    // thread but the audio thread, never while prepare runs.
+    std::unique_ptr<OscillatorBank> buildOscillatorBank(OscillatorType type) const;
+    // The same for 24 filters of a type (a type outside 0..7 gives voices without filters).
+    std::unique_ptr<FilterBank> buildFilterBank(FilterType type) const;
+    // Audio thread: swaps the bank's models with the voices' own, so the bank then holds the old
+    // ones (for its owner to free elsewhere). False, and nothing changes, when the bank was built
+    // for another rate or block size. Sounding voices keep their envelopes; their new
+    // oscillators are started by restartSoundingVoices.
+    bool installOscillatorBank(OscillatorBank& bank) noexcept;
+    bool installFilterBank(FilterBank& bank) noexcept;
+    // Audio thread: starts every sounding voice's oscillator again at the voice's pitch and
+    // velocity (after new models or module values), re-reading its pitch planes; a releasing
+    // voice's oscillator is stopped again.
+    void restartSoundingVoices() noexcept;
+    // A different type builds and installs the 24 oscillators at once (allocates: prepare and
+    // tests; the processor hands banks over instead).
     void setOscillatorType(OscillatorType type);
     // Module parameter index to a normalised value, to every oscillator.
     void parameterChanged(int index, float value) noexcept;
     // Re-reads the oscillators' plane declarations for every sounding voice.
     void refreshPitchPlanes() noexcept;
-    // A different type recreates the 24 filters (allocates).
+    // A different type builds and installs the 24 filters at once (allocates, as above).
     void setFilterType(FilterType type);
 
     // ---- Settings for all voices ----
@@ -115,10 +157,17 @@ public:
     void renderNextBlock(float* out, int n) noexcept;
 
     int getNumActiveVoices() const noexcept;
+    // Voices fading out after all-sound-off, panic or a mode change; still counted as active.
+    int getNumFadingVoices() const noexcept;
+
+    // Length of the fade of all-sound-off, panic and a mode change.
+    static constexpr double fadeOutSeconds = 0.005;
 
     // Read-only views for tests, benchmarks and diagnostics.
     const Voice& getVoice(int index) const noexcept { return voices[static_cast<std::size_t>(index)]; }
     MonoMode getMonoMode() const noexcept { return monoMode; }
+    // The prepared rate (44100 before the first prepare).
+    double getSampleRate() const noexcept { return sampleRate; }
     OscillatorType getOscillatorType() const noexcept { return oscillatorType; }
     FilterType getFilterType() const noexcept { return filterType; }
     const PitchBend& getPitchBend() const noexcept { return bend; }
@@ -144,10 +193,14 @@ private:
     int readPlaneDeclarations(const Voice& voice, int* offsets) noexcept;
     void applyPublishedBendRange() noexcept;
 
-    std::unique_ptr<OscillatorInterface> createOscillator();
-    std::unique_ptr<FilterInterface> createFilter();
-    void rebuildOscillators();
-    void rebuildFilters();
+    // Releases a sounding voice and starts its fade to silence.
+    void fadeOutVoice(Voice& voice) noexcept;
+    // Voice::silence, and the end of any fade of that voice.
+    void silenceVoice(Voice& voice) noexcept;
+    bool isFading(const Voice& voice) const noexcept;
+    std::size_t indexOf(const Voice& voice) const noexcept;
+    // Ramps n samples of a fading voice down; true once its gain reached 0.
+    bool applyFade(std::size_t index, float* buffer, int n) noexcept;
 
     bool isMono() const noexcept { return monoMode != MonoMode::poly; }
 
@@ -177,6 +230,11 @@ private:
     std::atomic<std::int32_t> publishedBendDown { 2 };
 
     std::array<int, maxPitchPlanes> planeOffsetBuffer {};
+
+    // Per voice: the gain of a fade to silence in progress, and whether one runs.
+    std::array<float, numVoices> fadeGain {};
+    std::array<bool, numVoices> fading {};
+    float fadeStep = 1.0f;
 };
 
 } // namespace tormeldrizzek

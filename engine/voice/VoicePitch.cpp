@@ -75,7 +75,8 @@ bool VoicePitch::start(int newNote, bool legato, bool freshDrift, const PitchBen
     if (!(hz > 0.0) || !std::isfinite(hz))
         return false;
 
-    const double previousBentHz = bentHz;
+    // A legato note taken while the last glide still runs starts from where the pitch is now.
+    const double previousBentHz = bentHz * glide.currentRatio();
     note = newNote;
     noteHz = hz;
     bentHz = hz * bend.multiplierForNote(tuningManager, note);
@@ -196,54 +197,15 @@ void VoicePitch::stop() noexcept
 void VoicePitch::advance(int n, float* scale, int scaleCapacity) noexcept
 {
     const double driftRatio = drift.advance(n);
-    const double glideRatio = glide.advance(n);
     frequencyScaleCount = 0;
-    double envRatio = 1.0;
 
     const double amount = pitchEnvelopeAmountCents.load(std::memory_order_relaxed);
-    if (amount != 0.0 && !pitchEnvelope.isIdle())
-    {
-        const double centsToOctaves = amount / 1200.0;
-        if (n >= 1 && scale != nullptr && scaleCapacity >= n)
-        {
-            double highest = 0.0;
-            double lowest = 0.0;
-            for (int i = 0; i < n; ++i)
-            {
-                const double value = std::exp2(pitchEnvelope.getLevel() * centsToOctaves);
-                scale[i] = static_cast<float>(value);
-                pitchEnvelope.getNextLevel();
-                highest = i == 0 ? value : std::max(highest, value);
-                lowest = i == 0 ? value : std::min(lowest, value);
-            }
-            envRatio = highest;
-            // The block frequency carries the maximum; the scale brings each sample down from it.
-            if (highest > 0.0 && highest != lowest)
-            {
-                const float inverse = static_cast<float>(1.0 / highest);
-                for (int i = 0; i < n; ++i)
-                    scale[i] *= inverse;
-                frequencyScaleCount = n;
-            }
-        }
-        else if (n >= 1)
-        {
-            double highest = 0.0;
-            for (int i = 0; i < n; ++i)
-            {
-                const double value = std::exp2(pitchEnvelope.getLevel() * centsToOctaves);
-                pitchEnvelope.getNextLevel();
-                highest = i == 0 ? value : std::max(highest, value);
-            }
-            envRatio = highest;
-        }
-        else
-        {
-            envRatio = std::exp2(pitchEnvelope.getLevel() * centsToOctaves);
-        }
-    }
+    const bool envelopeMoves = amount != 0.0 && !pitchEnvelope.isIdle();
+    const bool perSample = n >= 1 && scale != nullptr && scaleCapacity >= n && (envelopeMoves || glide.isGliding());
+    const double motionRatio = perSample ? writeMotion(n, scale, envelopeMoves ? amount : 0.0)
+                                         : glide.advance(n) * (envelopeMoves ? stepEnvelopeWithoutScale(n, amount) : 1.0);
 
-    const double blockRatio = driftRatio * glideRatio * envRatio;
+    const double blockRatio = driftRatio * motionRatio;
     if (blockRatio != lastBlockRatio)
     {
         ++planeChangeCounter;
@@ -254,6 +216,55 @@ void VoicePitch::advance(int n, float* scale, int scaleCapacity) noexcept
     outputFilterHz = bentFilterPlaneHz * blockRatio;
     for (int j = 0; j < planeCount; ++j)
         outputPlaneHz[j] = bentPlaneHz[j] * blockRatio;
+}
+
+double VoicePitch::writeMotion(int n, float* scale, double envelopeCents) noexcept
+{
+    // Glide and pitch envelope both move sample by sample; each sample takes the values before
+    // their step, so the piece starts exactly where the last one ended.
+    const double glideStep = glide.centsPerSample();
+    const bool envelopeMoves = envelopeCents != 0.0;
+    double highest = 0.0;
+    double lowest = 0.0;
+    for (int i = 0; i < n; ++i)
+    {
+        double cents = glide.nextSampleCents(glideStep);
+        if (envelopeMoves)
+        {
+            cents += pitchEnvelope.getLevel() * envelopeCents;
+            pitchEnvelope.getNextLevel();
+        }
+        const double value = std::exp2(cents / 1200.0);
+        scale[i] = static_cast<float>(value);
+        highest = i == 0 ? value : std::max(highest, value);
+        lowest = i == 0 ? value : std::min(lowest, value);
+    }
+    // The block frequency carries the maximum; the scale brings each sample down from it. A
+    // division of the rounded values (not a product with the rounded inverse) keeps every
+    // scale value at or below 1.
+    if (highest > 0.0 && highest != lowest)
+    {
+        const float top = static_cast<float>(highest);
+        for (int i = 0; i < n; ++i)
+            scale[i] /= top;
+        frequencyScaleCount = n;
+    }
+    return highest;
+}
+
+double VoicePitch::stepEnvelopeWithoutScale(int n, double envelopeCents) noexcept
+{
+    const double centsToOctaves = envelopeCents / 1200.0;
+    if (n < 1)
+        return std::exp2(pitchEnvelope.getLevel() * centsToOctaves);
+    double highest = 0.0;
+    for (int i = 0; i < n; ++i)
+    {
+        const double value = std::exp2(pitchEnvelope.getLevel() * centsToOctaves);
+        pitchEnvelope.getNextLevel();
+        highest = i == 0 ? value : std::max(highest, value);
+    }
+    return highest;
 }
 
 double VoicePitch::bendRatio() const noexcept

@@ -17,8 +17,9 @@ class TuningManager;
 // Note frequency from the tuning manager, or twelve equal divisions (unclamped) without one.
 double tuningHzForNote(const TuningManager* tuningManager, int note) noexcept;
 
-// The pitch of one voice: the note's tuned frequency, bent, then moved per rendered piece by
-// drift, glide and the pitch envelope; also the oscillator's pitch planes (frequencies at key
+// The pitch of one voice: the note's tuned frequency, bent, then moved by drift (per rendered
+// piece) and by glide and the pitch envelope (per sample, through the frequency scale the voice
+// hands the oscillator); also the oscillator's pitch planes (frequencies at key
 // offsets from the note) and the filter keytrack plane. Everything runs on the audio thread
 // except the drift depth, portamento time, pitch-envelope setters and pitch-envelope amount,
 // which the parameter thread stores as single atomics.
@@ -56,8 +57,9 @@ public:
     // Releases the pitch envelope.
     void stop() noexcept;
     // Once per rendered piece of n samples, before the oscillator renders: drift, glide and the
-    // pitch envelope. With a scale buffer of at least n values, a moving pitch envelope writes
-    // its per-sample ratios there (divided by their maximum) and sets frequencyScaleCount.
+    // pitch envelope. With a scale buffer of at least n values, a running glide and a moving pitch
+    // envelope write their per-sample ratios there (divided by their maximum, which the block
+    // frequency carries) and set frequencyScaleCount; without one they move once per piece.
     void advance(int n, float* scale, int scaleCapacity) noexcept;
     void advance(int n) noexcept { advance(n, nullptr, 0); }
     // bentHz / noteHz, or 1 without a note frequency.
@@ -89,6 +91,10 @@ public:
 
 private:
     double ratioOrOne() const noexcept { return noteHz > 0.0 ? bentHz / noteHz : 1.0; }
+    // Glide and pitch envelope (envelopeCents 0: held) per sample into scale; returns the largest ratio.
+    double writeMotion(int n, float* scale, double envelopeCents) noexcept;
+    // The pitch envelope stepped over n samples without a scale buffer; returns the largest ratio.
+    double stepEnvelopeWithoutScale(int n, double envelopeCents) noexcept;
 };
 
 } // namespace tormeldrizzek

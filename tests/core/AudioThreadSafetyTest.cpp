@@ -3,9 +3,12 @@
 // deadline. Allocation and locking are counted per thread here: malloc and its relatives and
 // pthread_mutex_lock are replaced in this executable, and a thread-local switch says whether
 // the calling thread is inside a guarded processBlock. Under a sanitizer, which owns malloc,
-// the sanitizer's allocation hook counts instead. Type changes are allowed to allocate, so every
-// type first plays a few warm-up blocks before the guarded ones.
+// the sanitizer's allocation hook counts instead. Type changes are guarded too: their new models
+// are built on the thread that sets the type.
 #include "ProcessorTestSupport.h"
+
+#include "core/PluginState.h"
+#include "resynthesis/ResynthesisCodec.h"
 
 #include <gtest/gtest.h>
 
@@ -158,6 +161,35 @@ juce::MidiBuffer eventsFor (int block, int blockSize)
     return midi;
 }
 
+// Publishes a stored analysis of a few harmonics, as restoring a host state does, so that the
+// Resynthesis voices have partials to track, birth, crossfade and render. Each call publishes a
+// new analysis (a different hop), which the voices take up while they sound.
+void publishAnalysis (TormelDrizzekProcessor& processor, int generation)
+{
+    ResynthesisAnalysis analysis;
+    analysis.f0Hz = 220.0;
+    analysis.hopSeconds = generation % 2 == 0 ? 0.01 : 0.005;
+    analysis.sampleRate = 48000.0;
+    analysis.frameOffsets.push_back (0);
+    for (int f = 0; f < 50; ++f)
+    {
+        // Partials come and go from frame to frame, so that slots are born, missed and freed.
+        for (int k = 1; k <= 24; ++k)
+        {
+            if ((f + k) % 7 == 0)
+                continue;
+            analysis.ratios.push_back ((float) k * (1.0f + 0.001f * (float) (f % 5)));
+            analysis.amplitudes.push_back (0.5f / (float) k);
+        }
+        analysis.frameOffsets.push_back ((std::uint32_t) analysis.ratios.size());
+    }
+    juce::ValueTree node (resynthesisStateId);
+    node.setProperty (analysisDataPropertyId, juce::var (encodeResynthesisAnalysis (analysis)), nullptr);
+    juce::String error;
+    const juce::ScopedLock lock (processor.getStateLock());
+    EXPECT_TRUE (processor.getResynthesisManager().restoreStateNode (node, error)) << error;
+}
+
 class AudioThreadSafety : public ::testing::Test
 {
 protected:
@@ -212,6 +244,7 @@ TEST_F (AudioThreadSafety, OrdinaryRenderingNeitherAllocatesNorLocks)
     processor.prepareToPlay (48000.0, blockSize);
     juce::AudioBuffer<float> buffer (2, blockSize);
     int block = 0;
+    publishAnalysis (processor, 0);
 
     for (int oscillator = 0; oscillator < 6; ++oscillator)
     {
@@ -219,16 +252,16 @@ TEST_F (AudioThreadSafety, OrdinaryRenderingNeitherAllocatesNorLocks)
         {
             processor.setOscillatorType ((OscillatorType) oscillator);
             processor.setFilterType (filter);
-            // Warm-up: the type change and the first notes of the new voices may allocate.
-            for (int i = 0; i < 4; ++i, ++block)
-            {
-                auto midi = eventsFor (block, blockSize);
-                processor.processBlock (buffer, midi);
-            }
+            // The type change's blocks (the fade, the swap and the first notes of the new models)
+            // are guarded like every other.
             int allocated = 0, locked = 0;
-            for (int i = 0; i < 24; ++i, ++block)
+            float loudest = 0.0f;
+            for (int i = 0; i < 28; ++i, ++block)
             {
                 auto midi = eventsFor (block, blockSize);
+                // A new analysis arriving while notes sound, as a finished re-analysis does.
+                if (oscillator == (int) OscillatorType::resynthesis && i % 8 == 4)
+                    publishAnalysis (processor, block);
                 // A parameter moved by the host between blocks, as automation does.
                 if (auto* cutoff = dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[i % 20]))
                     cutoff->setValueNotifyingHost ((float) ((block * 37) % 100) / 100.0f);
@@ -238,9 +271,71 @@ TEST_F (AudioThreadSafety, OrdinaryRenderingNeitherAllocatesNorLocks)
                     allocated += allocations.load();
                     locked += locks.load();
                 }
+                loudest = std::max (loudest, buffer.getMagnitude (0, blockSize));
             }
             EXPECT_EQ (allocated, 0) << "oscillator " << oscillator << ", filter " << filter;
             EXPECT_EQ (locked, 0) << "oscillator " << oscillator << ", filter " << filter;
+            // The published analysis really plays: the Resynthesis blocks above were not silent.
+            if (oscillator == (int) OscillatorType::resynthesis)
+                EXPECT_GT (loudest, 0.0f) << "filter " << filter;
         }
     }
+}
+
+TEST_F (AudioThreadSafety, TypeChangesUnderHeldNotesNeitherAllocateNorLock)
+{
+    constexpr int blockSize = 256;
+    TormelDrizzekProcessor processor;
+    processor.prepareToPlay (48000.0, blockSize);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    auto* mono = processor.getParameterTree().getParameter ("mono");
+    ASSERT_NE (mono, nullptr);
+
+    int allocated = 0, locked = 0;
+    auto guardedBlocks = [&] (int count, juce::MidiBuffer first) {
+        for (int i = 0; i < count; ++i)
+        {
+            juce::MidiBuffer none;
+            GuardedScope scope;
+            processor.processBlock (buffer, i == 0 ? first : none);
+            allocated += allocations.load();
+            locked += locks.load();
+        }
+    };
+    juce::MidiBuffer chord;
+    for (const int note : { 48, 55, 60, 64, 67 })
+        chord.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+
+    // Every change below waits for the voices' fade (5 ms), then swaps and fades back in: eight
+    // blocks of 256 samples cover it.
+    for (int round = 0; round < 2; ++round)
+    {
+        for (int oscillator = 0; oscillator <= 6; ++oscillator)
+        {
+            SCOPED_TRACE (oscillator);
+            guardedBlocks (2, chord);
+            processor.setOscillatorType ((OscillatorType) (oscillator % 6));
+            processor.setFilterType ((oscillator * 3) % filterTypeCount);
+            guardedBlocks (8, {});
+            processor.setClassicWaveform ((oscillator * 5) % 14);
+            processor.setQuality (64 << (oscillator % 4));
+            guardedBlocks (8, {});
+        }
+        // Into mono and back, all notes off and all sound off under held notes.
+        mono->setValueNotifyingHost (round == 0 ? 0.5f : 1.0f);
+        guardedBlocks (8, chord);
+        mono->setValueNotifyingHost (0.0f);
+        juce::MidiBuffer offs;
+        offs.addEvent (juce::MidiMessage::allNotesOff (1), 10);
+        guardedBlocks (8, offs);
+        juce::MidiBuffer silence;
+        silence.addEvent (juce::MidiMessage::allSoundOff (1), 10);
+        guardedBlocks (2, chord);
+        guardedBlocks (8, silence);
+    }
+    EXPECT_EQ (allocated, 0);
+    EXPECT_EQ (locked, 0);
+    // The models of every type really were swapped in.
+    EXPECT_EQ (processor.getVoiceManager().getOscillatorType(), OscillatorType::classic);
+    EXPECT_EQ (processor.getVoiceManager().getFilterType(), (6 * 3) % filterTypeCount);
 }

@@ -3,6 +3,7 @@
 #include "ProcessorTestSupport.h"
 
 #include "core/PluginState.h"
+#include "support/ClickMeasure.h"
 #include "support/Measure.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -108,6 +109,21 @@ TEST_F (PresetState, LockedTuningStaysWhenAPresetLoads)
     EXPECT_EQ (p.getTuningSource(), TuningSource::twelveEd2);
 }
 
+TEST_F (PresetState, LockedTuningIgnoresEveryTuningNodeOfAPreset)
+{
+    TormelDrizzekProcessor p;
+    auto preset = p.capturePresetState();
+    // The first node repeats the current tuning; a second one would switch to the built-in scale.
+    juce::ValueTree second (tuningStateId);
+    second.setProperty (tuningSourceIdPropertyId, "12ed2", nullptr);
+    preset.appendChild (second, nullptr);
+    ASSERT_EQ (p.getTuningSource(), TuningSource::scala);
+
+    p.setTuningLocked (true);
+    p.applyPresetState (preset);
+    EXPECT_EQ (p.getTuningSource(), TuningSource::scala);
+}
+
 TEST_F (PresetState, ForeignRootIsLoggedAndIgnored)
 {
     TormelDrizzekProcessor p;
@@ -158,9 +174,6 @@ TEST_F (PresetState, LoadingWhileANoteSoundsFadesWithoutAClick)
     const double amplitude = measure::peak (out.data() + 4800, 4800);
     const double sineStep = amplitude * 2.0 * juce::MathConstants<double>::pi * 440.0 / rate;
     const double fadeStep = amplitude / (0.005 * rate);
-    double largest = 0.0;
-    for (size_t i = 4801; i < out.size(); ++i)
-        largest = std::max (largest, (double) std::abs (out[i] - out[i - 1]));
-    EXPECT_LE (largest, sineStep + fadeStep + 1e-4);
+    EXPECT_LE (measure::largestStep (out.data() + 4800, out.size() - 4800), sineStep + fadeStep + 1e-4);
     EXPECT_EQ (p.getPresetFadeState(), 0); // faded back in
 }

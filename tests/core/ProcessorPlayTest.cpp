@@ -160,6 +160,9 @@ TEST_F (ProcessorPlay, MidiDispatchEdgeCases)
     send (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 0)); // velocity 0 is a note-off
     EXPECT_EQ (p.getVoiceManager().getVoice (0).ampEnvelope.getStage(), Envelope::Stage::Release);
     send (juce::MidiMessage::controllerEvent (1, 120, 0));
+    juce::MidiBuffer none;
+    for (int i = 0; i < 4; ++i) // the 5 ms fade of all sound off
+        p.processBlock (buffer, none);
     EXPECT_EQ (p.getVoiceManager().getNumActiveVoices(), 0);
 
     // Pedal: 64 holds, 63 lets go.
@@ -170,10 +173,13 @@ TEST_F (ProcessorPlay, MidiDispatchEdgeCases)
     send (juce::MidiMessage::controllerEvent (1, 64, 63));
     EXPECT_EQ (p.getVoiceManager().getVoice (0).ampEnvelope.getStage(), Envelope::Stage::Release);
 
-    // Panic: the next block starts with every voice cleared.
+    // Panic: the next block starts every voice's 5 ms fade; then all are cleared.
     send (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100));
     p.allNotesOffRequested = true;
-    juce::MidiBuffer none;
     p.processBlock (buffer, none);
+    EXPECT_GE (p.getVoiceManager().getNumFadingVoices(), 1);
+    EXPECT_EQ (p.getVoiceManager().getNumFadingVoices(), p.getVoiceManager().getNumActiveVoices());
+    for (int i = 0; i < 4; ++i)
+        p.processBlock (buffer, none);
     EXPECT_EQ (p.getVoiceManager().getNumActiveVoices(), 0);
 }

@@ -319,5 +319,15 @@ TEST_F(FilterPanelTest, RendersTheKeytrackTileInTheAccentColour)
     EXPECT_EQ(image.getPixelAt(tile.getX(), tile.getY()).getARGB(), accentColour().getARGB());
     panel.setLookAndFeel(nullptr);
 }
+
+TEST_F(FilterPanelTest, KeytrackIconFillsItsBoxInBothStates)
+{
+    auto& button = keytrackButton();
+    for (const bool on : { false, true })
+    {
+        button.setToggleState(on, juce::dontSendNotification);
+        EXPECT_TRUE(iconFillsItsButton(button)) << on << " " << iconBoundsOf(button).toString();
+    }
+}
 } // namespace
 } // namespace tormeldrizzek

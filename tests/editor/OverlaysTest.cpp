@@ -33,6 +33,26 @@ protected:
         return static_cast<int>(std::ceil(glyphs.getBoundingBox(0, -1, true).getWidth()));
     }
 
+    // The three captions of the card, each with an address.
+    static std::vector<td::InfoOverlay::Link> linksWithAddresses()
+    {
+        std::vector<td::InfoOverlay::Link> links;
+        const td::InfoOverlay configured;
+        for (const auto& link : configured.links())
+            links.push_back({ link.caption, "https://example.invalid/" + juce::String(links.size()) });
+        return links;
+    }
+
+    // The brightest pixel (0..255) of a row's text: how strongly the row is drawn.
+    static float strongestTextLevel(const juce::Image& image, juce::Rectangle<int> row)
+    {
+        int strongest = 0;
+        for (int y = row.getY(); y < row.getBottom(); ++y)
+            for (int x = row.getX() + 20; x < row.getRight(); ++x)
+                strongest = std::max(strongest, static_cast<int>(image.getPixelAt(x, y).getBrightness() * 255.0f));
+        return static_cast<float>(strongest);
+    }
+
     juce::ScopedJuceInitialiser_GUI gui;
 };
 
@@ -150,7 +170,8 @@ TEST_F(OverlaysTest, InfoCardLayoutStacksItsBands)
 
 TEST_F(OverlaysTest, LinkClickOpensThroughTheOpenerOrFallsBackToTheClipboard)
 {
-    td::InfoOverlay overlay;
+    // A build may leave the addresses empty, and such rows are not links: give these addresses.
+    td::InfoOverlay overlay(linksWithAddresses());
     overlay.setBounds(0, 0, 1160, 504);
     overlay.setVisible(true);
     const auto layout = overlay.layoutCard();
@@ -239,7 +260,7 @@ TEST_F(OverlaysTest, ClicksOutsideTheRowsHideTheCard)
 
 TEST_F(OverlaysTest, PointingHandOverRowsOnly)
 {
-    td::InfoOverlay overlay;
+    td::InfoOverlay overlay(linksWithAddresses());
     overlay.setBounds(0, 0, 1160, 504);
     const auto layout = overlay.layoutCard();
     const juce::MouseCursor hand(juce::MouseCursor::PointingHandCursor);
@@ -267,4 +288,62 @@ TEST_F(OverlaysTest, InfoCardSnapshotIsNotBlank)
         for (int x = layout.title.getX(); x < layout.title.getRight(); ++x)
             white += image.getPixelAt(x, y).getBrightness() > 0.9f ? 1 : 0;
     EXPECT_GT(white, 50);
+}
+
+TEST_F(OverlaysTest, RowsWithoutAnAddressAreDimmedAndInert)
+{
+    auto links = linksWithAddresses();
+    links[0].url = {};
+    links[2].url = "   ";
+    td::InfoOverlay overlay(links);
+    overlay.setBounds(0, 0, 1160, 504);
+    overlay.setVisible(true);
+    const auto layout = overlay.layoutCard();
+    EXPECT_FALSE(td::InfoOverlay::isOffered(overlay.links()[0]));
+    EXPECT_TRUE(td::InfoOverlay::isOffered(overlay.links()[1]));
+    EXPECT_FALSE(td::InfoOverlay::isOffered(overlay.links()[2]));
+
+    int calls = 0;
+    overlay.linkOpener = [&calls](const juce::String&)
+    {
+        ++calls;
+        return false;
+    };
+    for (const int row : { 0, 2 })
+    {
+        overlay.mouseDown(eventAt(overlay, layout.linkRows[static_cast<size_t>(row)].getCentre()));
+        EXPECT_EQ(calls, 0) << row;
+        EXPECT_EQ(overlay.getFeedbackIndex(), -1) << row;
+        EXPECT_FALSE(overlay.isTimerRunning()) << row;
+        EXPECT_TRUE(overlay.isVisible()) << row;
+    }
+
+    // Only a row that is a link shows the pointing hand.
+    overlay.mouseMove(eventAt(overlay, layout.linkRows[0].getCentre()));
+    EXPECT_EQ(overlay.getMouseCursor(), juce::MouseCursor(juce::MouseCursor::NormalCursor));
+    overlay.mouseMove(eventAt(overlay, layout.linkRows[1].getCentre()));
+    EXPECT_EQ(overlay.getMouseCursor(), juce::MouseCursor(juce::MouseCursor::PointingHandCursor));
+
+    // Drawn dimmed: its brightest text pixel lies well below the offered row's white.
+    const auto image = overlay.createComponentSnapshot(overlay.getLocalBounds(), true, 1.0f);
+    const float offered = strongestTextLevel(image, layout.linkRows[1]);
+    const float dimmed = strongestTextLevel(image, layout.linkRows[0]);
+    EXPECT_GT(offered, 200.0f);
+    EXPECT_LT(dimmed, 0.6f * offered);
+}
+
+TEST_F(OverlaysTest, AnOpenerThatFailsLaterStillLeadsToTheClipboard)
+{
+    td::InfoOverlay overlay(linksWithAddresses());
+    overlay.setBounds(0, 0, 1160, 504);
+    overlay.setVisible(true);
+    const auto url = overlay.links()[1].url;
+
+    overlay.showLinkFallback(url);
+    EXPECT_EQ(overlay.getFeedbackIndex(), 1);
+    EXPECT_TRUE(overlay.isTimerRunning());
+
+    overlay.timerCallback();
+    overlay.showLinkFallback("https://example.invalid/not-on-the-card");
+    EXPECT_EQ(overlay.getFeedbackIndex(), -1);
 }

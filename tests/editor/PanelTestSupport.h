@@ -67,6 +67,24 @@ inline bool rendersSomething(juce::Component& panel)
     return false;
 }
 
+// Where an icon button draws its current image, in the button's coordinates.
+inline juce::Rectangle<float> iconBoundsOf(juce::DrawableButton& button)
+{
+    auto* image = button.getCurrentImage();
+    if (image == nullptr)
+        return {};
+    return image->getDrawableBounds().transformedBy(image->getTransform());
+}
+
+// The icon reaches two opposite edges of its button (it is fitted with its proportions kept).
+inline bool iconFillsItsButton(juce::DrawableButton& button)
+{
+    const auto icon = iconBoundsOf(button);
+    const auto box = button.getLocalBounds().toFloat();
+    return box.expanded(0.01f).contains(icon)
+           && (icon.getWidth() >= box.getWidth() - 0.5f || icon.getHeight() >= box.getHeight() - 0.5f);
+}
+
 // The slider's value lands on start + k * snap, within the parameter's range.
 inline double snappedValue(double value, double start, double end, double snap)
 {

@@ -3,6 +3,7 @@
 #include "core/SettingsFile.h"
 #include "editor/DroppedFiles.h"
 #include "editor/PluginEditor.h"
+#include "editor/ResynthesisModulePage.h"
 #include "support/TempFolder.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -489,4 +490,110 @@ TEST_F(PluginEditorTest, EmbeddedInAHostWindowTheIconIsLeftAlone)
     editor->parentHierarchyChanged(); // no framework window and no peer: nothing to do, no crash
     EXPECT_EQ(editor->getPeer(), nullptr);
     hostView.removeChildComponent(editor.get());
+}
+
+TEST_F(PluginEditorTest, ChosenScaleUnderTheBuiltInTuningSwitchesToIt)
+{
+    open();
+    processor->setTuningSource(td::TuningSource::twelveEd2);
+    editor->timerCallback();
+    files.folder.getChildFile("scales").createDirectory();
+    const auto scl = writeFile("scales/nineteen.scl", nineteenEdo);
+
+    editor->loadChosenTuningFile(scl, false);
+    EXPECT_EQ(processor->getTuningManager().sclText, std::string(nineteenEdo));
+    // Loaded to be played: the source moves to the Scala files, and the menu shows it.
+    EXPECT_EQ(processor->getTuningSource(), td::TuningSource::scala);
+    auto* tuning = findChild<td::TuningPanel>(canvas());
+    EXPECT_EQ(findDescendants<td::WheelComboBox>(*tuning).at(0)->getText(), "Scala Files");
+    EXPECT_EQ(storedSetting("sclDir"), files.folder.getChildFile("scales").getFullPathName());
+
+    // Under MTS-ESP a chosen file is only kept for later; the master keeps the tuning.
+    processor->setTuningSource(td::TuningSource::mtsEsp);
+    const auto kbm = writeFile("plain.kbm", plainMapping);
+    editor->loadChosenTuningFile(kbm, true);
+    EXPECT_EQ(processor->getTuningSource(), td::TuningSource::mtsEsp);
+    EXPECT_EQ(processor->getTuningManager().kbmName, "plain");
+}
+
+TEST_F(PluginEditorTest, MessageShownBeforeThePollsRefreshStaysReadable)
+{
+    open();
+    editor->timerCallback();
+    auto& bar = findChild<td::StatusBar>(canvas())->presetBar;
+    const juce::String notice = "Pad was saved by a newer version of this plugin; some settings may not have loaded.";
+
+    // A preset load moves the state generation, then the bar shows its notice.
+    processor->applyPresetState(processor->capturePresetState());
+    bar.onMessage(notice);
+    editor->timerCallback();
+    editor->timerCallback();
+    EXPECT_TRUE(tuningTexts().contains(notice));
+
+    // The user's own next edit clears it at once.
+    auto* module = findChild<td::ModulePanel>(canvas());
+    module->onTypeChanged(processor->getOscillatorType());
+    EXPECT_FALSE(tuningTexts().contains(notice));
+}
+
+TEST_F(PluginEditorTest, PanicSaysThatAllNotesWereStopped)
+{
+    open();
+    EXPECT_FALSE(tuningTexts().contains("All notes off."));
+    findChild<td::StatusBar>(canvas())->onPanic();
+    EXPECT_TRUE(processor->allNotesOffRequested.load());
+    EXPECT_TRUE(tuningTexts().contains("All notes off."));
+}
+
+TEST_F(PluginEditorTest, EveryIconButtonShowsHoverAndPress)
+{
+    open();
+    const auto buttons = findDescendants<juce::DrawableButton>(canvas());
+    // Palette, info, data folder, panic, previous, next, save, padlock and keytrack.
+    ASSERT_GE(buttons.size(), 9u);
+    const auto changedPixels = [](const juce::Image& a, const juce::Image& b)
+    {
+        int changed = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                changed += a.getPixelAt(x, y) != b.getPixelAt(x, y) ? 1 : 0;
+        return changed;
+    };
+    for (auto* button : buttons)
+    {
+        SCOPED_TRACE(button->getName().toStdString());
+        const auto snapshot = [button] { return button->createComponentSnapshot(button->getLocalBounds(), true, 1.0f); };
+        const auto normal = snapshot();
+        button->setState(juce::Button::buttonOver);
+        const auto over = snapshot();
+        button->setState(juce::Button::buttonDown);
+        const auto down = snapshot();
+        button->setState(juce::Button::buttonNormal);
+        const int area = normal.getWidth() * normal.getHeight();
+        EXPECT_GT(changedPixels(normal, over), area / 4);
+        EXPECT_GT(changedPixels(over, down), area / 4);
+        EXPECT_EQ(changedPixels(normal, snapshot()), 0);
+    }
+}
+
+TEST_F(PluginEditorTest, AudioFolderIsStoredAndOffersItselfNextTime)
+{
+    open();
+    files.folder.getChildFile("drops").createDirectory();
+    files.folder.getChildFile("chosen").createDirectory();
+    const auto dropped = writeSineWav("drops/tone.wav");
+    const auto chosen = writeSineWav("chosen/tone.wav");
+
+    editor->filesDropped({ dropped.getFullPathName() }, 0, 0);
+    EXPECT_EQ(storedSetting("audioDir"), files.folder.getChildFile("drops").getFullPathName());
+
+    auto* page = findDescendants<td::ResynthesisModulePage>(canvas()).at(0);
+    page->loadChosenFile(chosen);
+    EXPECT_EQ(storedSetting("audioDir"), files.folder.getChildFile("chosen").getFullPathName());
+    ASSERT_TRUE(static_cast<bool>(page->initialAudioDirectory));
+    EXPECT_EQ(page->initialAudioDirectory(), files.folder.getChildFile("chosen"));
+
+    // A file that does not load leaves the stored folder alone.
+    page->loadChosenFile(files.folder.getChildFile("gone.wav"));
+    EXPECT_EQ(storedSetting("audioDir"), files.folder.getChildFile("chosen").getFullPathName());
 }

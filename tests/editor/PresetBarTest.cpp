@@ -1,6 +1,7 @@
 #include "editor/PluginLookAndFeel.h"
 #include "editor/PresetBar.h"
 
+#include "MessagePump.h"
 #include "ModuleTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -398,6 +399,42 @@ TEST_F (PresetBarTest, RendersWithTheLookAndFeel)
     EXPECT_NE (bar.previousButton.getNormalImage(), nullptr);
     EXPECT_NE (bar.nextButton.getNormalImage(), nullptr);
     EXPECT_NE (bar.saveButton.getNormalImage(), nullptr);
+    bar.setLookAndFeel (nullptr);
+}
+} // namespace
+
+namespace
+{
+TEST_F (PresetBarTest, PresetMenuOpensInTheWindowsLookAndFeel)
+{
+    // Placing a menu asks for the screen it lies on; a test machine without a display gets a
+    // stand-in screen.
+    auto& displays = const_cast<juce::Displays&> (juce::Desktop::getInstance().getDisplays());
+    if (displays.displays.isEmpty())
+    {
+        juce::Displays::Display screen;
+        screen.totalArea = screen.userArea = { 0, 0, 1920, 1080 };
+        screen.isMain = true;
+        screen.scale = 1.0;
+        screen.dpi = 96.0;
+        displays.displays.add (screen);
+    }
+
+    td::PluginLookAndFeel lookAndFeel;
+    bar.setLookAndFeel (&lookAndFeel);
+    // A holder left in the framework's default look: a menu that took its look from where it
+    // opens, instead of from the selector, would show that default.
+    juce::Component holder;
+    holder.setBounds (0, 0, 800, 600);
+    auto menu = bar.selector.buildMenu();
+    menu.showMenuAsync (juce::PopupMenu::Options().withParentComponent (&holder));
+    ASSERT_EQ (holder.getNumChildComponents(), 1);
+    EXPECT_EQ (&holder.getChildComponent (0)->getLookAndFeel(), &lookAndFeel);
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    // The dismissed menu window deletes itself through a posted message.
+    td::testsupport::pumpMessagesUntil ([&holder] { return holder.getNumChildComponents() == 0; });
+    EXPECT_EQ (holder.getNumChildComponents(), 0);
     bar.setLookAndFeel (nullptr);
 }
 } // namespace

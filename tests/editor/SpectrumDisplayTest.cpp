@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace td = tormeldrizzek;
@@ -244,4 +247,50 @@ TEST_F(SpectrumDisplayTest, PaintsAWhiteLineThatFadesTowardsTheBottom)
     for (int y = 0; y < 96; ++y)
         for (int x = 0; x < 16; ++x)
             EXPECT_EQ(tiny.getPixelAt(x, y).getAlpha(), 0);
+}
+
+TEST_F(SpectrumDisplayTest, ReadsWhileTheAudioThreadWritesWithoutDrawingATornWindow)
+{
+    tap.sampleRate = 48000.0;
+    const double frequency = 43 * 48000.0 / 2048.0;
+    td::SpectrumDisplay display(tap);
+    display.setBounds(0, 0, 280, 96);
+
+    // A continuous sine whose period does not divide the ring: a window that mixed samples from
+    // two laps of the ring would break it and spread energy far from the tone.
+    std::atomic<bool> stop{ false };
+    std::thread writer(
+        [&]
+        {
+            std::vector<float> block(512);
+            long long n = 0;
+            while (!stop.load())
+            {
+                for (auto& s : block)
+                    s = static_cast<float>(std::sin(twoPi * frequency * static_cast<double>(n++) / 48000.0));
+                const float* channels[] = { block.data() };
+                tap.write(channels, 1, static_cast<int>(block.size()));
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        });
+
+    const auto far = static_cast<size_t>(expectedColumn(100.0, 1000.0, 264));
+    int drawn = 0;
+    for (int tick = 0; tick < 300; ++tick)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        display.analyse();
+        const auto& levels = display.getLevels();
+        if (levels.empty())
+            continue;
+        ++drawn;
+        if (drawn > 10) // once the smoothing has risen to the tone
+        {
+            EXPECT_LT(levels[far], 0.3f) << tick;
+            EXPECT_NEAR(peakColumn(levels), expectedColumn(frequency, 1000.0, 264), 2) << tick;
+        }
+    }
+    stop = true;
+    writer.join();
+    EXPECT_GT(drawn, 10);
 }

@@ -244,6 +244,18 @@ TEST_F(TuningPanelTest, RendersThePadlockTile)
     panel->setLookAndFeel(nullptr);
 }
 
+TEST_F(TuningPanelTest, PadlockIconFillsItsBoxInBothStates)
+{
+    makePanel();
+    auto& lock = lockButton();
+    EXPECT_EQ(lock.getBounds(), juce::Rectangle<int>(138, 2, 18, 20));
+    for (const bool locked : { false, true })
+    {
+        lock.setToggleState(locked, juce::dontSendNotification);
+        EXPECT_TRUE(iconFillsItsButton(lock)) << locked << " " << iconBoundsOf(lock).toString();
+    }
+}
+
 class CharacterPanelTest : public ::testing::Test
 {
 protected:

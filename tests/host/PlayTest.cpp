@@ -87,7 +87,9 @@ TEST_F (HostTest, PitchBendFromTheHostBendsByTheRange)
     EXPECT_NEAR (pitchAt (audio, rate, 1.2, 0.5, 300.0, 700.0), 440.0 * std::pow (2.0, 2.0 / 12.0), 0.6);
 }
 
-TEST_F (HostTest, SustainPedalHoldsAndControllerOneTwentyThreeSilences)
+// All notes off (123) releases as note-offs do, so the pedal keeps holding; all sound off (120)
+// silences within a short fade whatever holds the note.
+TEST_F (HostTest, SustainPedalHoldsThroughAllNotesOffAndAllSoundOffSilences)
 {
     auto host = loadInstrument();
     ASSERT_NE (host, nullptr);
@@ -97,7 +99,10 @@ TEST_F (HostTest, SustainPedalHoldsAndControllerOneTwentyThreeSilences)
                                              { 10, on (69, 127) }, { s / 4, off (69) } });
     EXPECT_GT (levelAt (held, rate, 1.4, 0.5, 440.0), 0.01); // released under the pedal: still sounding
 
-    const auto silenced = host->render (s, { { s / 4, juce::MidiMessage::controllerEvent (1, 123, 0) } });
-    // Only the output DC blocker's decay of the cut-off waveform may remain.
+    const auto stillHeld = host->render (s, { { s / 4, juce::MidiMessage::controllerEvent (1, 123, 0) } });
+    EXPECT_GT (levelAt (stillHeld, rate, 0.5, 0.5, 440.0), 0.01);
+
+    const auto silenced = host->render (s, { { s / 4, juce::MidiMessage::controllerEvent (1, 120, 0) } });
+    // Only the output DC blocker's decay of the faded-out waveform may remain.
     EXPECT_LT (measure::peak (silenced.getReadPointer (0) + s / 2, (size_t) (s / 2)), 1e-4);
 }

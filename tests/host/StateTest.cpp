@@ -1,5 +1,6 @@
 // Projects that reopen exactly: the instrument's state block through a real VST3 host.
 #include "HostFixture.h"
+#include "support/ClickMeasure.h"
 #include "support/Measure.h"
 
 using namespace tormeldrizzek;
@@ -156,4 +157,43 @@ TEST_F (HostTest, StateWithAStoredAnalysisRestoresAndPlaysWithoutAnalysing)
     auto saved = treeOf (host->getComponentState());
     ASSERT_NE (saved, nullptr);
     EXPECT_NE (saved->getChildByName ("Oscillator")->getChildByName ("Resynthesis"), nullptr);
+}
+
+// A host restoring a project state while a note sounds: the note carries on in the restored
+// sound after a short fade, with no step beyond twice the sound's own largest one.
+TEST_F (HostTest, StateRestoredUnderAHeldNoteDoesNotClick)
+{
+    auto host = loadInstrument();
+    ASSERT_NE (host, nullptr);
+    const double rate = host->getSampleRate();
+    auto xml = treeOf (host->getComponentState());
+    ASSERT_NE (xml, nullptr);
+    xml->getChildByName ("Oscillator")->setAttribute ("waveformId", "sine");
+    xml->getChildByName ("Filter")->setAttribute ("typeId", "bypass");
+    host->setComponentState (blockOf (*xml));
+    xml->getChildByName ("Oscillator")->setAttribute ("typeId", "geometric");
+    for (auto* p : xml->getChildWithTagNameIterator ("PARAM"))
+        if (p->getStringAttribute ("id") == "cutoff")
+            p->setAttribute ("value", 5000.0);
+    const auto restored = blockOf (*xml);
+
+    const auto before = host->render ((int) (0.3 * rate), { { 0, on (69) } });
+    host->setComponentState (restored);
+    const auto after = host->render ((int) (0.5 * rate));
+
+    // The sound's own steps: the note before, and the note played afresh in the restored state.
+    auto fresh = loadInstrument();
+    ASSERT_NE (fresh, nullptr);
+    fresh->setComponentState (restored);
+    const auto reference = fresh->render ((int) (0.5 * rate), { { 0, on (69) } });
+    const size_t steady = (size_t) (0.1 * rate);
+    const double own = std::max (measure::largestStep (before.getReadPointer (0) + steady, (size_t) before.getNumSamples() - steady),
+                                 measure::largestStep (reference.getReadPointer (0), (size_t) reference.getNumSamples()));
+    ASSERT_GT (own, 1e-3);
+
+    std::vector<float> joined (before.getReadPointer (0) + steady, before.getReadPointer (0) + before.getNumSamples());
+    joined.insert (joined.end(), after.getReadPointer (0), after.getReadPointer (0) + after.getNumSamples());
+    EXPECT_LE (measure::largestStep (joined.data(), joined.size()), 2.0 * own);
+    // The held note still sounds, now in the restored model.
+    EXPECT_GT (measure::rms (after.getReadPointer (0) + (size_t) (0.1 * rate), (size_t) (0.3 * rate)), 1e-3);
 }

@@ -1,12 +1,14 @@
 // The factory presets as embedded in the plug-in: every one is listed under its name and bank,
 // loads and applies without a diagnostic line, keeps the built-in tuning and sounds on a
-// middle-C chord without clipping.
+// middle-C chord without clipping, with headroom at full velocity and levels that sit together.
 #include "core/ProcessorTestSupport.h"
 #include "core/PluginState.h"
 #include "support/Measure.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 using namespace tormeldrizzek;
@@ -51,9 +53,10 @@ const FactoryRow factoryRows[] = {
     { "Yeah", "6 SFX", "Yeah_xml" },
 };
 
-// Plays the middle-C triad at velocity 100 for `heldSeconds`, then lets it ring for
+// Plays the middle-C triad at `velocity` for `heldSeconds`, then lets it ring for
 // `releaseSeconds`; returns the left channel (the voices are summed into both alike).
-std::vector<float> renderTriad (TormelDrizzekProcessor& processor, double heldSeconds, double releaseSeconds)
+std::vector<float> renderTriad (TormelDrizzekProcessor& processor, double heldSeconds, double releaseSeconds,
+                                int velocity = 100)
 {
     const int held = (int) (heldSeconds * sampleRate);
     const int total = held + (int) (releaseSeconds * sampleRate);
@@ -66,7 +69,7 @@ std::vector<float> renderTriad (TormelDrizzekProcessor& processor, double heldSe
         for (int note : { 60, 64, 67 })
         {
             if (start == 0)
-                midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+                midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) velocity), 0);
             if (held >= start && held < start + blockSize)
                 midi.addEvent (juce::MidiMessage::noteOff (1, note), held - start);
         }
@@ -75,6 +78,17 @@ std::vector<float> renderTriad (TormelDrizzekProcessor& processor, double heldSe
         out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + n);
     }
     return out;
+}
+
+// The loudest stretch of `windowSeconds` (stepped by a quarter window): how loud a sound gets,
+// whether it holds, swells or strikes and decays.
+double loudestWindowRms (const std::vector<float>& x, double windowSeconds)
+{
+    const auto w = (size_t) (windowSeconds * sampleRate);
+    double loudest = 0.0;
+    for (size_t start = 0; start + w <= x.size(); start += w / 4)
+        loudest = std::max (loudest, measure::rms (x.data() + start, w));
+    return loudest;
 }
 
 // The factory entries of a fresh catalogue, in list order.
@@ -136,6 +150,49 @@ TEST_F (FactoryPresets, EachLoadsAppliesAndPlaysAChordWithoutClipping)
         EXPECT_GT (measure::rms (samples.data(), (size_t) (0.5 * sampleRate)), 1.0e-3);
         // No clipping: every sample stays below full scale.
         EXPECT_LT (measure::peak (samples.data(), samples.size()), 1.0);
+    }
+}
+
+// At full velocity a middle-C triad leaves at least 1 dB of headroom on every preset, and no
+// preset is more than 12 dB quieter than the loudest: neither while the triad is held (1.5 s)
+// nor over its loudest 400 ms, the span of a momentary loudness reading, so that a struck sound
+// and a held one are judged alike.
+TEST_F (FactoryPresets, FullVelocityTriadLeavesHeadroomAndLevelsSitWithinTwelveDecibels)
+{
+    TormelDrizzekProcessor reference;
+    const auto entries = factoryEntries (reference.getPresetManager());
+    ASSERT_FALSE (entries.empty());
+    const double heldSeconds = 1.5;
+    std::vector<std::pair<double, juce::String>> heldLevels, loudestLevels;
+    for (const auto& entry : entries)
+    {
+        SCOPED_TRACE (entry.name.toStdString());
+        TormelDrizzekProcessor processor;
+        processor.prepareToPlay (sampleRate, blockSize);
+        PresetInfo info;
+        juce::String error;
+        ASSERT_TRUE (processor.getPresetManager().loadPreset (entry, info, error)) << error;
+        processor.applyPresetState (info.state);
+        // A fifth of a second of silence first: the level is the preset's once settled, not that
+        // of the output gain still ramping from the previous state's.
+        juce::AudioBuffer<float> silence (2, blockSize);
+        for (int b = 0; b < (int) (0.2 * sampleRate) / blockSize; ++b)
+        {
+            juce::MidiBuffer none;
+            processor.processBlock (silence, none);
+        }
+        const auto samples = renderTriad (processor, heldSeconds, 1.0, 127);
+        ASSERT_TRUE (measure::allFinite (samples.data(), samples.size()));
+
+        EXPECT_LE (measure::toDb (measure::peak (samples.data(), samples.size())), -1.0);
+        heldLevels.emplace_back (measure::toDb (measure::rms (samples.data(), (size_t) (heldSeconds * sampleRate))), entry.name);
+        loudestLevels.emplace_back (measure::toDb (loudestWindowRms (samples, 0.4)), entry.name);
+    }
+    for (const auto* levels : { &heldLevels, &loudestLevels })
+    {
+        const auto [quietest, loudest] = std::minmax_element (levels->begin(), levels->end());
+        EXPECT_LE (loudest->first - quietest->first, 12.0)
+            << loudest->second << " at " << loudest->first << " dB, " << quietest->second << " at " << quietest->first << " dB";
     }
 }
 

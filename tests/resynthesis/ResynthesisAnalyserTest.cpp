@@ -1,6 +1,8 @@
 #include "resynthesis/ResynthesisAnalyser.h"
 
+#include "engine/oscillators/ResynthesisOscillator.h"
 #include "resynthesis/ResynthesisCodec.h"
+#include "resynthesis/ResynthesisProvider.h"
 #include "resynthesis/ResynthesisSpectralAnalysis.h"
 
 #include "ResynthesisAudioFixtures.h"
@@ -377,4 +379,161 @@ TEST(ResynthesisAnalyser, NormalisationMakesTheLoudestFrameUnitEnergy)
     ResynthesisAnalysis noFrames;
     normaliseAnalysis(noFrames);
     EXPECT_TRUE(noFrames.amplitudes.empty());
+}
+
+namespace
+{
+// The strongest peak of frame f: its ratio and amplitude.
+std::pair<double, double> strongestPeak(const ResynthesisAnalysis& a, int f)
+{
+    std::pair<double, double> best { 0.0, 0.0 };
+    for (auto p = a.frameOffsets[(size_t) f]; p < a.frameOffsets[(size_t) f + 1]; ++p)
+        if (a.amplitudes[p] > best.second)
+            best = { a.ratios[p], a.amplitudes[p] };
+    return best;
+}
+} // namespace
+
+// The last frames are analysed from windows inside the signal, not from zero-padded ones, so a
+// steady tone keeps its pitch within 5 cents and its level within 1 dB in every frame: across
+// the loop's wrap and on the tail a one-shot holds. A file shorter than the transform is
+// analysed through one window that spans it.
+TEST(ResynthesisAnalyser, EveryFrameOfASteadyToneHasItsPitchAndLevel)
+{
+    const double rate = 48000.0, f0 = 220.0;
+    struct Case
+    {
+        int size;
+        double seconds;
+    };
+    for (const Case c : { Case { 1024, 1.0 }, Case { 2048, 1.0 }, Case { 2048, 1.004 }, Case { 8192, 1.3 },
+                          Case { 65536, 3.0 }, Case { 65536, 0.5 } })
+    {
+        const auto x = harmonicTone(f0, { 0.5, 0.25, 0.125 }, c.seconds, rate);
+        auto p = passes(x, rate, c.size, ResynthesisWindow::hann, f0);
+        ASSERT_EQ(p.result, ResynthesisStepResult::ok);
+        const auto& a = p.analysis;
+        ASSERT_GT(frameCount(a), 0);
+        const auto reference = strongestPeak(a, frameCount(a) / 2);
+        // At 1024 points the neighbouring harmonic's lobe pulls the interpolation by a few cents.
+        EXPECT_NEAR(1200.0 * std::log2(reference.first), 0.0, 10.0) << c.size;
+        // The analysis amplitude of a sine is its own: 0.5.
+        EXPECT_NEAR(measure::toDb(reference.second / 0.5), 0.0, 1.0) << c.size;
+        for (int f = 0; f < frameCount(a); ++f)
+        {
+            const auto peak = strongestPeak(a, f);
+            EXPECT_NEAR(1200.0 * std::log2(peak.first / reference.first), 0.0, 5.0)
+                << "size " << c.size << " " << c.seconds << " s, frame " << f << " of " << frameCount(a);
+            EXPECT_NEAR(measure::toDb(peak.second / reference.second), 0.0, 1.0)
+                << "size " << c.size << " " << c.seconds << " s, frame " << f << " of " << frameCount(a);
+        }
+    }
+}
+
+// A DC offset is removed before the analysis: its leakage would otherwise be the strongest
+// "partial" between 20 and 2000 Hz for a whistle above that range.
+TEST(ResynthesisAnalyser, ADcOffsetDoesNotMoveTheFundamental)
+{
+    TempFolder tmp;
+    const double rate = 48000.0;
+    const auto whistle = harmonicTone(2600.0, { 0.5 }, 1.0, rate);
+    auto offset = whistle;
+    for (float& v : offset)
+        v += 0.02f;
+    const auto clean = tmp.file("whistle.wav"), dc = tmp.file("whistle dc.wav");
+    ASSERT_TRUE(writeMono(clean, whistle, rate, 32));
+    ASSERT_TRUE(writeMono(dc, offset, rate, 32));
+    const auto a = analyse(clean), b = analyse(dc);
+    ASSERT_NE(a.analysis, nullptr) << a.error;
+    ASSERT_NE(b.analysis, nullptr) << b.error;
+    EXPECT_NEAR(1200.0 * std::log2(b.analysis->f0Hz / a.analysis->f0Hz), 0.0, 5.0);
+    // The whistle's own partial keeps its frequency and is no ratio beyond reach of a played note.
+    const auto peak = strongestPeak(*b.analysis, frameCount(*b.analysis) / 2);
+    EXPECT_NEAR(peak.first * b.analysis->f0Hz, 2600.0, 2.0);
+    EXPECT_LT(peak.first, 2.0);
+}
+
+// Files that hold no pitch are refused with the fundamental's sentence instead of loading as a
+// sample that plays nothing.
+TEST(ResynthesisAnalyser, FilesWithoutAPitchAreRefused)
+{
+    TempFolder tmp;
+    const double rate = 48000.0;
+    const auto dcOnly = tmp.file("dc.wav"), click = tmp.file("click.wav");
+    ASSERT_TRUE(writeMono(dcOnly, std::vector<float>(48000, 0.25f), rate, 32));
+    ASSERT_TRUE(writeMono(click, harmonicTone(1000.0, { 0.5 }, 24.0 / rate, rate), rate, 32));
+    for (const auto& file : { dcOnly, click })
+    {
+        const auto r = analyse(file);
+        EXPECT_EQ(r.analysis, nullptr) << file.getFileName();
+        EXPECT_FALSE(r.cancelled);
+        EXPECT_EQ(r.error, "Could not determine the fundamental frequency of " + file.getFileName() + ".");
+    }
+}
+
+// Played in a loop, an analysed steady tone wraps from its last frame to its first without a
+// dip: over 50 ms windows around the wrap (long enough to part the harmonics) the pitch stays
+// within 5 cents and the level within 1 dB of the middle of the sample.
+TEST(ResynthesisAnalyser, ALoopedSteadyToneWrapsWithoutADip)
+{
+    TempFolder tmp;
+    const double rate = 48000.0, f0 = 220.0;
+    const auto file = tmp.file("steady.wav");
+    ASSERT_TRUE(writeMono(file, harmonicTone(f0, { 0.5, 0.25, 0.125 }, 0.5, rate), rate, 32));
+    auto r = analyse(file);
+    ASSERT_NE(r.analysis, nullptr) << r.error;
+
+    ResynthesisProvider provider;
+    auto source = std::make_unique<ResynthesisSource>();
+    source->analysis = std::shared_ptr<const ResynthesisAnalysis>(std::move(r.analysis));
+    source->rootHz = source->analysis->f0Hz;
+    source->f0OverRoot = 1.0;
+    source->analysisSerial = 1;
+    provider.publish(std::move(source));
+    const double played = provider.acquire()->analysis->f0Hz;
+
+    ResynthesisOscillator oscillator(&provider);
+    oscillator.prepare(rate, 512);
+    oscillator.setFrequencyHz(played);
+    oscillator.start(1.0f, true);
+    std::vector<float> out((size_t) (1.2 * rate), 0.0f);
+    for (size_t t = 0; t < out.size(); t += 512)
+        oscillator.renderNextBlock(out.data() + t, (int) std::min<size_t>(512, out.size() - t));
+
+    const size_t window = 2400;
+    auto levelAt = [&](size_t start) { return measure::amplitudeAt(out.data() + start, window, rate, played); };
+    auto pitchAt = [&](size_t start) {
+        return measure::peakFrequency(out.data() + start, window, rate, 0.8 * played, 1.2 * played);
+    };
+    const size_t middle = (size_t) (0.25 * rate);
+    const double level = levelAt(middle), pitch = pitchAt(middle);
+    ASSERT_GT(level, 0.0);
+    // The frames' span runs out at 96 x 512 samples; the loop is back in frame 0 after it.
+    const size_t wrap = (size_t) (frameCount(*provider.acquire()->analysis) * 512);
+    for (size_t start = wrap - 7200; start + window <= wrap + 7200; start += window / 4)
+    {
+        EXPECT_NEAR(1200.0 * std::log2(pitchAt(start) / pitch), 0.0, 5.0) << "at sample " << start;
+        EXPECT_NEAR(measure::toDb(levelAt(start) / level), 0.0, 1.0) << "at sample " << start;
+    }
+}
+
+// A signal of one or two samples leaves a Hann window of zeros, through which nothing can be
+// measured: the pass refuses it rather than dividing by its sum. Three samples are measured.
+TEST(ResynthesisAnalyser, TinySignalsNeverDivideByAnEmptyWindow)
+{
+    for (int count : { 1, 2, 3 })
+    {
+        const std::vector<float> x((size_t) count, 0.5f);
+        auto p = passes(x, 48000.0, 2048, ResynthesisWindow::hann, 440.0);
+        if (count < 3)
+        {
+            EXPECT_EQ(p.result, ResynthesisStepResult::failed) << count;
+            EXPECT_TRUE(p.analysis.frameOffsets.empty()) << count;
+        }
+        else
+        {
+            ASSERT_EQ(p.result, ResynthesisStepResult::ok) << count;
+            EXPECT_TRUE(measure::allFinite(p.analysis.amplitudes.data(), p.analysis.amplitudes.size()));
+        }
+    }
 }

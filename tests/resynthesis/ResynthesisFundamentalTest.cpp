@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 using namespace tormeldrizzek;
 using namespace tormeldrizzek::fixtures;
@@ -161,3 +162,78 @@ TEST(ResynthesisFundamental, ExtremeInputsStayInRangeOrGiveZero)
     EXPECT_EQ(estimateFundamental(noise.data(), 4096, 0.0), 0.0);
     EXPECT_EQ(estimateFundamental(noise.data(), 4096, 80.0), 0.0); // maximum lag below 5
 }
+
+namespace
+{
+// A voiced sound as a speaker makes it: harmonics falling at 6 dB per octave up to 4 kHz with a
+// vowel-like lift around 700 Hz, every period a little longer or shorter than the last (1 %
+// jitter), a slow intonation drift of 3 % and a white noise floor, which at 0.08 lies about
+// 40 dB under the strongest harmonic of the averaged spectrum.
+std::vector<float> voice(double f0, double rate, double seconds, unsigned seed, double floorLevel)
+{
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> jitter(0.0, 0.01);
+    std::uniform_real_distribution<double> noise(-1.0, 1.0);
+    std::vector<float> x((size_t) (seconds * rate));
+    double phase = 0.0, periodFactor = 1.0;
+    const int harmonics = (int) (4000.0 / f0);
+    for (size_t n = 0; n < x.size(); ++n)
+    {
+        const double t = (double) n / rate;
+        const double f = f0 * (1.0 + 0.03 * std::sin(twoPi * 0.7 * t)) * periodFactor;
+        phase += f / rate;
+        if (phase >= 1.0)
+        {
+            phase -= 1.0;
+            periodFactor = 1.0 + jitter(rng);
+        }
+        double v = 0.0;
+        for (int k = 1; k <= harmonics; ++k)
+        {
+            const double hz = k * f0;
+            const double lift = 1.0 + 2.0 * std::exp(-std::pow((hz - 700.0) / 250.0, 2.0));
+            v += lift / k * std::sin(twoPi * k * phase);
+        }
+        x[n] = (float) (0.15 * v + floorLevel * noise(rng));
+    }
+    return x;
+}
+} // namespace
+
+// The half-frequency candidate needs real evidence: a small bump of the averaged spectrum near
+// half the estimate, which the smeared harmonics of every voice have somewhere, is not enough.
+TEST(ResynthesisFundamental, JitteredVoicesAreNotHalved)
+{
+    for (double f0 : { 111.5, 140.0, 210.5 })
+        for (unsigned seed : { 1u, 2u, 3u })
+        {
+            const auto x = voice(f0, 48000.0, 1.5, seed, 0.08);
+            EXPECT_NEAR(cents(detect(x, 48000.0), f0), 0.0, 60.0) << f0 << " seed " << seed;
+        }
+}
+
+// Half the estimate still wins where the spectrum shows it: its own partial, or its odd
+// harmonics, which the estimate cannot explain, within 20 dB of the estimate's own peak.
+TEST(ResynthesisFundamental, HalfTheEstimateWinsOnlyOnEvidence)
+{
+    const double rate = 48000.0;
+    const int size = 16384;
+    struct Case
+    {
+        const char* what;
+        std::vector<double> harmonicsOf110;
+        double expected;
+    };
+    const Case cases[] = {
+        { "own partial 6 dB under", { 0.25, 0.5, 0.0, 0.3 }, 110.0 },
+        { "own partial 26 dB under, third harmonic strong", { 0.025, 0.5, 0.3, 0.3 }, 110.0 },
+        { "own partial 30 dB under, fifth harmonic 14 dB under", { 0.016, 0.5, 0.0, 0.3, 0.1, 0.2 }, 110.0 },
+        { "only a bump 30 dB under", { 0.016, 0.5, 0.0, 0.3, 0.0, 0.2 }, 220.0 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto spectrum = averageSpectrumOf(harmonicTone(110.0, c.harmonicsOf110, 1.0, rate), rate, size);
+        EXPECT_NEAR(validateFundamentalAgainstSpectrum(220.0, spectrum, rate, size), c.expected, 1e-9) << c.what;
+    }
+}
+

@@ -864,3 +864,87 @@ TEST(ResynthesisManagerThreads, RealAnalysisOfANamedSample)
     EXPECT_NE(source->analysisSerial, 0u);
     EXPECT_DOUBLE_EQ(source->f0OverRoot, s.f0Hz / 220.0);
 }
+
+// A stored analysis louder than the analyser's normalisation can leave (a crafted frame of 512
+// partials at full amplitude) is brought down to it; a real one is restored as stored.
+TEST_F(ResynthesisManagerTest, RestoredAnalysesAreLimitedToTheAnalysersLevel)
+{
+    struct Case
+    {
+        const char* what;
+        float amplitude;
+        int partials;
+        double expectedEnergy; // of the loudest frame after restoring
+    };
+    const double realEnergy = 0.8 * 0.8 + 0.6 * 0.6; // 1, as the analyser leaves it
+    const Case cases[] = {
+        { "crafted", 1.0f, 512, 1.0 },
+        { "real", 0.0f, 2, realEnergy },
+    };
+    for (const auto& c : cases)
+    {
+        testanalysis::Frame loud, quiet;
+        for (int k = 0; k < c.partials; ++k)
+        {
+            const float a = c.partials == 2 ? (k == 0 ? 0.8f : 0.6f) : c.amplitude;
+            loud.push_back({ 1.0f + (float) k, a });
+            quiet.push_back({ 1.0f + (float) k, 0.5f * a });
+        }
+        const auto stored = encodeResynthesisAnalysis(*testanalysis::makeAnalysis({ loud, quiet, loud }, 220.0, 0.01));
+        ASSERT_FALSE(stored.isEmpty());
+        juce::ValueTree node(resynthesisStateId);
+        node.setProperty(analysisDataPropertyId, juce::var(stored), nullptr);
+        juce::String error;
+        ASSERT_TRUE(manager.restoreStateNode(node, error)) << error;
+
+        const auto* source = provider.acquire();
+        ASSERT_NE(source, nullptr);
+        const auto& a = *source->analysis;
+        double energies[3] = {};
+        for (int f = 0; f < 3; ++f)
+            for (auto p = a.frameOffsets[(size_t) f]; p < a.frameOffsets[(size_t) f + 1]; ++p)
+                energies[f] += (double) a.amplitudes[p] * a.amplitudes[p];
+        // Within the stored form's rounding of 0.19 dB per amplitude.
+        EXPECT_NEAR(energies[0] / c.expectedEnergy, 1.0, 0.045) << c.what;
+        EXPECT_NEAR(energies[2], energies[0], 1e-9) << c.what;
+        EXPECT_NEAR(energies[1] / energies[0], 0.25, 0.025) << c.what << ": the frames keep their balance";
+        // Saving writes the stored form back unchanged.
+        EXPECT_EQ(*manager.buildStateNode(false)[analysisDataPropertyId].getBinaryData(), stored) << c.what;
+    }
+}
+
+// "Source unavailable." lasts only while the file is missing: when it comes back the status
+// line shows the held analysis again.
+TEST_F(ResynthesisManagerTest, TheStatusRecoversWhenTheSourceComesBack)
+{
+    fake.outcome.hopSeconds = 2.01 / 189.0;
+    fake.outcome.frames = 189;
+    fake.outcome.encodedBytes = 3600;
+    const auto file = sample("bell.wav");
+    manager.loadFile(file);
+    ASSERT_TRUE(deliver(manager));
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE(file.loadFileAsData(bytes));
+    ASSERT_TRUE(file.deleteFile());
+    tick(manager);
+    manager.setFftSize(4096);
+    ASSERT_EQ(manager.getStatus().text, "Source unavailable.");
+
+    ASSERT_TRUE(file.replaceWithData(bytes.getData(), bytes.getSize()));
+    tick(manager);
+    const auto s = manager.getStatus();
+    EXPECT_EQ(s.state, 2);
+    EXPECT_TRUE(s.sourceAvailable);
+    EXPECT_TRUE(s.hasAnalysis);
+    EXPECT_EQ(s.text, "bell.wav - 2.01 s, 189 frames, 4.7 KB");
+
+    // Without an analysis held the line returns to "No sample loaded.".
+    manager.clear();
+    const auto other = folder.file("other.wav");
+    manager.loadFile(other);
+    ASSERT_EQ(manager.getStatus().text, "Source unavailable.");
+    ASSERT_TRUE(fixtures::writeMono(other, fixtures::harmonicTone(220.0, { 0.5 }, 0.1, 48000.0), 48000.0));
+    tick(manager);
+    EXPECT_EQ(manager.getStatus().state, 0);
+    EXPECT_EQ(manager.getStatus().text, "No sample loaded.");
+}

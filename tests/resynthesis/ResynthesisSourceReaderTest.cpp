@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+#include <sndfile.h>
+
 using namespace tormeldrizzek;
 using namespace tormeldrizzek::fixtures;
 
@@ -297,4 +299,129 @@ TEST(ResynthesisSourceReader, CancellationReachesTheResampler)
     ASSERT_TRUE(resampleTo48k(in, 192000.0, cancel, out));
     EXPECT_EQ(out.size(), 96000u);
     EXPECT_NEAR(out[48000], 0.25f, 1e-6f);
+}
+
+namespace
+{
+// A second of a 440 Hz sine at amplitude 0.5 in the given libsndfile format, or false when the
+// library cannot write it (MP3 goes through its LAME encoder).
+bool writeEncoded(const juce::File& file, int format, int rate, double seconds = 1.0)
+{
+    SF_INFO info {};
+    info.samplerate = rate;
+    info.channels = 1;
+    info.format = format;
+    if (sf_format_check(&info) == 0)
+        return false;
+    SNDFILE* out = sf_open(file.getFullPathName().toRawUTF8(), SFM_WRITE, &info);
+    if (out == nullptr)
+        return false;
+    std::vector<float> x((size_t) std::llround(seconds * rate));
+    for (size_t n = 0; n < x.size(); ++n)
+        x[n] = 0.5f * (float) std::sin(twoPi * 440.0 * (double) n / rate);
+    const auto written = sf_writef_float(out, x.data(), (sf_count_t) x.size());
+    sf_close(out);
+    return written == (sf_count_t) x.size();
+}
+
+void expectToneAtPitch(const ResynthesisMonoSource& s, double rate, double toleranceDb, const juce::String& what)
+{
+    EXPECT_EQ(s.sampleRate, rate) << what;
+    const size_t skip = s.samples.size() / 8, len = s.samples.size() - 2 * skip;
+    EXPECT_NEAR(measure::peakFrequency(s.samples.data() + skip, len, rate, 300.0, 600.0), 440.0, 0.5) << what;
+    EXPECT_NEAR(measure::toDb(measure::amplitudeAt(s.samples.data() + skip, len, rate, 440.0) / 0.5), 0.0, toleranceDb)
+        << what;
+}
+} // namespace
+
+// The encodings people drop on the window: companded and 64-bit float WAV, AIFC, and MP3 of
+// every MPEG version (MPEG-2 at 16, 22.05 and 24 kHz and MPEG-2.5 at 8 and 11.025 kHz hold most
+// speech recordings).
+TEST(ResynthesisSourceReader, EveryCommonEncodingReadsAtPitch)
+{
+    TempFolder tmp;
+    const int mp3 = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+    struct Case
+    {
+        const char* name;
+        int format, rate;
+        double toleranceDb, lengthTolerance;
+    };
+    const Case cases[] = {
+        { "mulaw.wav", SF_FORMAT_WAV | SF_FORMAT_ULAW, 8000, 0.1, 0 },
+        { "alaw.wav", SF_FORMAT_WAV | SF_FORMAT_ALAW, 8000, 0.1, 0 },
+        { "double.wav", SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 44100, 0.01, 0 },
+        { "adpcm.wav", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 22050, 0.3, 1024 },
+        { "ulaw.aifc", SF_FORMAT_AIFF | SF_FORMAT_ULAW, 22050, 0.1, 0 },
+        { "float.aifc", SF_FORMAT_AIFF | SF_FORMAT_FLOAT, 48000, 0.01, 0 },
+        { "opus.ogg", SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000, 0.6, 1024 },
+        { "mpeg25-8k.mp3", mp3, 8000, 1.0, 1152 },
+        { "mpeg25-11k.mp3", mp3, 11025, 1.0, 1152 },
+        { "mpeg2-16k.mp3", mp3, 16000, 1.0, 1152 },
+        { "mpeg2-22k.mp3", mp3, 22050, 1.0, 1152 },
+        { "mpeg2-24k.mp3", mp3, 24000, 1.0, 1152 },
+        { "mpeg1-32k.mp3", mp3, 32000, 1.0, 1152 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto file = tmp.file(c.name);
+        ASSERT_TRUE(writeEncoded(file, c.format, c.rate)) << c.name;
+        const auto r = readFile(file);
+        ASSERT_EQ(r.result, ResynthesisStepResult::ok) << c.name << ": " << r.error;
+        EXPECT_NEAR((double) r.source.samples.size(), (double) c.rate, c.lengthTolerance) << c.name;
+        expectToneAtPitch(r.source, c.rate, c.toleranceDb, c.name);
+    }
+}
+
+// A file cut short reads as far as its data goes, whatever its header promised.
+TEST(ResynthesisSourceReader, FilesCutShortReadWhatTheyHold)
+{
+    TempFolder tmp;
+    const auto whole = tmp.file("whole.mp3");
+    ASSERT_TRUE(writeEncoded(whole, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 22050, 2.0));
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE(whole.loadFileAsData(bytes));
+    const auto cut = tmp.file("cut.mp3");
+    ASSERT_TRUE(cut.replaceWithData(bytes.getData(), bytes.getSize() / 2));
+    const auto r = readFile(cut);
+    ASSERT_EQ(r.result, ResynthesisStepResult::ok) << r.error;
+    // About half of the two seconds (the bit rate varies a little along the tone).
+    EXPECT_GT(r.source.samples.size(), (size_t) (0.7 * 22050));
+    EXPECT_LT(r.source.samples.size(), (size_t) (1.3 * 22050));
+    EXPECT_FALSE(r.source.truncated);
+    expectToneAtPitch(r.source, 22050.0, 1.0, "cut mp3");
+
+    // WAV data chunks claiming all of 4 GB, or twice what follows: the real samples and not one
+    // more (no padding with silence up to the 20-second cap).
+    for (std::uint32_t claim : { 0xFFFFFFFFu, 2u * 48000u * 2u })
+    {
+        const auto liar = tmp.file("liar.wav");
+        const auto block = craftedWav(48000, 1, claim, 48000 * 2);
+        ASSERT_TRUE(liar.replaceWithData(block.getData(), block.getSize()));
+        const auto lie = readFile(liar);
+        ASSERT_EQ(lie.result, ResynthesisStepResult::ok) << lie.error;
+        EXPECT_EQ(lie.source.samples.size(), 48000u) << claim;
+        EXPECT_FALSE(lie.source.truncated);
+    }
+}
+
+// The reader takes any stream too; the format is known by its bytes, not a name.
+TEST(ResynthesisSourceReader, StreamsReadLikeFilesAndNameThemselvesInErrors)
+{
+    TempFolder tmp;
+    const auto file = tmp.file("tone.flac");
+    ASSERT_TRUE(writeMono(file, harmonicTone(440.0, { 0.5 }, 1.0, 44100.0), 44100.0));
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE(file.loadFileAsData(bytes));
+    std::atomic<bool> cancel { false };
+    ResynthesisMonoSource source;
+    juce::String error;
+    juce::MemoryInputStream stream(bytes, false);
+    ASSERT_EQ(readResynthesisStream(stream, "dropped", cancel, source, error), ResynthesisStepResult::ok) << error;
+    expectToneAtPitch(source, 44100.0, 0.01, "stream");
+
+    juce::MemoryInputStream junk("not audio", 9, false);
+    EXPECT_EQ(readResynthesisStream(junk, "dropped", cancel, source, error), ResynthesisStepResult::failed);
+    EXPECT_EQ(error, "Could not read dropped.");
+    EXPECT_TRUE(source.samples.empty());
 }

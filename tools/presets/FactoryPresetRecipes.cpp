@@ -107,27 +107,27 @@ const std::vector<FactoryPresetRecipe>& factoryPresetRecipes()
         recipe ("Boom", "1 Sub Bass",
                 { OscillatorType::classic, W::sine, 512, bypass,
                   { { "mono", 1 }, { "attack", 0.001f }, { "decay", 1.6f }, { "sustain", 0.0f }, { "release", 0.5f },
-                    { "pitchEnvAmount", 1200 }, { "pitchEnvDecay", 0.09f }, { "outputGain", 23.5f } } }),
+                    { "pitchEnvAmount", 1200 }, { "pitchEnvDecay", 0.09f }, { "outputGain", 21 } } }),
         // The major table's lowest rows (root, third, fifth, octave) under a low ladder: a sub with
         // a bright major colour on top.
         recipe ("Major Sub", "1 Sub Bass",
                 { OscillatorType::classic, W::major, 64, ladderLpf,
                   { { "mono", 1 }, { "attack", 0.003f }, { "release", 0.2f }, { "cutoff", 400 }, { "resonance", 10 },
-                    { "filterKeytrack", 1 }, { "filterKeytrackSteps", 19 }, { "outputGain", 22.5f } } }),
+                    { "filterKeytrack", 1 }, { "filterKeytrackSteps", 19 }, { "outputGain", 14.5f } } }),
         // A plain sine, legato with a short glide.
         recipe ("Pure Sine Sub", "1 Sub Bass",
                 { OscillatorType::classic, W::sine, 512, bypass,
-                  { { "mono", 2 }, { "attack", 0.004f }, { "release", 0.12f }, { "portamento", 0.04f }, { "outputGain", 23.5f } } }),
+                  { { "mono", 2 }, { "attack", 0.004f }, { "release", 0.12f }, { "portamento", 0.04f }, { "outputGain", 9 } } }),
         // A triangle rounded further by a low ladder that follows the key.
         recipe ("Round Sub", "1 Sub Bass",
                 { OscillatorType::classic, W::triangle, 512, ladderLpf,
                   { { "mono", 1 }, { "attack", 0.003f }, { "release", 0.15f }, { "resonance", 15 },
-                    { "filterKeytrack", 1 }, { "filterKeytrackSteps", 14 }, { "outputGain", 21.5f } } }),
+                    { "filterKeytrack", 1 }, { "filterKeytrackSteps", 14 }, { "outputGain", 7.5f } } }),
         // A kick drum: a sine with a fast four-octave pitch drop and a short body.
         recipe ("Sine Kick", "1 Sub Bass",
                 { OscillatorType::classic, W::sine, 512, bypass,
                   { { "attack", 0.0f }, { "decay", 0.35f }, { "sustain", 0.0f }, { "release", 0.3f },
-                    { "pitchEnvAmount", 4800 }, { "pitchEnvDecay", 0.035f }, { "outputGain", 19.5f } } }),
+                    { "pitchEnvAmount", 4800 }, { "pitchEnvDecay", 0.035f }, { "outputGain", 12.5f } } }),
 
         // ---- 2 Bass ----
         // A 303 line: sawtooth into the diode ladder, high resonance and a short envelope sweep that
@@ -135,24 +135,24 @@ const std::vector<FactoryPresetRecipe>& factoryPresetRecipes()
         recipe ("Acid Bass I", "2 Bass",
                 { OscillatorType::classic, W::sawtooth, 512, teeBeeLpf,
                   { { "mono", 2 }, { "portamento", 0.06f }, { "release", 0.05f }, { "cutoff", 350 }, { "resonance", 80 },
-                    { "filterEnvAmount", 3600 }, { "filterEnvDecay", 0.25f }, { "outputGain", 17 } } }),
+                    { "filterEnvAmount", 3600 }, { "filterEnvDecay", 0.25f }, { "outputGain", 10 } } }),
         // The square-wave variant: lower cutoff, more resonance and a longer sweep, softened on top.
         recipe ("Acid Bass II", "2 Bass",
                 { OscillatorType::classic, W::square, 512, teeBeeLpf,
                   { { "mono", 2 }, { "portamento", 0.08f }, { "release", 0.05f }, { "cutoff", 260 }, { "resonance", 90 },
-                    { "filterEnvAmount", 4400 }, { "filterEnvDecay", 0.4f }, { "warmFilter", 2 }, { "outputGain", 12 } } }),
+                    { "filterEnvAmount", 4400 }, { "filterEnvDecay", 0.4f }, { "warmFilter", 2 }, { "outputGain", 12.5f } } }),
         // An analogue mono bass: sawtooth through the transistor ladder with a plucky envelope and a
         // little drift.
         recipe ("Ana Bass I", "2 Bass",
                 { OscillatorType::classic, W::sawtooth, 512, ladderLpf,
                   { { "mono", 1 }, { "release", 0.08f }, { "cutoff", 220 }, { "resonance", 30 }, { "filterEnvAmount", 3000 },
-                    { "filterEnvDecay", 0.3f }, { "filterEnvSustain", 0.15f }, { "drift", 3 }, { "outputGain", 19 } } }),
+                    { "filterEnvDecay", 0.3f }, { "filterEnvSustain", 0.15f }, { "drift", 3 }, { "outputGain", 15.5f } } }),
         // A hollower polyphonic bass from a one-third pulse, with a slower envelope and more drift.
         recipe ("Ana Bass II", "2 Bass",
                 { OscillatorType::classic, W::pulse3, 512, ladderLpf,
                   { { "decay", 0.6f }, { "sustain", 0.6f }, { "release", 0.12f }, { "cutoff", 300 }, { "resonance", 20 },
                     { "filterEnvAmount", 2400 }, { "filterEnvDecay", 0.45f }, { "filterEnvSustain", 0.2f }, { "drift", 4 },
-                    { "outputGain", 15 } } }),
+                    { "outputGain", 5 } } }),
         // A distorted kick-bass: a self-modulating phase-modulation pair with a fast four-octave
         // pitch drop, through a resonant ladder.
         recipe ("Gabber", "2 Bass",
@@ -160,36 +160,36 @@ const std::vector<FactoryPresetRecipe>& factoryPresetRecipes()
                   { { "mono", 1 }, { "attack", 0.0f }, { "decay", 0.7f }, { "sustain", 0.0f }, { "release", 0.1f },
                     { "cutoff", 3500 }, { "resonance", 30 }, { "pitchEnvAmount", 3600 }, { "pitchEnvDecay", 0.04f },
                     { "modAlgorithm", 1 }, { "modIndex", 85 }, { "modEnvDecay", 0.5f }, { "modEnvSustain", 60 },
-                    { "modModulatorFeedback", 35 }, { "outputGain", 19 } } }),
+                    { "modModulatorFeedback", 35 }, { "outputGain", 17.5f } } }),
         // Partials a fixed 77 Hz apart: on low notes they fall between the harmonics and the bass
         // turns metallic, while the ladder's envelope keeps it punchy.
         recipe ("Inharmonic Bass", "2 Bass",
                 { OscillatorType::arithmetic, W::semisine, 512, ladderLpf,
                   { { "mono", 1 }, { "release", 0.1f }, { "cutoff", 400 }, { "resonance", 20 }, { "filterEnvAmount", 2400 },
-                    { "filterEnvDecay", 0.35f }, { "arithmeticStep", 77 }, { "arithmeticBrightness", -0.2f }, { "outputGain", 20.5f } } }),
+                    { "filterEnvDecay", 0.35f }, { "arithmeticStep", 77 }, { "arithmeticBrightness", -0.2f }, { "outputGain", 21 } } }),
         // A square through a mildly resonant ladder with a short pluck: a sequencer bassline.
         recipe ("Square Bassline", "2 Bass",
                 { OscillatorType::classic, W::square, 512, ladderLpf,
                   { { "mono", 1 }, { "decay", 0.3f }, { "sustain", 0.5f }, { "release", 0.06f }, { "cutoff", 700 }, { "resonance", 15 },
-                    { "filterEnvAmount", 1800 }, { "filterEnvDecay", 0.18f }, { "filterEnvSustain", 0.2f }, { "outputGain", 17.5f } } }),
+                    { "filterEnvAmount", 1800 }, { "filterEnvDecay", 0.18f }, { "filterEnvSustain", 0.2f }, { "outputGain", 9 } } }),
 
         // ---- 3 Pad ----
         // The neutral-third stack table, slow in and out under a gentle ladder: neither major nor minor.
         recipe ("Neutral Stack", "3 Pad",
                 { OscillatorType::classic, W::neutralStack, 512, ladderLpf,
-                  { { "attack", 0.8f }, { "release", 1.6f }, { "cutoff", 3000 }, { "drift", 4 }, { "warmFilter", 3 }, { "outputGain", 17 } } }),
+                  { { "attack", 0.8f }, { "release", 1.6f }, { "cutoff", 3000 }, { "drift", 4 }, { "warmFilter", 3 }, { "outputGain", 7.5f } } }),
         // A sawtooth pad whose resonant ladder opens slowly and settles halfway.
         recipe ("Resonant Pad", "3 Pad",
                 { OscillatorType::classic, W::sawtooth, 512, ladderLpf,
                   { { "attack", 0.9f }, { "release", 2.0f }, { "cutoff", 900 }, { "resonance", 70 }, { "filterEnvAmount", 1500 },
                     { "filterEnvAttack", 1.5f }, { "filterEnvDecay", 2.5f }, { "filterEnvSustain", 0.4f }, { "filterEnvRelease", 2.0f },
-                    { "drift", 5 }, { "outputGain", 15.5f } } }),
+                    { "drift", 5 }, { "outputGain", 8 } } }),
         // A sawtooth that starts dark and opens over three seconds to a bright sustain.
         recipe ("Slow Sweep", "3 Pad",
                 { OscillatorType::classic, W::sawtooth, 512, ladderLpf,
                   { { "attack", 1.2f }, { "release", 2.5f }, { "cutoff", 250 }, { "resonance", 55 }, { "filterEnvAmount", 4800 },
                     { "filterEnvAttack", 3.0f }, { "filterEnvDecay", 4.0f }, { "filterEnvSustain", 0.7f }, { "filterEnvRelease", 3.0f },
-                    { "drift", 4 }, { "outputGain", 15.5f } } }),
+                    { "drift", 4 }, { "outputGain", 7 } } }),
 
         // ---- 4 Keys ----
         // A thumb piano: the resynthesised tine played once through, with its partials' own decays.
@@ -206,28 +206,28 @@ const std::vector<FactoryPresetRecipe>& factoryPresetRecipes()
         recipe ("Plucked String", "4 Keys",
                 { OscillatorType::splitString, W::semisine, 512, bypass,
                   { { "attack", 0.0f }, { "release", 0.4f }, { "splitDecay", 0.9985f }, { "splitBrightness", 0.45f },
-                    { "splitTension", 25 }, { "outputGain", 21.5f } } }),
+                    { "splitTension", 25 }, { "outputGain", 18 } } }),
         // Two-operator phase modulation with the modulator an octave up: an electric-piano bite that
         // fades to a soft sustained tone.
         recipe ("Soft Synth Keys", "4 Keys",
                 { OscillatorType::modulation, W::semisine, 512, bypass,
                   { { "attack", 0.002f }, { "decay", 1.8f }, { "sustain", 0.25f }, { "release", 0.5f },
                     { "modAlgorithm", 1 }, { "modIndex", 35 }, { "modEnvDecay", 0.9f }, { "modEnvSustain", 15 },
-                    { "modModulatorTuning", 12 }, { "warmFilter", 2 }, { "outputGain", 19.5f } } }),
+                    { "modModulatorTuning", 12 }, { "warmFilter", 2 }, { "outputGain", 7 } } }),
 
         // ---- 5 Lead ----
         // A sawtooth lead, open ladder with a touch of envelope, gliding legato.
         recipe ("Bright Lead", "5 Lead",
                 { OscillatorType::classic, W::sawtooth, 512, ladderLpf,
                   { { "mono", 2 }, { "portamento", 0.04f }, { "release", 0.2f }, { "cutoff", 4500 }, { "resonance", 20 },
-                    { "filterEnvAmount", 1200 }, { "filterEnvDecay", 0.3f }, { "drift", 2 }, { "outputGain", 18 } } }),
+                    { "filterEnvAmount", 1200 }, { "filterEnvDecay", 0.3f }, { "drift", 2 }, { "outputGain", 10 } } }),
         // The instrument's own trick: a quarter pulse whose overtones start stretched and settle into
         // place on every note, gliding legato.
         recipe ("Drizzek Lead", "5 Lead",
                 { OscillatorType::classic, W::pulse4, 512, ladderLpf,
                   { { "mono", 2 }, { "portamento", 0.05f }, { "release", 0.25f }, { "cutoff", 3500 }, { "resonance", 25 },
                     { "additiveFxStretch", 1.0f }, { "stretchEnvAmount", 0.06f }, { "stretchDecay", 0.4f },
-                    { "drift", 3 }, { "outputGain", 18 } } }),
+                    { "drift", 3 }, { "outputGain", 11 } } }),
 
         // ---- 6 SFX ----
         // The small Peking-opera gong: a bright inharmonic geometric series struck a major third low whose
@@ -236,14 +236,14 @@ const std::vector<FactoryPresetRecipe>& factoryPresetRecipes()
                 { OscillatorType::geometric, W::semisine, 512, bypass,
                   { { "attack", 0.0f }, { "decay", 3.0f }, { "sustain", 0.0f }, { "release", 1.5f },
                     { "pitchEnvAmount", -400 }, { "pitchEnvDecay", 0.4f },
-                    { "geometricInterval", 640 }, { "geometricBrightness", 0.3f }, { "outputGain", 13 } } }),
+                    { "geometricInterval", 640 }, { "geometricBrightness", 0.3f }, { "outputGain", 6 } } }),
         // A shout: a sawtooth through the formant filter, whose envelope sweeps the vowels from "ee"
         // through "eh" to "ah" while the pitch falls a little.
         recipe ("Yeah", "6 SFX",
                 { OscillatorType::classic, W::sawtooth, 512, formant,
                   { { "mono", 1 }, { "attack", 0.02f }, { "decay", 0.8f }, { "sustain", 0.3f }, { "release", 0.2f },
                     { "cutoff", 700 }, { "resonance", 20 }, { "filterEnvAmount", 4800 }, { "filterEnvDecay", 0.45f },
-                    { "pitchEnvAmount", 200 }, { "pitchEnvDecay", 0.3f }, { "outputGain", 7.5f } } }),
+                    { "pitchEnvAmount", 200 }, { "pitchEnvDecay", 0.3f }, { "outputGain", 7 } } }),
 
         // The processor's initial state: parameter defaults, Classic "semisine" at 512 partials,
         // no filter, the built-in scale.

@@ -3,6 +3,9 @@
 //   td-listen-factory-presets <output folder> [preset name ...]
 // Each WAV holds single notes at C2, C3, C4 and C5 (one second held, one second to ring out),
 // then the middle-C triad at velocity 100 held for two seconds and three seconds of release.
+// The last columns play the loudest case apart: the middle-C triad at velocity 127, held for
+// 1.5 s with 1 s of release, as the factory-preset test plays it (peak, RMS while held, and the
+// loudest 400 ms, the span of a momentary loudness reading).
 #include "core/PluginProcessor.h"
 #include "tools/presets/FactoryPresetRecipes.h"
 
@@ -85,6 +88,15 @@ double rmsOf (const std::vector<float>& x, double from, double to)
 }
 
 double db (double g) { return g > 0.0 ? 20.0 * std::log10 (g) : -999.0; }
+
+double loudestWindowRms (const std::vector<float>& x, double windowSeconds)
+{
+    const int w = (int) (windowSeconds * sampleRate);
+    double best = 0.0;
+    for (int start = 0; start + w <= (int) x.size(); start += w / 4)
+        best = std::max (best, rmsOf (std::vector<float> (x.begin() + start, x.begin() + start + w), 0.0, windowSeconds));
+    return best;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -116,7 +128,14 @@ int main (int argc, char** argv)
         events.push_back ({ 10.0, note, 0 });
     const double total = 13.0;
 
-    std::printf ("%-18s %8s %8s %8s %8s %8s %8s\n", "preset", "C2 pk", "C3 pk", "C4 pk", "C5 pk", "tri pk", "tri rms");
+    std::vector<NoteEvent> loudTriad;
+    for (int note : { 60, 64, 67 })
+        loudTriad.push_back ({ 0.0, note, 127 });
+    for (int note : { 60, 64, 67 })
+        loudTriad.push_back ({ 1.5, note, 0 });
+
+    std::printf ("%-18s %8s %8s %8s %8s %8s %8s %8s %8s %8s\n", "preset", "C2 pk", "C3 pk", "C4 pk", "C5 pk", "tri pk",
+                 "tri rms", "127 pk", "127 rms", "127 max");
     for (const auto& recipe : factoryPresetRecipes())
     {
         if (argc > 2)
@@ -139,9 +158,14 @@ int main (int argc, char** argv)
         bool finite = true;
         for (float s : samples)
             finite = finite && std::isfinite (s);
-        std::printf ("%-18s %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f%s\n", recipe.name,
+        TormelDrizzekProcessor loud;
+        recipe.apply (loud, error);
+        loud.prepareToPlay (sampleRate, blockSize);
+        const auto triad = render (loud, loudTriad, 2.5);
+        std::printf ("%-18s %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f%s\n", recipe.name,
                      db (peakOf (samples, 0, 2)), db (peakOf (samples, 2, 4)), db (peakOf (samples, 4, 6)),
                      db (peakOf (samples, 6, 8)), db (peakOf (samples, 8, 13)), db (rmsOf (samples, 8, 10)),
+                     db (peakOf (triad, 0, 2.5)), db (rmsOf (triad, 0, 1.5)), db (loudestWindowRms (triad, 0.4)),
                      finite ? "" : "  NOT FINITE");
         writeWav (out.getChildFile (juce::String (recipe.name).replaceCharacter (' ', '_') + ".wav"), samples);
     }

@@ -481,6 +481,83 @@ TEST(AdditiveEngine, OutOfRangeMotionStaysDefined)
     }
 }
 
+TEST(AdditiveEngine, OutOfRangeStepsFollowTheSaturatingRulesOnEveryLevel)
+{
+    // Steps past the 32-bit range on purpose: the motion saturates (NaN adds nothing), and a
+    // scaled step keeps the low 32 bits of its 64-bit truncation (saturated beyond 2^63, 0 for NaN).
+    auto saturated = [](float m) -> std::uint32_t {
+        if (std::isnan(m))
+            return 0u;
+        if (m >= 2147483648.0f)
+            return 0x7FFFFFFFu;
+        if (m <= -2147483648.0f)
+            return 0x80000000u;
+        return static_cast<std::uint32_t>(static_cast<std::int32_t>(m));
+    };
+    auto low32 = [](float x) -> std::uint32_t {
+        if (std::isnan(x))
+            return 0u;
+        if (x >= 9223372036854775808.0f)
+            return 0xFFFFFFFFu;
+        if (x < -9223372036854775808.0f)
+            return 0u;
+        return static_cast<std::uint32_t>(static_cast<std::int64_t>(x));
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    constexpr int n = 37; // a full vector or two and a partial one at every width
+    std::vector<float> sm(n), cm(n), fs(n);
+    const float motions[] = { 0.0f, 1e30f, -1e30f, nan, inf, -inf, 7.5f, -7.5f, 0.001f, 100.0f, -0.3f };
+    const float scales[] = { 1.0f, 1.7f, 5.0f, -0.4f, -3.0f, 1e30f, -1e30f, nan, inf, 0.0f, 2.5f, 1e10f, 0.99f };
+    for (int t = 0; t < n; ++t)
+    {
+        sm[t] = motions[t % 11];
+        cm[t] = motions[(t * 7 + 3) % 11];
+        fs[t] = scales[t % 13];
+    }
+    // Ratios up to just below the Nyquist frequency, so that increments reach 2^31.
+    const double ratios[] = { 1.0, 30.0, 100.0, 150.0, 200.0, 215.0, 218.0, 5.0, 60.0, 217.5, 3.0 };
+    const double perStretch[] = { 1e-3, -2e-2, 3e-1, 1e1, -1e2, 0.0, 5e-2, -7e-1, 2.0, 1e-4, -3e-3 };
+    auto e = makeEngine(48000.0, 110.0);
+    e->beginBuild(Rebuild::fresh, true, false);
+    for (int i = 0; i < 11; ++i)
+        e->addPartial(ratios[i], 0.1 + 0.05 * i, 0.09 * i, 0.0, perStretch[i] * 1e4, -perStretch[10 - i] * 3e3);
+    e->finishBuild(1.0, 0);
+
+    for (bool table : { true, false })
+    {
+        ReferenceBank ref(*e);
+        std::vector<float> expected(n, 0.0f);
+        for (int t = 0; t < n; ++t)
+        {
+            float sum = 0.0f;
+            for (int i = 0; i < ref.count; ++i)
+            {
+                const auto k = static_cast<std::size_t>(i);
+                const float s = table ? referenceTable(ref.phase[k]) : referencePolynomial(ref.phase[k]);
+                sum = sum + s * ref.amplitude[k];
+                std::uint32_t step = ref.increment[k] + saturated(sm[t] * ref.perStretch[k] + cm[t] * ref.perConform[k]);
+                step = low32(static_cast<float>(step) * fs[t]);
+                ref.phase[k] += step;
+            }
+            expected[t] += sum * 0.5f;
+        }
+        for (Level level : { Level::baseline, Level::fma, Level::avx2 })
+        {
+            PathScope scope(table, level);
+            auto copy = std::make_unique<AdditiveEngine>(*e);
+            copy->setMotion(sm.data(), cm.data(), n);
+            copy->setFrequencyScale(fs.data(), n);
+            std::vector<float> out(n, 0.0f);
+            copy->renderNextBlock(out.data(), n, 0.5f);
+            ASSERT_EQ(0, std::memcmp(out.data(), expected.data(), n * sizeof(float)))
+                << (table ? "table" : "polynomial") << " level " << static_cast<int>(level);
+            for (int i = 0; i < ref.count; ++i)
+                ASSERT_EQ(copy->getPhase(i), ref.phase[static_cast<std::size_t>(i)]) << "slot " << i;
+        }
+    }
+}
+
 TEST(AdditiveEngine, APartialSoundsAtItsFrequencyAndLevel)
 {
     for (bool table : { true, false })

@@ -296,6 +296,41 @@ TEST(ModOscillatorTest, MatchesThePerSampleStepsWithFeedbackAndEnvelope)
     }
 }
 
+// A new index is reached along a straight line over 5 ms (240 samples at 48 kHz), however the
+// blocks fall; a fresh note takes the new value at once.
+TEST(ModOscillatorTest, IndexChangeGlidesOverFiveMilliseconds)
+{
+    for (int block : { 480, 7 })
+    {
+        SteadyPair pair(rmValue, 0.0f);
+        std::vector<float> out(1440, 0.0f);
+        pair.osc.renderNextBlock(out.data(), 480);
+        pair.osc.setParameter(8, 1.0f);
+        for (int i = 480; i < 1440; i += block)
+            pair.osc.renderNextBlock(out.data() + i, std::min(block, 1440 - i));
+
+        const double c = carrierHz / rate, m = modulatorHz / rate;
+        double worst = 0.0;
+        for (int j = 0; j < 1440; ++j)
+        {
+            const double I = j < 480 ? 0.0 : std::min(1.0, (j - 479) / 240.0);
+            const double e = std::sin(twoPi * c * j) * I * std::sin(twoPi * m * j);
+            worst = std::max(worst, std::abs(gain * e - out[static_cast<std::size_t>(j)]));
+        }
+        EXPECT_LT(worst, 1e-6) << "block " << block;
+    }
+
+    SteadyPair fresh(rmValue, 0.0f);
+    fresh.osc.setParameter(8, 1.0f);
+    fresh.osc.start(1.0f, true);
+    const auto out = fresh.render(480);
+    for (int j = 0; j < 480; ++j)
+    {
+        const double e = std::sin(twoPi * carrierHz / rate * j) * std::sin(twoPi * modulatorHz / rate * j);
+        ASSERT_NEAR(out[static_cast<std::size_t>(j)], gain * e, 1e-6) << j;
+    }
+}
+
 TEST(ModOscillatorTest, FrequencyScaleAppliesOnlyToABlockOfItsLength)
 {
     SteadyPair pair(fmValue, 0.0f);

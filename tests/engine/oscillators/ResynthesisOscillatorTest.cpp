@@ -449,3 +449,84 @@ TEST(ResynthesisOscillator, TheCatalogueBuildsItWithTheProvider)
         o->renderNextBlock(out.data() + t, std::min(512, 14400 - t));
     EXPECT_NEAR(measure::peakFrequency(out.data() + 4800, 9600, rate, 300.0, 600.0), 440.0, 0.05);
 }
+
+namespace
+{
+// The largest step between neighbouring samples of x[from, to).
+double largestStep(const std::vector<float>& x, std::size_t from, std::size_t to)
+{
+    double step = 0.0;
+    for (std::size_t i = std::max<std::size_t>(from, 1); i < to && i < x.size(); ++i)
+        step = std::max(step, (double) std::fabs(x[i] - x[i - 1]));
+    return step;
+}
+} // namespace
+
+// A restart of a sounding voice, by a retrigger or by a new analysis arriving, crossfades: the
+// old partials fade out over the 5 ms of the new ones' birth fade, so no step between two
+// samples exceeds twice the largest step of the steady sound itself, even where the old sound
+// is cut at its loudest.
+TEST(ResynthesisOscillator, RestartsOfASoundingVoiceDoNotClick)
+{
+    const int block = 64;
+    // Where, in the period after 0.1 s, the steady sound swings widest.
+    int loudest = 4800;
+    {
+        ResynthesisProvider provider;
+        publish(provider, makeAnalysis(steadyFrames(threeHarmonics, 100), 220.0, 0.01), 220.0);
+        auto o = makeOscillator(&provider, 440.0);
+        const auto steady = render(*o, 4910, block);
+        for (int i = 4800; i < 4910; ++i)
+            if (std::fabs(steady[(size_t) i]) > std::fabs(steady[(size_t) loudest]))
+                loudest = i;
+        ASSERT_GT(std::fabs(steady[(size_t) loudest]), 0.04f);
+    }
+    struct Case
+    {
+        const char* what;
+        bool retrigger; // else a re-analysis with half the hop is published
+        int offset;     // samples into the note where it happens
+    };
+    const Case cases[] = {
+        { "retrigger at the loudest sample", true, loudest },
+        { "retrigger a quarter period later", true, loudest + 27 },
+        { "new analysis at the loudest sample", false, loudest },
+        { "new analysis a quarter period later", false, loudest + 27 },
+    };
+    for (const auto& c : cases)
+    {
+        ResynthesisProvider provider;
+        publish(provider, makeAnalysis(steadyFrames(threeHarmonics, 100), 220.0, 0.01), 220.0);
+        auto o = makeOscillator(&provider, 440.0);
+        std::vector<float> out(14400, 0.0f);
+        int t = 0;
+        for (; t < c.offset; t += std::min(block, c.offset - t))
+            o->renderNextBlock(out.data() + t, std::min(block, c.offset - t));
+        if (c.retrigger)
+            o->start(1.0f, false);
+        else
+            publish(provider, makeAnalysis(steadyFrames(threeHarmonics, 200), 220.0, 0.005), 220.0);
+        for (; t < (int) out.size(); t += block)
+            o->renderNextBlock(out.data() + t, std::min(block, (int) out.size() - t));
+
+        const double own = std::max(largestStep(out, 2400, (size_t) c.offset), largestStep(out, 9600, out.size()));
+        ASSERT_GT(own, 0.0) << c.what;
+        EXPECT_LE(largestStep(out, (size_t) c.offset - 8, (size_t) c.offset + 480), 2.0 * own) << c.what;
+        // The restart does take place: the sound goes on at full level afterwards.
+        EXPECT_NEAR(measure::toDb(measure::amplitudeAt(out.data() + 9600, 4800, rate, 440.0) / 0.03125), 0.0, 0.1)
+            << c.what;
+    }
+}
+
+// A voice that was not sounding starts from silence: nothing of its previous note fades out.
+TEST(ResynthesisOscillator, AFreshVoiceFadesInFromSilence)
+{
+    ResynthesisProvider provider;
+    publish(provider, makeAnalysis(steadyFrames(threeHarmonics, 100), 220.0, 0.01), 220.0);
+    auto o = makeOscillator(&provider, 440.0);
+    render(*o, 4800);
+    o->start(1.0f, true);
+    const auto out = render(*o, 16, 16);
+    // Sixteen samples into a 240-sample linear fade-in the sum is at most 16/240 of its peak.
+    EXPECT_LE(measure::peak(out.data(), out.size()), (0.03125 + 0.015625 + 0.0078125) * 16.0 / 240.0);
+}

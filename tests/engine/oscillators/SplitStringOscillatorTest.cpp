@@ -651,6 +651,34 @@ TEST(SplitStringOscillatorTest, DelaysGlideToANewPitchWithAFiveMillisecondTimeCo
     EXPECT_NEAR(cents(measure::peakFrequency(out.data(), out.size(), rate, 600.0, 1200.0), 882.0), 0.0, 1.0);
 }
 
+// The voice hands each block a scale relative to that block's own frequency. An octave higher
+// frequency with a scale of one half plays the same pitch, so the delays move to the new
+// reference at once instead of gliding there over 5 ms (which would bend the pitch down and back).
+TEST(SplitStringOscillatorTest, DelaysCarryOverWhenTheScaleReferenceMoves)
+{
+    SplitStringOscillator osc(seed);
+    StringSetup s;
+    s.brightness = 0.0f;
+    setUp(osc, s);
+    render(osc, 441);
+    const double before1 = osc.getDelay1();
+    const double before2 = osc.getDelay2();
+
+    std::vector<float> halves(441, 0.5f);
+    osc.setFrequencyHz(882.0);
+    osc.setFrequencyScale(halves.data(), 441);
+    std::vector<float> out(441, 0.0f);
+    osc.renderNextBlock(out.data(), 441);
+    // Halved, the delays start on the new targets but for what does not scale with the period
+    // (the loss filter's correction), and only that is left to the smoothing.
+    const double decay = std::exp(-441.0 / (0.005 * rate));
+    const double target1 = osc.getTargetDelay1();
+    const double target2 = osc.getTargetDelay2();
+    EXPECT_NEAR(osc.getDelay1(), target1 + (0.5 * before1 - target1) * decay, 1e-9);
+    EXPECT_NEAR(osc.getDelay2(), target2 + (0.5 * before2 - target2) * decay, 1e-9);
+    EXPECT_LT(std::abs(0.5 * before1 - target1), 0.1);
+}
+
 TEST(SplitStringOscillatorTest, BelowTwentyHzTheDelaysStopAtTheirCap)
 {
     for (double sr : { 44100.0, 48000.0, 22050.0 })

@@ -65,3 +65,31 @@ TEST(PitchGlideTest, PortamentoDroppedToZeroMidGlideEndsIt)
     EXPECT_EQ(glide.advance(1), 1.0);
     EXPECT_EQ(glide.getCurrentCents(), 0.0);
 }
+
+// Stepping sample by sample gives each sample the cents before its step and lands where a whole
+// block's advance lands.
+TEST(PitchGlideTest, SampleStepsFollowTheSameLineAsBlockSteps)
+{
+    PitchGlide bySample;
+    PitchGlide byBlock;
+    for (PitchGlide* glide : { &bySample, &byBlock })
+    {
+        glide->prepare(48000.0);
+        glide->noteOn(880.0, 440.0, 0.05);
+    }
+    const double step = bySample.centsPerSample();
+    EXPECT_DOUBLE_EQ(step, -1200.0 / 2400.0);
+    for (int i = 0; i < 1000; ++i)
+    {
+        ASSERT_TRUE(bySample.isGliding());
+        ASSERT_NEAR(bySample.nextSampleCents(step), 1200.0 - 0.5 * i, 1e-9) << i;
+    }
+    byBlock.advance(1000);
+    EXPECT_NEAR(bySample.getCurrentCents(), byBlock.getCurrentCents(), 1e-9);
+    EXPECT_NEAR(bySample.currentRatio(), std::exp2(700.0 / 1200.0), 1e-12);
+    for (int i = 0; i < 1400; ++i)
+        bySample.nextSampleCents(step);
+    EXPECT_FALSE(bySample.isGliding());
+    EXPECT_EQ(bySample.nextSampleCents(step), 0.0);
+    EXPECT_EQ(bySample.currentRatio(), 1.0);
+}

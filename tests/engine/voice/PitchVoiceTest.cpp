@@ -159,6 +159,59 @@ TEST(PitchVoiceTest, LegatoGlidesLinearlyInCentsAndANewNoteStartsAtPitch)
     EXPECT_EQ(voice.pitch.outputHz, 880.0);
 }
 
+// With a scale buffer the glide moves every sample: block frequency times scale follows the
+// line in cents exactly, whatever the piece length, and the scale never exceeds 1.
+TEST(PitchVoiceTest, GlideMovesSampleBySampleThroughTheScale)
+{
+    const double rate = 48000.0;
+    for (int block : { 1024, 333 })
+    {
+        QuietPitch voice(nullptr, rate);
+        voice.pitch.glide.setPortamentoTime(0.1);
+        ASSERT_TRUE(voice.pitch.start(69, false, true, PitchBend {}));
+        voice.pitch.advance(64);
+        ASSERT_TRUE(voice.pitch.start(81, true, false, PitchBend {}));
+        std::vector<float> scale(static_cast<std::size_t>(block));
+        const int glideSamples = static_cast<int>(0.1 * rate);
+        for (int done = 0; done < glideSamples + 2 * block; done += block)
+        {
+            voice.pitch.advance(block, scale.data(), block);
+            const int count = voice.pitch.frequencyScaleCount;
+            ASSERT_TRUE(count == 0 || count == block) << count;
+            for (int i = 0; i < block; ++i)
+            {
+                const int k = done + i; // samples since the legato note
+                const double cents = k >= glideSamples ? 0.0 : -1200.0 + 1200.0 * k / glideSamples;
+                const double hz = voice.pitch.outputHz * (count > 0 ? static_cast<double>(scale[i]) : 1.0);
+                ASSERT_NEAR(hz, 880.0 * std::exp2(cents / 1200.0), 880.0 * 1e-6) << "block " << block << " sample " << k;
+                if (count > 0)
+                {
+                    ASSERT_LE(scale[i], 1.0f);
+                }
+            }
+        }
+        EXPECT_EQ(voice.pitch.outputHz, 880.0);
+        EXPECT_EQ(voice.pitch.frequencyScaleCount, 0);
+    }
+}
+
+// A legato note taken half-way through a glide from A4 to A5 (at 622 Hz) glides on from there to
+// E5, 100 cents up, not from A5.
+TEST(PitchVoiceTest, ALegatoNoteDuringAGlideStartsWhereThePitchIs)
+{
+    const double rate = 48000.0;
+    QuietPitch voice(nullptr, rate);
+    voice.pitch.glide.setPortamentoTime(0.1);
+    ASSERT_TRUE(voice.pitch.start(69, false, true, PitchBend {}));
+    ASSERT_TRUE(voice.pitch.start(81, true, false, PitchBend {}));
+    std::vector<float> scale(2400);
+    voice.pitch.advance(2400, scale.data(), 2400);
+    ASSERT_TRUE(voice.pitch.start(76, true, false, PitchBend {}));
+    EXPECT_NEAR(voice.pitch.glide.getStartCents(), -100.0, 1e-6);
+    voice.pitch.advance(1, scale.data(), 1);
+    EXPECT_NEAR(voice.pitch.outputHz, 440.0 * std::exp2(0.5), 1e-6);
+}
+
 TEST(PitchVoiceTest, PitchEnvelopeScalesThePieceFromItsMaximum)
 {
     for (double rate : { 44100.0, 96000.0 })

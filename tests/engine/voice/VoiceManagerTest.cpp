@@ -305,6 +305,10 @@ TEST(VoiceManagerTest, EnteringMonoKeepsOnlyTheNewestVoiceWithAStartOrderOfItsOw
     rig.renderSeconds(0.01);
 
     rig.voices.setMonoMode(MonoMode::mono);
+    // The others fade out over a few milliseconds instead of stopping within one sample.
+    EXPECT_EQ(rig.voices.getNumFadingVoices(), rig.voices.getNumActiveVoices() - 1);
+    EXPECT_GE(rig.voices.getNumFadingVoices(), 1);
+    rig.renderSeconds(0.01);
     ASSERT_EQ(rig.voices.getNumActiveVoices(), 1);
     const int keeper = rig.voiceIndexPlaying(64);
     ASSERT_GE(keeper, 0);
@@ -323,6 +327,7 @@ TEST(VoiceManagerTest, EnteringMonoKeepsOnlyTheNewestVoiceWithAStartOrderOfItsOw
 
     // The keeper's note is the held note: releasing it in mono releases the voice.
     rig.voices.setMonoMode(MonoMode::monoLegato);
+    rig.renderSeconds(0.01);
     ASSERT_EQ(rig.voices.getNumActiveVoices(), 1);
     rig.voices.noteOff(72);
     EXPECT_EQ(rig.voices.getNumActiveVoices(), 1);
@@ -736,4 +741,91 @@ TEST(VoiceManagerTest, AllNotesOffAndResetSilenceEverything)
     EXPECT_EQ(rig.voices.getNumActiveVoices(), 0);
     EXPECT_EQ(rig.voices.getPitchBend().position, 0.0);
     EXPECT_EQ(rig.voices.getLastNote(), -1);
+}
+
+// All notes off as note-offs would do it: with the pedal up every held voice releases; with it
+// down every held voice stays until the pedal lifts. In both modes.
+TEST(VoiceManagerTest, ReleaseAllNotesActsAsNoteOffsUnderThePedal)
+{
+    for (const MonoMode mode : { MonoMode::poly, MonoMode::mono })
+        for (const bool pedal : { false, true })
+        {
+            SCOPED_TRACE(static_cast<int>(mode) * 2 + (pedal ? 1 : 0));
+            Rig rig(mode);
+            rig.voices.setSustainPedal(pedal);
+            for (const int note : { 60, 64, 67 })
+                rig.voices.noteOn(note, 1.0f);
+            rig.renderSeconds(0.01);
+            const int sounding = rig.voices.getNumActiveVoices();
+            ASSERT_EQ(sounding, mode == MonoMode::poly ? 3 : 1);
+
+            rig.voices.releaseAllNotes();
+            EXPECT_EQ(rig.voices.getHeldNoteCount(), 0);
+            EXPECT_EQ(rig.voices.getNumActiveVoices(), sounding); // release envelopes run
+            for (int i = 0; i < VoiceManager::numVoices; ++i)
+            {
+                const Voice& voice = rig.voices.getVoice(i);
+                if (!voice.active)
+                    continue;
+                EXPECT_EQ(voice.ampEnvelope.getStage() == Envelope::Stage::Release, !pedal);
+                EXPECT_EQ(voice.sustainHeld, pedal);
+            }
+            rig.voices.setSustainPedal(false);
+            for (int i = 0; i < VoiceManager::numVoices; ++i)
+            {
+                if (rig.voices.getVoice(i).active)
+                {
+                    EXPECT_EQ(rig.voices.getVoice(i).ampEnvelope.getStage(), Envelope::Stage::Release);
+                }
+            }
+            EXPECT_EQ(rig.voices.getLastNote(), -1);
+        }
+}
+
+// All sound off ends every voice within the fade's length, along a straight ramp: no step
+// beyond the sine's own plus the ramp's.
+TEST(VoiceManagerTest, FadeOutAllVoicesRampsToSilenceWithinTheFade)
+{
+    Rig rig;
+    rig.voices.setSustainPedal(true);
+    rig.voices.noteOn(69, 1.0f);
+    rig.renderSeconds(0.05);
+    rig.voices.fadeOutAllVoices();
+    EXPECT_EQ(rig.voices.getNumFadingVoices(), 1);
+    const int fade = samplesFor(VoiceManager::fadeOutSeconds);
+    const auto out = rig.render(fade + 64, 32);
+    EXPECT_EQ(rig.voices.getNumActiveVoices(), 0);
+    EXPECT_EQ(measure::peak(out.data() + fade, 64), 0.0);
+    const double sineStep = sineAmplitude * 2.0 * std::numbers::pi * 440.0 / rate;
+    double largest = 0.0;
+    for (int i = 1; i < fade; ++i)
+        largest = std::max(largest, static_cast<double>(std::abs(out[static_cast<std::size_t>(i)] - out[static_cast<std::size_t>(i - 1)])));
+    EXPECT_LE(largest, sineStep + sineAmplitude / fade + 1e-6);
+    // In the sine period before the ramp's middle the gain runs from about 0.96 down to 0.5.
+    const int period = static_cast<int>(rate / 440.0);
+    const double peak = measure::peak(out.data() + fade / 2 - period, static_cast<std::size_t>(period));
+    EXPECT_GE(peak, 0.45 * sineAmplitude);
+    EXPECT_LE(peak, 0.97 * sineAmplitude);
+}
+
+// A bank built for another rate is refused and changes nothing; one of the prepared rate swaps
+// its models in and holds the old ones afterwards.
+TEST(VoiceManagerTest, OscillatorBanksInstallOnlyAtTheirOwnRate)
+{
+    Rig rig;
+    const OscillatorInterface* before = rig.voices.getVoice(0).oscillator;
+    VoiceManager other;
+    other.prepare(96000.0, block);
+    auto foreign = other.buildOscillatorBank(OscillatorType::geometric);
+    EXPECT_FALSE(rig.voices.installOscillatorBank(*foreign));
+    EXPECT_EQ(rig.voices.getOscillatorType(), OscillatorType::classic);
+    EXPECT_EQ(rig.voices.getVoice(0).oscillator, before);
+
+    auto bank = rig.voices.buildOscillatorBank(OscillatorType::geometric);
+    const OscillatorInterface* built = bank->models[0].get();
+    EXPECT_TRUE(rig.voices.installOscillatorBank(*bank));
+    EXPECT_EQ(rig.voices.getOscillatorType(), OscillatorType::geometric);
+    EXPECT_EQ(rig.voices.getVoice(0).oscillator, built);
+    EXPECT_EQ(bank->models[0].get(), before);
+    EXPECT_EQ(bank->type, OscillatorType::classic);
 }
