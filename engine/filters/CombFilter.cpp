@@ -43,10 +43,7 @@ void CombFilter::setCutoff (double cutoffHz) noexcept
 void CombFilter::setResonance (double resonance) noexcept
 {
     const double amount = (resonance > 0.0 ? std::min (resonance, 100.0) : 0.0) / 100.0;
-    if (sounding)
-        feedbackAmount.glideTo (amount);
-    else
-        feedbackAmount.jumpTo (amount);
+    feedbackAmount.moveTo (amount, sounding);
     applyResonance();
 }
 

@@ -61,10 +61,7 @@ void FormantFilter::setCutoff (double cutoffHz) noexcept
 
 void FormantFilter::setResonance (double resonance) noexcept
 {
-    if (sounding)
-        resonanceAmountGlide.glideTo (resonanceAmount (resonance));
-    else
-        resonanceAmountGlide.jumpTo (resonanceAmount (resonance));
+    resonanceAmountGlide.moveTo (resonanceAmount (resonance), sounding);
     applyResonance();
 }
 

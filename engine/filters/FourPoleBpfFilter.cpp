@@ -51,10 +51,7 @@ void FourPoleBpfFilter::setCutoff (double cutoffHz) noexcept
 
 void FourPoleBpfFilter::setResonance (double resonance) noexcept
 {
-    if (sounding)
-        resonanceAmountGlide.glideTo (resonanceAmount (resonance));
-    else
-        resonanceAmountGlide.jumpTo (resonanceAmount (resonance));
+    resonanceAmountGlide.moveTo (resonanceAmount (resonance), sounding);
     applyResonance();
 }
 

@@ -34,10 +34,7 @@ void NotchFilter::setCutoff (double cutoffHz) noexcept
 
 void NotchFilter::setResonance (double resonance) noexcept
 {
-    if (sounding)
-        resonanceAmountGlide.glideTo (resonanceAmount (resonance));
-    else
-        resonanceAmountGlide.jumpTo (resonanceAmount (resonance));
+    resonanceAmountGlide.moveTo (resonanceAmount (resonance), sounding);
     applyResonance();
 }
 

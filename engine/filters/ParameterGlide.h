@@ -38,6 +38,15 @@ public:
         remaining = length;
     }
 
+    // A sounding filter glides to the new value; a silent one takes it at once.
+    void moveTo (double value, bool sounding) noexcept
+    {
+        if (sounding)
+            glideTo (value);
+        else
+            jumpTo (value);
+    }
+
     // Ends a running glide on its target.
     void finish() noexcept { jumpTo (target); }
 

@@ -139,10 +139,7 @@ void RKLadderFilter::setCutoff (double cutoffHz) noexcept
 void RKLadderFilter::setResonance (double resonance) noexcept
 {
     const double k = 3.5 * resonanceAmount (resonance);
-    if (sounding)
-        ladderFeedback.glideTo (k);
-    else
-        ladderFeedback.jumpTo (k);
+    ladderFeedback.moveTo (k, sounding);
     // Limited for the stiffer end of the glide, so every sample on the way stays stable.
     maximumCutoff = maximumCutoffFor (std::max (ladderFeedback.getCurrent(), k));
     applyCutoffLimit();

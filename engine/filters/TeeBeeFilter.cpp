@@ -72,10 +72,7 @@ void TeeBeeFilter::setResonance (double resonance) noexcept
     const double r = resonance > 0.0 ? std::min (resonance, 100.0) : 0.0;
     resonanceRaw = r / 100.0;
     const double skewed = (1.0 - std::exp (-3.0 * resonanceRaw)) / 0.950212931632136;
-    if (sounding)
-        resonanceSkewed.glideTo (skewed);
-    else
-        resonanceSkewed.jumpTo (skewed);
+    resonanceSkewed.moveTo (skewed, sounding);
     calculateCoefficientsApprox4();
 }
 

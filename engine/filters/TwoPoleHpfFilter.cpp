@@ -34,10 +34,7 @@ void TwoPoleHpfFilter::setCutoff (double cutoffHz) noexcept
 
 void TwoPoleHpfFilter::setResonance (double resonance) noexcept
 {
-    if (sounding)
-        resonanceAmountGlide.glideTo (resonanceAmount (resonance));
-    else
-        resonanceAmountGlide.jumpTo (resonanceAmount (resonance));
+    resonanceAmountGlide.moveTo (resonanceAmount (resonance), sounding);
     applyResonance();
 }
 

@@ -32,19 +32,6 @@ juce::File writeTone (const juce::File& folder)
     return file;
 }
 
-// Loads a sample and hands the finished analysis over, as the message loop would.
-void loadSample (TormelDrizzekProcessor& p, const juce::File& file)
-{
-    juce::String error;
-    ASSERT_TRUE (p.loadResynthesisFile (file, error)) << error;
-    for (int i = 0; i < 2000 && p.getResynthesisStatus().state == 1; ++i)
-    {
-        juce::Thread::sleep (5);
-        p.getResynthesisManager().handleUpdateNowIfNeeded();
-    }
-    ASSERT_EQ (p.getResynthesisStatus().state, 2) << p.getResynthesisStatus().text;
-}
-
 juce::ValueTree resynthesisNodeOf (const juce::ValueTree& state)
 {
     return state.getChildWithName (oscillatorStateId).getChildWithName (resynthesisStateId);

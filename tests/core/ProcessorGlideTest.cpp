@@ -92,14 +92,7 @@ void loadSine (TormelDrizzekProcessor& p, const juce::File& folder)
         ASSERT_NE (writer, nullptr);
         writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
     }
-    juce::String error;
-    ASSERT_TRUE (p.loadResynthesisFile (file, error)) << error;
-    for (int i = 0; i < 2000 && p.getResynthesisStatus().state == 1; ++i)
-    {
-        juce::Thread::sleep (5);
-        p.getResynthesisManager().handleUpdateNowIfNeeded();
-    }
-    ASSERT_EQ (p.getResynthesisStatus().state, 2) << p.getResynthesisStatus().text;
+    loadSample (p, file);
 }
 
 struct ModelCase

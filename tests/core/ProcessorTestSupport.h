@@ -96,4 +96,16 @@ struct NoticeCounter : juce::AudioProcessorListener
     juce::AudioProcessor& processor;
     int notices = 0;
 };
+// Loads a sample and hands the finished analysis over, as the message loop would.
+inline void loadSample (TormelDrizzekProcessor& p, const juce::File& file)
+{
+    juce::String error;
+    ASSERT_TRUE (p.loadResynthesisFile (file, error)) << error;
+    for (int i = 0; i < 2000 && p.getResynthesisStatus().state == 1; ++i)
+    {
+        juce::Thread::sleep (5);
+        p.getResynthesisManager().handleUpdateNowIfNeeded();
+    }
+    ASSERT_EQ (p.getResynthesisStatus().state, 2) << p.getResynthesisStatus().text;
+}
 } // namespace tormeldrizzek::testsupport
