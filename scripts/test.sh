@@ -3,13 +3,13 @@
 # built VST3 bundle; then all of them again under AddressSanitizer + UndefinedBehaviorSanitizer
 # with a stress run of the sanitized bundle, the threading tests under ThreadSanitizer, each
 # fuzzer for a short time, and a stress run of the release bundle.
-#   TD_FUZZ_SECONDS   seconds per fuzzer (default 20)
+#   TD_FUZZ_SECONDS   seconds per fuzzer (default 15: eight targets, every kept input replayed first)
 #   TD_STRESS_COUNT   random sequences of each stress run (default 200)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 bash "$TD_ROOT/scripts/setup.sh"
 
-fuzz_seconds="${TD_FUZZ_SECONDS:-20}"
+fuzz_seconds="${TD_FUZZ_SECONDS:-15}"
 stress_count="${TD_STRESS_COUNT:-200}"
 jobs="$CMAKE_BUILD_PARALLEL_LEVEL"
 step() { echo "== $* ($(date +%H:%M:%S))"; }
