@@ -1,10 +1,12 @@
 #pragma once
-// Shared pieces of the fuzz targets that drive the processor: one instance per process, a
-// settings folder of its own, a baseline state every input starts from, and the checks that
-// turn a silent fault (a non-finite sample, a state that does not read back) into a crash the
-// fuzzer reports.
+// Shared pieces of the fuzz targets that read a state or preset: how an input becomes a host's
+// state block or a preset, one processor per process with a settings folder of its own, a
+// baseline state every input starts from, and the checks that turn a silent fault (a
+// non-finite sample, a state that does not read back) into a crash the fuzzer reports.
 #include "core/PluginProcessor.h"
 #include "core/PluginState.h"
+#include "core/WellFormedUtf8.h"
+#include "presets/PresetFile.h"
 
 #include <cmath>
 #include <cstdio>
@@ -111,6 +113,57 @@ private:
     std::unique_ptr<TormelDrizzekProcessor> processor;
     juce::ValueTree baseline;
 };
+
+// The host's state block an input stands for. The first byte picks how the rest is delivered: 0
+// as the raw block, anything else as XML text inside the framework's binary wrapper (magic,
+// length, text), which is how a real block looks and lets the fuzzer reach the state tree
+// instead of stopping at the wrapper check.
+inline juce::MemoryBlock hostBlockFromInput (const uint8_t* data, size_t size)
+{
+    juce::MemoryBlock block;
+    if (size == 0)
+        return block;
+    if (data[0] == 0)
+    {
+        block.append (data + 1, size - 1);
+        return block;
+    }
+    // A 32-bit magic number and the text length, little-endian, then the UTF-8 text with its
+    // terminating zero.
+    const juce::uint32 magic = 0x21324356, length = (juce::uint32) (size - 1);
+    block.append (&magic, 4);
+    block.append (&length, 4);
+    block.append (data + 1, size - 1);
+    block.append ("", 1);
+    return block;
+}
+
+// Reads an input as a preset document, as from a user's presets folder, and checks what is
+// accepted: it holds a state tree, and what the preset manager writes from it reads again. (Not
+// necessarily as the same tree: the framework's XML reader accepts malformed character
+// references that no writer makes.) False when the document is refused or not text.
+inline bool parsePresetInput (const uint8_t* data, size_t size, PresetInfo& info)
+{
+    // Text that is not well-formed UTF-8 never becomes a string here: the framework's string
+    // type would read past its end (a file's bytes must be checked before they are decoded).
+    if (! isWellFormedUtf8 (reinterpret_cast<const char*> (data), size))
+        return false;
+    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
+    juce::String error;
+    if (! presetFile::parseXml (text, "Fuzzed", info, error))
+    {
+        if (error.isEmpty())
+            fail ("a refused preset gave no sentence");
+        return false;
+    }
+    if (! info.state.hasType (stateRootType))
+        fail ("an accepted preset holds no state tree");
+    const auto written = presetFile::wrap (info.state, info.name, info.bank).toXmlString();
+    PresetInfo again;
+    if (! presetFile::parseXml (written, "Fuzzed", again, error))
+        fail ("a preset written from an accepted one does not read back");
+    return true;
+}
 
 // One framework and one harness for the whole run; never destroyed, since libFuzzer leaves
 // through exit() and the framework's singletons must not be torn down under it.

@@ -1,6 +1,7 @@
 // Scala scale and keyboard-mapping texts, as loaded from .scl and .kbm files or restored from
 // a state: the input is the scale text, a zero byte, then the mapping text (the built-in
-// mapping when there is no zero byte). Every accepted tuning must give playable frequencies.
+// mapping when there is no zero byte; an empty text is the built-in one). Every accepted
+// tuning must give playable frequencies.
 #include "engine/tuning/TuningManager.h"
 
 #include <cmath>
@@ -22,11 +23,21 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     using tormeldrizzek::TuningManager;
     const std::string input (reinterpret_cast<const char*> (data), size);
     const auto split = input.find ('\0');
-    const std::string scl = input.substr (0, split);
-    const std::string kbm = split == std::string::npos ? std::string (TuningManager::builtInMappingText)
-                                                       : input.substr (split + 1);
+    std::string scl = input.substr (0, split);
+    std::string kbm = split == std::string::npos ? std::string (TuningManager::builtInMappingText)
+                                                 : input.substr (split + 1);
+    // An empty text keeps what the manager last loaded; with one manager for the whole run that
+    // would make an input depend on the ones before it, so it stands for what a new manager
+    // holds, the built-in text.
+    if (scl.empty())
+        scl = TuningManager::builtInScaleText;
+    if (kbm.empty())
+        kbm = TuningManager::builtInMappingText;
 
-    TuningManager manager;
+    // One manager for the run: building one computes the built-in tuning's tables, which cost
+    // more than most inputs.
+    static auto* shared = new TuningManager();
+    auto& manager = *shared;
     std::string error;
     if (! manager.loadScaleFromText (scl, kbm, error, {}))
     {

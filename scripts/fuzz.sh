@@ -2,19 +2,23 @@
 # Builds the libFuzzer targets in the sanitized configuration (clang, ASan + UBSan, JUCE compiled
 # the same way) and runs each for a bounded time, starting from seeds our own writers make plus
 # every kept crash input.
-#   scripts/fuzz.sh [seconds-per-target] [target ...]      targets: state preset tuning analysis
+#   scripts/fuzz.sh [seconds-per-target] [target ...]      targets: state state_apply preset
+#                                                            preset_apply tuning analysis
 #                                                            pitchhint audio (default: all)
+# A state or preset is read by one target and applied to the instrument by its _apply twin; the
+# twin starts from the same seeds and kept inputs, with a shorter input limit, since each of its
+# inputs pays for the whole instrument.
 # Environment: TD_FUZZ_BUILD_DIR (default build-sanitize in the clone), TD_FUZZ_RSS_MB (memory
 # limit per target, default 2048). A crash, hang or memory-limit failure leaves its input in
 # <build>/fuzz-artifacts/<target>/ and makes the script fail; keep it as a regression input in
-# tests/fixtures/fuzz/<target>/.
+# tests/fixtures/fuzz/<input kind>/ (the target's name without _apply).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
 seconds="${1:-60}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(tuning analysis pitchhint audio state preset)
+[ ${#targets[@]} -gt 0 ] || targets=(tuning analysis pitchhint audio state preset state_apply preset_apply)
 build="${TD_FUZZ_BUILD_DIR:-$TD_SANITIZED_BUILD_DIR}"
 rss="${TD_FUZZ_RSS_MB:-2048}"
 
@@ -32,6 +36,7 @@ max_len() {
     case "$1" in
         pitchhint) echo 512 ;;
         tuning) echo 8192 ;;
+        *_apply) echo 16384 ;;
         *) echo 65536 ;;
     esac
 }
@@ -40,11 +45,12 @@ failed=0
 for t in "${targets[@]}"; do
     exe="$build/fuzz/td_fuzz_$t"
     [ -x "$exe" ] || { echo "fuzz: no target $t" >&2; failed=$((failed + 1)); continue; }
+    input="${t%_apply}" # the kind of input: an apply target shares its reader's seeds and kept inputs
     corpus="$build/fuzz-corpus/$t"
     artifacts="$build/fuzz-artifacts/$t"
-    mkdir -p "$corpus" "$artifacts" "$seeds/$t"
-    dirs=("$corpus" "$seeds/$t")
-    [ -d "$TD_ROOT/tests/fixtures/fuzz/$t" ] && dirs+=("$TD_ROOT/tests/fixtures/fuzz/$t")
+    mkdir -p "$corpus" "$artifacts" "$seeds/$input"
+    dirs=("$corpus" "$seeds/$input")
+    [ -d "$TD_ROOT/tests/fixtures/fuzz/$input" ] && dirs+=("$TD_ROOT/tests/fixtures/fuzz/$input")
     log="$build/fuzz-$t.log"
     start=$(date +%s)
     # -timeout: one input taking longer is a hang. An audio header may rightly ask for 20 s of

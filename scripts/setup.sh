@@ -45,6 +45,21 @@ if [ ! -f "$JUCE_DIR/CMakeLists.txt" ]; then
     || die "the juce source package did not unpack or failed its checks"
   rm -rf "$JUCE_DIR"; mv "$JUCE_DIR.tmp/juce-8.0.6" "$JUCE_DIR"; rm -rf "$JUCE_DIR.tmp"
 fi
+# Our own fixes to the framework, applied after Debian's. Each applies once: a copy unpacked by
+# an earlier set-up gets the ones it lacks, and one that already has a fix is left alone. A
+# patch that neither applies nor is already there means the framework copy is not the expected
+# one.
+for fix in "$HERE"/scripts/patches/*.patch; do
+  [ -e "$fix" ] || continue
+  if patch -d "$JUCE_DIR" -p1 -R -s -f --dry-run <"$fix" >/dev/null 2>&1; then
+    continue
+  fi
+  patch -d "$JUCE_DIR" -p1 -N -s -f --dry-run <"$fix" >/dev/null 2>&1 \
+    || die "$(basename "$fix") does not apply to $JUCE_DIR; remove that folder and run set-up again"
+  patch -d "$JUCE_DIR" -p1 -N -s -f --no-backup-if-mismatch <"$fix" >/dev/null \
+    || die "could not apply $(basename "$fix") to $JUCE_DIR"
+  echo "setup: applied $(basename "$fix")"
+done
 echo "setup: JUCE at $JUCE_DIR"
 
 # Fonts and icons come from npm at pinned versions. The icons are recoloured white (the editor

@@ -3,13 +3,13 @@
 # built VST3 bundle; then all of them again under AddressSanitizer + UndefinedBehaviorSanitizer
 # with a stress run of the sanitized bundle, the threading tests under ThreadSanitizer, each
 # fuzzer for a short time, and a stress run of the release bundle.
-#   TD_FUZZ_SECONDS   seconds per fuzzer (default 20)
+#   TD_FUZZ_SECONDS   seconds per fuzzer (default 15: eight targets, every kept input replayed first)
 #   TD_STRESS_COUNT   random sequences of each stress run (default 200)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 bash "$TD_ROOT/scripts/setup.sh"
 
-fuzz_seconds="${TD_FUZZ_SECONDS:-20}"
+fuzz_seconds="${TD_FUZZ_SECONDS:-15}"
 stress_count="${TD_STRESS_COUNT:-200}"
 jobs="$CMAKE_BUILD_PARALLEL_LEVEL"
 step() { echo "== $* ($(date +%H:%M:%S))"; }
@@ -30,10 +30,14 @@ stress() {
 step "stress run of the release bundle"
 stress "$TD_BUILD_DIR"
 
+# The sanitized configuration builds only what runs under it: the tests (one executable per
+# *Test.cpp, as tests/CMakeLists.txt makes them, with the stand-in MTS-ESP library), the bundle
+# and its stress run, and the fuzzers. The release build above already compiled every target.
 step "every test under AddressSanitizer + UndefinedBehaviorSanitizer"
 san="$TD_SANITIZED_BUILD_DIR"
 td_configure_sanitized "$san"
-cmake --build "$san"
+mapfile -t test_targets < <(find "$TD_ROOT/tests" -name '*Test.cpp' -printf '%f\n' | sed 's/\.cpp$//' | sort)
+cmake --build "$san" --target "${test_targets[@]}" td_fake_mts TormelDrizzek_VST3 td-stress td_fuzzers td-fuzz-seeds
 export ASAN_OPTIONS="$TD_ASAN_OPTIONS"
 export UBSAN_OPTIONS="$TD_UBSAN_OPTIONS"
 ctest --test-dir "$san" --output-on-failure -j "$jobs"

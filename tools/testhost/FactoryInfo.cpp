@@ -1,8 +1,8 @@
 #include "testhost/FactoryInfo.h"
 
-#include "pluginterfaces/base/ipluginbase.h"
+#include "testhost/VstModule.h"
 
-#include <dlfcn.h>
+#include "pluginterfaces/base/ipluginbase.h"
 
 namespace tormeldrizzek::testhost
 {
@@ -30,83 +30,50 @@ juce::String cidToHex (const std::array<std::uint8_t, 16>& cid)
 
 bool readFactoryInfo (const juce::File& bundle, FactoryInfo& info, juce::String& error)
 {
-    const auto module = moduleFileInBundle (bundle);
-    void* handle = dlopen (module.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr)
-    {
-        error = "dlopen failed: " + juce::String (dlerror());
+    const auto module = VstModule::open (bundle, error);
+    if (module == nullptr)
         return false;
-    }
-    using EntryFn = bool (*) (void*);
-    using ExitFn = bool (*)();
-    using FactoryFn = Steinberg::IPluginFactory* (*)();
-    auto entry = (EntryFn) dlsym (handle, "ModuleEntry");
-    auto exitFn = (ExitFn) dlsym (handle, "ModuleExit");
-    auto getFactory = (FactoryFn) dlsym (handle, "GetPluginFactory");
-    if (entry == nullptr || exitFn == nullptr || getFactory == nullptr)
-    {
-        error = "the module lacks ModuleEntry, ModuleExit or GetPluginFactory";
-        dlclose (handle);
-        return false;
-    }
-    if (! entry (handle))
-    {
-        error = "ModuleEntry failed";
-        dlclose (handle);
-        return false;
-    }
-    bool ok = false;
-    if (auto* factory = getFactory())
-    {
-        Steinberg::PFactoryInfo fi {};
-        factory->getFactoryInfo (&fi);
-        info.vendor = fromUtf8 (fi.vendor, sizeof (fi.vendor));
-        info.url = fromUtf8 (fi.url, sizeof (fi.url));
-        info.email = fromUtf8 (fi.email, sizeof (fi.email));
-        info.flags = fi.flags;
+    auto& factory = module->factory();
+    Steinberg::PFactoryInfo fi {};
+    factory.getFactoryInfo (&fi);
+    info.vendor = fromUtf8 (fi.vendor, sizeof (fi.vendor));
+    info.url = fromUtf8 (fi.url, sizeof (fi.url));
+    info.email = fromUtf8 (fi.email, sizeof (fi.email));
+    info.flags = fi.flags;
 
-        Steinberg::IPluginFactory2* factory2 = nullptr;
-        factory->queryInterface (factory2Iid, (void**) &factory2);
-        const int count = factory->countClasses();
-        for (int i = 0; i < count; ++i)
-        {
-            FactoryClass c;
-            if (factory2 != nullptr)
-            {
-                Steinberg::PClassInfo2 ci {};
-                factory2->getClassInfo2 (i, &ci);
-                std::memcpy (c.cid.data(), ci.cid, 16);
-                c.category = fromUtf8 (ci.category, sizeof (ci.category));
-                c.name = fromUtf8 (ci.name, sizeof (ci.name));
-                c.subCategories = fromUtf8 (ci.subCategories, sizeof (ci.subCategories));
-                c.vendor = fromUtf8 (ci.vendor, sizeof (ci.vendor));
-                c.version = fromUtf8 (ci.version, sizeof (ci.version));
-                c.sdkVersion = fromUtf8 (ci.sdkVersion, sizeof (ci.sdkVersion));
-                c.classFlags = ci.classFlags;
-                c.cardinality = ci.cardinality;
-            }
-            else
-            {
-                Steinberg::PClassInfo ci {};
-                factory->getClassInfo (i, &ci);
-                std::memcpy (c.cid.data(), ci.cid, 16);
-                c.category = fromUtf8 (ci.category, sizeof (ci.category));
-                c.name = fromUtf8 (ci.name, sizeof (ci.name));
-                c.cardinality = ci.cardinality;
-            }
-            info.classes.push_back (c);
-        }
-        if (factory2 != nullptr)
-            factory2->release();
-        factory->release();
-        ok = true;
-    }
-    else
+    Steinberg::IPluginFactory2* factory2 = nullptr;
+    factory.queryInterface (factory2Iid, (void**) &factory2);
+    const int count = factory.countClasses();
+    for (int i = 0; i < count; ++i)
     {
-        error = "GetPluginFactory returned null";
+        FactoryClass c;
+        if (factory2 != nullptr)
+        {
+            Steinberg::PClassInfo2 ci {};
+            factory2->getClassInfo2 (i, &ci);
+            std::memcpy (c.cid.data(), ci.cid, 16);
+            c.category = fromUtf8 (ci.category, sizeof (ci.category));
+            c.name = fromUtf8 (ci.name, sizeof (ci.name));
+            c.subCategories = fromUtf8 (ci.subCategories, sizeof (ci.subCategories));
+            c.vendor = fromUtf8 (ci.vendor, sizeof (ci.vendor));
+            c.version = fromUtf8 (ci.version, sizeof (ci.version));
+            c.sdkVersion = fromUtf8 (ci.sdkVersion, sizeof (ci.sdkVersion));
+            c.classFlags = ci.classFlags;
+            c.cardinality = ci.cardinality;
+        }
+        else
+        {
+            Steinberg::PClassInfo ci {};
+            factory.getClassInfo (i, &ci);
+            std::memcpy (c.cid.data(), ci.cid, 16);
+            c.category = fromUtf8 (ci.category, sizeof (ci.category));
+            c.name = fromUtf8 (ci.name, sizeof (ci.name));
+            c.cardinality = ci.cardinality;
+        }
+        info.classes.push_back (c);
     }
-    exitFn();
-    dlclose (handle);
-    return ok;
+    if (factory2 != nullptr)
+        factory2->release();
+    return true;
 }
 } // namespace tormeldrizzek::testhost

@@ -27,7 +27,7 @@ struct FactoryInfo
 // The module file inside a Linux bundle: Contents/x86_64-linux/<name>.so
 juce::File moduleFileInBundle (const juce::File& bundle);
 
-// Loads the module, calls its entry point and factory, and unloads it. False with error set
+// Loads the module, reads its factory, and unloads it. False with error set
 // when anything is missing.
 bool readFactoryInfo (const juce::File& bundle, FactoryInfo& info, juce::String& error);
 

@@ -1,0 +1,18 @@
+// The host's state block applied: what setStateInformation does with a block from a project
+// file, then a render and a save that must read back to itself. Each input pays for the whole
+// instrument, so this target runs from a small corpus; the reading alone is the state target.
+#include "fuzz/FuzzSupport.h"
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    using namespace tormeldrizzek;
+    if (size < 1 || size > 1 << 20)
+        return -1;
+    auto& h = fuzz::harness();
+    h.startInput();
+    const auto block = fuzz::hostBlockFromInput (data, size);
+    h.get().setStateInformation (block.getData(), (int) block.getSize());
+    h.renderAndCheck();
+    h.checkRoundTrip();
+    return 0;
+}
