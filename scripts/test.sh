@@ -49,13 +49,15 @@ TD_FUZZ_BUILD_DIR="$san" bash "$TD_ROOT/scripts/fuzz.sh" "$fuzz_seconds"
 unset ASAN_OPTIONS UBSAN_OPTIONS
 
 # ThreadSanitizer on the tests that share data between threads: the tuning publication, the
-# resynthesis provider and manager, the preset fade and capture, and the spectrum tap. Only their
-# executables are built.
+# resynthesis provider and manager, the preset fade and capture, the model hand-over of type
+# changes, the spectrum tap and the display that reads it, and the link opener's worker. Only
+# their executables are built.
 step "threading tests under ThreadSanitizer"
 tsan="$TD_BUILD_DIR-tsan"
 cmake -S "$TD_ROOT" -B "$tsan" -DTD_TSAN=ON -DCMAKE_BUILD_TYPE=Release "${TD_SANITIZED_FLAGS[@]}" >/dev/null
 cmake --build "$tsan" --target TuningManagerStressTest ResynthesisProviderTest ResynthesisManagerTest \
-    ProcessorLifetimeTest PresetStateTest PresetCurrentTest SpectrumTapTest
+    ProcessorLifetimeTest PresetStateTest PresetCurrentTest SpectrumTapTest ModelMailboxTest SpectrumDisplayTest \
+    LinkLauncherTest
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" ctest --test-dir "$tsan" --output-on-failure -j "$jobs" \
-    -R 'TuningManagerStress|ResynthesisProvider|ResynthesisManagerThreads|Fade|SpectrumTap|AnotherThread'
+    -R 'TuningManagerStress|ResynthesisProvider|ResynthesisManagerThreads|Fade|SpectrumTap|AnotherThread|ModelMailbox|ReadsWhileTheAudioThreadWrites|LinkLauncher'
 step "all passed"
