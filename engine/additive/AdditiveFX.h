@@ -120,6 +120,13 @@ private:
     std::vector<float> stretchMotion;
     Envelope conformEnvelope;
     Envelope stretchEnvelope;
+    double stretchedRatio(const Row& row, double stretchValue) const noexcept;
+    bool conformReaches(const Row& row, double ratio, double conformValue) const noexcept;
+    // The plane a frequency f conforms to (f0 without planes); false where f lies outside them.
+    static bool conformTarget(double f, double f0, const double* planes, int planeCount, double& target) noexcept;
+    double finishRow(const Row& row, double ratio, double f0, bool applies, double target, double stretchValue,
+                     double conformValue) const noexcept;
+
     // Only a memory of std::pow results: it changes no value, so const reads may fill it.
     mutable PowerCache stretchPowers;
     mutable PowerCache conformPowers;
