@@ -235,41 +235,76 @@ void AdditiveFX::beginRenderBlock(int n) noexcept
     clearMotion();
 }
 
-double AdditiveFX::processRowAt(const Row& row, double f0, const double* planes, int planeCount, double s,
-                                double c) const noexcept
+double AdditiveFX::stretchedRatio(const Row& row, double s) const noexcept
 {
-    double r = row.base;
-    if (s != 1.0)
-        r = stretchPowers.power(row.index, r, s);
+    return s != 1.0 ? stretchPowers.power(row.index, row.base, s) : row.base;
+}
+
+bool AdditiveFX::planesInOrder(const double* planes, int planeCount) noexcept
+{
+    if (planes == nullptr)
+        return false;
+    for (int j = 1; j < planeCount; ++j)
+        if (!(planes[j - 1] <= planes[j])) // NaN counts as out of order
+            return false;
+    return true;
+}
+
+bool AdditiveFX::conformTarget(double f, double f0, const double* planes, int planeCount, double& target,
+                               PlaneSearch* search) noexcept
+{
+    target = f0;
+    if (planes == nullptr || planeCount <= 0 || !(planes[0] > 0.0))
+        return true;
+    if (!(planes[0] <= f && f <= planes[planeCount - 1]))
+        return false;
+    // The bisection ends on the pair with planes[hi] >= f and planes[lo] < f (or lo = 0). In rising
+    // planes only one pair is so, hence a pair that passes the same test is the pair it finds.
+    auto ends = [planes, f](int j) noexcept { return planes[j + 1] >= f && (j == 0 || planes[j] < f); };
+    int lo = 0, hi = planeCount - 1;
+    const int last = search != nullptr && search->inOrder ? search->lo : -1;
+    if (last >= 0 && last + 1 <= hi && ends(last))
+        lo = last, hi = lo + 1;
+    else if (last >= 0 && last + 2 <= hi && ends(last + 1))
+        lo = last + 1, hi = lo + 1;
+    while (hi - lo > 1)
+    {
+        const int mid = lo + (hi - lo) / 2;
+        if (f > planes[mid])
+            lo = mid;
+        else
+            hi = mid;
+    }
+    if (search != nullptr)
+        search->lo = lo;
+    // The nearer plane on a log scale; a tie goes to the lower one.
+    target = planes[lo] * planes[hi] < f * f ? planes[hi] : planes[lo];
+    return true;
+}
+
+bool AdditiveFX::conformReaches(const Row& row, double r, double c) const noexcept
+{
+    return r != 1.0 && c > 0.0 && row.index < conformCeiling;
+}
+
+double AdditiveFX::finishRow(const Row& row, double r, double f0, bool applies, double target, double s,
+                             double c) const noexcept
+{
     if (s == 1.0 && c <= 0.0 && offsetHz == 0.0)
         return r * f0;
     double f = f0 * r;
-    if (r != 1.0 && c > 0.0 && row.index < conformCeiling)
-    {
-        double target = f0;
-        bool applies = true;
-        if (planes != nullptr && planeCount > 0 && planes[0] > 0.0)
-        {
-            applies = planes[0] <= f && f <= planes[planeCount - 1];
-            if (applies)
-            {
-                int lo = 0, hi = planeCount - 1;
-                while (hi - lo > 1)
-                {
-                    const int mid = lo + (hi - lo) / 2;
-                    if (f > planes[mid])
-                        lo = mid;
-                    else
-                        hi = mid;
-                }
-                // The nearer plane on a log scale; a tie goes to the lower one.
-                target = planes[lo] * planes[hi] < f * f ? planes[hi] : planes[lo];
-            }
-        }
-        if (applies)
-            f = c >= 1.0 ? target : f * conformPowers.power(row.index, target / f, c);
-    }
+    if (applies && conformReaches(row, r, c))
+        f = c >= 1.0 ? target : f * conformPowers.power(row.index, target / f, c);
     return f + row.index * offsetHz;
+}
+
+double AdditiveFX::processRowAt(const Row& row, double f0, const double* planes, int planeCount, double s,
+                                double c) const noexcept
+{
+    const double r = stretchedRatio(row, s);
+    double target = f0;
+    const bool applies = conformReaches(row, r, c) && conformTarget(f0 * r, f0, planes, planeCount, target);
+    return finishRow(row, r, f0, applies, target, s, c);
 }
 
 double AdditiveFX::processRow(const Row& row, double f0, const double* planes, int planeCount) const noexcept
@@ -280,15 +315,28 @@ double AdditiveFX::processRow(const Row& row, double f0, const double* planes, i
 AdditiveFX::RowMotion AdditiveFX::processRowMotion(const Row& row, double f0, const double* planes,
                                                    int planeCount) const noexcept
 {
+    return processRowMotion(row, f0, planes, planeCount, nullptr);
+}
+
+AdditiveFX::RowMotion AdditiveFX::processRowMotion(const Row& row, double f0, const double* planes, int planeCount,
+                                                   PlaneSearch* search) const noexcept
+{
+    // The row's frequency before conform, and so its nearest plane, is the same at both ends of
+    // the conform motion: it is found once for the two.
+    const bool conformMoves = motionActive && conformEnd != conform;
+    const double r = stretchedRatio(row, stretch);
+    double target = f0;
+    const bool applies = (conformReaches(row, r, conform) || (conformMoves && conformReaches(row, r, conformEnd)))
+                         && conformTarget(f0 * r, f0, planes, planeCount, target, search);
     RowMotion m;
-    m.frequencyHz = processRowAt(row, f0, planes, planeCount, stretch, conform);
+    m.frequencyHz = finishRow(row, r, f0, applies, target, stretch, conform);
     if (motionActive)
     {
         if (stretchEnd != stretch)
             m.perStretch = (processRowAt(row, f0, planes, planeCount, stretchEnd, conform) - m.frequencyHz)
                            / (stretchEnd - stretch);
-        if (conformEnd != conform)
-            m.perConform = (processRowAt(row, f0, planes, planeCount, stretch, conformEnd) - m.frequencyHz)
+        if (conformMoves)
+            m.perConform = (finishRow(row, r, f0, applies, target, stretch, conformEnd) - m.frequencyHz)
                            / (conformEnd - conform);
     }
     return m;

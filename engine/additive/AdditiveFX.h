@@ -59,6 +59,17 @@ public:
                         double conformValue) const noexcept;
     RowMotion processRowMotion(const Row& row, double f0, const double* planes, int planeCount) const noexcept;
 
+    // A walk up a series whose planes are known to be in rising order: each row's plane is
+    // looked for first where the last row's was, which finds the very plane the full search does.
+    struct PlaneSearch
+    {
+        bool inOrder = false; // planes[j - 1] <= planes[j] throughout
+        int lo = -1;          // the last row's lower plane, -1 before the first
+    };
+    static bool planesInOrder(const double* planes, int planeCount) noexcept;
+    RowMotion processRowMotion(const Row& row, double f0, const double* planes, int planeCount,
+                               PlaneSearch* search) const noexcept;
+
     double getConform() const noexcept { return conform; }
     double getStretch() const noexcept { return stretch; }
     double getConformEnd() const noexcept { return conformEnd; }
@@ -120,6 +131,14 @@ private:
     std::vector<float> stretchMotion;
     Envelope conformEnvelope;
     Envelope stretchEnvelope;
+    double stretchedRatio(const Row& row, double stretchValue) const noexcept;
+    bool conformReaches(const Row& row, double ratio, double conformValue) const noexcept;
+    // The plane a frequency f conforms to (f0 without planes); false where f lies outside them.
+    static bool conformTarget(double f, double f0, const double* planes, int planeCount, double& target,
+                              PlaneSearch* search = nullptr) noexcept;
+    double finishRow(const Row& row, double ratio, double f0, bool applies, double target, double stretchValue,
+                     double conformValue) const noexcept;
+
     // Only a memory of std::pow results: it changes no value, so const reads may fill it.
     mutable PowerCache stretchPowers;
     mutable PowerCache conformPowers;

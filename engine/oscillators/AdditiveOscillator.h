@@ -66,6 +66,7 @@ protected:
         int skipLimit; // rows skipped below 20 Hz before the series gives up; negative for none
         int skipped = 0;
         int admittedCount = 0;
+        AdditiveFX::PlaneSearch planeSearch;
     };
 
     // Step 1 of the protocol: false (and the engine left empty) when there is no fundamental.

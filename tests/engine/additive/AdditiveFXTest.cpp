@@ -67,6 +67,47 @@ TEST(AdditiveFX, ConformPullsToTheNearestPlane)
     EXPECT_DOUBLE_EQ(fx.processRow({ 2, 2.7 }, 100.0, planes.data(), 4), 270.0);
 }
 
+TEST(AdditiveFX, PlaneOrderIsCheckedStrictly)
+{
+    struct Case { std::vector<double> planes; bool inOrder; };
+    const double nan = std::nan("");
+    const Case cases[] = { { { 100.0, 200.0, 400.0 }, true }, { { 100.0, 100.0, 400.0 }, true }, { { 100.0 }, true },
+                           { { 200.0, 100.0, 400.0 }, false }, { { 100.0, nan, 400.0 }, false } };
+    for (const Case& c : cases)
+        EXPECT_EQ(AdditiveFX::planesInOrder(c.planes.data(), static_cast<int>(c.planes.size())), c.inOrder);
+    EXPECT_FALSE(AdditiveFX::planesInOrder(nullptr, 3));
+}
+
+TEST(AdditiveFX, SearchFromTheLastPlaneFindsWhatTheFullSearchFinds)
+{
+    AdditiveFX fx = prepared();
+    fx.setParameter(70, 0.5f); // half weight, so the plane shows in every result
+    std::vector<double> planes;
+    for (int j = 0; j < 97; ++j)
+        planes.push_back(55.0 * std::exp2(j / 12.0));
+    planes[40] = planes[41]; // a repeated plane
+    // Rising rows, rows that land on planes, and rows that fall back or leap over many planes.
+    std::vector<double> ratios;
+    for (int k = 1; k <= 400; ++k)
+        ratios.push_back(k * 1.01);
+    for (const int j : { 3, 40, 41, 42, 96, 0 })
+        ratios.push_back(planes[static_cast<std::size_t>(j)] / 55.0);
+    for (const double r : { 2.0, 150.0, 1.5, 1.5, 90.0, 3.2 })
+        ratios.push_back(r);
+    for (const bool inOrder : { true, false })
+    {
+        AdditiveFX::PlaneSearch search;
+        search.inOrder = inOrder;
+        for (std::size_t k = 0; k < ratios.size(); ++k)
+        {
+            const AdditiveFX::Row row { static_cast<int>(k % 300) + 1, ratios[k] };
+            const auto full = fx.processRowMotion(row, 55.0, planes.data(), static_cast<int>(planes.size()));
+            const auto walked = fx.processRowMotion(row, 55.0, planes.data(), static_cast<int>(planes.size()), &search);
+            EXPECT_EQ(walked.frequencyHz, full.frequencyHz) << k;
+        }
+    }
+}
+
 TEST(AdditiveFX, EnvelopeMotionFillsTheBuffers)
 {
     AdditiveFX fx = prepared();
