@@ -4,12 +4,32 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace tormeldrizzek
 {
 namespace
 {
 constexpr int digitLimit = 100000;
+
+// The stem's characters decoded once: the framework's string finds its i-th character by walking
+// the UTF-8 from the start, which made the scan quadratic in the name's length.
+class Text
+{
+public:
+    explicit Text(const juce::String& s)
+    {
+        chars.reserve((size_t) s.length());
+        for (auto p = s.getCharPointer(); ! p.isEmpty();)
+            chars.push_back(p.getAndAdvance());
+    }
+
+    int length() const noexcept { return (int) chars.size(); }
+    juce::juce_wchar operator[](int i) const noexcept { return chars[(size_t) i]; }
+
+private:
+    std::vector<juce::juce_wchar> chars;
+};
 
 bool isDigit(juce::juce_wchar c) noexcept { return c >= '0' && c <= '9'; }
 bool isLetterOrDigit(juce::juce_wchar c) noexcept { return isDigit(c) || juce::CharacterFunctions::isLetter(c); }
@@ -30,7 +50,7 @@ int pitchClassOfLetter(juce::juce_wchar c) noexcept
 }
 
 // Reads ASCII digits from `pos`, saturating at the limit so that long runs cannot overflow.
-int readDigits(const juce::String& text, int& pos)
+int readDigits(const Text& text, int& pos)
 {
     int value = 0;
     while (pos < text.length() && isDigit(text[pos]))
@@ -78,7 +98,7 @@ struct Scan
     }
 };
 
-void scanNoteToken(const juce::String& text, int start, Scan& scan)
+void scanNoteToken(const Text& text, int start, Scan& scan)
 {
     const int length = text.length();
     int pitchClass = pitchClassOfLetter(text[start]);
@@ -124,7 +144,7 @@ void scanNoteToken(const juce::String& text, int start, Scan& scan)
     scan.pitch(note, 440.0 * std::exp2((note - 69) / 12.0));
 }
 
-void scanHzToken(const juce::String& text, int start, Scan& scan)
+void scanHzToken(const Text& text, int start, Scan& scan)
 {
     const int length = text.length();
     int pos = start;
@@ -151,7 +171,7 @@ PitchHint pitchHintFromName(const juce::String& name)
     const char* raw = name.toRawUTF8(); // the stored bytes as they are
     if (! isWellFormedUtf8(raw, std::strlen(raw)))
         return {};
-    const juce::String text = stemOf(name);
+    const Text text(stemOf(name));
     Scan scan;
     for (int i = 0; i < text.length() && ! scan.disagreed; ++i)
     {
