@@ -124,6 +124,51 @@ inline void fetchPairs(const FastSine::Pair* table, VU k, VF& value, VF& slope) 
 #endif
 }
 
+// The same fetch for lanes whose phases are p, p + inc, p + 2 inc, ... (a partial that holds its
+// increment): the indices come from scalar adds and shifts, which leaves the vector units free
+// and saves the trip of the phases through memory.
+inline void fetchPairsStepped(const FastSine::Pair* table, std::uint32_t p, std::uint32_t inc, VF& value,
+                              VF& slope) noexcept
+{
+    std::uint32_t idx[W];
+    for (int j = 0; j < W; ++j)
+    {
+        idx[j] = p >> 20;
+        p += inc;
+    }
+    const auto* base = reinterpret_cast<const double*>(table);
+#if defined(__AVX__) && TD_RENDER_WIDTH == 8
+    const __m128d p01 = _mm_loadh_pd(_mm_load_sd(base + idx[0]), base + idx[1]);
+    const __m128d p23 = _mm_loadh_pd(_mm_load_sd(base + idx[2]), base + idx[3]);
+    const __m128d p45 = _mm_loadh_pd(_mm_load_sd(base + idx[4]), base + idx[5]);
+    const __m128d p67 = _mm_loadh_pd(_mm_load_sd(base + idx[6]), base + idx[7]);
+    const __m256 lo = _mm256_castpd_ps(_mm256_insertf128_pd(_mm256_castpd128_pd256(p01), p45, 1));
+    const __m256 hi = _mm256_castpd_ps(_mm256_insertf128_pd(_mm256_castpd128_pd256(p23), p67, 1));
+    value = bitcast<VF>(_mm256_shuffle_ps(lo, hi, 0x88));
+    slope = bitcast<VF>(_mm256_shuffle_ps(lo, hi, 0xDD));
+#elif defined(__SSE2__) && TD_RENDER_WIDTH == 4
+    const __m128 p01 = _mm_castpd_ps(_mm_loadh_pd(_mm_load_sd(base + idx[0]), base + idx[1]));
+    const __m128 p23 = _mm_castpd_ps(_mm_loadh_pd(_mm_load_sd(base + idx[2]), base + idx[3]));
+    value = bitcast<VF>(_mm_shuffle_ps(p01, p23, 0x88));
+    slope = bitcast<VF>(_mm_shuffle_ps(p01, p23, 0xDD));
+#else
+    (void) base;
+    for (int j = 0; j < W; ++j)
+    {
+        value[j] = table[idx[j]].value;
+        slope[j] = table[idx[j]].slope;
+    }
+#endif
+}
+
+inline VF tableSineStepped(const FastSine::Pair* table, VU ph, std::uint32_t p, std::uint32_t inc) noexcept
+{
+    const VF f = toFloat(ph & 0xFFFFFu) * 0x1p-20f;
+    VF value, slope;
+    fetchPairsStepped(table, p, inc, value, slope);
+    return value + slope * f;
+}
+
 inline VF tableSine(const FastSine::Pair* table, VU ph) noexcept
 {
     const VF f = toFloat(ph & 0xFFFFFu) * 0x1p-20f;
@@ -519,12 +564,21 @@ inline void sweepPlain(const FastSine::Pair* table, float* acc, int len, int len
         step[p] = splatU(increment[p] * static_cast<std::uint32_t>(W));
         amp[p] = splatF(amplitude[p]);
     }
+    std::uint32_t scalarPhase[P], scalarStep[P];
+    for (int p = 0; p < P; ++p)
+        scalarPhase[p] = phase[p], scalarStep[p] = increment[p];
     for (int t = 0; t < lenV; t += W)
     {
         VF s = loadA(acc + t);
         for (int p = 0; p < P; ++p)
         {
-            s = s + sine<Table>(table, ph[p]) * amp[p];
+            if constexpr (Table)
+            {
+                s = s + tableSineStepped(table, ph[p], scalarPhase[p], scalarStep[p]) * amp[p];
+                scalarPhase[p] += scalarStep[p] * static_cast<std::uint32_t>(W);
+            }
+            else
+                s = s + polynomialSine(ph[p]) * amp[p];
             ph[p] += step[p];
         }
         storeA(acc + t, s);
