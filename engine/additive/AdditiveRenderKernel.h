@@ -25,6 +25,13 @@ namespace TD_RENDER_NAMESPACE
 namespace
 {
 
+// The helpers below are a few instructions each and must sit inside the sample loops; the
+// compiler's size limits would otherwise call them out of line in the larger sweeps (which are
+// flattened for the same reason, so that their per-sample lambdas are inlined too).
+#ifndef TD_ALWAYS_INLINE
+#define TD_ALWAYS_INLINE inline __attribute__((always_inline))
+#endif
+
 constexpr int W = TD_RENDER_WIDTH;
 constexpr int chunk = 256; // samples per pass over the partials; the scratch stays in L1
 
@@ -33,15 +40,15 @@ typedef std::int32_t VI __attribute__((vector_size(W * 4)));
 typedef std::uint32_t VU __attribute__((vector_size(W * 4)));
 typedef float VFu __attribute__((vector_size(W * 4), aligned(4)));
 
-inline VF load(const float* p) noexcept { return *reinterpret_cast<const VFu*>(p); }
-inline void store(float* p, VF v) noexcept { *reinterpret_cast<VFu*>(p) = v; }
-inline VF loadA(const float* p) noexcept { return *reinterpret_cast<const VF*>(p); }
-inline void storeA(float* p, VF v) noexcept { *reinterpret_cast<VF*>(p) = v; }
-inline VU loadU(const std::uint32_t* p) noexcept { return *reinterpret_cast<const VU*>(p); }
-inline void storeU(std::uint32_t* p, VU v) noexcept { *reinterpret_cast<VU*>(p) = v; }
+TD_ALWAYS_INLINE VF load(const float* p) noexcept { return *reinterpret_cast<const VFu*>(p); }
+TD_ALWAYS_INLINE void store(float* p, VF v) noexcept { *reinterpret_cast<VFu*>(p) = v; }
+TD_ALWAYS_INLINE VF loadA(const float* p) noexcept { return *reinterpret_cast<const VF*>(p); }
+TD_ALWAYS_INLINE void storeA(float* p, VF v) noexcept { *reinterpret_cast<VF*>(p) = v; }
+TD_ALWAYS_INLINE VU loadU(const std::uint32_t* p) noexcept { return *reinterpret_cast<const VU*>(p); }
+TD_ALWAYS_INLINE void storeU(std::uint32_t* p, VU v) noexcept { *reinterpret_cast<VU*>(p) = v; }
 
 template <typename To, typename From>
-inline To bitcast(From v) noexcept
+TD_ALWAYS_INLINE To bitcast(From v) noexcept
 {
     static_assert(sizeof(To) == sizeof(From));
     To r;
@@ -49,13 +56,13 @@ inline To bitcast(From v) noexcept
     return r;
 }
 
-inline VU splatU(std::uint32_t x) noexcept
+TD_ALWAYS_INLINE VU splatU(std::uint32_t x) noexcept
 {
     VU v {};
     return v + x;
 }
 
-inline VF splatF(float x) noexcept
+TD_ALWAYS_INLINE VF splatF(float x) noexcept
 {
 #if defined(__AVX__) && TD_RENDER_WIDTH == 8
     return bitcast<VF>(_mm256_set1_ps(x));
@@ -69,7 +76,7 @@ inline VF splatF(float x) noexcept
 #endif
 }
 
-inline VU lanes() noexcept
+TD_ALWAYS_INLINE VU lanes() noexcept
 {
     VU v {};
     for (int j = 0; j < W; ++j)
@@ -77,9 +84,9 @@ inline VU lanes() noexcept
     return v;
 }
 
-inline VF toFloat(VU v) noexcept { return __builtin_convertvector(bitcast<VI>(v), VF); }
+TD_ALWAYS_INLINE VF toFloat(VU v) noexcept { return __builtin_convertvector(bitcast<VI>(v), VF); }
 
-inline VF polynomialSine(VU ph) noexcept
+TD_ALWAYS_INLINE VF polynomialSine(VU ph) noexcept
 {
     VF x = toFloat(ph & 0x3FFFFFFFu) * 0x1p-30f;
     const VI fold = (ph & 0x40000000u) != 0u;
@@ -90,12 +97,12 @@ inline VF polynomialSine(VU ph) noexcept
     return ((((-FastSine::c7) * x2 + FastSine::c5) * x2 - FastSine::c3) * x2 + FastSine::c1) * x;
 }
 
-inline void fetchPairs(const FastSine::Pair* table, VU k, VF& value, VF& slope) noexcept
+// Fetches the (value, slope) pairs of the given table indices, one lane each.
+TD_ALWAYS_INLINE void fetchPairsAt(const FastSine::Pair* table, const std::uint32_t (&idx)[W], VF& value,
+                                   VF& slope) noexcept
 {
     // Scalar 64-bit loads beat hardware gathers here. Each load fetches a (value, slope) pair;
     // pairs are placed so that one shuffle separates values from slopes in sample order.
-    alignas(32) std::uint32_t idx[W];
-    storeU(idx, k);
     const auto* base = reinterpret_cast<const double*>(table);
 #if defined(__AVX__) && TD_RENDER_WIDTH == 8
     static_assert(W == 8, "the loads below fetch eight pairs");
@@ -124,11 +131,26 @@ inline void fetchPairs(const FastSine::Pair* table, VU k, VF& value, VF& slope) 
 #endif
 }
 
+// The pairs for the lanes' phases. The phases go through memory two at a time and the indices
+// are split off with scalar shifts, which halves the loads and spares the vector units a shift.
+TD_ALWAYS_INLINE void fetchPairs(const FastSine::Pair* table, VU ph, VF& value, VF& slope) noexcept
+{
+    alignas(32) std::uint64_t twoPhases[W / 2];
+    __builtin_memcpy(twoPhases, &ph, sizeof ph);
+    std::uint32_t idx[W];
+    for (int j = 0; j < W / 2; ++j)
+    {
+        idx[2 * j] = static_cast<std::uint32_t>(twoPhases[j]) >> 20;
+        idx[2 * j + 1] = static_cast<std::uint32_t>(twoPhases[j] >> 52);
+    }
+    fetchPairsAt(table, idx, value, slope);
+}
+
 // The same fetch for lanes whose phases are p, p + inc, p + 2 inc, ... (a partial that holds its
 // increment): the indices come from scalar adds and shifts, which leaves the vector units free
 // and saves the trip of the phases through memory.
-inline void fetchPairsStepped(const FastSine::Pair* table, std::uint32_t p, std::uint32_t inc, VF& value,
-                              VF& slope) noexcept
+TD_ALWAYS_INLINE void fetchPairsStepped(const FastSine::Pair* table, std::uint32_t p, std::uint32_t inc, VF& value,
+                                        VF& slope) noexcept
 {
     std::uint32_t idx[W];
     for (int j = 0; j < W; ++j)
@@ -136,32 +158,10 @@ inline void fetchPairsStepped(const FastSine::Pair* table, std::uint32_t p, std:
         idx[j] = p >> 20;
         p += inc;
     }
-    const auto* base = reinterpret_cast<const double*>(table);
-#if defined(__AVX__) && TD_RENDER_WIDTH == 8
-    const __m128d p01 = _mm_loadh_pd(_mm_load_sd(base + idx[0]), base + idx[1]);
-    const __m128d p23 = _mm_loadh_pd(_mm_load_sd(base + idx[2]), base + idx[3]);
-    const __m128d p45 = _mm_loadh_pd(_mm_load_sd(base + idx[4]), base + idx[5]);
-    const __m128d p67 = _mm_loadh_pd(_mm_load_sd(base + idx[6]), base + idx[7]);
-    const __m256 lo = _mm256_castpd_ps(_mm256_insertf128_pd(_mm256_castpd128_pd256(p01), p45, 1));
-    const __m256 hi = _mm256_castpd_ps(_mm256_insertf128_pd(_mm256_castpd128_pd256(p23), p67, 1));
-    value = bitcast<VF>(_mm256_shuffle_ps(lo, hi, 0x88));
-    slope = bitcast<VF>(_mm256_shuffle_ps(lo, hi, 0xDD));
-#elif defined(__SSE2__) && TD_RENDER_WIDTH == 4
-    const __m128 p01 = _mm_castpd_ps(_mm_loadh_pd(_mm_load_sd(base + idx[0]), base + idx[1]));
-    const __m128 p23 = _mm_castpd_ps(_mm_loadh_pd(_mm_load_sd(base + idx[2]), base + idx[3]));
-    value = bitcast<VF>(_mm_shuffle_ps(p01, p23, 0x88));
-    slope = bitcast<VF>(_mm_shuffle_ps(p01, p23, 0xDD));
-#else
-    (void) base;
-    for (int j = 0; j < W; ++j)
-    {
-        value[j] = table[idx[j]].value;
-        slope[j] = table[idx[j]].slope;
-    }
-#endif
+    fetchPairsAt(table, idx, value, slope);
 }
 
-inline VF tableSineStepped(const FastSine::Pair* table, VU ph, std::uint32_t p, std::uint32_t inc) noexcept
+TD_ALWAYS_INLINE VF tableSineStepped(const FastSine::Pair* table, VU ph, std::uint32_t p, std::uint32_t inc) noexcept
 {
     const VF f = toFloat(ph & 0xFFFFFu) * 0x1p-20f;
     VF value, slope;
@@ -169,16 +169,16 @@ inline VF tableSineStepped(const FastSine::Pair* table, VU ph, std::uint32_t p, 
     return value + slope * f;
 }
 
-inline VF tableSine(const FastSine::Pair* table, VU ph) noexcept
+TD_ALWAYS_INLINE VF tableSine(const FastSine::Pair* table, VU ph) noexcept
 {
     const VF f = toFloat(ph & 0xFFFFFu) * 0x1p-20f;
     VF value, slope;
-    fetchPairs(table, ph >> 20, value, slope);
+    fetchPairs(table, ph, value, slope);
     return value + slope * f;
 }
 
 template <bool Table>
-inline VF sine(const FastSine::Pair* table, VU ph) noexcept
+TD_ALWAYS_INLINE VF sine(const FastSine::Pair* table, VU ph) noexcept
 {
     if constexpr (Table)
         return tableSine(table, ph);
@@ -200,7 +200,7 @@ inline std::uint32_t truncatedLow32(float x) noexcept
 }
 
 // Unsigned 32-bit to float, rounded once: both halves convert exactly and the sum rounds.
-inline VF unsignedToFloat(VU s) noexcept
+TD_ALWAYS_INLINE VF unsignedToFloat(VU s) noexcept
 {
     return toFloat(s >> 16) * 65536.0f + toFloat(s & 0xFFFFu);
 }
@@ -220,7 +220,7 @@ inline std::int32_t saturatedMotion(float m) noexcept
 #if defined(__SSE2__)
 // The processor's truncating conversion gives 0x80000000 for every input it cannot represent, so
 // lanes holding that value are the only ones that may need the scalar rule.
-inline VI truncatedOrMarker(VF x) noexcept
+TD_ALWAYS_INLINE VI truncatedOrMarker(VF x) noexcept
 {
 #if defined(__AVX__) && TD_RENDER_WIDTH == 8
     return bitcast<VI>(_mm256_cvttps_epi32(bitcast<__m256>(x)));
@@ -229,7 +229,7 @@ inline VI truncatedOrMarker(VF x) noexcept
 #endif
 }
 
-inline bool anyMarker(VI v) noexcept
+TD_ALWAYS_INLINE bool anyMarker(VI v) noexcept
 {
     const VI marked = v == static_cast<std::int32_t>(0x80000000u);
 #if defined(__AVX__) && TD_RENDER_WIDTH == 8
@@ -239,7 +239,7 @@ inline bool anyMarker(VI v) noexcept
 #endif
 }
 
-inline VI motionSteps(VF m) noexcept
+TD_ALWAYS_INLINE VI motionSteps(VF m) noexcept
 {
     VI r = truncatedOrMarker(m);
     if (anyMarker(r))
@@ -251,7 +251,7 @@ inline VI motionSteps(VF m) noexcept
 // Low 32 bits of the truncation of x. Above 2^31 the conversion takes x - 2^32, which is exact
 // below 3 * 2^31 (Sterbenz up to 2^32, and a multiple of x's own spacing beyond) and has the same
 // low 32 bits; everything else it cannot represent comes out as the marker and takes the scalar rule.
-inline VU scaledSteps(VF x) noexcept
+TD_ALWAYS_INLINE VU scaledSteps(VF x) noexcept
 {
     const VI big = x >= 2147483648.0f;
     const VF y = x - bitcast<VF>(big & bitcast<VI>(splatF(4294967296.0f)));
@@ -263,7 +263,7 @@ inline VU scaledSteps(VF x) noexcept
 }
 
 // Running sum across the lanes (lane j holds v0 + ... + vj), exact modulo 2^32.
-inline VU inclusiveSum(VU v) noexcept
+TD_ALWAYS_INLINE VU inclusiveSum(VU v) noexcept
 {
 #if defined(__AVX2__) && TD_RENDER_WIDTH == 8
     __m256i x = bitcast<__m256i>(v);
@@ -284,7 +284,7 @@ inline VU inclusiveSum(VU v) noexcept
 #endif
 }
 
-inline VU broadcastLast(VU v) noexcept
+TD_ALWAYS_INLINE VU broadcastLast(VU v) noexcept
 {
 #if defined(__AVX2__) && TD_RENDER_WIDTH == 8
     return bitcast<VU>(_mm256_permutevar8x32_epi32(bitcast<__m256i>(v), _mm256_set1_epi32(7)));
@@ -295,7 +295,7 @@ inline VU broadcastLast(VU v) noexcept
 #endif
 }
 #else
-inline VI motionSteps(VF m) noexcept
+TD_ALWAYS_INLINE VI motionSteps(VF m) noexcept
 {
     const VI high = m >= 2147483648.0f;
     const VI low = m <= -2147483648.0f;
@@ -307,7 +307,7 @@ inline VI motionSteps(VF m) noexcept
     return mi;
 }
 
-inline VU scaledSteps(VF x) noexcept
+TD_ALWAYS_INLINE VU scaledSteps(VF x) noexcept
 {
     const VI big = x >= 2147483648.0f;
     const VI ok = (x >= -2147483648.0f) & (x < 4294967296.0f);
@@ -320,14 +320,14 @@ inline VU scaledSteps(VF x) noexcept
     return r;
 }
 
-inline VU inclusiveSum(VU v) noexcept
+TD_ALWAYS_INLINE VU inclusiveSum(VU v) noexcept
 {
     for (int j = 1; j < W; ++j)
         v[j] += v[j - 1];
     return v;
 }
 
-inline VU broadcastLast(VU v) noexcept
+TD_ALWAYS_INLINE VU broadcastLast(VU v) noexcept
 {
     return splatU(v[W - 1]);
 }
@@ -427,7 +427,7 @@ inline void sweepMoving(const FastSine::Pair* table, float* acc, int len, int le
 // W moving partials side by side, one in each lane, one sample at a time: the phases advance by
 // a plain vector add, so no running sum across lanes is needed. The products are then turned
 // back to one vector of samples per partial and added in slot order, the same sums as elsewhere.
-inline void transposeSquare(VF (&v)[W]) noexcept
+TD_ALWAYS_INLINE void transposeSquare(VF (&v)[W]) noexcept
 {
 #if defined(__AVX__) && TD_RENDER_WIDTH == 8
     __m256 r[8], t[8];
@@ -465,20 +465,88 @@ inline void transposeSquare(VF (&v)[W]) noexcept
 #endif
 }
 
-template <bool Table, int Kind, bool Scale>
-inline void sweepAcross(const FastSine::Pair* table, float* acc, int len, int lenV, std::uint32_t* phase,
+// Largest magnitude in x[0..len), NaN if any entry is NaN.
+inline float largestMagnitude(const float* x, int len) noexcept
+{
+    float m = 0.0f;
+    for (int t = 0; t < len; ++t)
+    {
+        const float v = x[t] < 0.0f ? -x[t] : x[t];
+        m = v > m || v != v ? v : m; // a NaN, once taken, is never replaced
+    }
+    return m;
+}
+
+inline float magnitude(float x) noexcept { return x < 0.0f ? -x : x; }
+
+// The largest magnitudes of the motion inputs and of the frequency scale over one pass.
+struct PassBounds
+{
+    float a = 0.0f;
+    float b = 0.0f;
+    float scale = 0.0f;
+};
+
+// True when no step of these W partials in this pass can leave the range where one hardware
+// truncation is the whole rule: every motion product and scaled step below 2^31 in magnitude, and
+// every step before scaling in [0, 2^31) so that it converts as a signed integer. Rounding is
+// monotonic, so the bounds formed with the same float operations from the largest magnitudes
+// bound every value the lanes can form; NaN or infinity anywhere fails the test.
+template <int Kind, bool Scale>
+inline bool stepsProvablyInRange(const PassBounds& bounds, int len, const std::uint32_t* increment,
+                                 const std::int32_t* incrementStep, const float* perA, const float* perB) noexcept
+{
+    for (int j = 0; j < W; ++j)
+    {
+        float motion = 0.0f;
+        if constexpr (Kind >= 1)
+            motion = bounds.a * magnitude(perA[j]);
+        if constexpr (Kind == 2)
+            motion = motion + bounds.b * magnitude(perB[j]);
+        if (!(motion < 2147483648.0f))
+            return false;
+        if constexpr (Scale)
+        {
+            // The increments of a ramp lie between the first and the last of the pass.
+            const std::int64_t first = increment[j];
+            const std::int64_t last =
+                incrementStep != nullptr ? first + static_cast<std::int64_t>(len - 1) * incrementStep[j] : first;
+            const auto reach = static_cast<std::int64_t>(motion);
+            const std::int64_t low = (first < last ? first : last) - reach;
+            const std::int64_t high = (first < last ? last : first) + reach;
+            if (low < 0 || high >= 2147483648LL)
+                return false;
+            if (!(static_cast<float>(high) * bounds.scale < 2147483648.0f))
+                return false;
+        }
+    }
+    return true;
+}
+
+// Truncation of values known to lie strictly inside the signed 32-bit range.
+TD_ALWAYS_INLINE VI truncatedInRange(VF x) noexcept
+{
+#if defined(__SSE2__)
+    return truncatedOrMarker(x);
+#else
+    return __builtin_convertvector(x, VI);
+#endif
+}
+
+// Checked says whether any lane may step out of range in this pass (see stepsProvablyInRange);
+// without it the steps take one conversion each and no scalar rule.
+template <bool Table, int Kind, bool Scale, bool IncRamp, bool AmpRamp, bool Checked>
+__attribute__((flatten)) inline void sweepAcross(const FastSine::Pair* table, float* acc, int len, int lenV, std::uint32_t* phase,
                         std::uint32_t* increment, float* amplitude, const std::int32_t* incrementStep,
                         const float* amplitudeStep, const float* perA, const float* perB, const float* ma,
                         const float* mb, const float* fs) noexcept
 {
-    const bool incRamp = incrementStep != nullptr;
-    const bool ampRamp = amplitudeStep != nullptr;
-    const bool constantStep = !incRamp && Kind == 0;
+    constexpr bool constantStep = !IncRamp && Kind == 0;
     VU ph = loadU(phase);
     VU inc = loadU(increment);
-    const VU incAdvance = incRamp ? loadU(reinterpret_cast<const std::uint32_t*>(incrementStep)) : VU {};
+    const VU incAdvance = IncRamp ? loadU(reinterpret_cast<const std::uint32_t*>(incrementStep)) : VU {};
     VF amp = load(amplitude);
-    const VF ampAdvance = ampRamp ? load(amplitudeStep) : VF {};
+    const VF ampAdvance = AmpRamp ? load(amplitudeStep) : VF {};
     const VF coefA = Kind >= 1 ? load(perA) : VF {};
     const VF coefB = Kind == 2 ? load(perB) : VF {};
     const VF constantFloat = Scale && constantStep ? unsignedToFloat(inc) : VF {};
@@ -486,17 +554,25 @@ inline void sweepAcross(const FastSine::Pair* table, float* acc, int len, int le
     // The product of sample t and the step to the next, in every lane.
     auto sample = [&](int t) noexcept -> VF {
         VU step = inc;
-        if constexpr (Kind == 1)
-            step += bitcast<VU>(motionSteps(splatF(ma[t]) * coefA));
-        if constexpr (Kind == 2)
-            step += bitcast<VU>(motionSteps(splatF(ma[t]) * coefA + splatF(mb[t]) * coefB));
+        if constexpr (Kind >= 1)
+        {
+            VF m = splatF(ma[t]) * coefA;
+            if constexpr (Kind == 2)
+                m = m + splatF(mb[t]) * coefB;
+            step += bitcast<VU>(Checked ? motionSteps(m) : truncatedInRange(m));
+        }
         if constexpr (Scale)
-            step = scaledSteps((constantStep ? constantFloat : unsignedToFloat(step)) * splatF(fs[t]));
+        {
+            if constexpr (Checked)
+                step = scaledSteps((constantStep ? constantFloat : unsignedToFloat(step)) * splatF(fs[t]));
+            else
+                step = bitcast<VU>(truncatedInRange((constantStep ? constantFloat : toFloat(step)) * splatF(fs[t])));
+        }
         const VF y = sine<Table>(table, ph) * amp;
         ph += step;
-        if (incRamp)
+        if constexpr (IncRamp)
             inc += incAdvance;
-        if (ampRamp)
+        if constexpr (AmpRamp)
             amp += ampAdvance;
         return y;
     };
@@ -531,9 +607,10 @@ inline void sweepAcross(const FastSine::Pair* table, float* acc, int len, int le
     store(amplitude, amp);
 }
 
-template <bool Table, int Kind, bool Scale, bool AmpRamp>
-inline void movingPass(const AdditiveRenderJob& job, float* acc, int len, int lenV, const float* ma, const float* mb,
-                       const float* perA, const float* perB, const float* fs, float (*ampScratch)[chunk]) noexcept
+template <bool Table, int Kind, bool Scale, bool IncRamp, bool AmpRamp>
+inline void movingPass(const AdditiveRenderJob& job, const PassBounds& bounds, float* acc, int len, int lenV,
+                       const float* ma, const float* mb, const float* perA, const float* perB, const float* fs,
+                       float (*ampScratch)[chunk]) noexcept
 {
     const FastSine::Pair* table = job.tablePairs;
     const std::int32_t* incStep = job.incrementStep;
@@ -541,13 +618,23 @@ inline void movingPass(const AdditiveRenderJob& job, float* acc, int len, int le
     auto offset = [](auto* p, int i) noexcept { return p != nullptr ? p + i : p; };
     int i = 0;
     for (; i + W <= job.count; i += W)
-        sweepAcross<Table, Kind, Scale>(table, acc, len, lenV, job.phase + i, job.increment + i, job.amplitude + i,
-                                        offset(incStep, i), offset(ampStep, i), offset(perA, i), offset(perB, i), ma, mb,
-                                        fs);
+    {
+        constexpr bool neverChecked = Kind == 0 && !Scale;
+        if (neverChecked
+            || stepsProvablyInRange<Kind, Scale>(bounds, len, job.increment + i, offset(incStep, i), offset(perA, i),
+                                                 offset(perB, i)))
+            sweepAcross<Table, Kind, Scale, IncRamp, AmpRamp, false>(
+                table, acc, len, lenV, job.phase + i, job.increment + i, job.amplitude + i, offset(incStep, i),
+                offset(ampStep, i), offset(perA, i), offset(perB, i), ma, mb, fs);
+        else if constexpr (!neverChecked)
+            sweepAcross<Table, Kind, Scale, IncRamp, AmpRamp, true>(
+                table, acc, len, lenV, job.phase + i, job.increment + i, job.amplitude + i, offset(incStep, i),
+                offset(ampStep, i), offset(perA, i), offset(perB, i), ma, mb, fs);
+    }
     for (; i < job.count; ++i)
-        sweepMoving<Table, 1, Kind, Scale, AmpRamp>(table, acc, len, lenV, job.phase + i, job.increment + i, job.amplitude + i,
-                                           offset(incStep, i), offset(ampStep, i), offset(perA, i), offset(perB, i), ma,
-                                           mb, fs, ampScratch);
+        sweepMoving<Table, 1, Kind, Scale, AmpRamp>(table, acc, len, lenV, job.phase + i, job.increment + i,
+                                                    job.amplitude + i, offset(incStep, i), offset(ampStep, i),
+                                                    offset(perA, i), offset(perB, i), ma, mb, fs, ampScratch);
 }
 
 // Still partials, P at a time so that the running sums are loaded and stored once per P.
@@ -588,30 +675,36 @@ inline void sweepPlain(const FastSine::Pair* table, float* acc, int len, int len
 }
 
 template <bool Table, int Kind, bool Scale>
-inline void movingDispatch(const AdditiveRenderJob& job, bool ampRamp, float* acc, int len, int lenV, const float* ma,
-                           const float* mb, const float* perA, const float* perB, const float* fs,
+inline void movingDispatch(const AdditiveRenderJob& job, const PassBounds& bounds, float* acc, int len, int lenV,
+                           const float* ma, const float* mb, const float* perA, const float* perB, const float* fs,
                            float (*ampScratch)[chunk]) noexcept
 {
-    if (ampRamp)
-        movingPass<Table, Kind, Scale, true>(job, acc, len, lenV, ma, mb, perA, perB, fs, ampScratch);
+    const bool incRamp = job.incrementStep != nullptr;
+    const bool ampRamp = job.amplitudeStep != nullptr;
+    if (incRamp && ampRamp)
+        movingPass<Table, Kind, Scale, true, true>(job, bounds, acc, len, lenV, ma, mb, perA, perB, fs, ampScratch);
+    else if (incRamp)
+        movingPass<Table, Kind, Scale, true, false>(job, bounds, acc, len, lenV, ma, mb, perA, perB, fs, ampScratch);
+    else if (ampRamp)
+        movingPass<Table, Kind, Scale, false, true>(job, bounds, acc, len, lenV, ma, mb, perA, perB, fs, ampScratch);
     else
-        movingPass<Table, Kind, Scale, false>(job, acc, len, lenV, ma, mb, perA, perB, fs, ampScratch);
+        movingPass<Table, Kind, Scale, false, false>(job, bounds, acc, len, lenV, ma, mb, perA, perB, fs, ampScratch);
 }
 
 template <bool Table>
-inline void movingDispatch(const AdditiveRenderJob& job, int kind, bool scale, bool ampRamp, float* acc, int len,
-                           int lenV, const float* ma, const float* mb, const float* perA, const float* perB,
+inline void movingDispatch(const AdditiveRenderJob& job, int kind, bool scale, const PassBounds& bounds, float* acc,
+                           int len, int lenV, const float* ma, const float* mb, const float* perA, const float* perB,
                            const float* fs, float (*ampScratch)[chunk]) noexcept
 {
     // Kind 0 has no motion input, 1 one (ma, perA), 2 stretch (ma, perA) and conform (mb, perB).
     switch (kind * 2 + (scale ? 1 : 0))
     {
-        case 0: movingDispatch<Table, 0, false>(job, ampRamp, acc, len, lenV, ma, mb, perA, perB, fs, ampScratch); break;
-        case 1: movingDispatch<Table, 0, true>(job, ampRamp, acc, len, lenV, ma, mb, perA, perB, fs, ampScratch); break;
-        case 2: movingDispatch<Table, 1, false>(job, ampRamp, acc, len, lenV, ma, mb, perA, perB, fs, ampScratch); break;
-        case 3: movingDispatch<Table, 1, true>(job, ampRamp, acc, len, lenV, ma, mb, perA, perB, fs, ampScratch); break;
-        case 4: movingDispatch<Table, 2, false>(job, ampRamp, acc, len, lenV, ma, mb, perA, perB, fs, ampScratch); break;
-        default: movingDispatch<Table, 2, true>(job, ampRamp, acc, len, lenV, ma, mb, perA, perB, fs, ampScratch); break;
+        case 0: movingDispatch<Table, 0, false>(job, bounds, acc, len, lenV, ma, mb, perA, perB, fs, ampScratch); break;
+        case 1: movingDispatch<Table, 0, true>(job, bounds, acc, len, lenV, ma, mb, perA, perB, fs, ampScratch); break;
+        case 2: movingDispatch<Table, 1, false>(job, bounds, acc, len, lenV, ma, mb, perA, perB, fs, ampScratch); break;
+        case 3: movingDispatch<Table, 1, true>(job, bounds, acc, len, lenV, ma, mb, perA, perB, fs, ampScratch); break;
+        case 4: movingDispatch<Table, 2, false>(job, bounds, acc, len, lenV, ma, mb, perA, perB, fs, ampScratch); break;
+        default: movingDispatch<Table, 2, true>(job, bounds, acc, len, lenV, ma, mb, perA, perB, fs, ampScratch); break;
     }
 }
 
@@ -672,7 +765,12 @@ void render(const AdditiveRenderJob& job) noexcept
             const float* perA = smc != nullptr ? job.incrementPerStretch : job.incrementPerConform;
             const bool both = smc != nullptr && cmc != nullptr;
             const int kind = both ? 2 : (ma != nullptr ? 1 : 0);
-            movingDispatch<Table>(job, kind, fsc != nullptr, ampRamp, acc, len, lenV, ma, cmc, perA, job.incrementPerConform, fsc, ampScratch);
+            PassBounds bounds;
+            bounds.a = ma != nullptr ? largestMagnitude(ma, len) : 0.0f;
+            bounds.b = both ? largestMagnitude(cmc, len) : 0.0f;
+            bounds.scale = fsc != nullptr ? largestMagnitude(fsc, len) : 0.0f;
+            movingDispatch<Table>(job, kind, fsc != nullptr, bounds, acc, len, lenV, ma, cmc, perA,
+                                  job.incrementPerConform, fsc, ampScratch);
         }
 
         float* out = job.out + c0;
