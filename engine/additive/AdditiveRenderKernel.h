@@ -89,8 +89,15 @@ TD_ALWAYS_INLINE VF toFloat(VU v) noexcept { return __builtin_convertvector(bitc
 TD_ALWAYS_INLINE VF polynomialSine(VU ph) noexcept
 {
     VF x = toFloat(ph & 0x3FFFFFFFu) * 0x1p-30f;
+#if defined(__AVX__) && TD_RENDER_WIDTH == 8
+    // The blend picks by the sign bit, so the fold bit shifted there selects without a compare.
+    x = bitcast<VF>(_mm256_blendv_ps(bitcast<__m256>(x), bitcast<__m256>(1.0f - x), bitcast<__m256>(ph << 1)));
+#elif defined(__AVX__) && TD_RENDER_WIDTH == 4
+    x = bitcast<VF>(_mm_blendv_ps(bitcast<__m128>(x), bitcast<__m128>(1.0f - x), bitcast<__m128>(ph << 1)));
+#else
     const VI fold = (ph & 0x40000000u) != 0u;
     x = fold ? 1.0f - x : x;
+#endif
     // Negation is a flip of the sign bit, so xor with the phase's top bit is the same as x = -x.
     x = bitcast<VF>(bitcast<VI>(x) ^ bitcast<VI>(ph & 0x80000000u));
     const VF x2 = x * x;
