@@ -759,9 +759,12 @@ void render(const AdditiveRenderJob& job) noexcept
 
         if (still)
         {
+            // The table form keeps a scalar phase and increment per partial besides the vectors,
+            // so it runs fewer partials at once to stay within the registers.
+            constexpr int group = Table ? 3 : 4;
             int i = 0;
-            for (; i + 4 <= job.count; i += 4)
-                sweepPlain<Table, 4>(table, acc, len, lenV, job.phase + i, job.increment + i, job.amplitude + i);
+            for (; i + group <= job.count; i += group)
+                sweepPlain<Table, group>(table, acc, len, lenV, job.phase + i, job.increment + i, job.amplitude + i);
             for (; i < job.count; ++i)
                 sweepPlain<Table, 1>(table, acc, len, lenV, job.phase + i, job.increment + i, job.amplitude + i);
         }
