@@ -138,8 +138,10 @@ TD_ALWAYS_INLINE void fetchPairsAt(const FastSine::Pair* table, const std::uint3
 #endif
 }
 
-// The pairs for the lanes' phases. The phases go through memory two at a time and the indices
-// are split off with scalar shifts, which halves the loads and spares the vector units a shift.
+// The pairs for the lanes' phases. The phases are taken out of the vector two at a time and the
+// indices split off with scalar shifts, which spares the vector units a shift. (The compiler
+// extracts them from the register; forcing them through memory is slower here, because loads
+// narrower than the store before them wait for it to complete.)
 TD_ALWAYS_INLINE void fetchPairs(const FastSine::Pair* table, VU ph, VF& value, VF& slope) noexcept
 {
     alignas(32) std::uint64_t twoPhases[W / 2];
