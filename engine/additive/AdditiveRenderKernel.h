@@ -144,14 +144,20 @@ TD_ALWAYS_INLINE void fetchPairsAt(const FastSine::Pair* table, const std::uint3
 // narrower than the store before them wait for it to complete.)
 TD_ALWAYS_INLINE void fetchPairs(const FastSine::Pair* table, VU ph, VF& value, VF& slope) noexcept
 {
+    std::uint32_t idx[W];
+#if defined(__SSE2__)
+    // x86 is little-endian: the even lane is the low half of each 64-bit pair.
     alignas(32) std::uint64_t twoPhases[W / 2];
     __builtin_memcpy(twoPhases, &ph, sizeof ph);
-    std::uint32_t idx[W];
     for (int j = 0; j < W / 2; ++j)
     {
         idx[2 * j] = static_cast<std::uint32_t>(twoPhases[j]) >> 20;
         idx[2 * j + 1] = static_cast<std::uint32_t>(twoPhases[j] >> 52);
     }
+#else
+    for (int j = 0; j < W; ++j)
+        idx[j] = ph[j] >> 20;
+#endif
     fetchPairsAt(table, idx, value, slope);
 }
 
