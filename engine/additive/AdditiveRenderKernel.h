@@ -551,7 +551,7 @@ TD_ALWAYS_INLINE VI truncatedInRange(VF x) noexcept
 // Checked says whether any lane may step out of range in this pass (see stepsProvablyInRange);
 // without it the steps take one conversion each and no scalar rule.
 template <bool Table, int Kind, bool Scale, bool IncRamp, bool AmpRamp, bool Checked>
-__attribute__((flatten)) inline void sweepAcross(const FastSine::Pair* table, float* acc, int len, int lenV, std::uint32_t* phase,
+__attribute__((flatten)) inline void sweepAcross(const FastSine::Pair* table, float* acc, float* rows, int len, int lenV, std::uint32_t* phase,
                         std::uint32_t* increment, float* amplitude, const std::int32_t* incrementStep,
                         const float* amplitudeStep, const float* perA, const float* perB, const float* ma,
                         const float* mb, const float* fs) noexcept
@@ -592,13 +592,19 @@ __attribute__((flatten)) inline void sweepAcross(const FastSine::Pair* table, fl
         return y;
     };
 
-    const int lenW = len / W * W;
-    VF y[W];
-    for (int t = 0; t < lenW; t += W)
+    // The products go to memory one sample at a time and are turned and summed in a second
+    // loop: the sines of every sample are then independent of one another, and the shuffles
+    // no longer wait behind them.
+    for (int t = 0; t < len; ++t)
+        storeA(rows + t * W, sample(t));
+    for (int t = len; t < lenV; ++t)
+        storeA(rows + t * W, VF {});
+    for (int t = 0; t < lenV; t += W)
     {
+        VF y[W];
 #pragma GCC unroll 8
         for (int u = 0; u < W; ++u)
-            y[u] = sample(t + u);
+            y[u] = loadA(rows + (t + u) * W);
         transposeSquare(y);
         VF s = loadA(acc + t);
 #pragma GCC unroll 8
@@ -606,24 +612,13 @@ __attribute__((flatten)) inline void sweepAcross(const FastSine::Pair* table, fl
             s = s + y[p];
         storeA(acc + t, s);
     }
-    if (lenW < lenV)
-    {
-        // The last samples of the pass; the lanes past its end are never read.
-        for (int u = 0; u < W; ++u)
-            y[u] = lenW + u < len ? sample(lenW + u) : VF {};
-        transposeSquare(y);
-        VF s = loadA(acc + lenW);
-        for (int p = 0; p < W; ++p)
-            s = s + y[p];
-        storeA(acc + lenW, s);
-    }
     storeU(phase, ph);
     storeU(increment, inc);
     store(amplitude, amp);
 }
 
 template <bool Table, int Kind, bool Scale, bool IncRamp, bool AmpRamp>
-inline void movingPass(const AdditiveRenderJob& job, const PassBounds& bounds, float* acc, int len, int lenV,
+inline void movingPass(const AdditiveRenderJob& job, const PassBounds& bounds, float* acc, float* rows, int len, int lenV,
                        const float* ma, const float* mb, const float* perA, const float* perB, const float* fs,
                        float (*ampScratch)[chunk]) noexcept
 {
@@ -639,11 +634,11 @@ inline void movingPass(const AdditiveRenderJob& job, const PassBounds& bounds, f
             || stepsProvablyInRange<Kind, Scale>(bounds, len, job.increment + i, offset(incStep, i), offset(perA, i),
                                                  offset(perB, i)))
             sweepAcross<Table, Kind, Scale, IncRamp, AmpRamp, false>(
-                table, acc, len, lenV, job.phase + i, job.increment + i, job.amplitude + i, offset(incStep, i),
+                table, acc, rows, len, lenV, job.phase + i, job.increment + i, job.amplitude + i, offset(incStep, i),
                 offset(ampStep, i), offset(perA, i), offset(perB, i), ma, mb, fs);
         else if constexpr (!neverChecked)
             sweepAcross<Table, Kind, Scale, IncRamp, AmpRamp, true>(
-                table, acc, len, lenV, job.phase + i, job.increment + i, job.amplitude + i, offset(incStep, i),
+                table, acc, rows, len, lenV, job.phase + i, job.increment + i, job.amplitude + i, offset(incStep, i),
                 offset(ampStep, i), offset(perA, i), offset(perB, i), ma, mb, fs);
     }
     for (; i < job.count; ++i)
@@ -690,36 +685,36 @@ inline void sweepPlain(const FastSine::Pair* table, float* acc, int len, int len
 }
 
 template <bool Table, int Kind, bool Scale>
-inline void movingDispatch(const AdditiveRenderJob& job, const PassBounds& bounds, float* acc, int len, int lenV,
+inline void movingDispatch(const AdditiveRenderJob& job, const PassBounds& bounds, float* acc, float* rows, int len, int lenV,
                            const float* ma, const float* mb, const float* perA, const float* perB, const float* fs,
                            float (*ampScratch)[chunk]) noexcept
 {
     const bool incRamp = job.incrementStep != nullptr;
     const bool ampRamp = job.amplitudeStep != nullptr;
     if (incRamp && ampRamp)
-        movingPass<Table, Kind, Scale, true, true>(job, bounds, acc, len, lenV, ma, mb, perA, perB, fs, ampScratch);
+        movingPass<Table, Kind, Scale, true, true>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs, ampScratch);
     else if (incRamp)
-        movingPass<Table, Kind, Scale, true, false>(job, bounds, acc, len, lenV, ma, mb, perA, perB, fs, ampScratch);
+        movingPass<Table, Kind, Scale, true, false>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs, ampScratch);
     else if (ampRamp)
-        movingPass<Table, Kind, Scale, false, true>(job, bounds, acc, len, lenV, ma, mb, perA, perB, fs, ampScratch);
+        movingPass<Table, Kind, Scale, false, true>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs, ampScratch);
     else
-        movingPass<Table, Kind, Scale, false, false>(job, bounds, acc, len, lenV, ma, mb, perA, perB, fs, ampScratch);
+        movingPass<Table, Kind, Scale, false, false>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs, ampScratch);
 }
 
 template <bool Table>
 inline void movingDispatch(const AdditiveRenderJob& job, int kind, bool scale, const PassBounds& bounds, float* acc,
-                           int len, int lenV, const float* ma, const float* mb, const float* perA, const float* perB,
+                           float* rows, int len, int lenV, const float* ma, const float* mb, const float* perA, const float* perB,
                            const float* fs, float (*ampScratch)[chunk]) noexcept
 {
     // Kind 0 has no motion input, 1 one (ma, perA), 2 stretch (ma, perA) and conform (mb, perB).
     switch (kind * 2 + (scale ? 1 : 0))
     {
-        case 0: movingDispatch<Table, 0, false>(job, bounds, acc, len, lenV, ma, mb, perA, perB, fs, ampScratch); break;
-        case 1: movingDispatch<Table, 0, true>(job, bounds, acc, len, lenV, ma, mb, perA, perB, fs, ampScratch); break;
-        case 2: movingDispatch<Table, 1, false>(job, bounds, acc, len, lenV, ma, mb, perA, perB, fs, ampScratch); break;
-        case 3: movingDispatch<Table, 1, true>(job, bounds, acc, len, lenV, ma, mb, perA, perB, fs, ampScratch); break;
-        case 4: movingDispatch<Table, 2, false>(job, bounds, acc, len, lenV, ma, mb, perA, perB, fs, ampScratch); break;
-        default: movingDispatch<Table, 2, true>(job, bounds, acc, len, lenV, ma, mb, perA, perB, fs, ampScratch); break;
+        case 0: movingDispatch<Table, 0, false>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs, ampScratch); break;
+        case 1: movingDispatch<Table, 0, true>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs, ampScratch); break;
+        case 2: movingDispatch<Table, 1, false>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs, ampScratch); break;
+        case 3: movingDispatch<Table, 1, true>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs, ampScratch); break;
+        case 4: movingDispatch<Table, 2, false>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs, ampScratch); break;
+        default: movingDispatch<Table, 2, true>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs, ampScratch); break;
     }
 }
 
@@ -727,7 +722,8 @@ template <bool Table>
 void render(const AdditiveRenderJob& job) noexcept
 {
     alignas(64) float acc[chunk];
-    alignas(64) float ampScratch[4][chunk];
+    alignas(64) float ampScratch[1][chunk]; // the glide of a leftover moving partial
+    alignas(64) float rows[chunk * W];      // products of W moving partials, one row per sample
     alignas(64) float sm[chunk];
     alignas(64) float cm[chunk];
     alignas(64) float fs[chunk];
@@ -787,7 +783,7 @@ void render(const AdditiveRenderJob& job) noexcept
             bounds.a = ma != nullptr ? largestMagnitude(ma, len) : 0.0f;
             bounds.b = both ? largestMagnitude(cmc, len) : 0.0f;
             bounds.scale = fsc != nullptr ? largestMagnitude(fsc, len) : 0.0f;
-            movingDispatch<Table>(job, kind, fsc != nullptr, bounds, acc, len, lenV, ma, cmc, perA,
+            movingDispatch<Table>(job, kind, fsc != nullptr, bounds, acc, rows, len, lenV, ma, cmc, perA,
                                   job.incrementPerConform, fsc, ampScratch);
         }
 
