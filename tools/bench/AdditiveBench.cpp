@@ -302,6 +302,7 @@ int main(int argc, char** argv)
     std::printf("%-11s %-9s %-8s %-8s %16s %22s %10s %12s\n", "generator", "level", "path", "motion",
                 "real-time factor", "partial-samples / s", "x limit", "checksum");
     double bestLimitOverall = 0.0;
+    int printed = 0;
     // "voice": through 24 sawtooth voices, series rebuilds included; "render": the renderer alone.
     for (bool alone : { false, true })
         for (bool table : { true, false })
@@ -335,7 +336,15 @@ int main(int argc, char** argv)
                                 best.partialSamplesPerSecond, limit > 0.0 ? best.realTimeFactor / limit : 0.0,
                                 static_cast<double>(best.checksum));
                     std::fflush(stdout);
+                    ++printed;
                 }
+    if (printed == 0)
+    {
+        std::fprintf(stderr, "No case matches those names: the generators are table and polynomial, the levels "
+                             "baseline, fma and avx2, the paths voice and render, the motions still, stretch, "
+                             "conform, both (render only) and scale, and - matches any.\n");
+        return 1;
+    }
     if (limitRuns)
         std::printf("%-11s %-9s %-8s %-8s %16.4f   (fastest of all its runs; each row's ratio uses the limit timed beside it)\n",
                     "limit", "avx2", "-", "ramp", bestLimitOverall);
