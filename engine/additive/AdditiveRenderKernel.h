@@ -138,15 +138,16 @@ TD_ALWAYS_INLINE void fetchPairsAt(const FastSine::Pair* table, const std::uint3
 #endif
 }
 
-// The pairs for the lanes' phases. The phases are taken out of the vector two at a time and the
-// indices split off with scalar shifts, which spares the vector units a shift. (The compiler
-// extracts them from the register; forcing them through memory is slower here, because loads
-// narrower than the store before them wait for it to complete.)
+// The pairs for the lanes' phases. With AVX the phases are taken out of the vector two at a time
+// and the indices split off with scalar shifts, which spares the vector units a shift. The
+// compiler extracts them from the register; through memory (as SSE2 alone would have it, lacking
+// the 64-bit extract) loads narrower than the store before them wait for it to complete, which
+// made that level several times slower, so there each lane is shifted and read on its own.
 TD_ALWAYS_INLINE void fetchPairs(const FastSine::Pair* table, VU ph, VF& value, VF& slope) noexcept
 {
     std::uint32_t idx[W];
-#if defined(__SSE2__)
-    // x86 is little-endian: the even lane is the low half of each 64-bit pair.
+#if defined(__AVX__)
+    // The even lane is the low half of each 64-bit pair (x86 is little-endian).
     alignas(32) std::uint64_t twoPhases[W / 2];
     __builtin_memcpy(twoPhases, &ph, sizeof ph);
     for (int j = 0; j < W / 2; ++j)
