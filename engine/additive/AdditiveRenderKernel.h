@@ -25,6 +25,13 @@ namespace TD_RENDER_NAMESPACE
 namespace
 {
 
+// The helpers below are a few instructions each and must sit inside the sample loops; the
+// compiler's size limits would otherwise call them out of line in the larger sweeps (which are
+// flattened for the same reason, so that their per-sample lambdas are inlined too).
+#ifndef TD_ALWAYS_INLINE
+#define TD_ALWAYS_INLINE inline __attribute__((always_inline))
+#endif
+
 constexpr int W = TD_RENDER_WIDTH;
 constexpr int chunk = 256; // samples per pass over the partials; the scratch stays in L1
 
@@ -33,15 +40,15 @@ typedef std::int32_t VI __attribute__((vector_size(W * 4)));
 typedef std::uint32_t VU __attribute__((vector_size(W * 4)));
 typedef float VFu __attribute__((vector_size(W * 4), aligned(4)));
 
-inline VF load(const float* p) noexcept { return *reinterpret_cast<const VFu*>(p); }
-inline void store(float* p, VF v) noexcept { *reinterpret_cast<VFu*>(p) = v; }
-inline VF loadA(const float* p) noexcept { return *reinterpret_cast<const VF*>(p); }
-inline void storeA(float* p, VF v) noexcept { *reinterpret_cast<VF*>(p) = v; }
-inline VU loadU(const std::uint32_t* p) noexcept { return *reinterpret_cast<const VU*>(p); }
-inline void storeU(std::uint32_t* p, VU v) noexcept { *reinterpret_cast<VU*>(p) = v; }
+TD_ALWAYS_INLINE VF load(const float* p) noexcept { return *reinterpret_cast<const VFu*>(p); }
+TD_ALWAYS_INLINE void store(float* p, VF v) noexcept { *reinterpret_cast<VFu*>(p) = v; }
+TD_ALWAYS_INLINE VF loadA(const float* p) noexcept { return *reinterpret_cast<const VF*>(p); }
+TD_ALWAYS_INLINE void storeA(float* p, VF v) noexcept { *reinterpret_cast<VF*>(p) = v; }
+TD_ALWAYS_INLINE VU loadU(const std::uint32_t* p) noexcept { return *reinterpret_cast<const VU*>(p); }
+TD_ALWAYS_INLINE void storeU(std::uint32_t* p, VU v) noexcept { *reinterpret_cast<VU*>(p) = v; }
 
 template <typename To, typename From>
-inline To bitcast(From v) noexcept
+TD_ALWAYS_INLINE To bitcast(From v) noexcept
 {
     static_assert(sizeof(To) == sizeof(From));
     To r;
@@ -49,13 +56,13 @@ inline To bitcast(From v) noexcept
     return r;
 }
 
-inline VU splatU(std::uint32_t x) noexcept
+TD_ALWAYS_INLINE VU splatU(std::uint32_t x) noexcept
 {
     VU v {};
     return v + x;
 }
 
-inline VF splatF(float x) noexcept
+TD_ALWAYS_INLINE VF splatF(float x) noexcept
 {
 #if defined(__AVX__) && TD_RENDER_WIDTH == 8
     return bitcast<VF>(_mm256_set1_ps(x));
@@ -69,7 +76,7 @@ inline VF splatF(float x) noexcept
 #endif
 }
 
-inline VU lanes() noexcept
+TD_ALWAYS_INLINE VU lanes() noexcept
 {
     VU v {};
     for (int j = 0; j < W; ++j)
@@ -77,25 +84,32 @@ inline VU lanes() noexcept
     return v;
 }
 
-inline VF toFloat(VU v) noexcept { return __builtin_convertvector(bitcast<VI>(v), VF); }
+TD_ALWAYS_INLINE VF toFloat(VU v) noexcept { return __builtin_convertvector(bitcast<VI>(v), VF); }
 
-inline VF polynomialSine(VU ph) noexcept
+TD_ALWAYS_INLINE VF polynomialSine(VU ph) noexcept
 {
     VF x = toFloat(ph & 0x3FFFFFFFu) * 0x1p-30f;
+#if defined(__AVX__) && TD_RENDER_WIDTH == 8
+    // The blend picks by the sign bit, so the fold bit shifted there selects without a compare.
+    x = bitcast<VF>(_mm256_blendv_ps(bitcast<__m256>(x), bitcast<__m256>(1.0f - x), bitcast<__m256>(ph << 1)));
+#elif defined(__AVX__) && TD_RENDER_WIDTH == 4
+    x = bitcast<VF>(_mm_blendv_ps(bitcast<__m128>(x), bitcast<__m128>(1.0f - x), bitcast<__m128>(ph << 1)));
+#else
     const VI fold = (ph & 0x40000000u) != 0u;
     x = fold ? 1.0f - x : x;
+#endif
     // Negation is a flip of the sign bit, so xor with the phase's top bit is the same as x = -x.
     x = bitcast<VF>(bitcast<VI>(x) ^ bitcast<VI>(ph & 0x80000000u));
     const VF x2 = x * x;
     return ((((-FastSine::c7) * x2 + FastSine::c5) * x2 - FastSine::c3) * x2 + FastSine::c1) * x;
 }
 
-inline void fetchPairs(const FastSine::Pair* table, VU k, VF& value, VF& slope) noexcept
+// Fetches the (value, slope) pairs of the given table indices, one lane each.
+TD_ALWAYS_INLINE void fetchPairsAt(const FastSine::Pair* table, const std::uint32_t (&idx)[W], VF& value,
+                                   VF& slope) noexcept
 {
     // Scalar 64-bit loads beat hardware gathers here. Each load fetches a (value, slope) pair;
     // pairs are placed so that one shuffle separates values from slopes in sample order.
-    alignas(32) std::uint32_t idx[W];
-    storeU(idx, k);
     const auto* base = reinterpret_cast<const double*>(table);
 #if defined(__AVX__) && TD_RENDER_WIDTH == 8
     static_assert(W == 8, "the loads below fetch eight pairs");
@@ -124,16 +138,63 @@ inline void fetchPairs(const FastSine::Pair* table, VU k, VF& value, VF& slope) 
 #endif
 }
 
-inline VF tableSine(const FastSine::Pair* table, VU ph) noexcept
+// The pairs for the lanes' phases. With AVX the phases are taken out of the vector two at a time
+// and the indices split off with scalar shifts, which spares the vector units a shift. The
+// compiler extracts them from the register; through memory (as SSE2 alone would have it, lacking
+// the 64-bit extract) loads narrower than the store before them wait for it to complete, which
+// made that level several times slower, so there each lane is shifted and read on its own.
+TD_ALWAYS_INLINE void fetchPairs(const FastSine::Pair* table, VU ph, VF& value, VF& slope) noexcept
+{
+    std::uint32_t idx[W];
+#if defined(__AVX__)
+    // The even lane is the low half of each 64-bit pair (x86 is little-endian).
+    alignas(32) std::uint64_t twoPhases[W / 2];
+    __builtin_memcpy(twoPhases, &ph, sizeof ph);
+    for (int j = 0; j < W / 2; ++j)
+    {
+        idx[2 * j] = static_cast<std::uint32_t>(twoPhases[j]) >> 20;
+        idx[2 * j + 1] = static_cast<std::uint32_t>(twoPhases[j] >> 52);
+    }
+#else
+    for (int j = 0; j < W; ++j)
+        idx[j] = ph[j] >> 20;
+#endif
+    fetchPairsAt(table, idx, value, slope);
+}
+
+// The same fetch for lanes whose phases are p, p + inc, p + 2 inc, ... (a partial that holds its
+// increment): the indices come from scalar adds and shifts, which leaves the vector units free
+// and saves the trip of the phases through memory.
+TD_ALWAYS_INLINE void fetchPairsStepped(const FastSine::Pair* table, std::uint32_t p, std::uint32_t inc, VF& value,
+                                        VF& slope) noexcept
+{
+    std::uint32_t idx[W];
+    for (int j = 0; j < W; ++j)
+    {
+        idx[j] = p >> 20;
+        p += inc;
+    }
+    fetchPairsAt(table, idx, value, slope);
+}
+
+TD_ALWAYS_INLINE VF tableSineStepped(const FastSine::Pair* table, VU ph, std::uint32_t p, std::uint32_t inc) noexcept
 {
     const VF f = toFloat(ph & 0xFFFFFu) * 0x1p-20f;
     VF value, slope;
-    fetchPairs(table, ph >> 20, value, slope);
+    fetchPairsStepped(table, p, inc, value, slope);
+    return value + slope * f;
+}
+
+TD_ALWAYS_INLINE VF tableSine(const FastSine::Pair* table, VU ph) noexcept
+{
+    const VF f = toFloat(ph & 0xFFFFFu) * 0x1p-20f;
+    VF value, slope;
+    fetchPairs(table, ph, value, slope);
     return value + slope * f;
 }
 
 template <bool Table>
-inline VF sine(const FastSine::Pair* table, VU ph) noexcept
+TD_ALWAYS_INLINE VF sine(const FastSine::Pair* table, VU ph) noexcept
 {
     if constexpr (Table)
         return tableSine(table, ph);
@@ -155,7 +216,7 @@ inline std::uint32_t truncatedLow32(float x) noexcept
 }
 
 // Unsigned 32-bit to float, rounded once: both halves convert exactly and the sum rounds.
-inline VF unsignedToFloat(VU s) noexcept
+TD_ALWAYS_INLINE VF unsignedToFloat(VU s) noexcept
 {
     return toFloat(s >> 16) * 65536.0f + toFloat(s & 0xFFFFu);
 }
@@ -175,7 +236,7 @@ inline std::int32_t saturatedMotion(float m) noexcept
 #if defined(__SSE2__)
 // The processor's truncating conversion gives 0x80000000 for every input it cannot represent, so
 // lanes holding that value are the only ones that may need the scalar rule.
-inline VI truncatedOrMarker(VF x) noexcept
+TD_ALWAYS_INLINE VI truncatedOrMarker(VF x) noexcept
 {
 #if defined(__AVX__) && TD_RENDER_WIDTH == 8
     return bitcast<VI>(_mm256_cvttps_epi32(bitcast<__m256>(x)));
@@ -184,7 +245,7 @@ inline VI truncatedOrMarker(VF x) noexcept
 #endif
 }
 
-inline bool anyMarker(VI v) noexcept
+TD_ALWAYS_INLINE bool anyMarker(VI v) noexcept
 {
     const VI marked = v == static_cast<std::int32_t>(0x80000000u);
 #if defined(__AVX__) && TD_RENDER_WIDTH == 8
@@ -194,7 +255,7 @@ inline bool anyMarker(VI v) noexcept
 #endif
 }
 
-inline VI motionSteps(VF m) noexcept
+TD_ALWAYS_INLINE VI motionSteps(VF m) noexcept
 {
     VI r = truncatedOrMarker(m);
     if (anyMarker(r))
@@ -206,7 +267,7 @@ inline VI motionSteps(VF m) noexcept
 // Low 32 bits of the truncation of x. Above 2^31 the conversion takes x - 2^32, which is exact
 // below 3 * 2^31 (Sterbenz up to 2^32, and a multiple of x's own spacing beyond) and has the same
 // low 32 bits; everything else it cannot represent comes out as the marker and takes the scalar rule.
-inline VU scaledSteps(VF x) noexcept
+TD_ALWAYS_INLINE VU scaledSteps(VF x) noexcept
 {
     const VI big = x >= 2147483648.0f;
     const VF y = x - bitcast<VF>(big & bitcast<VI>(splatF(4294967296.0f)));
@@ -218,7 +279,7 @@ inline VU scaledSteps(VF x) noexcept
 }
 
 // Running sum across the lanes (lane j holds v0 + ... + vj), exact modulo 2^32.
-inline VU inclusiveSum(VU v) noexcept
+TD_ALWAYS_INLINE VU inclusiveSum(VU v) noexcept
 {
 #if defined(__AVX2__) && TD_RENDER_WIDTH == 8
     __m256i x = bitcast<__m256i>(v);
@@ -239,7 +300,7 @@ inline VU inclusiveSum(VU v) noexcept
 #endif
 }
 
-inline VU broadcastLast(VU v) noexcept
+TD_ALWAYS_INLINE VU broadcastLast(VU v) noexcept
 {
 #if defined(__AVX2__) && TD_RENDER_WIDTH == 8
     return bitcast<VU>(_mm256_permutevar8x32_epi32(bitcast<__m256i>(v), _mm256_set1_epi32(7)));
@@ -250,7 +311,7 @@ inline VU broadcastLast(VU v) noexcept
 #endif
 }
 #else
-inline VI motionSteps(VF m) noexcept
+TD_ALWAYS_INLINE VI motionSteps(VF m) noexcept
 {
     const VI high = m >= 2147483648.0f;
     const VI low = m <= -2147483648.0f;
@@ -262,7 +323,7 @@ inline VI motionSteps(VF m) noexcept
     return mi;
 }
 
-inline VU scaledSteps(VF x) noexcept
+TD_ALWAYS_INLINE VU scaledSteps(VF x) noexcept
 {
     const VI big = x >= 2147483648.0f;
     const VI ok = (x >= -2147483648.0f) & (x < 4294967296.0f);
@@ -275,14 +336,14 @@ inline VU scaledSteps(VF x) noexcept
     return r;
 }
 
-inline VU inclusiveSum(VU v) noexcept
+TD_ALWAYS_INLINE VU inclusiveSum(VU v) noexcept
 {
     for (int j = 1; j < W; ++j)
         v[j] += v[j - 1];
     return v;
 }
 
-inline VU broadcastLast(VU v) noexcept
+TD_ALWAYS_INLINE VU broadcastLast(VU v) noexcept
 {
     return splatU(v[W - 1]);
 }
@@ -382,7 +443,7 @@ inline void sweepMoving(const FastSine::Pair* table, float* acc, int len, int le
 // W moving partials side by side, one in each lane, one sample at a time: the phases advance by
 // a plain vector add, so no running sum across lanes is needed. The products are then turned
 // back to one vector of samples per partial and added in slot order, the same sums as elsewhere.
-inline void transposeSquare(VF (&v)[W]) noexcept
+TD_ALWAYS_INLINE void transposeSquare(VF (&v)[W]) noexcept
 {
 #if defined(__AVX__) && TD_RENDER_WIDTH == 8
     __m256 r[8], t[8];
@@ -420,20 +481,88 @@ inline void transposeSquare(VF (&v)[W]) noexcept
 #endif
 }
 
-template <bool Table, int Kind, bool Scale>
-inline void sweepAcross(const FastSine::Pair* table, float* acc, int len, int lenV, std::uint32_t* phase,
+// Largest magnitude in x[0..len), NaN if any entry is NaN.
+inline float largestMagnitude(const float* x, int len) noexcept
+{
+    float m = 0.0f;
+    for (int t = 0; t < len; ++t)
+    {
+        const float v = x[t] < 0.0f ? -x[t] : x[t];
+        m = v > m || v != v ? v : m; // a NaN, once taken, is never replaced
+    }
+    return m;
+}
+
+inline float magnitude(float x) noexcept { return x < 0.0f ? -x : x; }
+
+// The largest magnitudes of the motion inputs and of the frequency scale over one pass.
+struct PassBounds
+{
+    float a = 0.0f;
+    float b = 0.0f;
+    float scale = 0.0f;
+};
+
+// True when no step of these W partials in this pass can leave the range where one hardware
+// truncation is the whole rule: every motion product and scaled step below 2^31 in magnitude, and
+// every step before scaling in [0, 2^31) so that it converts as a signed integer. Rounding is
+// monotonic, so the bounds formed with the same float operations from the largest magnitudes
+// bound every value the lanes can form; NaN or infinity anywhere fails the test.
+template <int Kind, bool Scale>
+inline bool stepsProvablyInRange(const PassBounds& bounds, int len, const std::uint32_t* increment,
+                                 const std::int32_t* incrementStep, const float* perA, const float* perB) noexcept
+{
+    for (int j = 0; j < W; ++j)
+    {
+        float motion = 0.0f;
+        if constexpr (Kind >= 1)
+            motion = bounds.a * magnitude(perA[j]);
+        if constexpr (Kind == 2)
+            motion = motion + bounds.b * magnitude(perB[j]);
+        if (!(motion < 2147483648.0f))
+            return false;
+        if constexpr (Scale)
+        {
+            // The increments of a ramp lie between the first and the last of the pass.
+            const std::int64_t first = increment[j];
+            const std::int64_t last =
+                incrementStep != nullptr ? first + static_cast<std::int64_t>(len - 1) * incrementStep[j] : first;
+            const auto reach = static_cast<std::int64_t>(motion);
+            const std::int64_t low = (first < last ? first : last) - reach;
+            const std::int64_t high = (first < last ? last : first) + reach;
+            if (low < 0 || high >= 2147483648LL)
+                return false;
+            if (!(static_cast<float>(high) * bounds.scale < 2147483648.0f))
+                return false;
+        }
+    }
+    return true;
+}
+
+// Truncation of values known to lie strictly inside the signed 32-bit range.
+TD_ALWAYS_INLINE VI truncatedInRange(VF x) noexcept
+{
+#if defined(__SSE2__)
+    return truncatedOrMarker(x);
+#else
+    return __builtin_convertvector(x, VI);
+#endif
+}
+
+// Checked says whether any lane may step out of range in this pass (see stepsProvablyInRange);
+// without it the steps take one conversion each and no scalar rule.
+template <bool Table, int Kind, bool Scale, bool IncRamp, bool AmpRamp, bool Checked>
+__attribute__((flatten)) inline void sweepAcross(const FastSine::Pair* table, float* acc, float* rows, int len, int lenV, std::uint32_t* phase,
                         std::uint32_t* increment, float* amplitude, const std::int32_t* incrementStep,
                         const float* amplitudeStep, const float* perA, const float* perB, const float* ma,
                         const float* mb, const float* fs) noexcept
 {
-    const bool incRamp = incrementStep != nullptr;
-    const bool ampRamp = amplitudeStep != nullptr;
-    const bool constantStep = !incRamp && Kind == 0;
+    constexpr bool constantStep = !IncRamp && Kind == 0;
     VU ph = loadU(phase);
     VU inc = loadU(increment);
-    const VU incAdvance = incRamp ? loadU(reinterpret_cast<const std::uint32_t*>(incrementStep)) : VU {};
+    const VU incAdvance = IncRamp ? loadU(reinterpret_cast<const std::uint32_t*>(incrementStep)) : VU {};
     VF amp = load(amplitude);
-    const VF ampAdvance = ampRamp ? load(amplitudeStep) : VF {};
+    const VF ampAdvance = AmpRamp ? load(amplitudeStep) : VF {};
     const VF coefA = Kind >= 1 ? load(perA) : VF {};
     const VF coefB = Kind == 2 ? load(perB) : VF {};
     const VF constantFloat = Scale && constantStep ? unsignedToFloat(inc) : VF {};
@@ -441,28 +570,42 @@ inline void sweepAcross(const FastSine::Pair* table, float* acc, int len, int le
     // The product of sample t and the step to the next, in every lane.
     auto sample = [&](int t) noexcept -> VF {
         VU step = inc;
-        if constexpr (Kind == 1)
-            step += bitcast<VU>(motionSteps(splatF(ma[t]) * coefA));
-        if constexpr (Kind == 2)
-            step += bitcast<VU>(motionSteps(splatF(ma[t]) * coefA + splatF(mb[t]) * coefB));
+        if constexpr (Kind >= 1)
+        {
+            VF m = splatF(ma[t]) * coefA;
+            if constexpr (Kind == 2)
+                m = m + splatF(mb[t]) * coefB;
+            step += bitcast<VU>(Checked ? motionSteps(m) : truncatedInRange(m));
+        }
         if constexpr (Scale)
-            step = scaledSteps((constantStep ? constantFloat : unsignedToFloat(step)) * splatF(fs[t]));
+        {
+            if constexpr (Checked)
+                step = scaledSteps((constantStep ? constantFloat : unsignedToFloat(step)) * splatF(fs[t]));
+            else
+                step = bitcast<VU>(truncatedInRange((constantStep ? constantFloat : toFloat(step)) * splatF(fs[t])));
+        }
         const VF y = sine<Table>(table, ph) * amp;
         ph += step;
-        if (incRamp)
+        if constexpr (IncRamp)
             inc += incAdvance;
-        if (ampRamp)
+        if constexpr (AmpRamp)
             amp += ampAdvance;
         return y;
     };
 
-    const int lenW = len / W * W;
-    VF y[W];
-    for (int t = 0; t < lenW; t += W)
+    // The products go to memory one sample at a time and are turned and summed in a second
+    // loop: the sines of every sample are then independent of one another, and the shuffles
+    // no longer wait behind them.
+    for (int t = 0; t < len; ++t)
+        storeA(rows + t * W, sample(t));
+    for (int t = len; t < lenV; ++t)
+        storeA(rows + t * W, VF {});
+    for (int t = 0; t < lenV; t += W)
     {
+        VF y[W];
 #pragma GCC unroll 8
         for (int u = 0; u < W; ++u)
-            y[u] = sample(t + u);
+            y[u] = loadA(rows + (t + u) * W);
         transposeSquare(y);
         VF s = loadA(acc + t);
 #pragma GCC unroll 8
@@ -470,25 +613,15 @@ inline void sweepAcross(const FastSine::Pair* table, float* acc, int len, int le
             s = s + y[p];
         storeA(acc + t, s);
     }
-    if (lenW < lenV)
-    {
-        // The last samples of the pass; the lanes past its end are never read.
-        for (int u = 0; u < W; ++u)
-            y[u] = lenW + u < len ? sample(lenW + u) : VF {};
-        transposeSquare(y);
-        VF s = loadA(acc + lenW);
-        for (int p = 0; p < W; ++p)
-            s = s + y[p];
-        storeA(acc + lenW, s);
-    }
     storeU(phase, ph);
     storeU(increment, inc);
     store(amplitude, amp);
 }
 
-template <bool Table, int Kind, bool Scale, bool AmpRamp>
-inline void movingPass(const AdditiveRenderJob& job, float* acc, int len, int lenV, const float* ma, const float* mb,
-                       const float* perA, const float* perB, const float* fs, float (*ampScratch)[chunk]) noexcept
+template <bool Table, int Kind, bool Scale, bool IncRamp, bool AmpRamp>
+inline void movingPass(const AdditiveRenderJob& job, const PassBounds& bounds, float* acc, float* rows, int len, int lenV,
+                       const float* ma, const float* mb, const float* perA, const float* perB, const float* fs,
+                       float (*ampScratch)[chunk]) noexcept
 {
     const FastSine::Pair* table = job.tablePairs;
     const std::int32_t* incStep = job.incrementStep;
@@ -496,13 +629,23 @@ inline void movingPass(const AdditiveRenderJob& job, float* acc, int len, int le
     auto offset = [](auto* p, int i) noexcept { return p != nullptr ? p + i : p; };
     int i = 0;
     for (; i + W <= job.count; i += W)
-        sweepAcross<Table, Kind, Scale>(table, acc, len, lenV, job.phase + i, job.increment + i, job.amplitude + i,
-                                        offset(incStep, i), offset(ampStep, i), offset(perA, i), offset(perB, i), ma, mb,
-                                        fs);
+    {
+        constexpr bool neverChecked = Kind == 0 && !Scale;
+        if (neverChecked
+            || stepsProvablyInRange<Kind, Scale>(bounds, len, job.increment + i, offset(incStep, i), offset(perA, i),
+                                                 offset(perB, i)))
+            sweepAcross<Table, Kind, Scale, IncRamp, AmpRamp, false>(
+                table, acc, rows, len, lenV, job.phase + i, job.increment + i, job.amplitude + i, offset(incStep, i),
+                offset(ampStep, i), offset(perA, i), offset(perB, i), ma, mb, fs);
+        else if constexpr (!neverChecked)
+            sweepAcross<Table, Kind, Scale, IncRamp, AmpRamp, true>(
+                table, acc, rows, len, lenV, job.phase + i, job.increment + i, job.amplitude + i, offset(incStep, i),
+                offset(ampStep, i), offset(perA, i), offset(perB, i), ma, mb, fs);
+    }
     for (; i < job.count; ++i)
-        sweepMoving<Table, 1, Kind, Scale, AmpRamp>(table, acc, len, lenV, job.phase + i, job.increment + i, job.amplitude + i,
-                                           offset(incStep, i), offset(ampStep, i), offset(perA, i), offset(perB, i), ma,
-                                           mb, fs, ampScratch);
+        sweepMoving<Table, 1, Kind, Scale, AmpRamp>(table, acc, len, lenV, job.phase + i, job.increment + i,
+                                                    job.amplitude + i, offset(incStep, i), offset(ampStep, i),
+                                                    offset(perA, i), offset(perB, i), ma, mb, fs, ampScratch);
 }
 
 // Still partials, P at a time so that the running sums are loaded and stored once per P.
@@ -519,12 +662,21 @@ inline void sweepPlain(const FastSine::Pair* table, float* acc, int len, int len
         step[p] = splatU(increment[p] * static_cast<std::uint32_t>(W));
         amp[p] = splatF(amplitude[p]);
     }
+    std::uint32_t scalarPhase[P], scalarStep[P];
+    for (int p = 0; p < P; ++p)
+        scalarPhase[p] = phase[p], scalarStep[p] = increment[p];
     for (int t = 0; t < lenV; t += W)
     {
         VF s = loadA(acc + t);
         for (int p = 0; p < P; ++p)
         {
-            s = s + sine<Table>(table, ph[p]) * amp[p];
+            if constexpr (Table)
+            {
+                s = s + tableSineStepped(table, ph[p], scalarPhase[p], scalarStep[p]) * amp[p];
+                scalarPhase[p] += scalarStep[p] * static_cast<std::uint32_t>(W);
+            }
+            else
+                s = s + polynomialSine(ph[p]) * amp[p];
             ph[p] += step[p];
         }
         storeA(acc + t, s);
@@ -534,30 +686,36 @@ inline void sweepPlain(const FastSine::Pair* table, float* acc, int len, int len
 }
 
 template <bool Table, int Kind, bool Scale>
-inline void movingDispatch(const AdditiveRenderJob& job, bool ampRamp, float* acc, int len, int lenV, const float* ma,
-                           const float* mb, const float* perA, const float* perB, const float* fs,
+inline void movingDispatch(const AdditiveRenderJob& job, const PassBounds& bounds, float* acc, float* rows, int len, int lenV,
+                           const float* ma, const float* mb, const float* perA, const float* perB, const float* fs,
                            float (*ampScratch)[chunk]) noexcept
 {
-    if (ampRamp)
-        movingPass<Table, Kind, Scale, true>(job, acc, len, lenV, ma, mb, perA, perB, fs, ampScratch);
+    const bool incRamp = job.incrementStep != nullptr;
+    const bool ampRamp = job.amplitudeStep != nullptr;
+    if (incRamp && ampRamp)
+        movingPass<Table, Kind, Scale, true, true>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs, ampScratch);
+    else if (incRamp)
+        movingPass<Table, Kind, Scale, true, false>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs, ampScratch);
+    else if (ampRamp)
+        movingPass<Table, Kind, Scale, false, true>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs, ampScratch);
     else
-        movingPass<Table, Kind, Scale, false>(job, acc, len, lenV, ma, mb, perA, perB, fs, ampScratch);
+        movingPass<Table, Kind, Scale, false, false>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs, ampScratch);
 }
 
 template <bool Table>
-inline void movingDispatch(const AdditiveRenderJob& job, int kind, bool scale, bool ampRamp, float* acc, int len,
-                           int lenV, const float* ma, const float* mb, const float* perA, const float* perB,
+inline void movingDispatch(const AdditiveRenderJob& job, int kind, bool scale, const PassBounds& bounds, float* acc,
+                           float* rows, int len, int lenV, const float* ma, const float* mb, const float* perA, const float* perB,
                            const float* fs, float (*ampScratch)[chunk]) noexcept
 {
     // Kind 0 has no motion input, 1 one (ma, perA), 2 stretch (ma, perA) and conform (mb, perB).
     switch (kind * 2 + (scale ? 1 : 0))
     {
-        case 0: movingDispatch<Table, 0, false>(job, ampRamp, acc, len, lenV, ma, mb, perA, perB, fs, ampScratch); break;
-        case 1: movingDispatch<Table, 0, true>(job, ampRamp, acc, len, lenV, ma, mb, perA, perB, fs, ampScratch); break;
-        case 2: movingDispatch<Table, 1, false>(job, ampRamp, acc, len, lenV, ma, mb, perA, perB, fs, ampScratch); break;
-        case 3: movingDispatch<Table, 1, true>(job, ampRamp, acc, len, lenV, ma, mb, perA, perB, fs, ampScratch); break;
-        case 4: movingDispatch<Table, 2, false>(job, ampRamp, acc, len, lenV, ma, mb, perA, perB, fs, ampScratch); break;
-        default: movingDispatch<Table, 2, true>(job, ampRamp, acc, len, lenV, ma, mb, perA, perB, fs, ampScratch); break;
+        case 0: movingDispatch<Table, 0, false>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs, ampScratch); break;
+        case 1: movingDispatch<Table, 0, true>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs, ampScratch); break;
+        case 2: movingDispatch<Table, 1, false>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs, ampScratch); break;
+        case 3: movingDispatch<Table, 1, true>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs, ampScratch); break;
+        case 4: movingDispatch<Table, 2, false>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs, ampScratch); break;
+        default: movingDispatch<Table, 2, true>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs, ampScratch); break;
     }
 }
 
@@ -565,7 +723,8 @@ template <bool Table>
 void render(const AdditiveRenderJob& job) noexcept
 {
     alignas(64) float acc[chunk];
-    alignas(64) float ampScratch[4][chunk];
+    alignas(64) float ampScratch[1][chunk]; // the glide of a leftover moving partial
+    alignas(64) float rows[chunk * W];      // products of W moving partials, one row per sample
     alignas(64) float sm[chunk];
     alignas(64) float cm[chunk];
     alignas(64) float fs[chunk];
@@ -605,9 +764,12 @@ void render(const AdditiveRenderJob& job) noexcept
 
         if (still)
         {
+            // The table form keeps a scalar phase and increment per partial besides the vectors,
+            // so it runs fewer partials at once to stay within the registers.
+            constexpr int group = Table ? 3 : 4;
             int i = 0;
-            for (; i + 4 <= job.count; i += 4)
-                sweepPlain<Table, 4>(table, acc, len, lenV, job.phase + i, job.increment + i, job.amplitude + i);
+            for (; i + group <= job.count; i += group)
+                sweepPlain<Table, group>(table, acc, len, lenV, job.phase + i, job.increment + i, job.amplitude + i);
             for (; i < job.count; ++i)
                 sweepPlain<Table, 1>(table, acc, len, lenV, job.phase + i, job.increment + i, job.amplitude + i);
         }
@@ -618,7 +780,12 @@ void render(const AdditiveRenderJob& job) noexcept
             const float* perA = smc != nullptr ? job.incrementPerStretch : job.incrementPerConform;
             const bool both = smc != nullptr && cmc != nullptr;
             const int kind = both ? 2 : (ma != nullptr ? 1 : 0);
-            movingDispatch<Table>(job, kind, fsc != nullptr, ampRamp, acc, len, lenV, ma, cmc, perA, job.incrementPerConform, fsc, ampScratch);
+            PassBounds bounds;
+            bounds.a = ma != nullptr ? largestMagnitude(ma, len) : 0.0f;
+            bounds.b = both ? largestMagnitude(cmc, len) : 0.0f;
+            bounds.scale = fsc != nullptr ? largestMagnitude(fsc, len) : 0.0f;
+            movingDispatch<Table>(job, kind, fsc != nullptr, bounds, acc, rows, len, lenV, ma, cmc, perA,
+                                  job.incrementPerConform, fsc, ampScratch);
         }
 
         float* out = job.out + c0;

@@ -6,16 +6,22 @@
 // partial-samples per second, and the ratio to a speed-limit kernel timed in the same run: the
 // plainest renderer of this shape (32-bit phases, an odd polynomial sine, eight samples per AVX2
 // vector, a per-sample amplitude ramp, sums in partial order), which sets what this machine allows.
+// The "voice" rows include the series rebuild that a moving envelope costs every block; the
+// "render" rows time the renderer alone on the same load, with stretch, conform or both moving.
 //
-// Usage: td_bench_additive [seconds of audio per run, default 2]
+// Usage: td_bench_additive [seconds of audio per run, default 2] [generator] [level] [path] [motion]
+// The optional names (e.g. "polynomial avx2 render stretch", or "-" for any) keep only the
+// matching cases, so that one case can be profiled on its own.
 
 #include "engine/additive/AdditiveEngine.h"
 #include "engine/oscillators/ClassicOscillator.h"
 
 #include <ctime>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -47,6 +53,7 @@ enum class Motion
     still,
     stretch,
     conform,
+    both,
     scale,
 };
 
@@ -56,6 +63,7 @@ const char* motionName(Motion m)
     {
         case Motion::stretch: return "stretch";
         case Motion::conform: return "conform";
+        case Motion::both: return "both";
         case Motion::scale: return "scale";
         default: return "still";
     }
@@ -114,6 +122,66 @@ Result run(bool table, AdditiveEngine::Level level, Motion motion, double second
                 o->setFrequencyScale(scale.data(), blockSize);
             o->renderNextBlock(out.data(), blockSize);
             partialSamples += static_cast<long long>(o->getEngine().getCount()) * blockSize;
+        }
+        checksum += out[static_cast<std::size_t>(b % blockSize)];
+    }
+    const double elapsed = cpuSeconds() - begin;
+    AdditiveEngine::overrideLevel(AdditiveEngine::Level::automatic);
+    const double audio = static_cast<double>(blocks) * blockSize / sampleRate;
+    return { elapsed / audio, static_cast<double>(partialSamples) / elapsed, checksum };
+}
+
+// The renderer alone, without the series rebuild that a moving envelope costs a voice every
+// block: 24 engines of 512 sawtooth partials at A0, each handed its motion or frequency scale
+// directly. Shows how far the per-sample kernel itself is from the limit.
+Result runRenderer(bool table, AdditiveEngine::Level level, Motion motion, double seconds)
+{
+    AdditiveEngine::sineImpl.store(table ? 1 : 0);
+    AdditiveEngine::overrideLevel(level);
+
+    std::vector<std::unique_ptr<AdditiveEngine>> engines;
+    for (int v = 0; v < voices; ++v)
+    {
+        auto e = std::make_unique<AdditiveEngine>();
+        e->setSampleRate(sampleRate);
+        e->setFrequencyHz(27.5 + 0.1 * v);
+        e->beginBuild(AdditiveEngine::Rebuild::fresh, true, false);
+        for (int k = 1; k <= partials; ++k)
+        {
+            // Stretch moves the upper partials most, conform pulls every partial a little.
+            const double stretchSlope = 0.02 * k * std::log(static_cast<double>(k));
+            e->addPartial(k, 1.0 / k, 0.0, 0.0, stretchSlope, 0.01 * k);
+        }
+        e->finishBuild(1.0, 0);
+        engines.push_back(std::move(e));
+    }
+
+    const int blocks = static_cast<int>(seconds * sampleRate / blockSize);
+    std::vector<float> out(blockSize), stretch(blockSize), conform(blockSize), scale(blockSize);
+    float checksum = 0.0f;
+    long long partialSamples = 0;
+    const bool moves = motion == Motion::stretch || motion == Motion::conform || motion == Motion::both;
+    const double begin = cpuSeconds();
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (float& x : out)
+            x = 0.0f;
+        for (int t = 0; t < blockSize; ++t)
+        {
+            const float x = static_cast<float>(b * blockSize + t) / static_cast<float>(blockSize);
+            const auto ti = static_cast<std::size_t>(t);
+            stretch[ti] = 1e-4f * x;
+            conform[ti] = -1e-4f * x;
+            scale[ti] = 1.0f - 1e-6f * x;
+        }
+        const float* sm = motion == Motion::stretch || motion == Motion::both ? stretch.data() : nullptr;
+        const float* cm = motion == Motion::conform || motion == Motion::both ? conform.data() : nullptr;
+        for (auto& e : engines)
+        {
+            e->setMotion(sm, cm, moves ? blockSize : 0);
+            e->setFrequencyScale(motion == Motion::scale ? scale.data() : nullptr, blockSize);
+            e->renderNextBlock(out.data(), blockSize, 0.0625f);
+            partialSamples += static_cast<long long>(e->getCount()) * blockSize;
         }
         checksum += out[static_cast<std::size_t>(b % blockSize)];
     }
@@ -214,6 +282,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "The seconds of audio per run must be a positive number.\n");
         return 1;
     }
+    // A missing name or "-" matches every case.
+    auto matches = [argc, argv](int index, const char* name) {
+        return argc <= index || std::strcmp(argv[index], "-") == 0 || std::strcmp(argv[index], name) == 0;
+    };
     // Each case and the limit kernel are timed in turn, three times each, and the fastest of
     // each is kept: on a shared machine the fastest run is the one least disturbed by others.
     constexpr int repeats = 3;
@@ -227,36 +299,54 @@ int main(int argc, char** argv)
     if (!limitRuns)
         std::printf("limit kernel: not run (needs an x86-64 processor with AVX2 and FMA)\n");
 
-    std::printf("%-11s %-9s %-8s %16s %22s %10s %12s\n", "generator", "level", "motion", "real-time factor",
-                "partial-samples / s", "x limit", "checksum");
+    std::printf("%-11s %-9s %-8s %-8s %16s %22s %10s %12s\n", "generator", "level", "path", "motion",
+                "real-time factor", "partial-samples / s", "x limit", "checksum");
     double bestLimitOverall = 0.0;
-    for (bool table : { true, false })
-        for (AdditiveEngine::Level level :
-             { AdditiveEngine::Level::baseline, AdditiveEngine::Level::fma, AdditiveEngine::Level::avx2 })
-            for (Motion motion : { Motion::still, Motion::stretch, Motion::conform, Motion::scale })
-            {
-                Result best { 0.0, 0.0, 0.0f };
-                double limit = 0.0;
-                for (int r = 0; r < repeats; ++r)
+    int printed = 0;
+    // "voice": through 24 sawtooth voices, series rebuilds included; "render": the renderer alone.
+    for (bool alone : { false, true })
+        for (bool table : { true, false })
+            for (AdditiveEngine::Level level :
+                 { AdditiveEngine::Level::baseline, AdditiveEngine::Level::fma, AdditiveEngine::Level::avx2 })
+                for (Motion motion : { Motion::still, Motion::stretch, Motion::conform, Motion::both, Motion::scale })
                 {
-#if TD_BENCH_HAS_LIMIT
-                    if (limitRuns)
+                    if ((motion == Motion::both && !alone) || !matches(2, table ? "table" : "polynomial")
+                        || !matches(3, levelName(level)) || !matches(4, alone ? "render" : "voice")
+                        || !matches(5, motionName(motion)))
+                        continue;
+                    Result best { 0.0, 0.0, 0.0f };
+                    double limit = 0.0;
+                    for (int r = 0; r < repeats; ++r)
                     {
-                        const double l = runLimit(seconds).realTimeFactor;
-                        limit = limit > 0.0 && limit < l ? limit : l;
-                    }
+#if TD_BENCH_HAS_LIMIT
+                        if (limitRuns)
+                        {
+                            const double l = runLimit(seconds).realTimeFactor;
+                            limit = limit > 0.0 && limit < l ? limit : l;
+                        }
 #endif
-                    const Result x = run(table, level, motion, seconds);
-                    if (best.realTimeFactor <= 0.0 || x.realTimeFactor < best.realTimeFactor)
-                        best = x;
+                        const Result x = alone ? runRenderer(table, level, motion, seconds)
+                                               : run(table, level, motion, seconds);
+                        if (best.realTimeFactor <= 0.0 || x.realTimeFactor < best.realTimeFactor)
+                            best = x;
+                    }
+                    bestLimitOverall = bestLimitOverall > 0.0 && bestLimitOverall < limit ? bestLimitOverall : limit;
+                    std::printf("%-11s %-9s %-8s %-8s %16.4f %22.3e %10.2f %12.6g\n", table ? "table" : "polynomial",
+                                levelName(level), alone ? "render" : "voice", motionName(motion), best.realTimeFactor,
+                                best.partialSamplesPerSecond, limit > 0.0 ? best.realTimeFactor / limit : 0.0,
+                                static_cast<double>(best.checksum));
+                    std::fflush(stdout);
+                    ++printed;
                 }
-                bestLimitOverall = bestLimitOverall > 0.0 && bestLimitOverall < limit ? bestLimitOverall : limit;
-                std::printf("%-11s %-9s %-8s %16.4f %22.3e %10.2f %12.6g\n", table ? "table" : "polynomial",
-                            levelName(level), motionName(motion), best.realTimeFactor, best.partialSamplesPerSecond,
-                            limit > 0.0 ? best.realTimeFactor / limit : 0.0, static_cast<double>(best.checksum));
-            }
+    if (printed == 0)
+    {
+        std::fprintf(stderr, "No case matches those names: the generators are table and polynomial, the levels "
+                             "baseline, fma and avx2, the paths voice and render, the motions still, stretch, "
+                             "conform, both (render only) and scale, and - matches any.\n");
+        return 1;
+    }
     if (limitRuns)
-        std::printf("%-11s %-9s %-8s %16.4f   (fastest of all its runs; each row's ratio uses the limit timed beside it)\n",
-                    "limit", "avx2", "ramp", bestLimitOverall);
+        std::printf("%-11s %-9s %-8s %-8s %16.4f   (fastest of all its runs; each row's ratio uses the limit timed beside it)\n",
+                    "limit", "avx2", "-", "ramp", bestLimitOverall);
     return 0;
 }

@@ -46,6 +46,31 @@ float referencePolynomial(std::uint32_t ph)
     return (((x2 * c7 + c5) * x2 + c3) * x2 + c1) * x;
 }
 
+// The step rules where a value leaves the 32-bit range: the motion saturates (NaN adds
+// nothing), and a scaled step keeps the low 32 bits of its 64-bit truncation (saturated beyond
+// 2^63, 0 for NaN). Inside the range both are the plain truncation.
+std::uint32_t saturatedMotion(float m)
+{
+    if (std::isnan(m))
+        return 0u;
+    if (m >= 2147483648.0f)
+        return 0x7FFFFFFFu;
+    if (m <= -2147483648.0f)
+        return 0x80000000u;
+    return static_cast<std::uint32_t>(static_cast<std::int32_t>(m));
+}
+
+std::uint32_t scaledLow32(float x)
+{
+    if (std::isnan(x))
+        return 0u;
+    if (x >= 9223372036854775808.0f)
+        return 0xFFFFFFFFu;
+    if (x < -9223372036854775808.0f)
+        return 0u;
+    return static_cast<std::uint32_t>(static_cast<std::int64_t>(x));
+}
+
 // Sample-by-sample renderer following the rules literally: one partial after another per
 // sample, sums in slot order, ramps and motion applied per sample.
 struct ReferenceBank
@@ -92,10 +117,10 @@ struct ReferenceBank
                         m = sm[t] * perStretch[i];
                     else
                         m = cm[t] * perConform[i];
-                    step += static_cast<std::uint32_t>(static_cast<std::int32_t>(m));
+                    step += saturatedMotion(m);
                 }
                 if (fs != nullptr)
-                    step = static_cast<std::uint32_t>(static_cast<std::int64_t>(static_cast<float>(step) * fs[t]));
+                    step = scaledLow32(static_cast<float>(step) * fs[t]);
                 phase[i] += step;
                 if (incrementRamp)
                     increment[i] += static_cast<std::uint32_t>(incrementStep[i]);
@@ -483,26 +508,9 @@ TEST(AdditiveEngine, OutOfRangeMotionStaysDefined)
 
 TEST(AdditiveEngine, OutOfRangeStepsFollowTheSaturatingRulesOnEveryLevel)
 {
-    // Steps past the 32-bit range on purpose: the motion saturates (NaN adds nothing), and a
-    // scaled step keeps the low 32 bits of its 64-bit truncation (saturated beyond 2^63, 0 for NaN).
-    auto saturated = [](float m) -> std::uint32_t {
-        if (std::isnan(m))
-            return 0u;
-        if (m >= 2147483648.0f)
-            return 0x7FFFFFFFu;
-        if (m <= -2147483648.0f)
-            return 0x80000000u;
-        return static_cast<std::uint32_t>(static_cast<std::int32_t>(m));
-    };
-    auto low32 = [](float x) -> std::uint32_t {
-        if (std::isnan(x))
-            return 0u;
-        if (x >= 9223372036854775808.0f)
-            return 0xFFFFFFFFu;
-        if (x < -9223372036854775808.0f)
-            return 0u;
-        return static_cast<std::uint32_t>(static_cast<std::int64_t>(x));
-    };
+    // Steps past the 32-bit range on purpose (saturatedMotion and scaledLow32 give the rules).
+    auto saturated = saturatedMotion;
+    auto low32 = scaledLow32;
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     constexpr int n = 37; // a full vector or two and a partial one at every width
@@ -554,6 +562,93 @@ TEST(AdditiveEngine, OutOfRangeStepsFollowTheSaturatingRulesOnEveryLevel)
                 << (table ? "table" : "polynomial") << " level " << static_cast<int>(level);
             for (int i = 0; i < ref.count; ++i)
                 ASSERT_EQ(copy->getPhase(i), ref.phase[static_cast<std::size_t>(i)]) << "slot " << i;
+        }
+    }
+}
+
+TEST(AdditiveEngine, PartialsThatMayLeaveTheStepRangeInOnePassFollowTheRulesWhileTheRestRenderAsUsual)
+{
+    // Most steps stay far inside the 32-bit range, but single samples of single passes take some
+    // partials out of it: a huge or NaN motion sample, a scale sample that doubles steps near 2^31,
+    // increments above 2^31, a glide across 2^31. Whichever partials and passes may overflow must
+    // follow the saturating rules and every other partial the plain ones, on every level.
+    constexpr int n = 700; // three passes of the renderer, the last one short
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    std::vector<float> calm(n), smSpike(n), cm(n), fsCalm(n), fsSpike(n);
+    for (int t = 0; t < n; ++t)
+    {
+        calm[static_cast<std::size_t>(t)] = 0.02f * u(rng);
+        cm[static_cast<std::size_t>(t)] = 0.02f * u(rng);
+        fsCalm[static_cast<std::size_t>(t)] = 0.9f + 0.05f * u(rng);
+    }
+    smSpike = calm;
+    smSpike[300] = 1e30f;                                   // second pass
+    smSpike[650] = std::numeric_limits<float>::quiet_NaN(); // third pass
+    fsSpike = fsCalm;
+    fsSpike[100] = 2.5f; // first pass: steps above 2^31 / 2.5 go past 2^31
+    fsSpike[500] = -2.5f;
+
+    struct Case
+    {
+        const char* name;
+        bool ramp;
+        bool aboveHalf; // some partials start above half the sample rate
+        const std::vector<float>* sm;
+        const std::vector<float>* cm;
+        const std::vector<float>* fs;
+    };
+    const Case cases[] = {
+        { "motion spike", false, false, &smSpike, nullptr, nullptr },
+        { "motion spike, both inputs", false, false, &smSpike, &cm, nullptr },
+        { "scale spike", false, false, nullptr, nullptr, &fsSpike },
+        { "scale spike with motion", false, false, &calm, &cm, &fsSpike },
+        { "increments above 2^31", false, true, nullptr, nullptr, &fsCalm },
+        { "increments above 2^31 with motion", false, true, &calm, nullptr, &fsCalm },
+        { "glide across 2^31", true, false, nullptr, nullptr, &fsCalm },
+        { "glide across 2^31 with motion", true, false, &calm, &cm, &fsCalm },
+    };
+    for (const Case& c : cases)
+    {
+        // 27 partials: three groups of eight at the widest level and some left over. The first
+        // eight do not move with stretch at all; the rest reach up to half the sample rate.
+        auto base = makeEngine(48000.0, 110.0);
+        base->beginBuild(Rebuild::fresh, true, c.ramp);
+        for (int i = 0; i < 27; ++i)
+        {
+            const double ratio = c.aboveHalf && i % 3 == 0 ? 250.0 + i : 1.0 + 8.0 * i;
+            const double perStretch = i < 8 ? 0.0 : 0.5 * i;
+            if (c.ramp)
+                base->addRampedPartial(ratio, i % 2 == 0 ? 230.0 : ratio, 0.5, 0.5, 0.03 * i, perStretch, -0.2 * i);
+            else
+                base->addPartial(ratio, 0.5, 0.03 * i, 0.0, perStretch, -0.2 * i);
+        }
+        base->finishBuild(1.0, c.ramp ? 400 : 0);
+        const float* sm = c.sm != nullptr ? c.sm->data() : nullptr;
+        const float* cmp = c.cm != nullptr ? c.cm->data() : nullptr;
+        const float* fs = c.fs != nullptr ? c.fs->data() : nullptr;
+        for (bool table : { true, false })
+        {
+            ReferenceBank ref(*base);
+            std::vector<float> expected(n, 0.0f);
+            ref.render(expected.data(), n, 0.25f, table, sm, cmp, fs);
+            for (Level level : { Level::baseline, Level::fma, Level::avx2 })
+            {
+                PathScope scope(table, level);
+                auto e = std::make_unique<AdditiveEngine>(*base);
+                if (sm != nullptr || cmp != nullptr)
+                    e->setMotion(sm, cmp, n);
+                e->setFrequencyScale(fs, n);
+                std::vector<float> out(n, 0.0f);
+                e->renderNextBlock(out.data(), n, 0.25f);
+                ASSERT_EQ(0, std::memcmp(out.data(), expected.data(), n * sizeof(float)))
+                    << c.name << (table ? " table" : " polynomial") << " level " << static_cast<int>(level);
+                for (int i = 0; i < ref.count; ++i)
+                {
+                    ASSERT_EQ(e->getPhase(i), ref.phase[static_cast<std::size_t>(i)]) << c.name << " slot " << i;
+                    ASSERT_EQ(e->getIncrement(i), ref.increment[static_cast<std::size_t>(i)]) << c.name << " slot " << i;
+                }
+            }
         }
     }
 }
