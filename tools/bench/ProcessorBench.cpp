@@ -8,7 +8,7 @@
 //     at 48, 96 and 192 kHz in 512-sample blocks; and what building the new models costs the
 //     thread that sets the type.
 //  3. Every oscillator model through every filter, 24 voices, 48 kHz, 512-sample blocks.
-//   td_bench_processor [seconds per case, default 2] [--no-load] [--no-matrix]
+//   td_bench_processor [seconds per case, default 2] [--no-load] [--no-types] [--no-matrix]
 #include "core/PluginProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -314,18 +314,20 @@ int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI framework;
     double seconds = 2.0;
-    bool matrix = true, heavyLoad = true;
+    bool matrix = true, heavyLoad = true, typeChanges = true;
     for (int i = 1; i < argc; ++i)
     {
         if (std::strcmp (argv[i], "--no-matrix") == 0)
             matrix = false;
         else if (std::strcmp (argv[i], "--no-load") == 0)
             heavyLoad = false;
+        else if (std::strcmp (argv[i], "--no-types") == 0)
+            typeChanges = false;
         else if (std::atof (argv[i]) > 0.0)
             seconds = std::atof (argv[i]);
         else
         {
-            std::fprintf (stderr, "usage: td_bench_processor [seconds per case] [--no-load] [--no-matrix]\n");
+            std::fprintf (stderr, "usage: td_bench_processor [seconds per case] [--no-load] [--no-types] [--no-matrix]\n");
             return 2;
         }
     }
@@ -336,7 +338,8 @@ int main (int argc, char** argv)
 
     if (heavyLoad)
         printHeavyLoad (seconds);
-    printTypeChanges (juce::jmax (3, (int) std::lround (2.0 * seconds)));
+    if (typeChanges)
+        printTypeChanges (juce::jmax (3, (int) std::lround (2.0 * seconds)));
     if (matrix)
         printMatrix (seconds);
 
