@@ -12,7 +12,6 @@ namespace tormeldrizzek
 
 namespace
 {
-constexpr double twoTo32 = 4294967296.0;
 
 bool cpuHasAvx2() noexcept
 {
@@ -126,15 +125,6 @@ AdditiveEngine::Level AdditiveEngine::resolveLevel() noexcept
     return resolveLevelFor(getRequestedLevel(), isaVariable, hasAvx2, hasFma);
 }
 
-std::uint32_t AdditiveEngine::toIncrement(double cycles) noexcept
-{
-    if (!std::isfinite(cycles) || std::fabs(cycles) >= 4503599627370496.0) // 2^52: whole
-        return 0;
-    const double u = (cycles - std::floor(cycles)) * twoTo32;
-    if (u >= twoTo32)
-        return 0;
-    return static_cast<std::uint32_t>(u);
-}
 
 int AdditiveEngine::qualityLevelFor(float value) noexcept
 {
@@ -199,6 +189,7 @@ void AdditiveEngine::beginBuild(Rebuild kind, bool applyNewAmplitudes, bool ramp
             applyAmplitudes = true;
     }
 
+    zeroMotionPassesThrough = std::isfinite(frequencyHz) && sampleRate > 0.0 && std::isfinite(sampleRate);
     if (!(frequencyHz > 0.0))
     {
         building = false;
@@ -209,33 +200,6 @@ void AdditiveEngine::beginBuild(Rebuild kind, bool applyNewAmplitudes, bool ramp
     {
         building = true;
     }
-}
-
-bool AdditiveEngine::keepsPhase(int slot) const noexcept
-{
-    if (remapValid)
-        return slot < remapCount && !freshSlot[slot];
-    return retuneBuild && slot < previousCount;
-}
-
-bool AdditiveEngine::addPartial(double ratio, double amp, double phaseCycles, double offsetHz,
-                                double dRatioPerStretch, double dRatioPerConform) noexcept
-{
-    if (!building || count >= maxPartials)
-        return false;
-    const int i = count;
-    increment[i] = toIncrement((ratio * frequencyHz + offsetHz) / sampleRate);
-    incrementPerStretch[i] = static_cast<float>(dRatioPerStretch * frequencyHz * twoTo32 / sampleRate);
-    incrementPerConform[i] = static_cast<float>(dRatioPerConform * frequencyHz * twoTo32 / sampleRate);
-    if (applyAmplitudes || i >= previousCount)
-        amplitude[i] = static_cast<float>(amp);
-    targetIncrement[i] = increment[i];
-    targetAmplitude[i] = amplitude[i];
-    if (!keepsPhase(i))
-        phase[i] = toIncrement(phaseCycles);
-    ++count;
-    amplitudeSum += amp;
-    return true;
 }
 
 bool AdditiveEngine::addRampedPartial(double startRatio, double endRatio, double startAmplitude, double endAmplitude,

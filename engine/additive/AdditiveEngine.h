@@ -3,6 +3,7 @@
 #include "engine/additive/BlockFrequencyScale.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <string_view>
 
@@ -80,8 +81,25 @@ public:
 
     void beginBuild(Rebuild kind, bool applyAmplitudes, bool ramp) noexcept;
     // False, and nothing added, outside a build or at the partial limit.
-    bool addPartial(double ratio, double amplitude, double phaseCycles, double offsetHz,
-                    double dRatioPerStretch, double dRatioPerConform) noexcept;
+    bool addPartial(double ratio, double amp, double phaseCycles, double offsetHz, double dRatioPerStretch,
+                    double dRatioPerConform) noexcept
+    {
+        if (!building || count >= maxPartials)
+            return false;
+        const int i = count;
+        increment[i] = toIncrement((ratio * frequencyHz + offsetHz) / sampleRate);
+        incrementPerStretch[i] = motionIncrement(dRatioPerStretch);
+        incrementPerConform[i] = motionIncrement(dRatioPerConform);
+        if (applyAmplitudes || i >= previousCount)
+            amplitude[i] = static_cast<float>(amp);
+        targetIncrement[i] = increment[i];
+        targetAmplitude[i] = amplitude[i];
+        if (!keepsPhase(i))
+            phase[i] = toIncrement(phaseCycles);
+        ++count;
+        amplitudeSum += amp;
+        return true;
+    }
     bool addRampedPartial(double startRatio, double endRatio, double startAmplitude, double endAmplitude,
                           double phaseCycles, double dRatioPerStretch, double dRatioPerConform) noexcept;
     double getAmplitudeSum() const noexcept { return amplitudeSum; }
@@ -114,10 +132,40 @@ public:
     bool isAmplitudeRampActive() const noexcept { return amplitudeRampActive; }
 
     // Fraction of a cycle as a 32-bit phase or increment (2^32 = one cycle).
-    static std::uint32_t toIncrement(double cycles) noexcept;
+    static std::uint32_t toIncrement(double cycles) noexcept
+    {
+        // The test is false for NaN as well. At or beyond 2^52 every value is whole.
+        if (!(std::fabs(cycles) < 4503599627370496.0))
+            return 0;
+        // floor(cycles) exactly, through a truncating conversion (the baseline instruction set has
+        // no rounding instruction, and the library's floor is a call): below 2^52 in magnitude the
+        // conversion and the step down by one are exact.
+        double whole = static_cast<double>(static_cast<std::int64_t>(cycles));
+        if (whole > cycles)
+            whole -= 1.0;
+        const double u = (cycles - whole) * 4294967296.0;
+        if (u >= 4294967296.0)
+            return 0;
+        return static_cast<std::uint32_t>(u);
+    }
 
 private:
-    bool keepsPhase(int slot) const noexcept;
+    bool keepsPhase(int slot) const noexcept
+    {
+        if (remapValid)
+            return slot < remapCount && !freshSlot[slot];
+        return retuneBuild && slot < previousCount;
+    }
+
+    // A ratio's motion as increment per unit of the moving control. Most rows of a build have no
+    // motion: with a finite fundamental and a positive finite rate, a zero (of either sign) comes
+    // out of the product and quotient as itself, so the arithmetic is skipped.
+    float motionIncrement(double dRatio) const noexcept
+    {
+        if (dRatio == 0.0 && zeroMotionPassesThrough)
+            return static_cast<float>(dRatio);
+        return static_cast<float>(dRatio * frequencyHz * 4294967296.0 / sampleRate);
+    }
 
     double sampleRate = 0.0;
     double frequencyHz = 0.0;
@@ -130,6 +178,7 @@ private:
     bool ramping = false;
     bool incrementRampActive = false;
     bool amplitudeRampActive = false;
+    bool zeroMotionPassesThrough = false;
     double amplitudeSum = 0.0;
     int maxPartials = maxPartialCount;
 

@@ -144,4 +144,65 @@ private:
     mutable PowerCache conformPowers;
 };
 
+// The per-row steps run for every row of every build while an envelope moves; they live here so
+// that the series walk compiles them into its own loop.
+inline double AdditiveFX::stretchedRatio(const Row& row, double s) const noexcept
+{
+    return s != 1.0 ? stretchPowers.power(row.index, row.base, s) : row.base;
+}
+
+inline bool AdditiveFX::conformReaches(const Row& row, double r, double c) const noexcept
+{
+    return r != 1.0 && c > 0.0 && row.index < conformCeiling;
+}
+
+inline double AdditiveFX::finishRow(const Row& row, double r, double f0, bool applies, double target, double s,
+                                    double c) const noexcept
+{
+    if (s == 1.0 && c <= 0.0 && offsetHz == 0.0)
+        return r * f0;
+    double f = f0 * r;
+    if (applies && conformReaches(row, r, c))
+        f = c >= 1.0 ? target : f * conformPowers.power(row.index, target / f, c);
+    return f + row.index * offsetHz;
+}
+
+inline double AdditiveFX::processRowAt(const Row& row, double f0, const double* planes, int planeCount, double s,
+                                       double c) const noexcept
+{
+    const double r = stretchedRatio(row, s);
+    double target = f0;
+    const bool applies = conformReaches(row, r, c) && conformTarget(f0 * r, f0, planes, planeCount, target);
+    return finishRow(row, r, f0, applies, target, s, c);
+}
+
+inline double AdditiveFX::processRow(const Row& row, double f0, const double* planes, int planeCount) const noexcept
+{
+    return processRowAt(row, f0, planes, planeCount, stretch, conform);
+}
+
+inline AdditiveFX::RowMotion AdditiveFX::processRowMotion(const Row& row, double f0, const double* planes,
+                                                          int planeCount, PlaneSearch* search) const noexcept
+{
+    // The row's frequency before conform, and so its nearest plane, is the same at both ends of
+    // the conform motion: it is found once for the two.
+    const bool conformMoves = motionActive && conformEnd != conform;
+    const double r = stretchedRatio(row, stretch);
+    double target = f0;
+    const bool applies = (conformReaches(row, r, conform) || (conformMoves && conformReaches(row, r, conformEnd)))
+                         && conformTarget(f0 * r, f0, planes, planeCount, target, search);
+    RowMotion m;
+    m.frequencyHz = finishRow(row, r, f0, applies, target, stretch, conform);
+    if (motionActive)
+    {
+        if (stretchEnd != stretch)
+            m.perStretch = (processRowAt(row, f0, planes, planeCount, stretchEnd, conform) - m.frequencyHz)
+                           / (stretchEnd - stretch);
+        if (conformMoves)
+            m.perConform = (finishRow(row, r, f0, applies, target, stretch, conformEnd) - m.frequencyHz)
+                           / (conformEnd - conform);
+    }
+    return m;
+}
+
 } // namespace tormeldrizzek

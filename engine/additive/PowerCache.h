@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 namespace tormeldrizzek
 {
@@ -14,9 +15,28 @@ class PowerCache
 public:
     static constexpr int slots = 512;
 
-    double power(int row, double base, double exponent) noexcept;
+    double power(int row, double base, double exponent) noexcept
+    {
+        // Rows beyond the table share slots; a shared slot only misses more often.
+        const auto slot = static_cast<unsigned>(row) % static_cast<unsigned>(slots);
+        const std::uint64_t b = bitsOf(base);
+        const std::uint64_t e = bitsOf(exponent);
+        Entry* pair = entries[slot];
+        for (int j = 0; j < 2; ++j)
+            if (pair[j].base == b && pair[j].exponent == e)
+                return pair[j].result;
+        return miss(slot, base, exponent);
+    }
 
 private:
+    static std::uint64_t bitsOf(double x) noexcept
+    {
+        std::uint64_t b;
+        std::memcpy(&b, &x, sizeof b);
+        return b;
+    }
+    double miss(unsigned slot, double base, double exponent) noexcept;
+
     // An empty entry holds 1 to the power 0, which is 1: a true entry, so no flag is needed.
     struct Entry
     {
