@@ -189,7 +189,8 @@ void AdditiveEngine::beginBuild(Rebuild kind, bool applyNewAmplitudes, bool ramp
             applyAmplitudes = true;
     }
 
-    zeroMotionPassesThrough = std::isfinite(frequencyHz) && sampleRate > 0.0 && std::isfinite(sampleRate);
+    ratePassesZero = sampleRate > 0.0 && std::isfinite(sampleRate);
+    zeroMotionPassesThrough = ratePassesZero && std::isfinite(frequencyHz);
     if (!(frequencyHz > 0.0))
     {
         building = false;

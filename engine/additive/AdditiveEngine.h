@@ -86,22 +86,33 @@ public:
     {
         if (!building || count >= maxPartials)
             return false;
-        const int i = count;
-        increment[i] = toIncrement((ratio * frequencyHz + offsetHz) / sampleRate);
-        incrementPerStretch[i] = motionIncrement(dRatioPerStretch);
-        incrementPerConform[i] = motionIncrement(dRatioPerConform);
-        if (applyAmplitudes || i >= previousCount)
-            amplitude[i] = static_cast<float>(amp);
-        targetIncrement[i] = increment[i];
-        targetAmplitude[i] = amplitude[i];
-        if (!keepsPhase(i))
-            phase[i] = toIncrement(phaseCycles);
-        ++count;
-        amplitudeSum += amp;
+        store(toIncrement((ratio * frequencyHz + offsetHz) / sampleRate), motionIncrement(dRatioPerStretch),
+              motionIncrement(dRatioPerConform), amp, phaseCycles);
+        return true;
+    }
+    // The same for a partial given in Hz, its motion in Hz per unit of stretch and of conform. Each
+    // value is divided by the rate once, so it is the nearest double to the exact quotient; the
+    // ratio form divides by the fundamental and multiplies it back first, two more roundings.
+    bool addPartialHz(double hz, double amp, double phaseCycles, double hzPerStretch, double hzPerConform) noexcept
+    {
+        if (!building || count >= maxPartials)
+            return false;
+        store(toIncrement(hz / sampleRate), hzMotionIncrement(hzPerStretch), hzMotionIncrement(hzPerConform), amp,
+              phaseCycles);
         return true;
     }
     bool addRampedPartial(double startRatio, double endRatio, double startAmplitude, double endAmplitude,
                           double phaseCycles, double dRatioPerStretch, double dRatioPerConform) noexcept;
+    // A partial in Hz gliding from startHz to endHz over the build's ramp, at one amplitude.
+    bool addRampedPartialHz(double startHz, double endHz, double amp, double phaseCycles, double hzPerStretch,
+                            double hzPerConform) noexcept
+    {
+        const int i = count;
+        if (!addPartialHz(startHz, amp, phaseCycles, hzPerStretch, hzPerConform))
+            return false;
+        targetIncrement[i] = toIncrement(endHz / sampleRate);
+        return true;
+    }
     double getAmplitudeSum() const noexcept { return amplitudeSum; }
     // Divides the new amplitudes by normaliser (when positive and not 1) and sets up the glides
     // towards the targets over rampSamples samples when the build asked for a ramp.
@@ -157,6 +168,22 @@ private:
         return retuneBuild && slot < previousCount;
     }
 
+    void store(std::uint32_t inc, float perStretch, float perConform, double amp, double phaseCycles) noexcept
+    {
+        const int i = count;
+        increment[i] = inc;
+        incrementPerStretch[i] = perStretch;
+        incrementPerConform[i] = perConform;
+        if (applyAmplitudes || i >= previousCount)
+            amplitude[i] = static_cast<float>(amp);
+        targetIncrement[i] = increment[i];
+        targetAmplitude[i] = amplitude[i];
+        if (!keepsPhase(i))
+            phase[i] = toIncrement(phaseCycles);
+        ++count;
+        amplitudeSum += amp;
+    }
+
     // A ratio's motion as increment per unit of the moving control. Most rows of a build have no
     // motion: with a finite fundamental and a positive finite rate, a zero (of either sign) comes
     // out of the product and quotient as itself, so the arithmetic is skipped.
@@ -165,6 +192,13 @@ private:
         if (dRatio == 0.0 && zeroMotionPassesThrough)
             return static_cast<float>(dRatio);
         return static_cast<float>(dRatio * frequencyHz * 4294967296.0 / sampleRate);
+    }
+    // The same for a motion in Hz; scaling by 2^32 is exact, so only the quotient rounds.
+    float hzMotionIncrement(double dHz) const noexcept
+    {
+        if (dHz == 0.0 && ratePassesZero)
+            return static_cast<float>(dHz);
+        return static_cast<float>(dHz * 4294967296.0 / sampleRate);
     }
 
     double sampleRate = 0.0;
@@ -179,6 +213,7 @@ private:
     bool incrementRampActive = false;
     bool amplitudeRampActive = false;
     bool zeroMotionPassesThrough = false;
+    bool ratePassesZero = false;
     double amplitudeSum = 0.0;
     int maxPartials = maxPartialCount;
 

@@ -222,10 +222,9 @@ bool AdditiveOscillator::SeriesWalk::row(int rowNumber, int index, double ratio,
     if (silent)
         return true;
     const double glide = owner.seriesRampSamples > 0 ? index * owner.fx.getOffsetGlideHz() : 0.0;
-    const bool added = glide != 0.0 ? owner.engine.addRampedPartial(f / f0, (f + glide) / f0, amplitude, amplitude,
-                                                                     phaseCycles, m.perStretch / f0, m.perConform / f0)
-                                    : owner.engine.addPartial(f / f0, amplitude, phaseCycles, 0.0, m.perStretch / f0,
-                                                              m.perConform / f0);
+    const bool added = glide != 0.0 ? owner.engine.addRampedPartialHz(f, f + glide, amplitude, phaseCycles,
+                                                                       m.perStretch, m.perConform)
+                                    : owner.engine.addPartialHz(f, amplitude, phaseCycles, m.perStretch, m.perConform);
     if (!added)
         return false;
     if (admittedCount == 0)
