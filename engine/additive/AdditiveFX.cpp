@@ -96,6 +96,7 @@ void AdditiveFX::prepare(double sampleRate, int maximumBlockSize)
     const auto size = static_cast<std::size_t>(std::max(maximumBlockSize, 4096));
     conformMotion.assign(size, 0.0f);
     stretchMotion.assign(size, 0.0f);
+    conformMotionHeld = stretchMotionHeld = false;
     const double rate = sampleRate > 0.0 ? sampleRate : 44100.0;
     this->sampleRate = rate;
     conformEnvelope.prepare(rate);
@@ -206,21 +207,13 @@ void AdditiveFX::beginRenderBlock(int n) noexcept
     if (n > 0 && static_cast<std::size_t>(n) <= conformMotion.size())
     {
         recomputeCurrent();
-        conformMotionActive = stretchMotionActive = false;
-        for (int j = 0; j < n; ++j)
-        {
-            // Levels before this sample's step, so sample 0 has no motion.
-            const auto cm = static_cast<float>(conformFor(conformEnvelope.getLevel()) - conform);
-            const auto sm = static_cast<float>(stretchFor(stretchEnvelope.getLevel()) - stretch);
-            conformMotion[static_cast<std::size_t>(j)] = cm;
-            stretchMotion[static_cast<std::size_t>(j)] = sm;
-            conformMotionActive = conformMotionActive || cm != 0.0f;
-            stretchMotionActive = stretchMotionActive || sm != 0.0f;
-            conformEnvelope.getNextLevel();
-            stretchEnvelope.getNextLevel();
-            conformBase.advance(1);
-            stretchBase.advance(1);
-        }
+        // The two channels are independent: each is filled on its own.
+        conformMotionActive = fillMotion(conformEnvelope, conformBase, conformEnvAmount, conformMotion,
+                                         conformMotionHeld, n, [this](float level) { return conformFor(level); },
+                                         conform);
+        stretchMotionActive = fillMotion(stretchEnvelope, stretchBase, stretchEnvAmount, stretchMotion,
+                                         stretchMotionHeld, n, [this](float level) { return stretchFor(level); },
+                                         stretch);
         conformEnd = conformFor(conformEnvelope.getLevel());
         stretchEnd = stretchFor(stretchEnvelope.getLevel());
         motionActive = conformMotionActive || stretchMotionActive;
@@ -233,6 +226,35 @@ void AdditiveFX::beginRenderBlock(int n) noexcept
     conform = conformEnd = conformFor(conformEnvelope.getLevel());
     stretch = stretchEnd = stretchFor(stretchEnvelope.getLevel());
     clearMotion();
+}
+
+template <typename ValueOf>
+bool AdditiveFX::fillMotion(Envelope& envelope, Glide& base, double amount, std::vector<float>& motion, bool& held,
+                            int n, ValueOf valueOf, double current) noexcept
+{
+    // With no envelope amount and no glide the value holds for the whole block (a finite level
+    // times zero adds nothing), so the envelope is stepped as a whole, which is the same as
+    // stepping it sample by sample. A buffer that held motion is cleared once.
+    if (amount == 0.0 && !base.moving() && std::isfinite(envelope.getLevel()))
+    {
+        envelope.advance(n);
+        if (held)
+            std::fill(motion.begin(), motion.end(), 0.0f);
+        held = false;
+        return false;
+    }
+    bool active = false;
+    for (int j = 0; j < n; ++j)
+    {
+        // The level before this sample's step, so sample 0 has no motion.
+        const auto m = static_cast<float>(valueOf(envelope.getLevel()) - current);
+        motion[static_cast<std::size_t>(j)] = m;
+        active = active || m != 0.0f;
+        envelope.getNextLevel();
+        base.advance(1);
+    }
+    held = held || active;
+    return active;
 }
 
 bool AdditiveFX::planesInOrder(const double* planes, int planeCount) noexcept

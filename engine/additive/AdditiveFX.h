@@ -106,6 +106,11 @@ private:
         bool moving() const noexcept { return remaining > 0; }
     };
     int glideSamples() const noexcept;
+    // Fills one channel's motion buffer for a block of n samples and steps its envelope and
+    // glide; true when any sample moves.
+    template <typename ValueOf>
+    bool fillMotion(Envelope& envelope, Glide& base, double amount, std::vector<float>& motion, bool& held, int n,
+                    ValueOf valueOf, double current) noexcept;
 
     Glide stretchBase { 1.0, 1.0 };
     double stretchEnvAmount = 0.0;
@@ -129,6 +134,9 @@ private:
     bool stretchMotionActive = false;
     std::vector<float> conformMotion;
     std::vector<float> stretchMotion;
+    // False while a buffer holds only zeros (a still channel leaves it so).
+    bool conformMotionHeld = false;
+    bool stretchMotionHeld = false;
     Envelope conformEnvelope;
     Envelope stretchEnvelope;
     double stretchedRatio(const Row& row, double stretchValue) const noexcept;
