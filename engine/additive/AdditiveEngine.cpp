@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tormeldrizzek
 {
 
@@ -189,8 +193,7 @@ void AdditiveEngine::beginBuild(Rebuild kind, bool applyNewAmplitudes, bool ramp
             applyAmplitudes = true;
     }
 
-    ratePassesZero = sampleRate > 0.0 && std::isfinite(sampleRate);
-    zeroMotionPassesThrough = ratePassesZero && std::isfinite(frequencyHz);
+    anyTarget = false;
     if (!(frequencyHz > 0.0))
     {
         building = false;
@@ -210,13 +213,63 @@ bool AdditiveEngine::addRampedPartial(double startRatio, double endRatio, double
     const bool newAmplitude = applyAmplitudes || i >= previousCount;
     if (!addPartial(startRatio, startAmplitude, phaseCycles, 0.0, dRatioPerStretch, dRatioPerConform))
         return false;
-    targetIncrement[i] = toIncrement(endRatio * frequencyHz / sampleRate);
+    setTargetHz(i, endRatio * frequencyHz);
     targetAmplitude[i] = newAmplitude ? static_cast<float>(endAmplitude) : amplitude[i];
     return true;
 }
 
+void AdditiveEngine::convertPending() noexcept
+{
+    const double rate = sampleRate;
+    int i = 0;
+#if defined(__SSE2__)
+    // Two partials at a time: the same quotient, product and conversions as toIncrement and the
+    // scalar loop below. A frequency below half the rate (0 <= cycles < 0.5) has no whole part
+    // and fits the 32-bit signed conversion exactly; other pairs take the scalar rule.
+    const __m128d r = _mm_set1_pd(rate);
+    const __m128d cycle = _mm_set1_pd(4294967296.0);
+    const __m128d zero = _mm_setzero_pd();
+    const __m128d half = _mm_set1_pd(0.5);
+    for (; i + 2 <= count; i += 2)
+    {
+        const __m128d cycles = _mm_div_pd(_mm_load_pd(pendingHz + i), r);
+        const int plain = _mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(cycles, zero), _mm_cmplt_pd(cycles, half)));
+        if (plain == 3)
+        {
+            const __m128i whole = _mm_cvttpd_epi32(_mm_mul_pd(cycles, cycle));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(increment + i), whole);
+        }
+        else
+        {
+            double c[2];
+            _mm_storeu_pd(c, cycles);
+            increment[i] = toIncrement(c[0]);
+            increment[i + 1] = toIncrement(c[1]);
+        }
+        const __m128 s = _mm_cvtpd_ps(_mm_div_pd(_mm_mul_pd(_mm_load_pd(pendingPerStretch + i), cycle), r));
+        const __m128 c = _mm_cvtpd_ps(_mm_div_pd(_mm_mul_pd(_mm_load_pd(pendingPerConform + i), cycle), r));
+        _mm_storel_pi(reinterpret_cast<__m64*>(incrementPerStretch + i), s);
+        _mm_storel_pi(reinterpret_cast<__m64*>(incrementPerConform + i), c);
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        increment[i] = toIncrement(pendingHz[i] / rate);
+        incrementPerStretch[i] = static_cast<float>(pendingPerStretch[i] * 4294967296.0 / rate);
+        incrementPerConform[i] = static_cast<float>(pendingPerConform[i] * 4294967296.0 / rate);
+    }
+    for (i = 0; i < count; ++i)
+        targetIncrement[i] = increment[i];
+    if (anyTarget)
+        for (i = 0; i < count; ++i)
+            if (hasTarget[i])
+                targetIncrement[i] = toIncrement(pendingTargetHz[i] / rate);
+    anyTarget = false;
+}
+
 void AdditiveEngine::finishBuild(double normaliser, int rampSamples) noexcept
 {
+    convertPending();
     building = false;
     remapValid = false;
     remapCount = 0;

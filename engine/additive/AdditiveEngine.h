@@ -80,14 +80,16 @@ public:
     void remapPhases(const int* source, int n) noexcept;
 
     void beginBuild(Rebuild kind, bool applyAmplitudes, bool ramp) noexcept;
-    // False, and nothing added, outside a build or at the partial limit.
+    // False, and nothing added, outside a build or at the partial limit. Increments are worked
+    // out for the whole build at once when it finishes; read them after finishBuild.
     bool addPartial(double ratio, double amp, double phaseCycles, double offsetHz, double dRatioPerStretch,
                     double dRatioPerConform) noexcept
     {
         if (!building || count >= maxPartials)
             return false;
-        store(toIncrement((ratio * frequencyHz + offsetHz) / sampleRate), motionIncrement(dRatioPerStretch),
-              motionIncrement(dRatioPerConform), amp, phaseCycles);
+        // The motion keeps the order of its products: ratio per unit times the fundamental first.
+        store(ratio * frequencyHz + offsetHz, dRatioPerStretch * frequencyHz, dRatioPerConform * frequencyHz, amp,
+              phaseCycles);
         return true;
     }
     // The same for a partial given in Hz, its motion in Hz per unit of stretch and of conform. Each
@@ -97,8 +99,7 @@ public:
     {
         if (!building || count >= maxPartials)
             return false;
-        store(toIncrement(hz / sampleRate), hzMotionIncrement(hzPerStretch), hzMotionIncrement(hzPerConform), amp,
-              phaseCycles);
+        store(hz, hzPerStretch, hzPerConform, amp, phaseCycles);
         return true;
     }
     bool addRampedPartial(double startRatio, double endRatio, double startAmplitude, double endAmplitude,
@@ -110,7 +111,7 @@ public:
         const int i = count;
         if (!addPartialHz(startHz, amp, phaseCycles, hzPerStretch, hzPerConform))
             return false;
-        targetIncrement[i] = toIncrement(endHz / sampleRate);
+        setTargetHz(i, endHz);
         return true;
     }
     double getAmplitudeSum() const noexcept { return amplitudeSum; }
@@ -168,38 +169,30 @@ private:
         return retuneBuild && slot < previousCount;
     }
 
-    void store(std::uint32_t inc, float perStretch, float perConform, double amp, double phaseCycles) noexcept
+    // A partial's frequency and motion in Hz, kept until the build finishes.
+    void store(double hz, double hzPerStretch, double hzPerConform, double amp, double phaseCycles) noexcept
     {
         const int i = count;
-        increment[i] = inc;
-        incrementPerStretch[i] = perStretch;
-        incrementPerConform[i] = perConform;
+        pendingHz[i] = hz;
+        pendingPerStretch[i] = hzPerStretch;
+        pendingPerConform[i] = hzPerConform;
+        hasTarget[i] = false;
         if (applyAmplitudes || i >= previousCount)
             amplitude[i] = static_cast<float>(amp);
-        targetIncrement[i] = increment[i];
         targetAmplitude[i] = amplitude[i];
         if (!keepsPhase(i))
             phase[i] = toIncrement(phaseCycles);
         ++count;
         amplitudeSum += amp;
     }
-
-    // A ratio's motion as increment per unit of the moving control. Most rows of a build have no
-    // motion: with a finite fundamental and a positive finite rate, a zero (of either sign) comes
-    // out of the product and quotient as itself, so the arithmetic is skipped.
-    float motionIncrement(double dRatio) const noexcept
+    void setTargetHz(int i, double hz) noexcept
     {
-        if (dRatio == 0.0 && zeroMotionPassesThrough)
-            return static_cast<float>(dRatio);
-        return static_cast<float>(dRatio * frequencyHz * 4294967296.0 / sampleRate);
+        pendingTargetHz[i] = hz;
+        hasTarget[i] = true;
+        anyTarget = true;
     }
-    // The same for a motion in Hz; scaling by 2^32 is exact, so only the quotient rounds.
-    float hzMotionIncrement(double dHz) const noexcept
-    {
-        if (dHz == 0.0 && ratePassesZero)
-            return static_cast<float>(dHz);
-        return static_cast<float>(dHz * 4294967296.0 / sampleRate);
-    }
+    // Increments of every partial of the build from the kept Hz values.
+    void convertPending() noexcept;
 
     double sampleRate = 0.0;
     double frequencyHz = 0.0;
@@ -212,8 +205,7 @@ private:
     bool ramping = false;
     bool incrementRampActive = false;
     bool amplitudeRampActive = false;
-    bool zeroMotionPassesThrough = false;
-    bool ratePassesZero = false;
+    bool anyTarget = false;
     double amplitudeSum = 0.0;
     int maxPartials = maxPartialCount;
 
@@ -234,6 +226,11 @@ private:
     alignas(64) std::uint32_t targetIncrement[maxPartialCount] {};
     alignas(64) float amplitudeStep[maxPartialCount] {};
     alignas(64) std::int32_t incrementStep[maxPartialCount] {};
+    alignas(64) double pendingHz[maxPartialCount] {};
+    alignas(64) double pendingPerStretch[maxPartialCount] {};
+    alignas(64) double pendingPerConform[maxPartialCount] {};
+    double pendingTargetHz[maxPartialCount] {};
+    bool hasTarget[maxPartialCount] {};
     std::int32_t remapSource[maxPartialCount] {};
     std::uint32_t remapScratch[maxPartialCount] {};
     bool freshSlot[maxPartialCount] {};

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -115,9 +117,49 @@ TEST(AdditiveEngineRounding, RampedPartialsInHzGlideBetweenTheirOwnQuotients)
     EXPECT_EQ(e->getIncrementStep(0), static_cast<std::int32_t>(std::lrintf(static_cast<float>(end - start) / 64.0f)));
     EXPECT_FLOAT_EQ(e->getAmplitude(0), 0.25f);
     EXPECT_EQ(e->getAmplitudeStep(0), 0.0f);
-    // Zero motion stays zero, with its sign, and needs no division.
+    // Zero motion stays zero, with its sign.
     e->beginBuild(AdditiveEngine::Rebuild::fresh, true, false);
     ASSERT_TRUE(e->addPartialHz(330.0, 0.25, 0.0, -0.0, 0.0));
+    e->finishBuild(1.0, 0);
     EXPECT_TRUE(std::signbit(e->getIncrementPerStretch(0)));
     EXPECT_FALSE(std::signbit(e->getIncrementPerConform(0)));
+}
+
+// A build works out its increments two partials at a time; every partial must come out as the
+// one-at-a-time rules give it, across and beyond the ordinary range, with odd and even counts.
+TEST(AdditiveEngineRounding, IncrementsOfAWholeBuildFollowThePartialRules)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<double> hz = { 20.0, 440.0, 23999.9, 24000.0, 36000.0, 48000.0, 96001.0, -30.0, -0.0, 0.0,
+                                     1e300, -1e300, inf, nan, 7.3, 12345.678, 1e-300, 2.5e15, 19999.0 };
+    const std::vector<double> motion = { 0.0, -0.0, 12.5, -3e4, 1e300, nan, inf, 1e-310 };
+    for (const int n : { 1, 2, 7, 18, 19 })
+        for (const bool inHz : { true, false })
+        {
+            auto e = engineAt(48000.0, 110.0);
+            e->beginBuild(AdditiveEngine::Rebuild::fresh, true, false);
+            for (int i = 0; i < n; ++i)
+            {
+                const double h = hz[static_cast<std::size_t>(i) % hz.size()];
+                const double s = motion[static_cast<std::size_t>(i) % motion.size()];
+                const double c = motion[static_cast<std::size_t>(i + 3) % motion.size()];
+                ASSERT_TRUE(inHz ? e->addPartialHz(h, 0.1, 0.0, s, c) : e->addPartial(h / 110.0, 0.1, 0.0, 1.5, s, c));
+            }
+            e->finishBuild(1.0, 0);
+            for (int i = 0; i < n; ++i)
+            {
+                const double h = hz[static_cast<std::size_t>(i) % hz.size()];
+                const double s = motion[static_cast<std::size_t>(i) % motion.size()];
+                const double c = motion[static_cast<std::size_t>(i + 3) % motion.size()];
+                const double cycles = inHz ? h / 48000.0 : (h / 110.0 * 110.0 + 1.5) / 48000.0;
+                const double perS = inHz ? s * 4294967296.0 / 48000.0 : s * 110.0 * 4294967296.0 / 48000.0;
+                const double perC = inHz ? c * 4294967296.0 / 48000.0 : c * 110.0 * 4294967296.0 / 48000.0;
+                EXPECT_EQ(e->getIncrement(i), AdditiveEngine::toIncrement(cycles)) << n << " " << i;
+                const float gotS = e->getIncrementPerStretch(i), wantS = static_cast<float>(perS);
+                const float gotC = e->getIncrementPerConform(i), wantC = static_cast<float>(perC);
+                EXPECT_EQ(0, std::memcmp(&gotS, &wantS, sizeof gotS)) << n << " " << i;
+                EXPECT_EQ(0, std::memcmp(&gotC, &wantC, sizeof gotC)) << n << " " << i;
+            }
+        }
 }
