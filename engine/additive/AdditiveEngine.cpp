@@ -194,6 +194,7 @@ void AdditiveEngine::beginBuild(Rebuild kind, bool applyNewAmplitudes, bool ramp
     }
 
     anyTarget = false;
+    motionSpanStretch = motionSpanConform = 1.0;
     if (!(frequencyHz > 0.0))
     {
         building = false;
@@ -230,6 +231,8 @@ void AdditiveEngine::convertPending() noexcept
     const __m128d cycle = _mm_set1_pd(4294967296.0);
     const __m128d zero = _mm_setzero_pd();
     const __m128d half = _mm_set1_pd(0.5);
+    const __m128d spanS = _mm_set1_pd(motionSpanStretch);
+    const __m128d spanC = _mm_set1_pd(motionSpanConform);
     for (; i + 2 <= count; i += 2)
     {
         const __m128d cycles = _mm_div_pd(_mm_load_pd(pendingHz + i), r);
@@ -246,8 +249,10 @@ void AdditiveEngine::convertPending() noexcept
             increment[i] = toIncrement(c[0]);
             increment[i + 1] = toIncrement(c[1]);
         }
-        const __m128 s = _mm_cvtpd_ps(_mm_div_pd(_mm_mul_pd(_mm_load_pd(pendingPerStretch + i), cycle), r));
-        const __m128 c = _mm_cvtpd_ps(_mm_div_pd(_mm_mul_pd(_mm_load_pd(pendingPerConform + i), cycle), r));
+        const __m128d perS = _mm_div_pd(_mm_load_pd(pendingPerStretch + i), spanS);
+        const __m128d perC = _mm_div_pd(_mm_load_pd(pendingPerConform + i), spanC);
+        const __m128 s = _mm_cvtpd_ps(_mm_div_pd(_mm_mul_pd(perS, cycle), r));
+        const __m128 c = _mm_cvtpd_ps(_mm_div_pd(_mm_mul_pd(perC, cycle), r));
         _mm_storel_pi(reinterpret_cast<__m64*>(incrementPerStretch + i), s);
         _mm_storel_pi(reinterpret_cast<__m64*>(incrementPerConform + i), c);
     }
@@ -255,8 +260,8 @@ void AdditiveEngine::convertPending() noexcept
     for (; i < count; ++i)
     {
         increment[i] = toIncrement(pendingHz[i] / rate);
-        incrementPerStretch[i] = static_cast<float>(pendingPerStretch[i] * 4294967296.0 / rate);
-        incrementPerConform[i] = static_cast<float>(pendingPerConform[i] * 4294967296.0 / rate);
+        incrementPerStretch[i] = static_cast<float>(pendingPerStretch[i] / motionSpanStretch * 4294967296.0 / rate);
+        incrementPerConform[i] = static_cast<float>(pendingPerConform[i] / motionSpanConform * 4294967296.0 / rate);
     }
     for (i = 0; i < count; ++i)
         targetIncrement[i] = increment[i];

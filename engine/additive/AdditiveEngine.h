@@ -114,6 +114,13 @@ public:
         setTargetHz(i, endHz);
         return true;
     }
+    // For the rest of this build, the motion handed with each partial is its change over the block
+    // with each control, to be divided by how far that control moves (both 1 unless set).
+    void setMotionSpans(double stretchSpan, double conformSpan) noexcept
+    {
+        motionSpanStretch = stretchSpan;
+        motionSpanConform = conformSpan;
+    }
     double getAmplitudeSum() const noexcept { return amplitudeSum; }
     // Divides the new amplitudes by normaliser (when positive and not 1) and sets up the glides
     // towards the targets over rampSamples samples when the build asked for a ramp.
@@ -206,6 +213,8 @@ private:
     bool incrementRampActive = false;
     bool amplitudeRampActive = false;
     bool anyTarget = false;
+    double motionSpanStretch = 1.0;
+    double motionSpanConform = 1.0;
     double amplitudeSum = 0.0;
     int maxPartials = maxPartialCount;
 

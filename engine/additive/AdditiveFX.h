@@ -69,6 +69,15 @@ public:
     static bool planesInOrder(const double* planes, int planeCount) noexcept;
     RowMotion processRowMotion(const Row& row, double f0, const double* planes, int planeCount,
                                PlaneSearch* search) const noexcept;
+    // The same with perStretch and perConform left undivided: how far the row's frequency moves
+    // over the block with each moving control (0 for a still one). Divided by the spans below
+    // they give processRowMotion's values to the bit; a series build leaves the divisions to the
+    // renderer's conversion of the whole build.
+    RowMotion processRowChange(const Row& row, double f0, const double* planes, int planeCount,
+                               PlaneSearch* search) const noexcept;
+    // How far stretch and conform move over the block; 1 for a still control.
+    double getStretchSpan() const noexcept { return motionActive && stretchEnd != stretch ? stretchEnd - stretch : 1.0; }
+    double getConformSpan() const noexcept { return motionActive && conformEnd != conform ? conformEnd - conform : 1.0; }
 
     double getConform() const noexcept { return conform; }
     double getStretch() const noexcept { return stretch; }
@@ -189,7 +198,7 @@ inline double AdditiveFX::processRow(const Row& row, double f0, const double* pl
     return processRowAt(row, f0, planes, planeCount, stretch, conform);
 }
 
-inline AdditiveFX::RowMotion AdditiveFX::processRowMotion(const Row& row, double f0, const double* planes,
+inline AdditiveFX::RowMotion AdditiveFX::processRowChange(const Row& row, double f0, const double* planes,
                                                           int planeCount, PlaneSearch* search) const noexcept
 {
     // The row's frequency before conform, and so its nearest plane, is the same at both ends of
@@ -204,11 +213,23 @@ inline AdditiveFX::RowMotion AdditiveFX::processRowMotion(const Row& row, double
     if (motionActive)
     {
         if (stretchEnd != stretch)
-            m.perStretch = (processRowAt(row, f0, planes, planeCount, stretchEnd, conform) - m.frequencyHz)
-                           / (stretchEnd - stretch);
+            m.perStretch = processRowAt(row, f0, planes, planeCount, stretchEnd, conform) - m.frequencyHz;
         if (conformMoves)
-            m.perConform = (finishRow(row, r, f0, applies, target, stretch, conformEnd) - m.frequencyHz)
-                           / (conformEnd - conform);
+            m.perConform = finishRow(row, r, f0, applies, target, stretch, conformEnd) - m.frequencyHz;
+    }
+    return m;
+}
+
+inline AdditiveFX::RowMotion AdditiveFX::processRowMotion(const Row& row, double f0, const double* planes,
+                                                          int planeCount, PlaneSearch* search) const noexcept
+{
+    RowMotion m = processRowChange(row, f0, planes, planeCount, search);
+    if (motionActive)
+    {
+        if (stretchEnd != stretch)
+            m.perStretch = m.perStretch / (stretchEnd - stretch);
+        if (conformEnd != conform)
+            m.perConform = m.perConform / (conformEnd - conform);
     }
     return m;
 }

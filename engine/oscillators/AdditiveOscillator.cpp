@@ -202,13 +202,15 @@ AdditiveOscillator::SeriesWalk::SeriesWalk(AdditiveOscillator& o, int limit) noe
     : owner(o), f0(o.engine.getFrequencyHz()), nyquist(0.5 * o.engine.getSampleRate()), skipLimit(limit)
 {
     planeSearch.inOrder = AdditiveFX::planesInOrder(o.pitchPlaneHz, o.pitchPlaneCount);
+    o.engine.setMotionSpans(o.fx.getStretchSpan(), o.fx.getConformSpan());
 }
 
 bool AdditiveOscillator::SeriesWalk::row(int rowNumber, int index, double ratio, double amplitude,
                                          double phaseCycles, bool silent) noexcept
 {
     const double* planes = owner.pitchPlaneCount > 0 ? owner.pitchPlaneHz : nullptr;
-    const AdditiveFX::RowMotion m = owner.fx.processRowMotion({ index, ratio }, f0, planes, owner.pitchPlaneCount,
+    // The motion's divisions by the spans wait for the build's conversion (see the constructor).
+    const AdditiveFX::RowMotion m = owner.fx.processRowChange({ index, ratio }, f0, planes, owner.pitchPlaneCount,
                                                                       &planeSearch);
     const double f = m.frequencyHz;
     if (!(f < nyquist)) // also ends a series whose row frequency is not a number
