@@ -193,7 +193,7 @@ void AdditiveEngine::beginBuild(Rebuild kind, bool applyNewAmplitudes, bool ramp
             applyAmplitudes = true;
     }
 
-    anyTarget = false;
+    anyTarget = anyStretchMotion = anyConformMotion = false;
     motionSpanStretch = motionSpanConform = 1.0;
     if (!(frequencyHz > 0.0))
     {
@@ -219,20 +219,45 @@ bool AdditiveEngine::addRampedPartial(double startRatio, double endRatio, double
     return true;
 }
 
+void AdditiveEngine::convertMotion(const double* pending, float* out, double span, bool anyMotion) const noexcept
+{
+    const double rate = sampleRate;
+    // All zeros (as most builds' motion is): each comes out of (zero / span) * 2^32 / rate as a
+    // zero whose sign the two divisors set, which multiplying by their sign gives exactly.
+    if (!anyMotion && std::isfinite(span) && span != 0.0 && std::isfinite(rate) && rate != 0.0)
+    {
+        const double sign = (span < 0.0) != (rate < 0.0) ? -1.0 : 1.0;
+        for (int i = 0; i < count; ++i)
+            out[i] = static_cast<float>(pending[i] * sign);
+        return;
+    }
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128d r = _mm_set1_pd(rate);
+    const __m128d cycle = _mm_set1_pd(4294967296.0);
+    const __m128d divisor = _mm_set1_pd(span);
+    for (; i + 2 <= count; i += 2)
+    {
+        const __m128d perUnit = _mm_div_pd(_mm_load_pd(pending + i), divisor);
+        _mm_storel_pi(reinterpret_cast<__m64*>(out + i), _mm_cvtpd_ps(_mm_div_pd(_mm_mul_pd(perUnit, cycle), r)));
+    }
+#endif
+    for (; i < count; ++i)
+        out[i] = static_cast<float>(pending[i] / span * 4294967296.0 / rate);
+}
+
 void AdditiveEngine::convertPending() noexcept
 {
     const double rate = sampleRate;
     int i = 0;
 #if defined(__SSE2__)
-    // Two partials at a time: the same quotient, product and conversions as toIncrement and the
-    // scalar loop below. A frequency below half the rate (0 <= cycles < 0.5) has no whole part
-    // and fits the 32-bit signed conversion exactly; other pairs take the scalar rule.
+    // Two partials at a time: the same quotient, product and conversion as toIncrement. A
+    // frequency below half the rate (0 <= cycles < 0.5) has no whole part and fits the 32-bit
+    // signed conversion exactly; other pairs take the scalar rule.
     const __m128d r = _mm_set1_pd(rate);
     const __m128d cycle = _mm_set1_pd(4294967296.0);
     const __m128d zero = _mm_setzero_pd();
     const __m128d half = _mm_set1_pd(0.5);
-    const __m128d spanS = _mm_set1_pd(motionSpanStretch);
-    const __m128d spanC = _mm_set1_pd(motionSpanConform);
     for (; i + 2 <= count; i += 2)
     {
         const __m128d cycles = _mm_div_pd(_mm_load_pd(pendingHz + i), r);
@@ -249,20 +274,12 @@ void AdditiveEngine::convertPending() noexcept
             increment[i] = toIncrement(c[0]);
             increment[i + 1] = toIncrement(c[1]);
         }
-        const __m128d perS = _mm_div_pd(_mm_load_pd(pendingPerStretch + i), spanS);
-        const __m128d perC = _mm_div_pd(_mm_load_pd(pendingPerConform + i), spanC);
-        const __m128 s = _mm_cvtpd_ps(_mm_div_pd(_mm_mul_pd(perS, cycle), r));
-        const __m128 c = _mm_cvtpd_ps(_mm_div_pd(_mm_mul_pd(perC, cycle), r));
-        _mm_storel_pi(reinterpret_cast<__m64*>(incrementPerStretch + i), s);
-        _mm_storel_pi(reinterpret_cast<__m64*>(incrementPerConform + i), c);
     }
 #endif
     for (; i < count; ++i)
-    {
         increment[i] = toIncrement(pendingHz[i] / rate);
-        incrementPerStretch[i] = static_cast<float>(pendingPerStretch[i] / motionSpanStretch * 4294967296.0 / rate);
-        incrementPerConform[i] = static_cast<float>(pendingPerConform[i] / motionSpanConform * 4294967296.0 / rate);
-    }
+    convertMotion(pendingPerStretch, incrementPerStretch, motionSpanStretch, anyStretchMotion);
+    convertMotion(pendingPerConform, incrementPerConform, motionSpanConform, anyConformMotion);
     for (i = 0; i < count; ++i)
         targetIncrement[i] = increment[i];
     if (anyTarget)

@@ -183,6 +183,8 @@ private:
         pendingHz[i] = hz;
         pendingPerStretch[i] = hzPerStretch;
         pendingPerConform[i] = hzPerConform;
+        anyStretchMotion = anyStretchMotion || hzPerStretch != 0.0; // NaN counts
+        anyConformMotion = anyConformMotion || hzPerConform != 0.0;
         hasTarget[i] = false;
         if (applyAmplitudes || i >= previousCount)
             amplitude[i] = static_cast<float>(amp);
@@ -200,6 +202,7 @@ private:
     }
     // Increments of every partial of the build from the kept Hz values.
     void convertPending() noexcept;
+    void convertMotion(const double* pending, float* out, double span, bool anyMotion) const noexcept;
 
     double sampleRate = 0.0;
     double frequencyHz = 0.0;
@@ -213,6 +216,8 @@ private:
     bool incrementRampActive = false;
     bool amplitudeRampActive = false;
     bool anyTarget = false;
+    bool anyStretchMotion = false;
+    bool anyConformMotion = false;
     double motionSpanStretch = 1.0;
     double motionSpanConform = 1.0;
     double amplitudeSum = 0.0;

@@ -163,3 +163,33 @@ TEST(AdditiveEngineRounding, IncrementsOfAWholeBuildFollowThePartialRules)
             }
         }
 }
+
+// Motion handed as a change over a span: divided by the span first. A build whose motions are all
+// zeros keeps each zero's sign as the divisions would set it.
+TEST(AdditiveEngineRounding, MotionIsDividedByItsSpanFirst)
+{
+    for (const double spanS : { -0.5, 0.003, 1.0 })
+        for (const bool zeros : { true, false })
+        {
+            auto e = engineAt(96000.0, 55.0);
+            e->beginBuild(AdditiveEngine::Rebuild::fresh, true, false);
+            e->setMotionSpans(spanS, 2.0);
+            std::vector<double> s, c;
+            for (int i = 0; i < 9; ++i)
+            {
+                s.push_back(zeros ? (i % 2 == 0 ? 0.0 : -0.0) : 0.37 * i - 1.0);
+                c.push_back(zeros ? (i % 3 == 0 ? -0.0 : 0.0) : 5.0 - i);
+                ASSERT_TRUE(e->addPartialHz(55.0 * (i + 1), 0.1, 0.0, s.back(), c.back()));
+            }
+            e->finishBuild(1.0, 0);
+            for (int i = 0; i < 9; ++i)
+            {
+                const auto k = static_cast<std::size_t>(i);
+                const float wantS = static_cast<float>(s[k] / spanS * 4294967296.0 / 96000.0);
+                const float wantC = static_cast<float>(c[k] / 2.0 * 4294967296.0 / 96000.0);
+                const float gotS = e->getIncrementPerStretch(i), gotC = e->getIncrementPerConform(i);
+                EXPECT_EQ(0, std::memcmp(&gotS, &wantS, sizeof gotS)) << spanS << " " << i;
+                EXPECT_EQ(0, std::memcmp(&gotC, &wantC, sizeof gotC)) << spanS << " " << i;
+            }
+        }
+}
