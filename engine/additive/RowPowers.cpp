@@ -186,7 +186,12 @@ namespace
 {
 // Read when the module is loaded (a function-local static would take a guard on the audio thread).
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-const bool hasVectorSweep = __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("fma") != 0;
+bool processorHasVectorSweep() noexcept
+{
+    __builtin_cpu_init(); // this may run before the runtime's own initialiser
+    return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("fma") != 0;
+}
+const bool hasVectorSweep = processorHasVectorSweep();
 #else
 const bool hasVectorSweep = false;
 #endif
