@@ -147,7 +147,27 @@ bool RowPowers::ordinary(double base, double exponent) noexcept
     return base >= 1.0e-300 && base <= 1.0e300 && (e == 0.0 || (e > 1.0e-200 && e < 1.0e6));
 }
 
-void RowPowers::logarithm(double base, double& high, double& low) noexcept
+namespace
+{
+struct WholeLogarithms
+{
+    double high[1025];
+    double low[1025];
+};
+
+void computeLogarithm(double base, double& high, double& low) noexcept;
+
+WholeLogarithms makeWholeLogarithms() noexcept
+{
+    WholeLogarithms t {};
+    for (int k = 1; k <= 1024; ++k)
+        computeLogarithm(k, t.high[k], t.low[k]);
+    return t;
+}
+
+const WholeLogarithms wholeLogarithms = makeWholeLogarithms();
+
+void computeLogarithm(double base, double& high, double& low) noexcept
 {
     // Newton's step through the exponential: with d = base e^-L0 - 1, ln base = L0 + ln(1 + d),
     // and ln(1 + d) = d to far below the pair's precision (|d| is near 2^-52, d^2/2 below 2^-104).
@@ -156,6 +176,22 @@ void RowPowers::logarithm(double base, double& high, double& low) noexcept
     const Pair bi = twoProduct(base, inverse.hi);
     high = l0;
     low = (bi.hi - 1.0) + (bi.lo + base * inverse.lo); // bi.hi - 1 is exact (Sterbenz)
+}
+} // namespace
+
+void RowPowers::logarithm(double base, double& high, double& low) noexcept
+{
+    if (base >= 1.0 && base <= 1024.0)
+    {
+        const auto k = static_cast<int>(base);
+        if (k == base)
+        {
+            high = wholeLogarithms.high[k];
+            low = wholeLogarithms.low[k];
+            return;
+        }
+    }
+    computeLogarithm(base, high, low);
 }
 
 double RowPowers::fromLogarithm(double high, double low, double base, double exponent) noexcept

@@ -17,6 +17,8 @@ namespace RowPowers
 bool ordinary(double base, double exponent) noexcept;
 
 // ln base as high + low (the library's logarithm with one Newton correction). Ordinary bases only.
+// Whole bases up to 1024 (every harmonic series' ratios) are read from a table made at load with
+// this same computation, so a series' first moving block costs no logarithms.
 void logarithm(double base, double& high, double& low) noexcept;
 
 // base^exponent from its logarithm; std::pow(base, exponent) when the power is out of range.

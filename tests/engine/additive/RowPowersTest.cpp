@@ -181,3 +181,18 @@ TEST(RowPowers, CacheAnswersAreThePowersWhateverItRemembers)
     check(3, 4.0, 0.0);
     check(3, 4.0, 1.0 + 0.0137);
 }
+
+// The logarithm as a pair, whether read from the table of whole bases or worked out, lies within
+// the long double reference's own precision of ln base.
+TEST(RowPowers, LogarithmPairsHoldTheLogarithm)
+{
+    for (int k = 1; k <= 1100; ++k)
+        for (const double base : { static_cast<double>(k), k + 0.5, 1.0 / k, k * 1.000000001 })
+        {
+            double high = 0.0, low = 0.0;
+            RowPowers::logarithm(base, high, low);
+            const long double exact = std::log(static_cast<long double>(base));
+            ASSERT_LE(std::fabs(static_cast<long double>(high) + static_cast<long double>(low) - exact), 1e-18L)
+                << base;
+        }
+}
