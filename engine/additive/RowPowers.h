@@ -4,12 +4,14 @@ namespace tormeldrizzek
 {
 
 // Powers base^exponent computed from the base's natural logarithm carried as two doubles, with
-// an exponential carried to about 2^-67: the double nearest the exact power, but in rare cases
-// within 2^-14 of a half unit. The series effects raise every row's ratio to a moving stretch and
-// conform; with the logarithm kept per row, a new exponent costs one exponential, and a whole
-// series of them runs side by side in vector lanes. Only additions and products that round once
-// (the library is built without contraction into fused multiply-adds) and exact two-double
-// products, so every instruction-set level gives the same bits.
+// an exponential carried to about 2^-67: by that bound the double nearest the exact power except
+// where the exact power lies within about 2^-14 of a unit of a half-way point (on the test's
+// table every result is the nearest double; std::pow's are not always). The series effects raise
+// every row's ratio to a moving stretch and conform; with the logarithm kept per row, a new
+// exponent costs one exponential, and a whole series of them runs side by side in vector lanes.
+// Only additions and products that round once (the library is built without contraction into
+// fused multiply-adds) and exact two-double products, so every instruction-set level gives the
+// same bits.
 namespace RowPowers
 {
 // True for bases the two-double path takes: normal, between 1e-300 and 1e300, with an exponent

@@ -211,7 +211,7 @@ bool AdditiveOscillator::SeriesWalk::row(int rowNumber, int index, double ratio,
     const double* planes = owner.pitchPlaneCount > 0 ? owner.pitchPlaneHz : nullptr;
     // The motion's divisions by the spans wait for the build's conversion (see the constructor).
     const AdditiveFX::RowMotion m = owner.fx.processRowChange({ index, ratio }, f0, planes, owner.pitchPlaneCount,
-                                                                      &planeSearch);
+                                                              &planeSearch);
     const double f = m.frequencyHz;
     if (!(f < nyquist)) // also ends a series whose row frequency is not a number
         return false;
