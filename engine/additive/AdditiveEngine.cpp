@@ -7,12 +7,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tormeldrizzek
 {
 
 namespace
 {
-constexpr double twoTo32 = 4294967296.0;
 
 bool cpuHasAvx2() noexcept
 {
@@ -126,15 +129,6 @@ AdditiveEngine::Level AdditiveEngine::resolveLevel() noexcept
     return resolveLevelFor(getRequestedLevel(), isaVariable, hasAvx2, hasFma);
 }
 
-std::uint32_t AdditiveEngine::toIncrement(double cycles) noexcept
-{
-    if (!std::isfinite(cycles) || std::fabs(cycles) >= 4503599627370496.0) // 2^52: whole
-        return 0;
-    const double u = (cycles - std::floor(cycles)) * twoTo32;
-    if (u >= twoTo32)
-        return 0;
-    return static_cast<std::uint32_t>(u);
-}
 
 int AdditiveEngine::qualityLevelFor(float value) noexcept
 {
@@ -199,6 +193,8 @@ void AdditiveEngine::beginBuild(Rebuild kind, bool applyNewAmplitudes, bool ramp
             applyAmplitudes = true;
     }
 
+    anyTarget = anyStretchMotion = anyConformMotion = false;
+    motionSpanStretch = motionSpanConform = 1.0;
     if (!(frequencyHz > 0.0))
     {
         building = false;
@@ -211,33 +207,6 @@ void AdditiveEngine::beginBuild(Rebuild kind, bool applyNewAmplitudes, bool ramp
     }
 }
 
-bool AdditiveEngine::keepsPhase(int slot) const noexcept
-{
-    if (remapValid)
-        return slot < remapCount && !freshSlot[slot];
-    return retuneBuild && slot < previousCount;
-}
-
-bool AdditiveEngine::addPartial(double ratio, double amp, double phaseCycles, double offsetHz,
-                                double dRatioPerStretch, double dRatioPerConform) noexcept
-{
-    if (!building || count >= maxPartials)
-        return false;
-    const int i = count;
-    increment[i] = toIncrement((ratio * frequencyHz + offsetHz) / sampleRate);
-    incrementPerStretch[i] = static_cast<float>(dRatioPerStretch * frequencyHz * twoTo32 / sampleRate);
-    incrementPerConform[i] = static_cast<float>(dRatioPerConform * frequencyHz * twoTo32 / sampleRate);
-    if (applyAmplitudes || i >= previousCount)
-        amplitude[i] = static_cast<float>(amp);
-    targetIncrement[i] = increment[i];
-    targetAmplitude[i] = amplitude[i];
-    if (!keepsPhase(i))
-        phase[i] = toIncrement(phaseCycles);
-    ++count;
-    amplitudeSum += amp;
-    return true;
-}
-
 bool AdditiveEngine::addRampedPartial(double startRatio, double endRatio, double startAmplitude, double endAmplitude,
                                       double phaseCycles, double dRatioPerStretch, double dRatioPerConform) noexcept
 {
@@ -245,13 +214,84 @@ bool AdditiveEngine::addRampedPartial(double startRatio, double endRatio, double
     const bool newAmplitude = applyAmplitudes || i >= previousCount;
     if (!addPartial(startRatio, startAmplitude, phaseCycles, 0.0, dRatioPerStretch, dRatioPerConform))
         return false;
-    targetIncrement[i] = toIncrement(endRatio * frequencyHz / sampleRate);
+    setTargetHz(i, endRatio * frequencyHz);
     targetAmplitude[i] = newAmplitude ? static_cast<float>(endAmplitude) : amplitude[i];
     return true;
 }
 
+void AdditiveEngine::convertMotion(const double* pending, float* out, double span, bool anyMotion) const noexcept
+{
+    const double rate = sampleRate;
+    // All zeros (as most builds' motion is): each comes out of (zero / span) * 2^32 / rate as a
+    // zero whose sign the two divisors set, which multiplying by their sign gives exactly.
+    if (!anyMotion && std::isfinite(span) && span != 0.0 && std::isfinite(rate) && rate != 0.0)
+    {
+        const double sign = (span < 0.0) != (rate < 0.0) ? -1.0 : 1.0;
+        for (int i = 0; i < count; ++i)
+            out[i] = static_cast<float>(pending[i] * sign);
+        return;
+    }
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128d r = _mm_set1_pd(rate);
+    const __m128d cycle = _mm_set1_pd(4294967296.0);
+    const __m128d divisor = _mm_set1_pd(span);
+    for (; i + 2 <= count; i += 2)
+    {
+        const __m128d perUnit = _mm_div_pd(_mm_load_pd(pending + i), divisor);
+        _mm_storel_pi(reinterpret_cast<__m64*>(out + i), _mm_cvtpd_ps(_mm_div_pd(_mm_mul_pd(perUnit, cycle), r)));
+    }
+#endif
+    for (; i < count; ++i)
+        out[i] = static_cast<float>(pending[i] / span * 4294967296.0 / rate);
+}
+
+void AdditiveEngine::convertPending() noexcept
+{
+    const double rate = sampleRate;
+    int i = 0;
+#if defined(__SSE2__)
+    // Two partials at a time: the same quotient, product and conversion as toIncrement. A
+    // frequency below half the rate (0 <= cycles < 0.5) has no whole part and fits the 32-bit
+    // signed conversion exactly; other pairs take the scalar rule.
+    const __m128d r = _mm_set1_pd(rate);
+    const __m128d cycle = _mm_set1_pd(4294967296.0);
+    const __m128d zero = _mm_setzero_pd();
+    const __m128d half = _mm_set1_pd(0.5);
+    for (; i + 2 <= count; i += 2)
+    {
+        const __m128d cycles = _mm_div_pd(_mm_load_pd(pendingHz + i), r);
+        const int plain = _mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(cycles, zero), _mm_cmplt_pd(cycles, half)));
+        if (plain == 3)
+        {
+            const __m128i whole = _mm_cvttpd_epi32(_mm_mul_pd(cycles, cycle));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(increment + i), whole);
+        }
+        else
+        {
+            double c[2];
+            _mm_storeu_pd(c, cycles);
+            increment[i] = toIncrement(c[0]);
+            increment[i + 1] = toIncrement(c[1]);
+        }
+    }
+#endif
+    for (; i < count; ++i)
+        increment[i] = toIncrement(pendingHz[i] / rate);
+    convertMotion(pendingPerStretch, incrementPerStretch, motionSpanStretch, anyStretchMotion);
+    convertMotion(pendingPerConform, incrementPerConform, motionSpanConform, anyConformMotion);
+    for (i = 0; i < count; ++i)
+        targetIncrement[i] = increment[i];
+    if (anyTarget)
+        for (i = 0; i < count; ++i)
+            if (hasTarget[i])
+                targetIncrement[i] = toIncrement(pendingTargetHz[i] / rate);
+    anyTarget = false;
+}
+
 void AdditiveEngine::finishBuild(double normaliser, int rampSamples) noexcept
 {
+    convertPending();
     building = false;
     remapValid = false;
     remapCount = 0;

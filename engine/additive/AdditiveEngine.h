@@ -3,6 +3,7 @@
 #include "engine/additive/BlockFrequencyScale.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <string_view>
 
@@ -79,11 +80,47 @@ public:
     void remapPhases(const int* source, int n) noexcept;
 
     void beginBuild(Rebuild kind, bool applyAmplitudes, bool ramp) noexcept;
-    // False, and nothing added, outside a build or at the partial limit.
-    bool addPartial(double ratio, double amplitude, double phaseCycles, double offsetHz,
-                    double dRatioPerStretch, double dRatioPerConform) noexcept;
+    // False, and nothing added, outside a build or at the partial limit. Increments are worked
+    // out for the whole build at once when it finishes; read them after finishBuild.
+    bool addPartial(double ratio, double amp, double phaseCycles, double offsetHz, double dRatioPerStretch,
+                    double dRatioPerConform) noexcept
+    {
+        if (!building || count >= maxPartials)
+            return false;
+        // The motion keeps the order of its products: ratio per unit times the fundamental first.
+        store(ratio * frequencyHz + offsetHz, dRatioPerStretch * frequencyHz, dRatioPerConform * frequencyHz, amp,
+              phaseCycles);
+        return true;
+    }
+    // The same for a partial given in Hz, its motion in Hz per unit of stretch and of conform. Each
+    // value is divided by the rate once, so it is the nearest double to the exact quotient; the
+    // ratio form divides by the fundamental and multiplies it back first, two more roundings.
+    bool addPartialHz(double hz, double amp, double phaseCycles, double hzPerStretch, double hzPerConform) noexcept
+    {
+        if (!building || count >= maxPartials)
+            return false;
+        store(hz, hzPerStretch, hzPerConform, amp, phaseCycles);
+        return true;
+    }
     bool addRampedPartial(double startRatio, double endRatio, double startAmplitude, double endAmplitude,
                           double phaseCycles, double dRatioPerStretch, double dRatioPerConform) noexcept;
+    // A partial in Hz gliding from startHz to endHz over the build's ramp, at one amplitude.
+    bool addRampedPartialHz(double startHz, double endHz, double amp, double phaseCycles, double hzPerStretch,
+                            double hzPerConform) noexcept
+    {
+        const int i = count;
+        if (!addPartialHz(startHz, amp, phaseCycles, hzPerStretch, hzPerConform))
+            return false;
+        setTargetHz(i, endHz);
+        return true;
+    }
+    // For the rest of this build, the motion handed with each partial is its change over the block
+    // with each control, to be divided by how far that control moves (both 1 unless set).
+    void setMotionSpans(double stretchSpan, double conformSpan) noexcept
+    {
+        motionSpanStretch = stretchSpan;
+        motionSpanConform = conformSpan;
+    }
     double getAmplitudeSum() const noexcept { return amplitudeSum; }
     // Divides the new amplitudes by normaliser (when positive and not 1) and sets up the glides
     // towards the targets over rampSamples samples when the build asked for a ramp.
@@ -114,10 +151,58 @@ public:
     bool isAmplitudeRampActive() const noexcept { return amplitudeRampActive; }
 
     // Fraction of a cycle as a 32-bit phase or increment (2^32 = one cycle).
-    static std::uint32_t toIncrement(double cycles) noexcept;
+    static std::uint32_t toIncrement(double cycles) noexcept
+    {
+        // The test is false for NaN as well. At or beyond 2^52 every value is whole.
+        if (!(std::fabs(cycles) < 4503599627370496.0))
+            return 0;
+        // floor(cycles) exactly, through a truncating conversion (the baseline instruction set has
+        // no rounding instruction, and the library's floor is a call): below 2^52 in magnitude the
+        // conversion and the step down by one are exact.
+        double whole = static_cast<double>(static_cast<std::int64_t>(cycles));
+        if (whole > cycles)
+            whole -= 1.0;
+        const double u = (cycles - whole) * 4294967296.0;
+        if (u >= 4294967296.0)
+            return 0;
+        return static_cast<std::uint32_t>(u);
+    }
 
 private:
-    bool keepsPhase(int slot) const noexcept;
+    bool keepsPhase(int slot) const noexcept
+    {
+        if (remapValid)
+            return slot < remapCount && !freshSlot[slot];
+        return retuneBuild && slot < previousCount;
+    }
+
+    // A partial's frequency and motion in Hz, kept until the build finishes.
+    void store(double hz, double hzPerStretch, double hzPerConform, double amp, double phaseCycles) noexcept
+    {
+        const int i = count;
+        pendingHz[i] = hz;
+        pendingPerStretch[i] = hzPerStretch;
+        pendingPerConform[i] = hzPerConform;
+        anyStretchMotion = anyStretchMotion || hzPerStretch != 0.0; // NaN counts
+        anyConformMotion = anyConformMotion || hzPerConform != 0.0;
+        hasTarget[i] = false;
+        if (applyAmplitudes || i >= previousCount)
+            amplitude[i] = static_cast<float>(amp);
+        targetAmplitude[i] = amplitude[i];
+        if (!keepsPhase(i))
+            phase[i] = toIncrement(phaseCycles);
+        ++count;
+        amplitudeSum += amp;
+    }
+    void setTargetHz(int i, double hz) noexcept
+    {
+        pendingTargetHz[i] = hz;
+        hasTarget[i] = true;
+        anyTarget = true;
+    }
+    // Increments of every partial of the build from the kept Hz values.
+    void convertPending() noexcept;
+    void convertMotion(const double* pending, float* out, double span, bool anyMotion) const noexcept;
 
     double sampleRate = 0.0;
     double frequencyHz = 0.0;
@@ -130,6 +215,11 @@ private:
     bool ramping = false;
     bool incrementRampActive = false;
     bool amplitudeRampActive = false;
+    bool anyTarget = false;
+    bool anyStretchMotion = false;
+    bool anyConformMotion = false;
+    double motionSpanStretch = 1.0;
+    double motionSpanConform = 1.0;
     double amplitudeSum = 0.0;
     int maxPartials = maxPartialCount;
 
@@ -150,6 +240,11 @@ private:
     alignas(64) std::uint32_t targetIncrement[maxPartialCount] {};
     alignas(64) float amplitudeStep[maxPartialCount] {};
     alignas(64) std::int32_t incrementStep[maxPartialCount] {};
+    alignas(64) double pendingHz[maxPartialCount] {};
+    alignas(64) double pendingPerStretch[maxPartialCount] {};
+    alignas(64) double pendingPerConform[maxPartialCount] {};
+    double pendingTargetHz[maxPartialCount] {};
+    bool hasTarget[maxPartialCount] {};
     std::int32_t remapSource[maxPartialCount] {};
     std::uint32_t remapScratch[maxPartialCount] {};
     bool freshSlot[maxPartialCount] {};

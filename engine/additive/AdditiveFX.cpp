@@ -96,6 +96,7 @@ void AdditiveFX::prepare(double sampleRate, int maximumBlockSize)
     const auto size = static_cast<std::size_t>(std::max(maximumBlockSize, 4096));
     conformMotion.assign(size, 0.0f);
     stretchMotion.assign(size, 0.0f);
+    conformMotionHeld = stretchMotionHeld = false;
     const double rate = sampleRate > 0.0 ? sampleRate : 44100.0;
     this->sampleRate = rate;
     conformEnvelope.prepare(rate);
@@ -206,21 +207,13 @@ void AdditiveFX::beginRenderBlock(int n) noexcept
     if (n > 0 && static_cast<std::size_t>(n) <= conformMotion.size())
     {
         recomputeCurrent();
-        conformMotionActive = stretchMotionActive = false;
-        for (int j = 0; j < n; ++j)
-        {
-            // Levels before this sample's step, so sample 0 has no motion.
-            const auto cm = static_cast<float>(conformFor(conformEnvelope.getLevel()) - conform);
-            const auto sm = static_cast<float>(stretchFor(stretchEnvelope.getLevel()) - stretch);
-            conformMotion[static_cast<std::size_t>(j)] = cm;
-            stretchMotion[static_cast<std::size_t>(j)] = sm;
-            conformMotionActive = conformMotionActive || cm != 0.0f;
-            stretchMotionActive = stretchMotionActive || sm != 0.0f;
-            conformEnvelope.getNextLevel();
-            stretchEnvelope.getNextLevel();
-            conformBase.advance(1);
-            stretchBase.advance(1);
-        }
+        // The two channels are independent: each is filled on its own.
+        conformMotionActive = fillMotion(conformEnvelope, conformBase, conformEnvAmount, conformMotion,
+                                         conformMotionHeld, n, [this](float level) { return conformFor(level); },
+                                         conform);
+        stretchMotionActive = fillMotion(stretchEnvelope, stretchBase, stretchEnvAmount, stretchMotion,
+                                         stretchMotionHeld, n, [this](float level) { return stretchFor(level); },
+                                         stretch);
         conformEnd = conformFor(conformEnvelope.getLevel());
         stretchEnd = stretchFor(stretchEnvelope.getLevel());
         motionActive = conformMotionActive || stretchMotionActive;
@@ -235,9 +228,33 @@ void AdditiveFX::beginRenderBlock(int n) noexcept
     clearMotion();
 }
 
-double AdditiveFX::stretchedRatio(const Row& row, double s) const noexcept
+template <typename ValueOf>
+bool AdditiveFX::fillMotion(Envelope& envelope, Glide& base, double amount, std::vector<float>& motion, bool& held,
+                            int n, ValueOf valueOf, double current) noexcept
 {
-    return s != 1.0 ? stretchPowers.power(row.index, row.base, s) : row.base;
+    // With no envelope amount and no glide the value holds for the whole block (a finite level
+    // times zero adds nothing), so the envelope is stepped as a whole, which is the same as
+    // stepping it sample by sample. A buffer that held motion is cleared once.
+    if (amount == 0.0 && !base.moving() && std::isfinite(envelope.getLevel()))
+    {
+        envelope.advance(n);
+        if (held)
+            std::fill(motion.begin(), motion.end(), 0.0f);
+        held = false;
+        return false;
+    }
+    bool active = false;
+    for (int j = 0; j < n; ++j)
+    {
+        // The level before this sample's step, so sample 0 has no motion.
+        const auto m = static_cast<float>(valueOf(envelope.getLevel()) - current);
+        motion[static_cast<std::size_t>(j)] = m;
+        active = active || m != 0.0f;
+        envelope.getNextLevel();
+        base.advance(1);
+    }
+    held = held || active;
+    return active;
 }
 
 bool AdditiveFX::planesInOrder(const double* planes, int planeCount) noexcept
@@ -282,64 +299,10 @@ bool AdditiveFX::conformTarget(double f, double f0, const double* planes, int pl
     return true;
 }
 
-bool AdditiveFX::conformReaches(const Row& row, double r, double c) const noexcept
-{
-    return r != 1.0 && c > 0.0 && row.index < conformCeiling;
-}
-
-double AdditiveFX::finishRow(const Row& row, double r, double f0, bool applies, double target, double s,
-                             double c) const noexcept
-{
-    if (s == 1.0 && c <= 0.0 && offsetHz == 0.0)
-        return r * f0;
-    double f = f0 * r;
-    if (applies && conformReaches(row, r, c))
-        f = c >= 1.0 ? target : f * conformPowers.power(row.index, target / f, c);
-    return f + row.index * offsetHz;
-}
-
-double AdditiveFX::processRowAt(const Row& row, double f0, const double* planes, int planeCount, double s,
-                                double c) const noexcept
-{
-    const double r = stretchedRatio(row, s);
-    double target = f0;
-    const bool applies = conformReaches(row, r, c) && conformTarget(f0 * r, f0, planes, planeCount, target);
-    return finishRow(row, r, f0, applies, target, s, c);
-}
-
-double AdditiveFX::processRow(const Row& row, double f0, const double* planes, int planeCount) const noexcept
-{
-    return processRowAt(row, f0, planes, planeCount, stretch, conform);
-}
-
 AdditiveFX::RowMotion AdditiveFX::processRowMotion(const Row& row, double f0, const double* planes,
                                                    int planeCount) const noexcept
 {
     return processRowMotion(row, f0, planes, planeCount, nullptr);
-}
-
-AdditiveFX::RowMotion AdditiveFX::processRowMotion(const Row& row, double f0, const double* planes, int planeCount,
-                                                   PlaneSearch* search) const noexcept
-{
-    // The row's frequency before conform, and so its nearest plane, is the same at both ends of
-    // the conform motion: it is found once for the two.
-    const bool conformMoves = motionActive && conformEnd != conform;
-    const double r = stretchedRatio(row, stretch);
-    double target = f0;
-    const bool applies = (conformReaches(row, r, conform) || (conformMoves && conformReaches(row, r, conformEnd)))
-                         && conformTarget(f0 * r, f0, planes, planeCount, target, search);
-    RowMotion m;
-    m.frequencyHz = finishRow(row, r, f0, applies, target, stretch, conform);
-    if (motionActive)
-    {
-        if (stretchEnd != stretch)
-            m.perStretch = (processRowAt(row, f0, planes, planeCount, stretchEnd, conform) - m.frequencyHz)
-                           / (stretchEnd - stretch);
-        if (conformMoves)
-            m.perConform = (finishRow(row, r, f0, applies, target, stretch, conformEnd) - m.frequencyHz)
-                           / (conformEnd - conform);
-    }
-    return m;
 }
 
 } // namespace tormeldrizzek

@@ -69,6 +69,15 @@ public:
     static bool planesInOrder(const double* planes, int planeCount) noexcept;
     RowMotion processRowMotion(const Row& row, double f0, const double* planes, int planeCount,
                                PlaneSearch* search) const noexcept;
+    // The same with perStretch and perConform left undivided: how far the row's frequency moves
+    // over the block with each moving control (0 for a still one). Divided by the spans below
+    // they give processRowMotion's values to the bit; a series build leaves the divisions to the
+    // renderer's conversion of the whole build.
+    RowMotion processRowChange(const Row& row, double f0, const double* planes, int planeCount,
+                               PlaneSearch* search) const noexcept;
+    // How far stretch and conform move over the block; 1 for a still control.
+    double getStretchSpan() const noexcept { return motionActive && stretchEnd != stretch ? stretchEnd - stretch : 1.0; }
+    double getConformSpan() const noexcept { return motionActive && conformEnd != conform ? conformEnd - conform : 1.0; }
 
     double getConform() const noexcept { return conform; }
     double getStretch() const noexcept { return stretch; }
@@ -106,6 +115,11 @@ private:
         bool moving() const noexcept { return remaining > 0; }
     };
     int glideSamples() const noexcept;
+    // Fills one channel's motion buffer for a block of n samples and steps its envelope and
+    // glide; true when any sample moves.
+    template <typename ValueOf>
+    bool fillMotion(Envelope& envelope, Glide& base, double amount, std::vector<float>& motion, bool& held, int n,
+                    ValueOf valueOf, double current) noexcept;
 
     Glide stretchBase { 1.0, 1.0 };
     double stretchEnvAmount = 0.0;
@@ -129,6 +143,9 @@ private:
     bool stretchMotionActive = false;
     std::vector<float> conformMotion;
     std::vector<float> stretchMotion;
+    // False while a buffer holds only zeros (a still channel leaves it so).
+    bool conformMotionHeld = false;
+    bool stretchMotionHeld = false;
     Envelope conformEnvelope;
     Envelope stretchEnvelope;
     double stretchedRatio(const Row& row, double stretchValue) const noexcept;
@@ -143,5 +160,78 @@ private:
     mutable PowerCache stretchPowers;
     mutable PowerCache conformPowers;
 };
+
+// The per-row steps run for every row of every build while an envelope moves; they live here so
+// that the series walk compiles them into its own loop.
+inline double AdditiveFX::stretchedRatio(const Row& row, double s) const noexcept
+{
+    return s != 1.0 ? stretchPowers.power(row.index, row.base, s) : row.base;
+}
+
+inline bool AdditiveFX::conformReaches(const Row& row, double r, double c) const noexcept
+{
+    return r != 1.0 && c > 0.0 && row.index < conformCeiling;
+}
+
+inline double AdditiveFX::finishRow(const Row& row, double r, double f0, bool applies, double target, double s,
+                                    double c) const noexcept
+{
+    if (s == 1.0 && c <= 0.0 && offsetHz == 0.0)
+        return r * f0;
+    double f = f0 * r;
+    if (applies && conformReaches(row, r, c))
+        f = c >= 1.0 ? target : f * conformPowers.power(row.index, target / f, c);
+    return f + row.index * offsetHz;
+}
+
+inline double AdditiveFX::processRowAt(const Row& row, double f0, const double* planes, int planeCount, double s,
+                                       double c) const noexcept
+{
+    const double r = stretchedRatio(row, s);
+    double target = f0;
+    const bool applies = conformReaches(row, r, c) && conformTarget(f0 * r, f0, planes, planeCount, target);
+    return finishRow(row, r, f0, applies, target, s, c);
+}
+
+inline double AdditiveFX::processRow(const Row& row, double f0, const double* planes, int planeCount) const noexcept
+{
+    return processRowAt(row, f0, planes, planeCount, stretch, conform);
+}
+
+inline AdditiveFX::RowMotion AdditiveFX::processRowChange(const Row& row, double f0, const double* planes,
+                                                          int planeCount, PlaneSearch* search) const noexcept
+{
+    // The row's frequency before conform, and so its nearest plane, is the same at both ends of
+    // the conform motion: it is found once for the two.
+    const bool conformMoves = motionActive && conformEnd != conform;
+    const double r = stretchedRatio(row, stretch);
+    double target = f0;
+    const bool applies = (conformReaches(row, r, conform) || (conformMoves && conformReaches(row, r, conformEnd)))
+                         && conformTarget(f0 * r, f0, planes, planeCount, target, search);
+    RowMotion m;
+    m.frequencyHz = finishRow(row, r, f0, applies, target, stretch, conform);
+    if (motionActive)
+    {
+        if (stretchEnd != stretch)
+            m.perStretch = processRowAt(row, f0, planes, planeCount, stretchEnd, conform) - m.frequencyHz;
+        if (conformMoves)
+            m.perConform = finishRow(row, r, f0, applies, target, stretch, conformEnd) - m.frequencyHz;
+    }
+    return m;
+}
+
+inline AdditiveFX::RowMotion AdditiveFX::processRowMotion(const Row& row, double f0, const double* planes,
+                                                          int planeCount, PlaneSearch* search) const noexcept
+{
+    RowMotion m = processRowChange(row, f0, planes, planeCount, search);
+    if (motionActive)
+    {
+        if (stretchEnd != stretch)
+            m.perStretch = m.perStretch / (stretchEnd - stretch);
+        if (conformEnd != conform)
+            m.perConform = m.perConform / (conformEnd - conform);
+    }
+    return m;
+}
 
 } // namespace tormeldrizzek

@@ -202,14 +202,16 @@ AdditiveOscillator::SeriesWalk::SeriesWalk(AdditiveOscillator& o, int limit) noe
     : owner(o), f0(o.engine.getFrequencyHz()), nyquist(0.5 * o.engine.getSampleRate()), skipLimit(limit)
 {
     planeSearch.inOrder = AdditiveFX::planesInOrder(o.pitchPlaneHz, o.pitchPlaneCount);
+    o.engine.setMotionSpans(o.fx.getStretchSpan(), o.fx.getConformSpan());
 }
 
 bool AdditiveOscillator::SeriesWalk::row(int rowNumber, int index, double ratio, double amplitude,
                                          double phaseCycles, bool silent) noexcept
 {
     const double* planes = owner.pitchPlaneCount > 0 ? owner.pitchPlaneHz : nullptr;
-    const AdditiveFX::RowMotion m = owner.fx.processRowMotion({ index, ratio }, f0, planes, owner.pitchPlaneCount,
-                                                                      &planeSearch);
+    // The motion's divisions by the spans wait for the build's conversion (see the constructor).
+    const AdditiveFX::RowMotion m = owner.fx.processRowChange({ index, ratio }, f0, planes, owner.pitchPlaneCount,
+                                                              &planeSearch);
     const double f = m.frequencyHz;
     if (!(f < nyquist)) // also ends a series whose row frequency is not a number
         return false;
@@ -222,10 +224,9 @@ bool AdditiveOscillator::SeriesWalk::row(int rowNumber, int index, double ratio,
     if (silent)
         return true;
     const double glide = owner.seriesRampSamples > 0 ? index * owner.fx.getOffsetGlideHz() : 0.0;
-    const bool added = glide != 0.0 ? owner.engine.addRampedPartial(f / f0, (f + glide) / f0, amplitude, amplitude,
-                                                                     phaseCycles, m.perStretch / f0, m.perConform / f0)
-                                    : owner.engine.addPartial(f / f0, amplitude, phaseCycles, 0.0, m.perStretch / f0,
-                                                              m.perConform / f0);
+    const bool added = glide != 0.0 ? owner.engine.addRampedPartialHz(f, f + glide, amplitude, phaseCycles,
+                                                                       m.perStretch, m.perConform)
+                                    : owner.engine.addPartialHz(f, amplitude, phaseCycles, m.perStretch, m.perConform);
     if (!added)
         return false;
     if (admittedCount == 0)

@@ -75,6 +75,52 @@ int pulseWidthOf(int waveform) noexcept
     return waveform == ClassicOscillator::pulse3 ? 3 : (waveform == ClassicOscillator::pulse4 ? 4 : 5);
 }
 
+// Row k's amplitude and starting phase (cycles) of a Fourier waveform, worked out when the module
+// is loaded: while an envelope moves, a build walks every row each block, and these are the very
+// expressions (a division, and for the pulses a sine) it would otherwise evaluate there.
+struct FourierRows
+{
+    std::array<double, maxHarmonic + 1> amplitude {};
+    std::array<double, maxHarmonic + 1> phase {};
+};
+
+FourierRows fourierRowsOf(int waveform) noexcept
+{
+    FourierRows rows;
+    for (int k = 1; k <= maxHarmonic; ++k)
+    {
+        const auto i = static_cast<std::size_t>(k);
+        switch (waveform)
+        {
+            case ClassicOscillator::triangle:
+                rows.amplitude[i] = (((k - 1) / 2) % 2 == 0 ? 1.0 : -1.0) / (static_cast<double>(k) * k);
+                break;
+            case ClassicOscillator::semisine:
+                rows.amplitude[i] = -2.0 / (4.0 * k * k - 1.0);
+                rows.phase[i] = 0.25;
+                break;
+            case ClassicOscillator::sawtooth: rows.amplitude[i] = (k % 2 == 1 ? 1.0 : -1.0) / k; break;
+            case ClassicOscillator::square: rows.amplitude[i] = 1.0 / k; break;
+            default:
+            {
+                const int p = pulseWidthOf(waveform);
+                rows.amplitude[i] = k % p == 0 ? 0.0 : std::sin(pi * k / p) / k;
+                rows.phase[i] = 0.25 - static_cast<double>(k) / (2.0 * p);
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
+const FourierRows triangleRows = fourierRowsOf(ClassicOscillator::triangle);
+const FourierRows semisineRows = fourierRowsOf(ClassicOscillator::semisine);
+const FourierRows sawtoothRows = fourierRowsOf(ClassicOscillator::sawtooth);
+const FourierRows squareRows = fourierRowsOf(ClassicOscillator::square);
+const FourierRows pulse3Rows = fourierRowsOf(ClassicOscillator::pulse3);
+const FourierRows pulse4Rows = fourierRowsOf(ClassicOscillator::pulse4);
+const FourierRows pulse5Rows = fourierRowsOf(ClassicOscillator::pulse5);
+
 // Peak of the full series, the level the analytic waveforms are divided by whatever the count.
 double fullSeriesPeak(int waveform) noexcept
 {
@@ -187,39 +233,37 @@ void ClassicOscillator::buildSeries(AdditiveEngine::Rebuild kind) noexcept
             walk.row(1, 0, 1.0, 1.0, 0.0) && walk.row(3, 2, 3.0, 0.11, 0.0) && walk.row(5, 4, 5.0, 0.04, 0.0);
             break;
         case triangle:
+        case square:
+        {
+            const FourierRows& rows = waveform == triangle ? triangleRows : squareRows;
             for (int k = 1; k <= maxHarmonic; k += 2)
+                if (!walk.row(k, k - 1, k, rows.amplitude[static_cast<std::size_t>(k)], 0.0))
+                    break;
+            break;
+        }
+        case semisine:
+        case sawtooth:
+        {
+            const FourierRows& rows = waveform == semisine ? semisineRows : sawtoothRows;
+            for (int k = 1; k <= maxHarmonic; ++k)
             {
-                const double sign = ((k - 1) / 2) % 2 == 0 ? 1.0 : -1.0;
-                if (!walk.row(k, k - 1, k, sign / (static_cast<double>(k) * k), 0.0))
+                const auto i = static_cast<std::size_t>(k);
+                if (!walk.row(k, k - 1, k, rows.amplitude[i], rows.phase[i]))
                     break;
             }
             break;
-        case semisine:
-            for (int k = 1; k <= maxHarmonic; ++k)
-                if (!walk.row(k, k - 1, k, -2.0 / (4.0 * k * k - 1.0), 0.25))
-                    break;
-            break;
-        case sawtooth:
-            for (int k = 1; k <= maxHarmonic; ++k)
-                if (!walk.row(k, k - 1, k, (k % 2 == 1 ? 1.0 : -1.0) / k, 0.0))
-                    break;
-            break;
-        case square:
-            for (int k = 1; k <= maxHarmonic; k += 2)
-                if (!walk.row(k, k - 1, k, 1.0 / k, 0.0))
-                    break;
-            break;
+        }
         case pulse3:
         case pulse4:
         case pulse5:
         {
             const int p = pulseWidthOf(waveform);
+            const FourierRows& rows = p == 3 ? pulse3Rows : (p == 4 ? pulse4Rows : pulse5Rows);
             for (int k = 1; k <= maxHarmonic; ++k)
             {
                 // Harmonics at multiples of the width vanish but still test the series' ends.
-                const bool silent = k % p == 0;
-                const double amp = silent ? 0.0 : std::sin(pi * k / p) / k;
-                if (!walk.row(k, k - 1, k, amp, 0.25 - static_cast<double>(k) / (2.0 * p), silent))
+                const auto i = static_cast<std::size_t>(k);
+                if (!walk.row(k, k - 1, k, rows.amplitude[i], rows.phase[i], k % p == 0))
                     break;
             }
             break;

@@ -8,7 +8,7 @@
 //     at 48, 96 and 192 kHz in 512-sample blocks; and what building the new models costs the
 //     thread that sets the type.
 //  3. Every oscillator model through every filter, 24 voices, 48 kHz, 512-sample blocks.
-//   td_bench_processor [seconds per case, default 2] [--no-load] [--no-matrix]
+//   td_bench_processor [seconds per case, default 2] [--no-load] [--no-types] [--no-matrix] [--case TEXT] [--block 64|512]
 #include "core/PluginProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -133,7 +133,7 @@ struct HeavyLoad
     }
 };
 
-void printHeavyLoad (double seconds)
+void printHeavyLoad (double seconds, const char* only, int onlyBlock)
 {
     const char* filters[] = { "TeeBee", "Bypass", "BPF", "Ladder", "HPF", "Formant", "Notch", "Comb" };
     struct Case
@@ -154,10 +154,17 @@ void printHeavyLoad (double seconds)
     std::printf ("%-22s%12s%12s%12s%12s\n", "", "48k/64", "48k/512", "96k/64", "96k/512");
     for (const auto& c : cases)
     {
+        if (only != nullptr && std::strstr (c.name, only) == nullptr)
+            continue;
         std::printf ("%-22s", c.name);
         for (const double rate : { 48000.0, 96000.0 })
             for (const int block : { 64, 512 })
             {
+                if (onlyBlock > 0 && block != onlyBlock)
+                {
+                    std::printf ("%12s", "-");
+                    continue;
+                }
                 HeavyLoad load (rate, block, c.motion, c.filter);
                 std::printf ("%12.3f", load.realTimeFactor (seconds));
                 std::fflush (stdout);
@@ -314,18 +321,26 @@ int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI framework;
     double seconds = 2.0;
-    bool matrix = true, heavyLoad = true;
+    bool matrix = true, heavyLoad = true, typeChanges = true;
+    const char* only = nullptr;
+    int onlyBlock = 0;
     for (int i = 1; i < argc; ++i)
     {
         if (std::strcmp (argv[i], "--no-matrix") == 0)
             matrix = false;
         else if (std::strcmp (argv[i], "--no-load") == 0)
             heavyLoad = false;
+        else if (std::strcmp (argv[i], "--no-types") == 0)
+            typeChanges = false;
+        else if (std::strcmp (argv[i], "--case") == 0 && i + 1 < argc)
+            only = argv[++i];
+        else if (std::strcmp (argv[i], "--block") == 0 && i + 1 < argc)
+            onlyBlock = std::atoi (argv[++i]);
         else if (std::atof (argv[i]) > 0.0)
             seconds = std::atof (argv[i]);
         else
         {
-            std::fprintf (stderr, "usage: td_bench_processor [seconds per case] [--no-load] [--no-matrix]\n");
+            std::fprintf (stderr, "usage: td_bench_processor [seconds per case] [--no-load] [--no-types] [--no-matrix] [--case TEXT] [--block 64|512]\n");
             return 2;
         }
     }
@@ -335,8 +350,9 @@ int main (int argc, char** argv)
     setenv ("TD_PRESETS_DIR", scratch.getChildFile ("Presets").getFullPathName().toRawUTF8(), 1);
 
     if (heavyLoad)
-        printHeavyLoad (seconds);
-    printTypeChanges (juce::jmax (3, (int) std::lround (2.0 * seconds)));
+        printHeavyLoad (seconds, only, onlyBlock);
+    if (typeChanges)
+        printTypeChanges (juce::jmax (3, (int) std::lround (2.0 * seconds)));
     if (matrix)
         printMatrix (seconds);
 

@@ -129,3 +129,44 @@ TEST(AdditiveFX, EnvelopeMotionFillsTheBuffers)
     still.beginRenderBlock(256);
     EXPECT_FALSE(still.isMotionActive());
 }
+
+TEST(AdditiveFX, ChangeOverTheSpanIsTheMotionPerUnit)
+{
+    std::vector<double> planes;
+    for (int j = 0; j < 60; ++j)
+        planes.push_back(55.0 * std::exp2(j / 7.0));
+    struct Case { bool stretchMoves, conformMoves; };
+    for (const Case c : { Case { true, false }, Case { false, true }, Case { true, true }, Case { false, false } })
+    {
+        AdditiveFX fx = prepared();
+        fx.setParameter(70, 0.3f); // conform base
+        if (c.stretchMoves)
+        {
+            fx.setParameter(65, 1.0f);
+            fx.setParameter(66, 0.01f);
+        }
+        if (c.conformMoves)
+        {
+            fx.setParameter(71, 1.0f);
+            fx.setParameter(72, 0.01f);
+        }
+        fx.noteOn();
+        fx.beginRenderBlock(64);
+        fx.beginRenderBlock(64);
+        EXPECT_EQ(fx.getStretchSpan() != 1.0, c.stretchMoves);
+        EXPECT_EQ(fx.getConformSpan() != 1.0, c.conformMoves);
+        for (int k = 1; k <= 300; ++k)
+        {
+            const AdditiveFX::Row row { k - 1, k * 1.003 };
+            const auto motion = fx.processRowMotion(row, 55.0, planes.data(), static_cast<int>(planes.size()), nullptr);
+            const auto change = fx.processRowChange(row, 55.0, planes.data(), static_cast<int>(planes.size()), nullptr);
+            EXPECT_EQ(change.frequencyHz, motion.frequencyHz);
+            EXPECT_EQ(change.perStretch / fx.getStretchSpan(), motion.perStretch) << k;
+            EXPECT_EQ(change.perConform / fx.getConformSpan(), motion.perConform) << k;
+            if (!c.stretchMoves)
+                EXPECT_EQ(motion.perStretch, 0.0);
+            if (!c.conformMoves)
+                EXPECT_EQ(motion.perConform, 0.0);
+        }
+    }
+}

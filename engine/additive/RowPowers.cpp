@@ -1,0 +1,256 @@
+#include "engine/additive/RowPowers.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+namespace tormeldrizzek
+{
+
+namespace
+{
+struct Pair
+{
+    double hi;
+    double lo;
+};
+
+Pair quickTwoSum(double a, double b) noexcept // needs |a| >= |b| or a = 0
+{
+    const double s = a + b;
+    return { s, b - (s - a) };
+}
+
+// The exact product as a pair (Dekker's splitting), for operands whose partial products neither
+// overflow nor fall below the normal range; the fused multiply-add of the vector form gives the
+// same exact pair.
+Pair twoProduct(double a, double b) noexcept
+{
+    constexpr double splitter = 134217729.0; // 2^27 + 1
+    const double p = a * b;
+    const double ca = splitter * a;
+    const double ah = ca - (ca - a);
+    const double al = a - ah;
+    const double cb = splitter * b;
+    const double bh = cb - (cb - b);
+    const double bl = b - bh;
+    return { p, ((ah * bh - p) + ah * bl + al * bh) + al * bl };
+}
+
+Pair multiply(Pair a, Pair b) noexcept
+{
+    Pair p = twoProduct(a.hi, b.hi);
+    p.lo += a.hi * b.lo + a.lo * b.hi;
+    return quickTwoSum(p.hi, p.lo);
+}
+
+// ln 2 to about 2^-106.
+constexpr double ln2Hi = 6.931471805599452862e-01;
+constexpr double ln2Lo = 2.319046813846299558e-17;
+
+RowPowers::Constants makeConstants() noexcept
+{
+    RowPowers::Constants c {};
+    const double hi = ln2Hi / 64.0; // exact: a power-of-two division
+    const double lo = ln2Lo / 64.0;
+    c.step1 = std::ldexp(std::trunc(std::ldexp(hi, 38)), -38); // hi < 2^-6: 32 significant bits
+    const double rest = hi - c.step1;                          // exact
+    c.step2 = rest + lo;
+    c.step3 = lo - (c.step2 - rest);
+    // 2^(j/64): a long double start, then one Newton step on x^64 = 2^j in two-double arithmetic.
+    for (int j = 0; j < 64; ++j)
+    {
+        const long double start = std::exp2(static_cast<long double>(j) / 64.0L);
+        const double h = static_cast<double>(start);
+        const Pair x { h, static_cast<double>(start - static_cast<long double>(h)) };
+        Pair p = x;
+        for (int k = 0; k < 6; ++k)
+            p = multiply(p, p);
+        const double target = std::ldexp(1.0, j);
+        const double residual = (p.hi - target) + p.lo; // p.hi - target is exact (Sterbenz)
+        const double dx = residual * x.hi / (64.0 * target); // x^64 - 2^j = 64 x^63 dx
+        const Pair t = quickTwoSum(x.hi, x.lo - dx);
+        c.tableHigh[j] = t.hi;
+        c.tableLow[j] = t.lo;
+    }
+    return c;
+}
+
+// Built when the module is loaded, so no audio-thread call ever computes them.
+const RowPowers::Constants built = makeConstants();
+
+constexpr std::uint64_t shifterBits = 0x4338000000000000u;
+constexpr double inverse6 = 1.0 / 6.0, inverse24 = 1.0 / 24.0, inverse120 = 1.0 / 120.0, inverse720 = 1.0 / 720.0,
+                 inverse5040 = 1.0 / 5040.0;
+
+// e^(yh + yl) for |yh| < rangeLimit as a pair, to about 2^-67 relative. The vector form in
+// RowPowersAvx2.cpp repeats these operations in this order; keep the two alike.
+Pair exponential(double yh, double yl) noexcept
+{
+    const RowPowers::Constants& c = built;
+    const double u = yh * RowPowers::invStep + RowPowers::shifter;
+    const double n = u - RowPowers::shifter;
+    // r = y - n ln2/64 as a pair: n step1 is exact, n step2 is taken exactly as a pair.
+    const double m1 = -(n * c.step1);
+    const double as = yh + m1;
+    const double abb = as - yh;
+    const double ae = (yh - (as - abb)) + (m1 - abb);
+    const Pair b = twoProduct(n, c.step2);
+    const double mb = -b.hi;
+    const double rs = as + mb;
+    const double rbb = rs - as;
+    const double re = (as - (rs - rbb)) + (mb - rbb);
+    const double rl0 = ((re - b.lo) + ae) + (yl - n * c.step3);
+    const double rh = rs + rl0;
+    const double rl = rl0 - (rh - rs);
+    // e^r - 1 = rh + q + (the low part, which multiplies e^rh = 1 + rh to the precision needed);
+    // |rh| <= ln2/128, so the first term left out, rh^8/8!, is below 2^-75.
+    const double q = (rh * rh)
+                     * (0.5 + rh * (inverse6 + rh * (inverse24 + rh * (inverse120 + rh * (inverse720 + rh * inverse5040)))));
+    const double tail = (q + rl) + rl * rh;
+    // n = 64 k + j: 2^(j/64) from the table, 2^k built from its bits.
+    std::uint64_t ub;
+    std::memcpy(&ub, &u, sizeof ub);
+    const std::uint64_t j = ub & 63u;
+    const std::uint64_t scaleBits = ((ub - j + (65472u - shifterBits)) >> 6) << 52; // (k + 1023) << 52
+    double scale;
+    std::memcpy(&scale, &scaleBits, sizeof scale);
+    const double th = c.tableHigh[j];
+    const double tl = c.tableLow[j];
+    // 2^(j/64) (1 + rh + tail), the one large product taken exactly.
+    const Pair lead = twoProduct(th, rh);
+    const double small = ((lead.lo + th * tail) + tl) + tl * rh;
+    const double ss = th + lead.hi;
+    const double sbb = ss - th;
+    const double se = (th - (ss - sbb)) + (lead.hi - sbb);
+    const double mh = ss + (se + small);
+    const double ml = (se + small) - (mh - ss);
+    return { mh * scale, ml * scale };
+}
+
+Pair exponentOf(double high, double low, double exponent) noexcept
+{
+    const Pair y0 = twoProduct(exponent, high);
+    return quickTwoSum(y0.hi, y0.lo + exponent * low);
+}
+} // namespace
+
+const RowPowers::Constants& RowPowers::constants() noexcept
+{
+    return built;
+}
+
+bool RowPowers::ordinary(double base, double exponent) noexcept
+{
+    const double e = std::fabs(exponent);
+    return base >= 1.0e-300 && base <= 1.0e300 && (e == 0.0 || (e > 1.0e-200 && e < 1.0e6));
+}
+
+namespace
+{
+struct WholeLogarithms
+{
+    double high[1025];
+    double low[1025];
+};
+
+void computeLogarithm(double base, double& high, double& low) noexcept;
+
+WholeLogarithms makeWholeLogarithms() noexcept
+{
+    WholeLogarithms t {};
+    for (int k = 1; k <= 1024; ++k)
+        computeLogarithm(k, t.high[k], t.low[k]);
+    return t;
+}
+
+const WholeLogarithms wholeLogarithms = makeWholeLogarithms();
+
+void computeLogarithm(double base, double& high, double& low) noexcept
+{
+    // Newton's step through the exponential: with d = base e^-L0 - 1, ln base = L0 + ln(1 + d),
+    // and ln(1 + d) = d to far below the pair's precision (|d| is near 2^-52, d^2/2 below 2^-104).
+    const double l0 = std::log(base); // |l0| < 691 for the ordinary bases
+    const Pair inverse = exponential(-l0, 0.0);
+    const Pair bi = twoProduct(base, inverse.hi);
+    high = l0;
+    low = (bi.hi - 1.0) + (bi.lo + base * inverse.lo); // bi.hi - 1 is exact (Sterbenz)
+}
+} // namespace
+
+void RowPowers::logarithm(double base, double& high, double& low) noexcept
+{
+    if (base >= 1.0 && base <= 1024.0)
+    {
+        const auto k = static_cast<int>(base);
+        if (k == base)
+        {
+            high = wholeLogarithms.high[k];
+            low = wholeLogarithms.low[k];
+            return;
+        }
+    }
+    computeLogarithm(base, high, low);
+}
+
+double RowPowers::fromLogarithm(double high, double low, double base, double exponent) noexcept
+{
+    const Pair y = exponentOf(high, low, exponent);
+    return std::fabs(y.hi) < rangeLimit ? exponential(y.hi, y.lo).hi : std::pow(base, exponent);
+}
+
+double RowPowers::power(double base, double exponent) noexcept
+{
+    if (!ordinary(base, exponent))
+        return std::pow(base, exponent);
+    double high, low;
+    logarithm(base, high, low);
+    return fromLogarithm(high, low, base, exponent);
+}
+
+void RowPowers::sweepPlain(const double* high, const double* low, double exponent, double* out, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const Pair y = exponentOf(high[i], low[i], exponent);
+        out[i] = std::fabs(y.hi) < rangeLimit ? exponential(y.hi, y.lo).hi : std::numeric_limits<double>::quiet_NaN();
+    }
+}
+
+namespace
+{
+// Read when the module is loaded (a function-local static would take a guard on the audio thread).
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+bool processorHasVectorSweep() noexcept
+{
+    __builtin_cpu_init(); // this may run before the runtime's own initialiser
+    return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("fma") != 0;
+}
+const bool hasVectorSweep = processorHasVectorSweep();
+#else
+const bool hasVectorSweep = false;
+#endif
+} // namespace
+
+bool RowPowers::vectorSweepAvailable() noexcept
+{
+    return hasVectorSweep;
+}
+
+void RowPowers::sweep(const double* high, const double* low, double exponent, double* out, int count) noexcept
+{
+    if (vectorSweepAvailable())
+        sweepAvx2(high, low, exponent, out, count);
+    else
+        sweepPlain(high, low, exponent, out, count);
+}
+
+#if !(defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)))
+void RowPowers::sweepAvx2(const double* high, const double* low, double exponent, double* out, int count) noexcept
+{
+    sweepPlain(high, low, exponent, out, count);
+}
+#endif
+
+} // namespace tormeldrizzek

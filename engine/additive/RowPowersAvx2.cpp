@@ -1,0 +1,104 @@
+// Compiled with AVX2 and FMA; called only where the processor has both.
+#include "engine/additive/RowPowers.h"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+
+#include <immintrin.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace tormeldrizzek
+{
+
+namespace
+{
+// The exact product as a pair: the fused multiply-subtract gives a*b - p without rounding, the
+// same pair Dekker's splitting gives in the plain form.
+inline void twoProduct(__m256d a, __m256d b, __m256d& p, __m256d& e) noexcept
+{
+    p = _mm256_mul_pd(a, b);
+    e = _mm256_fmsub_pd(a, b, p);
+}
+} // namespace
+
+// The plain form's exponential four lanes at a time: the same operations in the same order.
+void RowPowers::sweepAvx2(const double* high, const double* low, double exponent, double* out, int count) noexcept
+{
+    const Constants& c = constants();
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    const __m256d e = _mm256_set1_pd(exponent);
+    const __m256d limit = _mm256_set1_pd(rangeLimit);
+    const __m256d inv = _mm256_set1_pd(invStep);
+    const __m256d shift = _mm256_set1_pd(shifter);
+    const __m256d step1 = _mm256_set1_pd(c.step1);
+    const __m256d step2 = _mm256_set1_pd(c.step2);
+    const __m256d step3 = _mm256_set1_pd(c.step3);
+    const __m256d half = _mm256_set1_pd(0.5);
+    const __m256d i6 = _mm256_set1_pd(1.0 / 6.0), i24 = _mm256_set1_pd(1.0 / 24.0), i120 = _mm256_set1_pd(1.0 / 120.0),
+                  i720 = _mm256_set1_pd(1.0 / 720.0), i5040 = _mm256_set1_pd(1.0 / 5040.0);
+    const __m256i mask63 = _mm256_set1_epi64x(63);
+    const __m256i bias = _mm256_set1_epi64x(static_cast<long long>(65472u - 0x4338000000000000u));
+    const __m256d nan = _mm256_set1_pd(std::numeric_limits<double>::quiet_NaN());
+
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        // y = exponent (high + low) as a pair.
+        __m256d y0h, y0l;
+        twoProduct(e, _mm256_loadu_pd(high + i), y0h, y0l);
+        const __m256d ylo = _mm256_add_pd(y0l, _mm256_mul_pd(e, _mm256_loadu_pd(low + i)));
+        const __m256d yh = _mm256_add_pd(y0h, ylo);
+        const __m256d yl = _mm256_sub_pd(ylo, _mm256_sub_pd(yh, y0h));
+        const __m256d inRange = _mm256_cmp_pd(_mm256_andnot_pd(sign, yh), limit, _CMP_LT_OQ);
+
+        const __m256d u = _mm256_add_pd(_mm256_mul_pd(yh, inv), shift);
+        const __m256d n = _mm256_sub_pd(u, shift);
+        const __m256d m1 = _mm256_xor_pd(_mm256_mul_pd(n, step1), sign);
+        const __m256d as = _mm256_add_pd(yh, m1);
+        const __m256d abb = _mm256_sub_pd(as, yh);
+        const __m256d ae = _mm256_add_pd(_mm256_sub_pd(yh, _mm256_sub_pd(as, abb)), _mm256_sub_pd(m1, abb));
+        __m256d bh, bl;
+        twoProduct(n, step2, bh, bl);
+        const __m256d mb = _mm256_xor_pd(bh, sign);
+        const __m256d rs = _mm256_add_pd(as, mb);
+        const __m256d rbb = _mm256_sub_pd(rs, as);
+        const __m256d re = _mm256_add_pd(_mm256_sub_pd(as, _mm256_sub_pd(rs, rbb)), _mm256_sub_pd(mb, rbb));
+        const __m256d rl0 = _mm256_add_pd(_mm256_add_pd(_mm256_sub_pd(re, bl), ae),
+                                          _mm256_sub_pd(yl, _mm256_mul_pd(n, step3)));
+        const __m256d rh = _mm256_add_pd(rs, rl0);
+        const __m256d rl = _mm256_sub_pd(rl0, _mm256_sub_pd(rh, rs));
+
+        __m256d poly = _mm256_add_pd(i720, _mm256_mul_pd(rh, i5040));
+        poly = _mm256_add_pd(i120, _mm256_mul_pd(rh, poly));
+        poly = _mm256_add_pd(i24, _mm256_mul_pd(rh, poly));
+        poly = _mm256_add_pd(i6, _mm256_mul_pd(rh, poly));
+        poly = _mm256_add_pd(half, _mm256_mul_pd(rh, poly));
+        const __m256d q = _mm256_mul_pd(_mm256_mul_pd(rh, rh), poly);
+        const __m256d tail = _mm256_add_pd(_mm256_add_pd(q, rl), _mm256_mul_pd(rl, rh));
+
+        const __m256i ub = _mm256_castpd_si256(u);
+        const __m256i j = _mm256_and_si256(ub, mask63);
+        const __m256i scaleBits = _mm256_slli_epi64(_mm256_srli_epi64(_mm256_add_epi64(_mm256_sub_epi64(ub, j), bias), 6), 52);
+        const __m256d scale = _mm256_castsi256_pd(scaleBits);
+        const __m256d th = _mm256_i64gather_pd(c.tableHigh, j, 8);
+        const __m256d tl = _mm256_i64gather_pd(c.tableLow, j, 8);
+
+        __m256d leadH, leadL;
+        twoProduct(th, rh, leadH, leadL);
+        const __m256d small = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(leadL, _mm256_mul_pd(th, tail)), tl),
+                                            _mm256_mul_pd(tl, rh));
+        const __m256d ss = _mm256_add_pd(th, leadH);
+        const __m256d sbb = _mm256_sub_pd(ss, th);
+        const __m256d se = _mm256_add_pd(_mm256_sub_pd(th, _mm256_sub_pd(ss, sbb)), _mm256_sub_pd(leadH, sbb));
+        const __m256d mh = _mm256_add_pd(ss, _mm256_add_pd(se, small));
+        _mm256_storeu_pd(out + i, _mm256_blendv_pd(nan, _mm256_mul_pd(mh, scale), inRange));
+    }
+    if (i < count)
+        sweepPlain(high + i, low + i, exponent, out + i, count - i);
+}
+
+} // namespace tormeldrizzek
+
+#endif

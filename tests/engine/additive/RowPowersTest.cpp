@@ -1,0 +1,198 @@
+#include "engine/additive/PowerCache.h"
+#include "engine/additive/RowPowers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
+using namespace tormeldrizzek;
+
+namespace
+{
+// Distance from the exact power in units in the last place of the double nearest it; the
+// reference is the long double power (64-bit significand, so about 2^-10 of a unit here).
+double unitsFrom(double value, long double exact)
+{
+    const double nearest = static_cast<double>(exact);
+    const double unit = std::nextafter(std::fabs(nearest), INFINITY) - std::fabs(nearest);
+    return static_cast<double>(std::fabs(static_cast<long double>(value) - exact) / unit);
+}
+
+struct Table
+{
+    const char* name;
+    std::vector<double> bases, exponents;
+};
+
+// What the series effects raise: stretch takes row ratios (whole numbers and table ratios) to
+// 0.1..10; conform takes a plane over a row's frequency (below 1, for rows of notes across the
+// keyboard) to weights in 0..1.
+std::vector<Table> representativeTables()
+{
+    Table stretch { "stretch", {}, {} };
+    for (int k = 1; k <= 512; ++k)
+        stretch.bases.push_back(k);
+    for (const double r : { 1.618033989, 2.964394809, 7.403557724, 1.25, 2.8125, 90.10162354, 1.224744871 })
+        stretch.bases.push_back(r);
+    for (double s = 0.1; s <= 10.0; s += 0.0173)
+        stretch.exponents.push_back(s);
+    Table conform { "conform", {}, {} };
+    for (int note = 0; note < 128; note += 11)
+    {
+        const double f0 = 440.0 * std::exp2((note - 69) / 12.0);
+        for (int k = 2; k <= 512; k += 5)
+            for (const double s : { 1.0, 1.013, 0.77 })
+                conform.bases.push_back(f0 / (f0 * std::pow(static_cast<double>(k), s)));
+    }
+    for (double c = 0.0013; c < 1.0; c += 0.0131)
+        conform.exponents.push_back(c);
+    return { stretch, conform };
+}
+} // namespace
+
+// The two-double power against the library's std::pow, both measured against a long double
+// reference: it is never further from the exact power where the two differ (beyond the
+// reference's own resolution), its largest error is no larger and it is correctly rounded at
+// least as often.
+TEST(RowPowers, NoFurtherFromTheExactPowerThanTheLibrary)
+{
+    for (const Table& t : representativeTables())
+    {
+        long long values = 0, differing = 0, further = 0, libraryMisrounded = 0, misrounded = 0;
+        double libraryWorst = 0.0, worst = 0.0;
+        for (const double base : t.bases)
+            for (const double exponent : t.exponents)
+            {
+                const long double exact = std::pow(static_cast<long double>(base), static_cast<long double>(exponent));
+                const double library = std::pow(base, exponent);
+                const double ours = RowPowers::power(base, exponent);
+                const double libraryError = unitsFrom(library, exact);
+                const double error = unitsFrom(ours, exact);
+                ++values;
+                differing += ours != library;
+                further += error > libraryError + 1.0 / 512.0;
+                libraryMisrounded += libraryError > 0.5 + 1.0 / 512.0;
+                misrounded += error > 0.5 + 1.0 / 512.0;
+                libraryWorst = std::max(libraryWorst, libraryError);
+                worst = std::max(worst, error);
+            }
+        std::printf("%s: %lld powers, %lld differ from std::pow; largest error %.4f units (std::pow %.4f), "
+                    "misrounded %lld (std::pow %lld)\n",
+                    t.name, values, differing, worst, libraryWorst, misrounded, libraryMisrounded);
+        EXPECT_EQ(further, 0) << t.name;
+        EXPECT_LE(worst, libraryWorst + 1.0 / 512.0) << t.name;
+        EXPECT_LE(misrounded, libraryMisrounded) << t.name;
+    }
+}
+
+TEST(RowPowers, ExactPowersComeOutExact)
+{
+    struct Case { double base, exponent, expected; };
+    const Case cases[] = { { 4.0, 0.5, 2.0 }, { 9.0, 1.5, 27.0 }, { 2.0, 10.0, 1024.0 }, { 1.0, 7.3, 1.0 },
+                           { 37.5, 1.0, 37.5 }, { 37.5, 0.0, 1.0 }, { 0.25, 0.5, 0.5 }, { 0.25, 1.5, 0.125 } };
+    for (const Case& c : cases)
+        EXPECT_EQ(RowPowers::power(c.base, c.exponent), c.expected) << c.base << "^" << c.exponent;
+}
+
+TEST(RowPowers, OutsideTheOrdinaryRangeTheLibraryAnswers)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case { double base, exponent; };
+    const Case cases[] = { { 0.0, 1.5 }, { -0.0, 3.0 }, { -2.0, 2.0 }, { -2.0, 0.5 }, { inf, 0.5 }, { nan, 2.0 },
+                           { 2.0, nan }, { 2.0, inf }, { 1e-310, 0.5 }, { 1e305, 1.5 }, { 3.0, 1e7 }, { 1e200, 4.0 },
+                           { 2.0, 1e-250 } };
+    for (const Case& c : cases)
+    {
+        const double expected = std::pow(c.base, c.exponent);
+        const double got = RowPowers::power(c.base, c.exponent);
+        EXPECT_EQ(0, std::memcmp(&got, &expected, sizeof got)) << c.base << "^" << c.exponent;
+    }
+}
+
+TEST(RowPowers, VectorSweepGivesThePlainBits)
+{
+    // Logarithms of 701 bases (an odd count leaves a remainder after the vector groups) and
+    // exponents that take some powers out of range.
+    std::vector<double> high, low;
+    for (int k = 1; k <= 701; ++k)
+    {
+        double h = 0.0, l = 0.0;
+        RowPowers::logarithm(1.37 * k, h, l);
+        high.push_back(h);
+        low.push_back(l);
+    }
+    std::vector<double> plain(high.size()), vector(high.size());
+    long long outOfRange = 0;
+    for (double e = -3.0; e < 150.0; e += 0.377)
+    {
+        const int n = static_cast<int>(high.size());
+        RowPowers::sweepPlain(high.data(), low.data(), e, plain.data(), n);
+        RowPowers::sweep(high.data(), low.data(), e, vector.data(), n);
+        if (RowPowers::vectorSweepAvailable())
+            RowPowers::sweepAvx2(high.data(), low.data(), e, vector.data(), n);
+        for (int i = 0; i < n; ++i)
+        {
+            const auto k = static_cast<std::size_t>(i);
+            ASSERT_EQ(0, std::memcmp(&plain[k], &vector[k], sizeof(double))) << i << " " << e;
+            if (std::isnan(plain[k]))
+                ++outOfRange;
+            else
+                ASSERT_EQ(plain[k], RowPowers::power(1.37 * (i + 1), e)) << i << " " << e;
+        }
+    }
+    EXPECT_GT(outOfRange, 0);
+}
+
+// Whatever the cache remembers or sweeps ahead, every answer is the power itself.
+TEST(RowPowers, CacheAnswersAreThePowersWhateverItRemembers)
+{
+    auto cache = std::make_unique<PowerCache>();
+    auto check = [&](int row, double base, double exponent) {
+        const double got = cache->power(row, base, exponent);
+        const double expected = RowPowers::power(base, exponent);
+        ASSERT_EQ(0, std::memcmp(&got, &expected, sizeof got)) << row << " " << base << "^" << exponent;
+    };
+    // An envelope moving over blocks: each block asks every row for its start and end values.
+    double s = 1.0;
+    for (int block = 0; block < 40; ++block)
+    {
+        const double next = s + 0.0137 * (block % 7 == 3 ? -1.0 : 1.0);
+        for (int row = 0; row < 300; ++row)
+        {
+            // Some rows change their base now and then; row 5 takes bases the library answers.
+            double base = row + 1.0 + (block / 10) * 0.25 * (row % 3 == 0);
+            if (row == 5)
+                base = block % 2 == 0 ? -2.0 : 0.0;
+            check(row, base, s);
+            check(row, base, next);
+        }
+        s = next;
+    }
+    // Rows sharing a slot, negative zero and a row asked again for an older exponent.
+    check(PowerCache::slots + 3, 7.0, 1.25);
+    check(3, 7.0, 1.25);
+    check(3, 4.0, -0.0);
+    check(3, 4.0, 0.0);
+    check(3, 4.0, 1.0 + 0.0137);
+}
+
+// The logarithm as a pair, whether read from the table of whole bases or worked out, lies within
+// the long double reference's own precision of ln base.
+TEST(RowPowers, LogarithmPairsHoldTheLogarithm)
+{
+    for (int k = 1; k <= 1100; ++k)
+        for (const double base : { static_cast<double>(k), k + 0.5, 1.0 / k, k * 1.000000001 })
+        {
+            double high = 0.0, low = 0.0;
+            RowPowers::logarithm(base, high, low);
+            const long double exact = std::log(static_cast<long double>(base));
+            ASSERT_LE(std::fabs(static_cast<long double>(high) + static_cast<long double>(low) - exact), 1e-18L)
+                << base;
+        }
+}
