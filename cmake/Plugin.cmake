@@ -116,7 +116,14 @@ target_link_libraries(TormelDrizzek
     td_factory_presets
     td_icon_data
     PkgConfig::TD_CODECS
-    juce::juce_recommended_config_flags)
+    ${TD_JUCE_CONFIG_FLAGS})
+
+if(TD_PCH)
+  file(GLOB TD_JUCE_MODULE_UNITS "${TD_JUCE_DIR}/modules/*/*.cpp")
+  set_source_files_properties(${TD_JUCE_MODULE_UNITS} TARGET_DIRECTORY TormelDrizzek
+    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  td_use_framework_pch(TormelDrizzek)
+endif()
 
 # Tests and tools link the shared code and reuse its compiled JUCE modules, so they need its
 # include paths and definitions too.

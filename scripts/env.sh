@@ -6,6 +6,9 @@ export CMAKE_GENERATOR="${CMAKE_GENERATOR:-Ninja}"
 # ccache keeps its cache outside the clone; a base folder makes a fresh clone elsewhere hit it.
 export CCACHE_BASEDIR="$TD_ROOT"
 export CCACHE_NOHASHDIR=1
+# The clang configurations include a precompiled header (cmake/BuildTime.cmake); ccache reuses
+# such compilations only when told that the header's defines and build time may be trusted.
+export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
 
 # The sanitized configuration: clang with AddressSanitizer, UndefinedBehaviorSanitizer and
 # libFuzzer's coverage hooks on everything, the framework included. The unit tests, the bundle's

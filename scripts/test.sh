@@ -54,7 +54,8 @@ unset ASAN_OPTIONS UBSAN_OPTIONS
 # their executables are built.
 step "threading tests under ThreadSanitizer"
 tsan="$TD_BUILD_DIR-tsan"
-cmake -S "$TD_ROOT" -B "$tsan" -DTD_TSAN=ON -DCMAKE_BUILD_TYPE=Release "${TD_SANITIZED_FLAGS[@]}" >/dev/null
+# clang, like the other sanitized configuration, for its precompiled header.
+CC=clang CXX=clang++ cmake -S "$TD_ROOT" -B "$tsan" -DTD_TSAN=ON -DCMAKE_BUILD_TYPE=Release "${TD_SANITIZED_FLAGS[@]}" >/dev/null
 cmake --build "$tsan" --target TuningManagerStressTest ResynthesisProviderTest ResynthesisManagerTest \
     ProcessorLifetimeTest PresetStateTest PresetCurrentTest SpectrumTapTest ModelMailboxTest SpectrumDisplayTest \
     LinkLauncherTest
