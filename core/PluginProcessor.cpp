@@ -159,6 +159,22 @@ void TormelDrizzekProcessor::releaseResources()
         voiceScratch.setSize (1, 0, false, false, false);
 }
 
+void TormelDrizzekProcessor::reset()
+{
+    voiceManager.reset();
+    allNotesOffRequested.store (false);
+    changeFade = ChangeFade::idle;
+    changeFadeGain = 1.0f;
+    // The next block sends every filter setting and module control again, as after a prepare.
+    lastCutoff = lastResonance = lastFilterEnvAmount = -1.0;
+    lastKeytrackSteps = lastKeytrackEnabled = -1;
+    modulePoller.resetOscillatorTypeCache();
+    modulePoller.resetAppliedModuleControls();
+    safetyFilter.reset();
+    warmFilter.reset();
+    outputGainRamp.setCurrentAndTargetValue (outputGainTarget.gain.load (std::memory_order_relaxed));
+}
+
 bool TormelDrizzekProcessor::isBusesLayoutSupported (const BusesLayout& layout) const
 {
     return layout.getMainOutputChannelSet() == juce::AudioChannelSet::stereo()

@@ -51,15 +51,20 @@ public:
     TormelDrizzekProcessor& get() noexcept { return *processor; }
 
     // Back to the default state with no voice sounding, so that inputs do not depend on each
-    // other.
+    // other. The processor stays prepared: a host's reset silences it without rebuilding the
+    // models, which only a type change rebuilds (as it would for a fresh instance).
     void startInput()
     {
-        processor->releaseResources();
+        if (! prepared)
+        {
+            processor->prepareToPlay (sampleRate, blockSize);
+            prepared = true;
+        }
         {
             const juce::ScopedLock lock (processor->getStateLock());
             processor->applyStateTree (baseline);
         }
-        processor->prepareToPlay (sampleRate, blockSize);
+        processor->reset();
     }
 
     // Plays a chord for a few blocks and checks every sample.
@@ -112,6 +117,7 @@ private:
     juce::File folder;
     std::unique_ptr<TormelDrizzekProcessor> processor;
     juce::ValueTree baseline;
+    bool prepared = false;
 };
 
 // The host's state block an input stands for. The first byte picks how the rest is delivered: 0
