@@ -165,11 +165,8 @@ void TormelDrizzekProcessor::reset()
     allNotesOffRequested.store (false);
     changeFade = ChangeFade::idle;
     changeFadeGain = 1.0f;
-    // The next block sends every filter setting and module control again, as after a prepare.
-    lastCutoff = lastResonance = lastFilterEnvAmount = -1.0;
-    lastKeytrackSteps = lastKeytrackEnabled = -1;
-    modulePoller.resetOscillatorTypeCache();
-    modulePoller.resetAppliedModuleControls();
+    // The models keep the filter settings and module controls they were sent: a reset must not
+    // cost the rebuild a prepare does.
     safetyFilter.reset();
     warmFilter.reset();
     outputGainRamp.setCurrentAndTargetValue (outputGainTarget.gain.load (std::memory_order_relaxed));
