@@ -425,3 +425,41 @@ TEST(ResynthesisSourceReader, StreamsReadLikeFilesAndNameThemselvesInErrors)
     EXPECT_EQ(error, "Could not read dropped.");
     EXPECT_TRUE(source.samples.empty());
 }
+
+// A stream that counts the reads that reach it.
+class CountingStream : public juce::InputStream
+{
+public:
+    CountingStream(const void* data, size_t size) : inner(data, size, false) {}
+    juce::int64 getTotalLength() override { return inner.getTotalLength(); }
+    bool isExhausted() override { return inner.isExhausted(); }
+    int read(void* destination, int bytes) override
+    {
+        ++reads;
+        return inner.read(destination, bytes);
+    }
+    juce::int64 getPosition() override { return inner.getPosition(); }
+    bool setPosition(juce::int64 position) override { return inner.setPosition(position); }
+
+    int reads = 0;
+
+private:
+    juce::MemoryInputStream inner;
+};
+
+// An AIFF header whose chunk sizes claim far more than the file holds keeps the decoder asking
+// for bytes past the end; none of those requests may reach the stream (on a file each is a
+// system call, and there were thousands). Every read that does reach it gets at least a byte.
+TEST(ResynthesisSourceReader, ReadsPastTheEndNeverReachTheStream)
+{
+    const unsigned char damagedAiff[] = { 0x46, 0x4f, 0x52, 0x4d, 0x00, 0x00, 0x12, 0xfd, 0x41, 0x49, 0x46,
+                                          0x46, 0x43, 0x4f, 0x4d, 0x54, 0x4d, 0x5d, 0x01, 0x00, 0x60, 0x60,
+                                          0x00, 0x05, 0xe6, 0x68, 0x30, 0x31, 0x19, 0xe6, 0x68, 0x34, 0x1e };
+    CountingStream stream(damagedAiff, sizeof damagedAiff);
+    std::atomic<bool> cancel { false };
+    ResynthesisMonoSource source;
+    juce::String error;
+    EXPECT_EQ(readResynthesisStream(stream, "damaged.aiff", cancel, source, error), ResynthesisStepResult::failed);
+    EXPECT_EQ(error, "Could not read damaged.aiff.");
+    EXPECT_LE(stream.reads, (int) sizeof damagedAiff);
+}
