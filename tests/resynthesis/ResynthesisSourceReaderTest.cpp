@@ -463,3 +463,29 @@ TEST(ResynthesisSourceReader, ReadsPastTheEndNeverReachTheStream)
     EXPECT_EQ(error, "Could not read damaged.aiff.");
     EXPECT_LE(stream.reads, (int) sizeof damagedAiff);
 }
+
+// Inputs that once kept the audio fuzzer busy for seconds each, reading past their end (the
+// fuzzer's first byte chose how the rest was delivered). Each now reads within its bytes, and
+// ends as any read does: refused with a sentence, or at most 20 seconds at 48 kHz.
+TEST(ResynthesisSourceReader, KeptFuzzInputsReadWithinTheirBytes)
+{
+    const juce::File folder(juce::String(TD_TEST_FIXTURES_DIR) + "/fuzz/audio");
+    const auto inputs = folder.findChildFiles(juce::File::findFiles, false);
+    ASSERT_FALSE(inputs.isEmpty());
+    for (const auto& file : inputs)
+    {
+        juce::MemoryBlock data;
+        ASSERT_TRUE(file.loadFileAsData(data));
+        ASSERT_GT(data.getSize(), 1u);
+        const auto* audio = static_cast<const char*>(data.getData()) + 1;
+        const auto size = data.getSize() - 1;
+        CountingStream stream(audio, size);
+        std::atomic<bool> cancel { false };
+        ResynthesisMonoSource source;
+        juce::String error;
+        const auto result = readResynthesisStream(stream, "kept", cancel, source, error);
+        EXPECT_LE(stream.reads, (int) size) << file.getFileName();
+        EXPECT_EQ(result == ResynthesisStepResult::ok, error.isEmpty()) << file.getFileName();
+        EXPECT_LE(source.samples.size(), 960000u) << file.getFileName();
+    }
+}
