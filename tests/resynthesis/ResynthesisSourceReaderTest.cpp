@@ -489,3 +489,34 @@ TEST(ResynthesisSourceReader, KeptFuzzInputsReadWithinTheirBytes)
         EXPECT_LE(source.samples.size(), 960000u) << file.getFileName();
     }
 }
+
+// Many channels are read in shorter blocks (so that no read needs megabytes), and every frame
+// still arrives, averaged: 256 channels at half scale, across many blocks and a partial last one.
+TEST(ResynthesisSourceReader, ManyChannelsReadEveryFrameAveraged)
+{
+    TempFolder tmp;
+    const int channels = 256, frames = 1000;
+    const int dataBytes = channels * frames * 2;
+    juce::MemoryOutputStream out;
+    out.write("RIFF", 4);
+    out.writeInt(36 + dataBytes);
+    out.write("WAVEfmt ", 8);
+    out.writeInt(16);
+    out.writeShort(1);
+    out.writeShort((short) channels);
+    out.writeInt(48000);
+    out.writeInt(48000 * channels * 2);
+    out.writeShort((short) (channels * 2));
+    out.writeShort(16);
+    out.write("data", 4);
+    out.writeInt(dataBytes);
+    for (int i = 0; i < channels * frames; ++i)
+        out.writeShort((short) ((i % channels) < channels / 2 ? 16384 : 8192)); // average 0.375
+    const auto file = tmp.file("many.wav");
+    ASSERT_TRUE(file.replaceWithData(out.getData(), out.getDataSize()));
+    const auto r = readFile(file);
+    ASSERT_EQ(r.result, ResynthesisStepResult::ok) << r.error;
+    ASSERT_EQ(r.source.samples.size(), (size_t) frames);
+    for (float s : r.source.samples)
+        ASSERT_FLOAT_EQ(s, 0.375f);
+}
