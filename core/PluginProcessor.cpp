@@ -735,6 +735,24 @@ bool TormelDrizzekProcessor::applyStateTree (juce::ValueTree tree)
     for (int i = copy.getNumChildren(); --i >= 0;)
         if (isRebuiltStateNode (copy.getChild (i).getType()))
             copy.removeChild (i, nullptr);
+    // One node per parameter id, the first, which is the one the framework binds: a later one
+    // (no writer makes one) would come back in the save and read differently.
+    juce::StringArray seenIds;
+    for (int i = 0; i < copy.getNumChildren();)
+    {
+        const auto child = copy.getChild (i);
+        if (child.hasType (parameterStateId) && child.hasProperty (parameterIdPropertyId))
+        {
+            const auto id = child[parameterIdPropertyId].toString();
+            if (seenIds.contains (id))
+            {
+                copy.removeChild (i, nullptr);
+                continue;
+            }
+            seenIds.add (id);
+        }
+        ++i;
+    }
     completeParameterValues (copy, getParameters());
     parameterTree.replaceState (copy);
     presetManager.restoreCurrentPreset (currentPreset);

@@ -426,3 +426,26 @@ TEST_F (StateTree, AParameterIdOnAnotherNodeSetsNoParameterAndTheStateReadsBack)
         EXPECT_NEAR (parameterValue (q, "attack"), expected, 1e-6f) << c.node;
     }
 }
+
+TEST_F (StateTree, ARepeatedParameterTakesItsFirstValueAndTheStateReadsBack)
+{
+    TormelDrizzekProcessor p;
+    auto tree = stateOf (p);
+    tree.getChildWithProperty (parameterIdPropertyId, "attack").setProperty (parameterValuePropertyId, 1.5, nullptr);
+    juce::ValueTree repeated (parameterStateId);
+    repeated.setProperty (parameterIdPropertyId, "attack", nullptr);
+    repeated.setProperty (parameterValuePropertyId, 0.0010000080624, nullptr);
+    tree.appendChild (repeated, nullptr);
+    restoreTree (p, tree);
+
+    EXPECT_NEAR (parameterValue (p, "attack"), 1.5f, 1e-6f);
+    const auto saved = stateOf (p);
+    int attackNodes = 0;
+    for (const auto child : saved)
+        attackNodes += child[parameterIdPropertyId].toString() == "attack" ? 1 : 0;
+    EXPECT_EQ (attackNodes, 1);
+    const auto first = saveState (p);
+    TormelDrizzekProcessor q;
+    q.setStateInformation (first.getData(), (int) first.getSize());
+    EXPECT_EQ (saveState (q), first);
+}
