@@ -736,11 +736,16 @@ bool TormelDrizzekProcessor::applyStateTree (juce::ValueTree tree)
         if (isRebuiltStateNode (copy.getChild (i).getType()))
             copy.removeChild (i, nullptr);
     // One node per parameter id, the first, which is the one the framework binds: a later one
-    // (no writer makes one) would come back in the save and read differently.
+    // (no writer makes one) would come back in the save and read differently. A node of another
+    // kind that names a parameter (none does) keeps its place but loses the name, so that the
+    // framework binds the parameter to a PARAM node only.
     juce::StringArray seenIds;
     for (int i = 0; i < copy.getNumChildren();)
     {
-        const auto child = copy.getChild (i);
+        auto child = copy.getChild (i);
+        if (! child.hasType (parameterStateId) && child.hasProperty (parameterIdPropertyId)
+            && parameterTree.getParameter (child[parameterIdPropertyId].toString()) != nullptr)
+            child.removeProperty (parameterIdPropertyId, nullptr);
         if (child.hasType (parameterStateId) && child.hasProperty (parameterIdPropertyId))
         {
             const auto id = child[parameterIdPropertyId].toString();

@@ -390,16 +390,17 @@ TEST_F (StateTree, OutOfRangeValuesAreLimitedSoTheStateSavesBackWhatApplied)
 
 TEST_F (StateTree, AParameterIdOnAnotherNodeSetsNoParameterAndTheStateReadsBack)
 {
-    // No writer puts a parameter's id on the Filter, Oscillator, Tuning or CurrentPreset node;
-    // a state that does must still apply its PARAM value (or the default when there is none)
-    // and save what reads back to the same bytes.
+    // No writer puts a parameter's id on the Filter, Oscillator, Tuning or CurrentPreset node,
+    // or on a node of a kind this build does not know; a state that does must still apply its
+    // PARAM value (or the default when there is none) and save what reads back to the same bytes.
     struct Case
     {
         const char* node;
         bool paramPresent;
     };
     for (const auto c : { Case { "Filter", false }, Case { "Oscillator", false }, Case { "Tuning", true },
-                          Case { "CurrentPreset", false }, Case { "Filter", true } })
+                          Case { "CurrentPreset", false }, Case { "Filter", true }, Case { "FutureThing", false },
+                          Case { "FutureThing", true } })
     {
         TormelDrizzekProcessor p;
         auto tree = stateOf (p);
