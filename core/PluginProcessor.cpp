@@ -23,6 +23,12 @@ float parameterValue (const juce::AudioProcessorValueTreeState& tree, const char
     return fallback;
 }
 
+// The state's nodes besides the parameters: what they hold lives outside the parameter tree.
+bool isRebuiltStateNode (const juce::Identifier& type)
+{
+    return type == tuningStateId || type == filterStateId || type == oscillatorStateId || type == currentPresetStateId;
+}
+
 // Choice and step values are rounded half to even.
 int roundHalfEven (float v) { return (int) std::nearbyint (v); }
 
@@ -157,6 +163,19 @@ void TormelDrizzekProcessor::releaseResources()
     warmFilter.reset();
     if (voiceScratch.getNumChannels() != 1 || voiceScratch.getNumSamples() != 0)
         voiceScratch.setSize (1, 0, false, false, false);
+}
+
+void TormelDrizzekProcessor::reset()
+{
+    voiceManager.reset();
+    allNotesOffRequested.store (false);
+    changeFade = ChangeFade::idle;
+    changeFadeGain = 1.0f;
+    // The models keep the filter settings and module controls they were sent: a reset must not
+    // cost the rebuild a prepare does.
+    safetyFilter.reset();
+    warmFilter.reset();
+    outputGainRamp.setCurrentAndTargetValue (outputGainTarget.gain.load (std::memory_order_relaxed));
 }
 
 bool TormelDrizzekProcessor::isBusesLayoutSupported (const BusesLayout& layout) const
@@ -653,14 +672,11 @@ juce::ValueTree TormelDrizzekProcessor::buildStateTree()
     tuning.setProperty (kbmTextPropertyId, fromUtf8 (tuningManager.kbmText), nullptr);
     tuning.setProperty (kbmNamePropertyId, fromUtf8 (tuningManager.kbmName), nullptr);
 
-    // Stale copies of these nodes stay in the parameter tree's state from the last apply (a
-    // tree from outside may even carry several); each is written once, from what is current.
+    // An apply keeps these nodes out of the parameter tree's state; should one be there all the
+    // same, it goes, so that each is written once, from what is current.
     for (int i = root.getNumChildren(); --i >= 0;)
-    {
-        const auto type = root.getChild (i).getType();
-        if (type == tuningStateId || type == filterStateId || type == oscillatorStateId || type == currentPresetStateId)
+        if (isRebuiltStateNode (root.getChild (i).getType()))
             root.removeChild (i, nullptr);
-    }
     root.appendChild (filter, nullptr);
     root.appendChild (oscillator, nullptr);
     root.appendChild (tuning, nullptr);
@@ -713,6 +729,35 @@ bool TormelDrizzekProcessor::applyStateTree (juce::ValueTree tree)
         }
     }
 
+    // These nodes are read above and written afresh by every save, so the parameter tree never
+    // keeps them: a parameter id on one of them (no writer puts it there) must not make the
+    // framework hold that parameter's value on a node the next save drops.
+    for (int i = copy.getNumChildren(); --i >= 0;)
+        if (isRebuiltStateNode (copy.getChild (i).getType()))
+            copy.removeChild (i, nullptr);
+    // One node per parameter id, the first, which is the one the framework binds: a later one
+    // (no writer makes one) would come back in the save and read differently. A node of another
+    // kind that names a parameter (none does) keeps its place but loses the name, so that the
+    // framework binds the parameter to a PARAM node only.
+    juce::StringArray seenIds;
+    for (int i = 0; i < copy.getNumChildren();)
+    {
+        auto child = copy.getChild (i);
+        if (! child.hasType (parameterStateId) && child.hasProperty (parameterIdPropertyId)
+            && parameterTree.getParameter (child[parameterIdPropertyId].toString()) != nullptr)
+            child.removeProperty (parameterIdPropertyId, nullptr);
+        if (child.hasType (parameterStateId) && child.hasProperty (parameterIdPropertyId))
+        {
+            const auto id = child[parameterIdPropertyId].toString();
+            if (seenIds.contains (id))
+            {
+                copy.removeChild (i, nullptr);
+                continue;
+            }
+            seenIds.add (id);
+        }
+        ++i;
+    }
     completeParameterValues (copy, getParameters());
     parameterTree.replaceState (copy);
     presetManager.restoreCurrentPreset (currentPreset);

@@ -34,6 +34,10 @@ public:
 
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
+    // The host wants no tail (it stops processing, or jumps): every voice falls silent and every
+    // filter forgets its past, as just after prepareToPlay, while the built models stay. Never
+    // runs during a block; allocates nothing.
+    void reset() override;
     bool isBusesLayoutSupported (const BusesLayout& layout) const override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;

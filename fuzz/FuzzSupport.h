@@ -1,16 +1,18 @@
 #pragma once
 // Shared pieces of the fuzz targets that read a state or preset: how an input becomes a host's
-// state block or a preset, one processor per process with a settings folder of its own, a
-// baseline state every input starts from, and the checks that turn a silent fault (a
+// state block or a preset, processors kept for the whole run with a settings folder of their
+// own, a baseline state every input starts from, and the checks that turn a silent fault (a
 // non-finite sample, a state that does not read back) into a crash the fuzzer reports.
 #include "core/PluginProcessor.h"
 #include "core/PluginState.h"
 #include "core/WellFormedUtf8.h"
+#include "core/XmlValueTree.h"
 #include "presets/PresetFile.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 
 namespace tormeldrizzek::fuzz
@@ -23,6 +25,8 @@ namespace tormeldrizzek::fuzz
     std::abort();
 }
 
+// A processor kept for the whole run and brought back to its starting state before each input,
+// which is far cheaper than a new one: only what a state really changes is rebuilt.
 class ProcessorHarness
 {
 public:
@@ -31,35 +35,38 @@ public:
 
     ProcessorHarness()
     {
-        // Settings and presets of the machine running the fuzzer must not leak in.
-        folder = juce::File::createTempFile ("td-fuzz");
-        folder.createDirectory();
-        setenv ("TD_SETTINGS_DIR", folder.getFullPathName().toRawUTF8(), 1);
-        setenv ("TD_PRESETS_DIR", folder.getChildFile ("Presets").getFullPathName().toRawUTF8(), 1);
         processor = std::make_unique<TormelDrizzekProcessor>();
         processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
         const juce::ScopedLock lock (processor->getStateLock());
         baseline = processor->buildStateTree();
     }
 
-    ~ProcessorHarness()
-    {
-        processor.reset();
-        folder.deleteRecursively();
-    }
-
     TormelDrizzekProcessor& get() noexcept { return *processor; }
 
     // Back to the default state with no voice sounding, so that inputs do not depend on each
-    // other.
-    void startInput()
+    // other. The processor stays prepared: a host's reset silences it without rebuilding the
+    // models. `input` is the state tree the input will apply, when there is one: the oscillator
+    // and filter types it names are taken into the default state, so its own apply finds them
+    // built, which leaves the instrument as a fresh one applying it would (building a type's
+    // models is most of what an apply costs).
+    void startInput (const juce::ValueTree& input = {})
     {
-        processor->releaseResources();
+        if (! prepared)
+        {
+            processor->prepareToPlay (sampleRate, blockSize);
+            prepared = true;
+        }
+        auto start = baseline.createCopy();
+        if (hasStateRoot (input))
+        {
+            copyTypeOf (input, start, oscillatorStateId, oscillatorTypeIdPropertyId);
+            copyTypeOf (input, start, filterStateId, filterTypeIdPropertyId);
+        }
         {
             const juce::ScopedLock lock (processor->getStateLock());
-            processor->applyStateTree (baseline);
+            processor->applyStateTree (start);
         }
-        processor->prepareToPlay (sampleRate, blockSize);
+        processor->reset();
     }
 
     // Plays a chord for a few blocks and checks every sample.
@@ -109,9 +116,19 @@ private:
         std::fprintf (stderr, "--- %s\n%.*s\n", title, (int) (size > 8 ? size - 8 : 0), size > 8 ? text + 8 : "");
     }
 
-    juce::File folder;
+    // The type named on the first node of that kind, the one an apply reads.
+    static void copyTypeOf (const juce::ValueTree& from, juce::ValueTree& to, const juce::Identifier& node,
+                            const juce::Identifier& property)
+    {
+        const auto source = from.getChildWithName (node);
+        auto target = to.getChildWithName (node);
+        if (source.isValid() && source.hasProperty (property) && target.isValid())
+            target.setProperty (property, source[property], nullptr);
+    }
+
     std::unique_ptr<TormelDrizzekProcessor> processor;
     juce::ValueTree baseline;
+    bool prepared = false;
 };
 
 // The host's state block an input stands for. The first byte picks how the rest is delivered: 0
@@ -136,6 +153,18 @@ inline juce::MemoryBlock hostBlockFromInput (const uint8_t* data, size_t size)
     block.append (data + 1, size - 1);
     block.append ("", 1);
     return block;
+}
+
+// The state tree setStateInformation would apply from a block, read the same way; invalid when
+// it would apply none.
+inline juce::ValueTree stateTreeOfBlock (const juce::MemoryBlock& block)
+{
+    if (! isReadableStateBlock (block.getData(), (int) block.getSize()))
+        return {};
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    if (xml == nullptr || ! xml->hasTagName (stateRootType.toString()))
+        return {};
+    return valueTreeFromXml (*xml);
 }
 
 // Reads an input as a preset document, as from a user's presets folder, and checks what is
@@ -165,13 +194,32 @@ inline bool parsePresetInput (const uint8_t* data, size_t size, PresetInfo& info
     return true;
 }
 
-// One framework and one harness for the whole run; never destroyed, since libFuzzer leaves
+// The harness whose processor already holds the oscillator type `input` names (the default type
+// when it names none), so that moving between inputs of different types rebuilds nothing: one
+// per type, made when first needed. Never destroyed, nor is the framework, since libFuzzer leaves
 // through exit() and the framework's singletons must not be torn down under it.
-inline ProcessorHarness& harness()
+inline ProcessorHarness& harness (const juce::ValueTree& input = {})
 {
     static auto* framework = new juce::ScopedJuceInitialiser_GUI();
-    static auto* instance = new ProcessorHarness();
-    juce::ignoreUnused (framework);
+    static const bool isolated = [] {
+        // Settings and presets of the machine running the fuzzer must not leak in.
+        const auto folder = juce::File::createTempFile ("td-fuzz");
+        folder.createDirectory();
+        setenv ("TD_SETTINGS_DIR", folder.getFullPathName().toRawUTF8(), 1);
+        setenv ("TD_PRESETS_DIR", folder.getChildFile ("Presets").getFullPathName().toRawUTF8(), 1);
+        return true;
+    }();
+    static auto& byType = *new std::map<int, ProcessorHarness*>();
+    juce::ignoreUnused (framework, isolated);
+
+    int type = 0;
+    if (hasStateRoot (input))
+        if (const auto oscillator = input.getChildWithName (oscillatorStateId);
+            oscillator.isValid() && oscillator.hasProperty (oscillatorTypeIdPropertyId))
+            type = stateIds::oscillatorTypeFromId (oscillator[oscillatorTypeIdPropertyId].toString());
+    auto*& instance = byType[type];
+    if (instance == nullptr)
+        instance = new ProcessorHarness();
     return *instance;
 }
 } // namespace tormeldrizzek::fuzz

@@ -12,8 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (! fuzz::parsePresetInput (data, size, info))
         return 0;
 
-    auto& h = fuzz::harness();
-    h.startInput();
+    auto& h = fuzz::harness (info.state);
+    h.startInput (info.state);
     {
         const juce::ScopedLock lock (h.get().getStateLock());
         h.get().applyStateTree (info.state);

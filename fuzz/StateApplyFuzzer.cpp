@@ -8,9 +8,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     using namespace tormeldrizzek;
     if (size < 1 || size > 1 << 20)
         return -1;
-    auto& h = fuzz::harness();
-    h.startInput();
     const auto block = fuzz::hostBlockFromInput (data, size);
+    const auto tree = fuzz::stateTreeOfBlock (block);
+    auto& h = fuzz::harness (tree);
+    h.startInput (tree);
     h.get().setStateInformation (block.getData(), (int) block.getSize());
     h.renderAndCheck();
     h.checkRoundTrip();

@@ -11,32 +11,36 @@ namespace
 {
 // libsndfile's virtual I/O over a juce::InputStream, so that files and memory read alike on
 // every platform (no path encodings to get right).
-juce::InputStream& streamOf(void* user) noexcept
+ResynthesisAudioDecoder::Source& sourceOf(void* user) noexcept
 {
-    return *static_cast<juce::InputStream*>(user);
+    return *static_cast<ResynthesisAudioDecoder::Source*>(user);
 }
 
 sf_count_t lengthOf(void* user)
 {
-    return std::max<sf_count_t>(0, streamOf(user).getTotalLength());
+    return std::max<sf_count_t>(0, sourceOf(user).length);
 }
 
 sf_count_t seekTo(sf_count_t offset, int whence, void* user)
 {
-    auto& s = streamOf(user);
-    const sf_count_t base = whence == SEEK_CUR ? s.getPosition() : whence == SEEK_END ? lengthOf(user) : 0;
+    auto& s = sourceOf(user);
+    const sf_count_t base = whence == SEEK_CUR ? s.stream.getPosition() : whence == SEEK_END ? lengthOf(user) : 0;
     const sf_count_t target = std::clamp<sf_count_t>(base + offset, 0, lengthOf(user));
-    s.setPosition(target);
-    return s.getPosition();
+    s.stream.setPosition(target);
+    return s.stream.getPosition();
 }
 
 sf_count_t readInto(void* destination, sf_count_t count, void* user)
 {
-    if (count <= 0)
+    auto& s = sourceOf(user);
+    // A damaged header can send the library reading on and on past the end; each of those reads
+    // must cost nothing rather than a trip to the file.
+    const sf_count_t left = s.length >= 0 ? s.length - s.stream.getPosition() : count;
+    if (count <= 0 || left <= 0)
         return 0;
     // The stream reads ints at a time; libsndfile never asks for anything near that much.
-    const int chunk = (int) std::min<sf_count_t>(count, 1 << 30);
-    return std::max(0, streamOf(user).read(destination, chunk));
+    const int chunk = (int) std::min<sf_count_t>({ count, left, 1 << 30 });
+    return std::max(0, s.stream.read(destination, chunk));
 }
 
 sf_count_t refuseWrite(const void*, sf_count_t, void*)
@@ -46,16 +50,17 @@ sf_count_t refuseWrite(const void*, sf_count_t, void*)
 
 sf_count_t positionOf(void* user)
 {
-    return streamOf(user).getPosition();
+    return sourceOf(user).stream.getPosition();
 }
 
 SF_VIRTUAL_IO streamIo { lengthOf, seekTo, readInto, refuseWrite, positionOf };
 } // namespace
 
-ResynthesisAudioDecoder::ResynthesisAudioDecoder(juce::InputStream& stream) : input(stream)
+ResynthesisAudioDecoder::ResynthesisAudioDecoder(juce::InputStream& stream)
+    : source { stream, stream.getTotalLength() }
 {
     SF_INFO info {};
-    SNDFILE* file = sf_open_virtual(&streamIo, SFM_READ, &info, &input);
+    SNDFILE* file = sf_open_virtual(&streamIo, SFM_READ, &info, &source);
     if (file == nullptr)
         return;
     handle = file;

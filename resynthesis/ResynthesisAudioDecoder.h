@@ -32,8 +32,16 @@ public:
     // cut short ends. -1 when the library reports an error before anything of this call was read.
     int read(float* interleaved, int frames) noexcept;
 
+    // What libsndfile's callbacks read through: the stream and its length, taken once at the
+    // start (a file's length costs a system call each time it is asked for).
+    struct Source
+    {
+        juce::InputStream& stream;
+        std::int64_t length; // below 0 when the stream does not know it
+    };
+
 private:
-    juce::InputStream& input;
+    Source source;
     void* handle = nullptr; // SNDFILE*, kept out of this header
     double sampleRate = 0.0;
     int channels = 0;

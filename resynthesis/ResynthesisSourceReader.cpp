@@ -14,6 +14,9 @@ namespace
 {
 constexpr double capSeconds = 20.0;
 constexpr int blockSamples = 8192;
+// A block holds at most this many values: a header claiming many channels must not make each
+// read allocate and clear megabytes its data may never fill. Mono and stereo keep whole blocks.
+constexpr int blockValues = 2 * blockSamples;
 constexpr double maxUnresampledRate = 48000.0;
 constexpr float silenceThreshold = 1e-5f;
 // A file header is outside input: rates and channel counts beyond these are refused as
@@ -62,14 +65,15 @@ ReadOutcome decode(juce::InputStream& stream, std::atomic<bool>& cancel, Resynth
     const std::int64_t claimed = decoder.getClaimedFrames() > 0 ? decoder.getClaimedFrames() : cap;
     out.samples.reserve((std::size_t) std::min({ cap, claimed, inputBytes * reservedFramesPerByte }));
 
-    std::vector<float> interleaved((std::size_t) channels * blockSamples);
+    const int blockFrames = std::max(1, std::min(blockSamples, blockValues / channels));
+    std::vector<float> interleaved((std::size_t) channels * (std::size_t) blockFrames);
     const float scale = 1.0f / (float) channels;
     std::int64_t total = 0;
     while (total < cap)
     {
         if (cancel.load())
             return ReadOutcome::cancelled;
-        const int want = (int) std::min<std::int64_t>(blockSamples, cap - total);
+        const int want = (int) std::min<std::int64_t>(blockFrames, cap - total);
         const int got = decoder.read(interleaved.data(), want);
         if (got < 0)
         {

@@ -22,7 +22,7 @@ struct ResynthesisMonoSource
 // channels, keeps the first 20 seconds, resamples rates above 48 kHz to 48 kHz and refuses
 // silence. A file cut short reads as far as its data goes, whatever its header claims.
 // `out` is emptied first and stays empty unless the result is ok. The cancel flag is read
-// before every block of 8192 samples and inside the resampler.
+// before every block of at most 8192 frames and inside the resampler.
 ResynthesisStepResult readResynthesisSource(const juce::File& file, std::atomic<bool>& cancel,
                                             ResynthesisMonoSource& out, juce::String& error);
 

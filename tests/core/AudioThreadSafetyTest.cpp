@@ -339,3 +339,32 @@ TEST_F (AudioThreadSafety, TypeChangesUnderHeldNotesNeitherAllocateNorLock)
     EXPECT_EQ (processor.getVoiceManager().getOscillatorType(), OscillatorType::classic);
     EXPECT_EQ (processor.getVoiceManager().getFilterType(), (6 * 3) % filterTypeCount);
 }
+
+// A host may reset from its audio thread (when it stops processing), with notes of every model
+// sounding.
+TEST_F (AudioThreadSafety, ResetWhileNotesSoundNeitherAllocatesNorLocks)
+{
+    constexpr int blockSize = 256;
+    TormelDrizzekProcessor processor;
+    processor.prepareToPlay (48000.0, blockSize);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    publishAnalysis (processor, 0);
+    int block = 0;
+    for (int oscillator = 0; oscillator < 6; ++oscillator)
+    {
+        processor.setOscillatorType ((OscillatorType) oscillator);
+        for (int i = 0; i < 8; ++i, ++block)
+        {
+            auto midi = eventsFor (block, blockSize);
+            processor.processBlock (buffer, midi);
+        }
+        ASSERT_GT (processor.getVoiceManager().getNumActiveVoices(), 0) << "oscillator " << oscillator;
+        {
+            GuardedScope scope;
+            processor.reset();
+            EXPECT_EQ (allocations.load(), 0) << "oscillator " << oscillator;
+            EXPECT_EQ (locks.load(), 0) << "oscillator " << oscillator;
+        }
+        EXPECT_EQ (processor.getVoiceManager().getNumActiveVoices(), 0) << "oscillator " << oscillator;
+    }
+}

@@ -208,3 +208,59 @@ TEST_F (ProcessorLifetime, FadeReachesSilenceWithinTwoBlocksAndComesBack)
     EXPECT_EQ (q.getPresetFadeState(), 2);
     waiter.join();
 }
+
+TEST_F (ProcessorLifetime, ResetSilencesEveryTailAndThenPlaysAsAFreshlyPreparedProcessor)
+{
+    SettingsDir dir;
+    auto playNote = [] (TormelDrizzekProcessor& p, juce::AudioBuffer<float>& out) {
+        juce::AudioBuffer<float> block (2, 64);
+        for (int b = 0; b < out.getNumSamples() / 64; ++b)
+        {
+            juce::MidiBuffer midi;
+            if (b == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 5);
+            if (b == 6)
+                midi.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+            p.processBlock (block, midi);
+            for (int c = 0; c < 2; ++c)
+                out.copyFrom (c, b * 64, block, c, 0, 64);
+        }
+    };
+
+    TormelDrizzekProcessor used;
+    used.prepareToPlay (48000.0, 64);
+    {
+        // A chord held by the pedal, a bend and a pending panic: all of it must go.
+        juce::AudioBuffer<float> block (2, 64);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, 127), 0);
+        midi.addEvent (juce::MidiMessage::pitchWheel (1, 12000), 0);
+        for (int note : { 48, 55, 64 })
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 110), 1);
+        used.processBlock (block, midi);
+        juce::MidiBuffer none;
+        used.processBlock (block, none);
+        ASSERT_FALSE (allZero (block));
+        ASSERT_GT (used.getVoiceManager().getNumActiveVoices(), 0);
+        used.allNotesOffRequested = true;
+    }
+    used.reset();
+    EXPECT_EQ (used.getVoiceManager().getNumActiveVoices(), 0);
+    {
+        juce::AudioBuffer<float> block (2, 64);
+        juce::MidiBuffer none;
+        used.processBlock (block, none);
+        EXPECT_TRUE (allZero (block));
+    }
+
+    TormelDrizzekProcessor fresh;
+    fresh.prepareToPlay (48000.0, 64);
+    juce::AudioBuffer<float> afterReset (2, 64 * 12), fromFresh (2, 64 * 12);
+    used.reset();
+    playNote (used, afterReset);
+    playNote (fresh, fromFresh);
+    EXPECT_FALSE (allZero (fromFresh));
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < fromFresh.getNumSamples(); ++i)
+            ASSERT_EQ (afterReset.getSample (c, i), fromFresh.getSample (c, i)) << "channel " << c << ", sample " << i;
+}

@@ -387,3 +387,66 @@ TEST_F (StateTree, OutOfRangeValuesAreLimitedSoTheStateSavesBackWhatApplied)
     EXPECT_EQ (saveState (q), first);
     EXPECT_FLOAT_EQ (parameterValue (p, "cutoff"), 18000.0f);
 }
+
+TEST_F (StateTree, AParameterIdOnAnotherNodeSetsNoParameterAndTheStateReadsBack)
+{
+    // No writer puts a parameter's id on the Filter, Oscillator, Tuning or CurrentPreset node,
+    // or on a node of a kind this build does not know; a state that does must still apply its
+    // PARAM value (or the default when there is none) and save what reads back to the same bytes.
+    struct Case
+    {
+        const char* node;
+        bool paramPresent;
+    };
+    for (const auto c : { Case { "Filter", false }, Case { "Oscillator", false }, Case { "Tuning", true },
+                          Case { "CurrentPreset", false }, Case { "Filter", true }, Case { "FutureThing", false },
+                          Case { "FutureThing", true } })
+    {
+        TormelDrizzekProcessor p;
+        auto tree = stateOf (p);
+        tree.getChildWithProperty (parameterIdPropertyId, "attack").setProperty (parameterValuePropertyId, 1.5, nullptr);
+        if (! c.paramPresent)
+            tree.removeChild (tree.getChildWithProperty (parameterIdPropertyId, "attack"), nullptr);
+        juce::ValueTree impostor (c.node);
+        if (auto existing = tree.getChildWithName (c.node); existing.isValid())
+            impostor = existing;
+        else
+            tree.addChild (impostor, 0, nullptr);
+        impostor.setProperty (parameterIdPropertyId, "attack", nullptr);
+        impostor.setProperty (parameterValuePropertyId, 2.0, nullptr);
+        // Before every PARAM node, where a search by id finds it first.
+        tree.moveChild (tree.indexOf (impostor), 0, nullptr);
+        restoreTree (p, tree);
+
+        const float expected = c.paramPresent ? 1.5f : 0.001f; // the default when missing
+        EXPECT_NEAR (parameterValue (p, "attack"), expected, 1e-6f) << c.node;
+        const auto first = saveState (p);
+        TormelDrizzekProcessor q;
+        q.setStateInformation (first.getData(), (int) first.getSize());
+        EXPECT_EQ (saveState (q), first) << c.node;
+        EXPECT_NEAR (parameterValue (q, "attack"), expected, 1e-6f) << c.node;
+    }
+}
+
+TEST_F (StateTree, ARepeatedParameterTakesItsFirstValueAndTheStateReadsBack)
+{
+    TormelDrizzekProcessor p;
+    auto tree = stateOf (p);
+    tree.getChildWithProperty (parameterIdPropertyId, "attack").setProperty (parameterValuePropertyId, 1.5, nullptr);
+    juce::ValueTree repeated (parameterStateId);
+    repeated.setProperty (parameterIdPropertyId, "attack", nullptr);
+    repeated.setProperty (parameterValuePropertyId, 0.0010000080624, nullptr);
+    tree.appendChild (repeated, nullptr);
+    restoreTree (p, tree);
+
+    EXPECT_NEAR (parameterValue (p, "attack"), 1.5f, 1e-6f);
+    const auto saved = stateOf (p);
+    int attackNodes = 0;
+    for (const auto child : saved)
+        attackNodes += child[parameterIdPropertyId].toString() == "attack" ? 1 : 0;
+    EXPECT_EQ (attackNodes, 1);
+    const auto first = saveState (p);
+    TormelDrizzekProcessor q;
+    q.setStateInformation (first.getData(), (int) first.getSize());
+    EXPECT_EQ (saveState (q), first);
+}

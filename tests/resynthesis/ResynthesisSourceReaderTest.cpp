@@ -425,3 +425,98 @@ TEST(ResynthesisSourceReader, StreamsReadLikeFilesAndNameThemselvesInErrors)
     EXPECT_EQ(error, "Could not read dropped.");
     EXPECT_TRUE(source.samples.empty());
 }
+
+// A stream that counts the reads that reach it.
+class CountingStream : public juce::InputStream
+{
+public:
+    CountingStream(const void* data, size_t size) : inner(data, size, false) {}
+    juce::int64 getTotalLength() override { return inner.getTotalLength(); }
+    bool isExhausted() override { return inner.isExhausted(); }
+    int read(void* destination, int bytes) override
+    {
+        ++reads;
+        return inner.read(destination, bytes);
+    }
+    juce::int64 getPosition() override { return inner.getPosition(); }
+    bool setPosition(juce::int64 position) override { return inner.setPosition(position); }
+
+    int reads = 0;
+
+private:
+    juce::MemoryInputStream inner;
+};
+
+// An AIFF header whose chunk sizes claim far more than the file holds keeps the decoder asking
+// for bytes past the end; none of those requests may reach the stream (on a file each is a
+// system call, and there were thousands). Every read that does reach it gets at least a byte.
+TEST(ResynthesisSourceReader, ReadsPastTheEndNeverReachTheStream)
+{
+    const unsigned char damagedAiff[] = { 0x46, 0x4f, 0x52, 0x4d, 0x00, 0x00, 0x12, 0xfd, 0x41, 0x49, 0x46,
+                                          0x46, 0x43, 0x4f, 0x4d, 0x54, 0x4d, 0x5d, 0x01, 0x00, 0x60, 0x60,
+                                          0x00, 0x05, 0xe6, 0x68, 0x30, 0x31, 0x19, 0xe6, 0x68, 0x34, 0x1e };
+    CountingStream stream(damagedAiff, sizeof damagedAiff);
+    std::atomic<bool> cancel { false };
+    ResynthesisMonoSource source;
+    juce::String error;
+    EXPECT_EQ(readResynthesisStream(stream, "damaged.aiff", cancel, source, error), ResynthesisStepResult::failed);
+    EXPECT_EQ(error, "Could not read damaged.aiff.");
+    EXPECT_LE(stream.reads, (int) sizeof damagedAiff);
+}
+
+// Inputs that once kept the audio fuzzer busy for seconds each, reading past their end (the
+// fuzzer's first byte chose how the rest was delivered). Each now reads within its bytes, and
+// ends as any read does: refused with a sentence, or at most 20 seconds at 48 kHz.
+TEST(ResynthesisSourceReader, KeptFuzzInputsReadWithinTheirBytes)
+{
+    const juce::File folder(juce::String(TD_TEST_FIXTURES_DIR) + "/fuzz/audio");
+    const auto inputs = folder.findChildFiles(juce::File::findFiles, false);
+    ASSERT_FALSE(inputs.isEmpty());
+    for (const auto& file : inputs)
+    {
+        juce::MemoryBlock data;
+        ASSERT_TRUE(file.loadFileAsData(data));
+        ASSERT_GT(data.getSize(), 1u);
+        const auto* audio = static_cast<const char*>(data.getData()) + 1;
+        const auto size = data.getSize() - 1;
+        CountingStream stream(audio, size);
+        std::atomic<bool> cancel { false };
+        ResynthesisMonoSource source;
+        juce::String error;
+        const auto result = readResynthesisStream(stream, "kept", cancel, source, error);
+        EXPECT_LE(stream.reads, (int) size) << file.getFileName();
+        EXPECT_EQ(result == ResynthesisStepResult::ok, error.isEmpty()) << file.getFileName();
+        EXPECT_LE(source.samples.size(), 960000u) << file.getFileName();
+    }
+}
+
+// Many channels are read in shorter blocks (so that no read needs megabytes), and every frame
+// still arrives, averaged: 256 channels at half scale, across many blocks and a partial last one.
+TEST(ResynthesisSourceReader, ManyChannelsReadEveryFrameAveraged)
+{
+    TempFolder tmp;
+    const int channels = 256, frames = 1000;
+    const int dataBytes = channels * frames * 2;
+    juce::MemoryOutputStream out;
+    out.write("RIFF", 4);
+    out.writeInt(36 + dataBytes);
+    out.write("WAVEfmt ", 8);
+    out.writeInt(16);
+    out.writeShort(1);
+    out.writeShort((short) channels);
+    out.writeInt(48000);
+    out.writeInt(48000 * channels * 2);
+    out.writeShort((short) (channels * 2));
+    out.writeShort(16);
+    out.write("data", 4);
+    out.writeInt(dataBytes);
+    for (int i = 0; i < channels * frames; ++i)
+        out.writeShort((short) ((i % channels) < channels / 2 ? 16384 : 8192)); // average 0.375
+    const auto file = tmp.file("many.wav");
+    ASSERT_TRUE(file.replaceWithData(out.getData(), out.getDataSize()));
+    const auto r = readFile(file);
+    ASSERT_EQ(r.result, ResynthesisStepResult::ok) << r.error;
+    ASSERT_EQ(r.source.samples.size(), (size_t) frames);
+    for (float s : r.source.samples)
+        ASSERT_FLOAT_EQ(s, 0.375f);
+}
