@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cmath>
 
 #include <sndfile.h>
@@ -41,8 +43,9 @@ void expectEmpty(const ResynthesisMonoSource& s)
 }
 
 // A hand-made 16-bit PCM WAV whose header fields can lie.
+// Its samples alternate +-12000 unless `sample` (given the sample's index) says otherwise.
 juce::MemoryBlock craftedWav(std::uint32_t rate, std::uint16_t channels, std::uint32_t claimedDataBytes,
-                             int realDataBytes)
+                             int realDataBytes, std::function<short(int)> sample = {})
 {
     juce::MemoryOutputStream out;
     out.write("RIFF", 4);
@@ -58,7 +61,7 @@ juce::MemoryBlock craftedWav(std::uint32_t rate, std::uint16_t channels, std::ui
     out.write("data", 4);
     out.writeInt((int) claimedDataBytes);
     for (int i = 0; i < realDataBytes / 2; ++i)
-        out.writeShort((short) ((i % 2 == 0) ? 12000 : -12000));
+        out.writeShort(sample ? sample(i) : (short) ((i % 2 == 0) ? 12000 : -12000));
     return out.getMemoryBlock();
 }
 } // namespace
@@ -497,23 +500,11 @@ TEST(ResynthesisSourceReader, ManyChannelsReadEveryFrameAveraged)
     TempFolder tmp;
     const int channels = 256, frames = 1000;
     const int dataBytes = channels * frames * 2;
-    juce::MemoryOutputStream out;
-    out.write("RIFF", 4);
-    out.writeInt(36 + dataBytes);
-    out.write("WAVEfmt ", 8);
-    out.writeInt(16);
-    out.writeShort(1);
-    out.writeShort((short) channels);
-    out.writeInt(48000);
-    out.writeInt(48000 * channels * 2);
-    out.writeShort((short) (channels * 2));
-    out.writeShort(16);
-    out.write("data", 4);
-    out.writeInt(dataBytes);
-    for (int i = 0; i < channels * frames; ++i)
-        out.writeShort((short) ((i % channels) < channels / 2 ? 16384 : 8192)); // average 0.375
+    const auto wav = craftedWav(48000, (std::uint16_t) channels, (std::uint32_t) dataBytes, dataBytes, [](int i) {
+        return (short) ((i % channels) < channels / 2 ? 16384 : 8192); // average 0.375
+    });
     const auto file = tmp.file("many.wav");
-    ASSERT_TRUE(file.replaceWithData(out.getData(), out.getDataSize()));
+    ASSERT_TRUE(file.replaceWithData(wav.getData(), wav.getSize()));
     const auto r = readFile(file);
     ASSERT_EQ(r.result, ResynthesisStepResult::ok) << r.error;
     ASSERT_EQ(r.source.samples.size(), (size_t) frames);
