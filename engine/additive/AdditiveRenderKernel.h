@@ -179,7 +179,7 @@ TD_ALWAYS_INLINE void fetchPairsStepped(const FastSine::Pair* table, std::uint32
 
 TD_ALWAYS_INLINE VF tableSineStepped(const FastSine::Pair* table, VU ph, std::uint32_t p, std::uint32_t inc) noexcept
 {
-    const VF f = toFloat(ph & 0xFFFFFu) * 0x1p-20f;
+    const VF f = toFloat(ph & 0xFFFFFu); // the slopes carry the 2^-20
     VF value, slope;
     fetchPairsStepped(table, p, inc, value, slope);
     return value + slope * f;
@@ -187,7 +187,7 @@ TD_ALWAYS_INLINE VF tableSineStepped(const FastSine::Pair* table, VU ph, std::ui
 
 TD_ALWAYS_INLINE VF tableSine(const FastSine::Pair* table, VU ph) noexcept
 {
-    const VF f = toFloat(ph & 0xFFFFFu) * 0x1p-20f;
+    const VF f = toFloat(ph & 0xFFFFFu); // the slopes carry the 2^-20
     VF value, slope;
     fetchPairs(table, ph, value, slope);
     return value + slope * f;
