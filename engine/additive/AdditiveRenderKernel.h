@@ -179,7 +179,7 @@ TD_ALWAYS_INLINE void fetchPairsStepped(const FastSine::Pair* table, std::uint32
 
 TD_ALWAYS_INLINE VF tableSineStepped(const FastSine::Pair* table, VU ph, std::uint32_t p, std::uint32_t inc) noexcept
 {
-    const VF f = toFloat(ph & 0xFFFFFu) * 0x1p-20f;
+    const VF f = toFloat(ph & 0xFFFFFu); // the slopes carry the 2^-20
     VF value, slope;
     fetchPairsStepped(table, p, inc, value, slope);
     return value + slope * f;
@@ -187,7 +187,7 @@ TD_ALWAYS_INLINE VF tableSineStepped(const FastSine::Pair* table, VU ph, std::ui
 
 TD_ALWAYS_INLINE VF tableSine(const FastSine::Pair* table, VU ph) noexcept
 {
-    const VF f = toFloat(ph & 0xFFFFFu) * 0x1p-20f;
+    const VF f = toFloat(ph & 0xFFFFFu); // the slopes carry the 2^-20
     VF value, slope;
     fetchPairs(table, ph, value, slope);
     return value + slope * f;
@@ -278,38 +278,6 @@ TD_ALWAYS_INLINE VU scaledSteps(VF x) noexcept
     return bitcast<VU>(r);
 }
 
-// Running sum across the lanes (lane j holds v0 + ... + vj), exact modulo 2^32.
-TD_ALWAYS_INLINE VU inclusiveSum(VU v) noexcept
-{
-#if defined(__AVX2__) && TD_RENDER_WIDTH == 8
-    __m256i x = bitcast<__m256i>(v);
-    x = _mm256_add_epi32(x, _mm256_slli_si256(x, 4));
-    x = _mm256_add_epi32(x, _mm256_slli_si256(x, 8));
-    const __m256i lowHalf = _mm256_permute2x128_si256(x, x, 0x08); // zero | low half
-    x = _mm256_add_epi32(x, _mm256_shuffle_epi32(lowHalf, 0xFF));
-    return bitcast<VU>(x);
-#elif TD_RENDER_WIDTH == 4
-    __m128i x = bitcast<__m128i>(v);
-    x = _mm_add_epi32(x, _mm_slli_si128(x, 4));
-    x = _mm_add_epi32(x, _mm_slli_si128(x, 8));
-    return bitcast<VU>(x);
-#else
-    for (int j = 1; j < W; ++j)
-        v[j] += v[j - 1];
-    return v;
-#endif
-}
-
-TD_ALWAYS_INLINE VU broadcastLast(VU v) noexcept
-{
-#if defined(__AVX2__) && TD_RENDER_WIDTH == 8
-    return bitcast<VU>(_mm256_permutevar8x32_epi32(bitcast<__m256i>(v), _mm256_set1_epi32(7)));
-#elif TD_RENDER_WIDTH == 4
-    return bitcast<VU>(_mm_shuffle_epi32(bitcast<__m128i>(v), 0xFF));
-#else
-    return splatU(v[W - 1]);
-#endif
-}
 #else
 TD_ALWAYS_INLINE VI motionSteps(VF m) noexcept
 {
@@ -336,109 +304,7 @@ TD_ALWAYS_INLINE VU scaledSteps(VF x) noexcept
     return r;
 }
 
-TD_ALWAYS_INLINE VU inclusiveSum(VU v) noexcept
-{
-    for (int j = 1; j < W; ++j)
-        v[j] += v[j - 1];
-    return v;
-}
-
-TD_ALWAYS_INLINE VU broadcastLast(VU v) noexcept
-{
-    return splatU(v[W - 1]);
-}
 #endif
-
-// Moving partials, P at a time with samples across the lanes (the partials left over after the
-// groups of W): each sample's step (increment, its ramp, the stretch and conform motion, the
-// frequency scale) is formed in the vector, the phases are the running sum of the steps taken in
-// the register, and the sine is summed at once. Kind 0 has no motion, 1 one motion
-// input (ma with perA), 2 stretch and conform (ma, mb); Scale says whether fs is given.
-template <bool Table, int P, int Kind, bool Scale, bool AmpRamp>
-inline void sweepMoving(const FastSine::Pair* table, float* acc, int len, int lenV, std::uint32_t* phase,
-                        std::uint32_t* increment, float* amplitude, const std::int32_t* incrementStep,
-                        const float* amplitudeStep, const float* perA, const float* perB, const float* ma,
-                        const float* mb, const float* fs, float (*ampScratch)[chunk]) noexcept
-{
-    const VU lane = lanes();
-    const bool incRamp = incrementStep != nullptr;
-    // Without a ramp or motion the step before scaling is the same in every sample.
-    const bool constantStep = !incRamp && Kind == 0;
-    VU inc[P], incAdvance[P], carry[P];
-    VF coefA[P], coefB[P], amp[P], constantFloat[P];
-    for (int p = 0; p < P; ++p)
-    {
-        const std::uint32_t s = incRamp ? static_cast<std::uint32_t>(incrementStep[p]) : 0u;
-        inc[p] = splatU(increment[p]) + lane * s;
-        incAdvance[p] = splatU(s * static_cast<std::uint32_t>(W));
-        carry[p] = splatU(phase[p]);
-        coefA[p] = Kind >= 1 ? splatF(perA[p]) : VF {};
-        coefB[p] = Kind == 2 ? splatF(perB[p]) : VF {};
-        amp[p] = splatF(amplitude[p]);
-        constantFloat[p] = Scale && constantStep ? unsignedToFloat(splatU(increment[p])) : VF {};
-    }
-    if constexpr (AmpRamp)
-    {
-        // The glide is a running float sum, so it is stepped in sample order.
-        float a[P], da[P];
-        for (int p = 0; p < P; ++p)
-            a[p] = amplitude[p], da[p] = amplitudeStep[p];
-        for (int t = 0; t < len; ++t)
-            for (int p = 0; p < P; ++p)
-            {
-                ampScratch[p][t] = a[p];
-                a[p] += da[p];
-            }
-        for (int p = 0; p < P; ++p)
-        {
-            for (int t = len; t < lenV; ++t)
-                ampScratch[p][t] = 0.0f;
-            amplitude[p] = a[p];
-        }
-    }
-
-    const VU all = splatU(0xFFFFFFFFu);
-    for (int t = 0; t < lenV; t += W)
-    {
-        VF a {}, b {}, scale {};
-        if constexpr (Kind >= 1)
-            a = loadA(ma + t);
-        if constexpr (Kind == 2)
-            b = loadA(mb + t);
-        if constexpr (Scale)
-            scale = loadA(fs + t);
-        // Steps past the end of the pass are dropped so that the carried phase stays exact.
-        const VU keep = t + W <= len ? all : bitcast<VU>((lane + static_cast<std::uint32_t>(t)) < static_cast<std::uint32_t>(len));
-        VF s = loadA(acc + t);
-#pragma GCC unroll 8
-        for (int p = 0; p < P; ++p)
-        {
-            VU step = inc[p];
-            if constexpr (Kind == 1)
-                step += bitcast<VU>(motionSteps(a * coefA[p]));
-            if constexpr (Kind == 2)
-                step += bitcast<VU>(motionSteps(a * coefA[p] + b * coefB[p]));
-            if constexpr (Scale)
-                step = scaledSteps((constantStep ? constantFloat[p] : unsignedToFloat(step)) * scale);
-            inc[p] += incAdvance[p]; // 0 without a ramp
-            step &= keep;
-            const VU running = inclusiveSum(step);
-            const VU ph = carry[p] + (running - step);
-            carry[p] += broadcastLast(running);
-            if constexpr (AmpRamp)
-                s = s + sine<Table>(table, ph) * loadA(ampScratch[p] + t);
-            else
-                s = s + sine<Table>(table, ph) * amp[p];
-        }
-        storeA(acc + t, s);
-    }
-    for (int p = 0; p < P; ++p)
-    {
-        phase[p] = carry[p][0];
-        if (incRamp)
-            increment[p] += static_cast<std::uint32_t>(len) * static_cast<std::uint32_t>(incrementStep[p]);
-    }
-}
 
 // W moving partials side by side, one in each lane, one sample at a time: the phases advance by
 // a plain vector add, so no running sum across lanes is needed. The products are then turned
@@ -555,7 +421,7 @@ template <bool Table, int Kind, bool Scale, bool IncRamp, bool AmpRamp, bool Che
 __attribute__((flatten)) inline void sweepAcross(const FastSine::Pair* table, float* acc, float* rows, int len, int lenV, std::uint32_t* phase,
                         std::uint32_t* increment, float* amplitude, const std::int32_t* incrementStep,
                         const float* amplitudeStep, const float* perA, const float* perB, const float* ma,
-                        const float* mb, const float* fs) noexcept
+                        const float* mb, const float* fs, int live = W) noexcept
 {
     constexpr bool constantStep = !IncRamp && Kind == 0;
     VU ph = loadU(phase);
@@ -608,9 +474,15 @@ __attribute__((flatten)) inline void sweepAcross(const FastSine::Pair* table, fl
             y[u] = loadA(rows + (t + u) * W);
         transposeSquare(y);
         VF s = loadA(acc + t);
+        if (live == W)
+        {
 #pragma GCC unroll 8
-        for (int p = 0; p < W; ++p)
-            s = s + y[p];
+            for (int p = 0; p < W; ++p)
+                s = s + y[p];
+        }
+        else
+            for (int p = 0; p < live; ++p)
+                s = s + y[p];
         storeA(acc + t, s);
     }
     storeU(phase, ph);
@@ -620,8 +492,7 @@ __attribute__((flatten)) inline void sweepAcross(const FastSine::Pair* table, fl
 
 template <bool Table, int Kind, bool Scale, bool IncRamp, bool AmpRamp>
 inline void movingPass(const AdditiveRenderJob& job, const PassBounds& bounds, float* acc, float* rows, int len, int lenV,
-                       const float* ma, const float* mb, const float* perA, const float* perB, const float* fs,
-                       float (*ampScratch)[chunk]) noexcept
+                       const float* ma, const float* mb, const float* perA, const float* perB, const float* fs) noexcept
 {
     const FastSine::Pair* table = job.tablePairs;
     const std::int32_t* incStep = job.incrementStep;
@@ -642,10 +513,41 @@ inline void movingPass(const AdditiveRenderJob& job, const PassBounds& bounds, f
                 table, acc, rows, len, lenV, job.phase + i, job.increment + i, job.amplitude + i, offset(incStep, i),
                 offset(ampStep, i), offset(perA, i), offset(perB, i), ma, mb, fs);
     }
-    for (; i < job.count; ++i)
-        sweepMoving<Table, 1, Kind, Scale, AmpRamp>(table, acc, len, lenV, job.phase + i, job.increment + i,
-                                                    job.amplitude + i, offset(incStep, i), offset(ampStep, i),
-                                                    offset(perA, i), offset(perB, i), ma, mb, fs, ampScratch);
+    const int left = job.count - i;
+    if (left == 0)
+        return;
+    // The last partials, fewer than W, run as one group whose spare lanes hold silent partials
+    // that never move (every coefficient 0); only the live lanes reach the sums and the state.
+    alignas(64) std::uint32_t ph[W] = {}, inc[W] = {};
+    alignas(64) std::int32_t incStepLeft[W] = {};
+    alignas(64) float amp[W] = {}, ampStepLeft[W] = {}, a[W] = {}, b[W] = {};
+    for (int j = 0; j < left; ++j)
+    {
+        ph[j] = job.phase[i + j];
+        inc[j] = job.increment[i + j];
+        amp[j] = job.amplitude[i + j];
+        if (incStep != nullptr)
+            incStepLeft[j] = incStep[i + j];
+        if (ampStep != nullptr)
+            ampStepLeft[j] = ampStep[i + j];
+        if (perA != nullptr)
+            a[j] = perA[i + j];
+        if (perB != nullptr)
+            b[j] = perB[i + j];
+    }
+    constexpr bool neverChecked = Kind == 0 && !Scale;
+    if (neverChecked || stepsProvablyInRange<Kind, Scale>(bounds, len, inc, incStepLeft, a, b))
+        sweepAcross<Table, Kind, Scale, IncRamp, AmpRamp, false>(table, acc, rows, len, lenV, ph, inc, amp, incStepLeft,
+                                                                 ampStepLeft, a, b, ma, mb, fs, left);
+    else if constexpr (!neverChecked)
+        sweepAcross<Table, Kind, Scale, IncRamp, AmpRamp, true>(table, acc, rows, len, lenV, ph, inc, amp, incStepLeft,
+                                                                ampStepLeft, a, b, ma, mb, fs, left);
+    for (int j = 0; j < left; ++j)
+    {
+        job.phase[i + j] = ph[j];
+        job.increment[i + j] = inc[j];
+        job.amplitude[i + j] = amp[j];
+    }
 }
 
 // Still partials, P at a time so that the running sums are loaded and stored once per P.
@@ -687,35 +589,34 @@ inline void sweepPlain(const FastSine::Pair* table, float* acc, int len, int len
 
 template <bool Table, int Kind, bool Scale>
 inline void movingDispatch(const AdditiveRenderJob& job, const PassBounds& bounds, float* acc, float* rows, int len, int lenV,
-                           const float* ma, const float* mb, const float* perA, const float* perB, const float* fs,
-                           float (*ampScratch)[chunk]) noexcept
+                           const float* ma, const float* mb, const float* perA, const float* perB, const float* fs) noexcept
 {
     const bool incRamp = job.incrementStep != nullptr;
     const bool ampRamp = job.amplitudeStep != nullptr;
     if (incRamp && ampRamp)
-        movingPass<Table, Kind, Scale, true, true>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs, ampScratch);
+        movingPass<Table, Kind, Scale, true, true>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs);
     else if (incRamp)
-        movingPass<Table, Kind, Scale, true, false>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs, ampScratch);
+        movingPass<Table, Kind, Scale, true, false>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs);
     else if (ampRamp)
-        movingPass<Table, Kind, Scale, false, true>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs, ampScratch);
+        movingPass<Table, Kind, Scale, false, true>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs);
     else
-        movingPass<Table, Kind, Scale, false, false>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs, ampScratch);
+        movingPass<Table, Kind, Scale, false, false>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs);
 }
 
 template <bool Table>
 inline void movingDispatch(const AdditiveRenderJob& job, int kind, bool scale, const PassBounds& bounds, float* acc,
                            float* rows, int len, int lenV, const float* ma, const float* mb, const float* perA, const float* perB,
-                           const float* fs, float (*ampScratch)[chunk]) noexcept
+                           const float* fs) noexcept
 {
     // Kind 0 has no motion input, 1 one (ma, perA), 2 stretch (ma, perA) and conform (mb, perB).
     switch (kind * 2 + (scale ? 1 : 0))
     {
-        case 0: movingDispatch<Table, 0, false>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs, ampScratch); break;
-        case 1: movingDispatch<Table, 0, true>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs, ampScratch); break;
-        case 2: movingDispatch<Table, 1, false>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs, ampScratch); break;
-        case 3: movingDispatch<Table, 1, true>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs, ampScratch); break;
-        case 4: movingDispatch<Table, 2, false>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs, ampScratch); break;
-        default: movingDispatch<Table, 2, true>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs, ampScratch); break;
+        case 0: movingDispatch<Table, 0, false>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs); break;
+        case 1: movingDispatch<Table, 0, true>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs); break;
+        case 2: movingDispatch<Table, 1, false>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs); break;
+        case 3: movingDispatch<Table, 1, true>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs); break;
+        case 4: movingDispatch<Table, 2, false>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs); break;
+        default: movingDispatch<Table, 2, true>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs); break;
     }
 }
 
@@ -723,7 +624,6 @@ template <bool Table>
 void render(const AdditiveRenderJob& job) noexcept
 {
     alignas(64) float acc[chunk];
-    alignas(64) float ampScratch[1][chunk]; // the glide of a leftover moving partial
     alignas(64) float rows[chunk * W];      // products of W moving partials, one row per sample
     alignas(64) float sm[chunk];
     alignas(64) float cm[chunk];
@@ -785,7 +685,7 @@ void render(const AdditiveRenderJob& job) noexcept
             bounds.b = both ? largestMagnitude(cmc, len) : 0.0f;
             bounds.scale = fsc != nullptr ? largestMagnitude(fsc, len) : 0.0f;
             movingDispatch<Table>(job, kind, fsc != nullptr, bounds, acc, rows, len, lenV, ma, cmc, perA,
-                                  job.incrementPerConform, fsc, ampScratch);
+                                  job.incrementPerConform, fsc);
         }
 
         float* out = job.out + c0;

@@ -23,7 +23,7 @@ std::array<FastSine::Pair, FastSine::tableSize> makePairs(const std::array<float
 {
     std::array<FastSine::Pair, FastSine::tableSize> p {};
     for (std::size_t k = 0; k < FastSine::tableSize; ++k)
-        p[k] = { s[k], s[k + 1] - s[k] };
+        p[k] = { s[k], (s[k + 1] - s[k]) * 0x1p-20f };
     return p;
 }
 } // namespace

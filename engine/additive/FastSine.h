@@ -16,9 +16,12 @@ struct FastSine
     // interpolation never has to wrap. Filled before main and never written again.
     static const std::array<float, tableSize + 1> storage;
 
-    // For the vector renderers: entry k holds storage[k] and storage[k + 1] - storage[k] side by
-    // side, so one 64-bit load fetches both operands of the interpolation. The difference is the
-    // same float subtraction the interpolation would make, so the result does not change.
+    // For the vector renderers: entry k holds storage[k] and (storage[k + 1] - storage[k]) * 2^-20
+    // side by side, so one 64-bit load fetches both operands of the interpolation and the
+    // fraction needs no scaling: value + slope * (phase & 0xFFFFF) gives table(phase) exactly. The
+    // difference is the same float subtraction the interpolation makes, and scaling it or the
+    // fraction by a power of two is exact (no slope comes near the subnormal range), so both
+    // products round the same real number.
     struct Pair
     {
         float value;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <random>
@@ -191,6 +192,29 @@ TEST(FastSine, ScalarGeneratorsMatchTheirDefinitions)
         const std::uint32_t ph = static_cast<std::uint32_t>(rng());
         ASSERT_EQ(FastSine::table(ph), referenceTable(ph)) << ph;
         ASSERT_EQ(FastSine::polynomial(ph), referencePolynomial(ph)) << ph;
+    }
+}
+
+TEST(FastSine, PairsInterpolateWithTheWholeFractionToTheTableGenerator)
+{
+    // The vector renderers interpolate as value + slope * (phase & 0xFFFFF), with no scaling of the
+    // fraction: over every entry and fractions from 0 to the last step before the next entry, that
+    // must give the reference interpolation bit for bit (including the sign of a zero).
+    std::mt19937 rng(29);
+    for (std::uint32_t k = 0; k < 4096; ++k)
+    {
+        const FastSine::Pair pair = FastSine::pairs[k];
+        std::uint32_t fractions[] = { 0u, 1u, 2u, 0x80000u, 0xFFFFEu, 0xFFFFFu, 0u, 0u, 0u, 0u };
+        for (std::size_t j = 6; j < std::size(fractions); ++j)
+            fractions[j] = static_cast<std::uint32_t>(rng()) & 0xFFFFFu;
+        for (const std::uint32_t x : fractions)
+        {
+            const std::uint32_t ph = (k << 20) | x;
+            const float viaPair = pair.value + pair.slope * static_cast<float>(x);
+            const float expected = referenceTable(ph);
+            ASSERT_EQ(std::signbit(viaPair), std::signbit(expected)) << ph;
+            ASSERT_EQ(viaPair, expected) << ph;
+        }
     }
 }
 
