@@ -306,3 +306,94 @@ AdditiveFX::RowMotion AdditiveFX::processRowMotion(const Row& row, double f0, co
 }
 
 } // namespace tormeldrizzek
+
+namespace tormeldrizzek
+{
+
+void AdditiveFX::processRowChanges(int first, const int* index, const double* base, int n, double f0,
+                                   const double* planes, int planeCount, PlaneSearch* search, double* frequencyHz,
+                                   double* perStretch, double* perConform) noexcept
+{
+    if (n > maxRowBatch)
+        n = maxRowBatch;
+    if (n <= 0)
+        return;
+    const double s = stretch, c = conform, sEnd = stretchEnd, cEnd = conformEnd;
+    const bool stretchMoves = motionActive && sEnd != s;
+    const bool conformMoves = motionActive && cEnd != c;
+
+    // The stretched ratios.
+    double r[maxRowBatch];
+    if (s != 1.0)
+        stretchSeries.powers(first, base, s, r, n);
+    else
+        for (int i = 0; i < n; ++i)
+            r[i] = base[i];
+
+    // Each row's plane and whether conform acts on it at either end of the block (as
+    // processRowChange decides it: a row at ratio 1 or past the ceiling never conforms).
+    double target[maxRowBatch];
+    bool applies[maxRowBatch];
+    const bool conformAny = c > 0.0 || (conformMoves && cEnd > 0.0);
+    double pullStart[maxRowBatch];
+    double pullEnd[maxRowBatch];
+    if (conformAny)
+    {
+        double pullBase[maxRowBatch];
+        for (int i = 0; i < n; ++i)
+        {
+            target[i] = f0;
+            applies[i] = r[i] != 1.0 && index[i] < conformCeiling
+                         && conformTarget(f0 * r[i], f0, planes, planeCount, target[i], search);
+            // Rows it does not act on take base 1, whose power is never read.
+            pullBase[i] = applies[i] ? target[i] / (f0 * r[i]) : 1.0;
+        }
+        if (c > 0.0 && !(c >= 1.0))
+            conformSeries.powers(first, pullBase, c, pullStart, n);
+        if (conformMoves && cEnd > 0.0 && !(cEnd >= 1.0))
+            conformSeries.powers(first, pullBase, cEnd, pullEnd, n);
+    }
+    else
+        for (int i = 0; i < n; ++i)
+            applies[i] = false;
+
+    // finishRow's arithmetic, for the start and (with a moving conform) the end of the block.
+    auto finish = [&](int i, double weight, const double* pull) noexcept {
+        if (s == 1.0 && weight <= 0.0 && offsetHz == 0.0)
+            return r[i] * f0;
+        double f = f0 * r[i];
+        if (applies[i] && weight > 0.0)
+            f = weight >= 1.0 ? target[i] : f * pull[i];
+        return f + index[i] * offsetHz;
+    };
+    for (int i = 0; i < n; ++i)
+        frequencyHz[i] = finish(i, c, pullStart);
+    for (int i = 0; i < n; ++i)
+        perConform[i] = conformMoves ? finish(i, cEnd, pullEnd) - frequencyHz[i] : 0.0;
+
+    if (!stretchMoves)
+    {
+        for (int i = 0; i < n; ++i)
+            perStretch[i] = 0.0;
+        return;
+    }
+    if (c > 0.0)
+    {
+        // Stretch and conform together: each end ratio looks for its own plane.
+        for (int i = 0; i < n; ++i)
+            perStretch[i] = processRowAt({ index[i], base[i] }, f0, planes, planeCount, sEnd, c) - frequencyHz[i];
+        return;
+    }
+    // Without conform at the block's start, the end of the stretch is the stretched ratio alone.
+    double rEnd[maxRowBatch];
+    if (sEnd != 1.0)
+        stretchSeries.powers(first, base, sEnd, rEnd, n);
+    else
+        for (int i = 0; i < n; ++i)
+            rEnd[i] = base[i];
+    const bool plainEnd = sEnd == 1.0 && offsetHz == 0.0;
+    for (int i = 0; i < n; ++i)
+        perStretch[i] = (plainEnd ? rEnd[i] * f0 : f0 * rEnd[i] + index[i] * offsetHz) - frequencyHz[i];
+}
+
+} // namespace tormeldrizzek

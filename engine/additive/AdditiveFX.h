@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/additive/PowerCache.h"
+#include "engine/additive/SeriesPowers.h"
 #include "engine/modulators/Envelope.h"
 
 #include <vector>
@@ -75,6 +76,13 @@ public:
     // renderer's conversion of the whole build.
     RowMotion processRowChange(const Row& row, double f0, const double* planes, int planeCount,
                                PlaneSearch* search) const noexcept;
+    // processRowChange for the rows at walk positions first..first+n-1 of one series build (n at
+    // most maxRowBatch), given their indices and base ratios: the same values to the bit, with the
+    // powers of all the rows taken together. The positions key the powers remembered between blocks.
+    static constexpr int maxRowBatch = 64;
+    void processRowChanges(int first, const int* index, const double* base, int n, double f0, const double* planes,
+                           int planeCount, PlaneSearch* search, double* frequencyHz, double* perStretch,
+                           double* perConform) noexcept;
     // How far stretch and conform move over the block; 1 for a still control.
     double getStretchSpan() const noexcept { return motionActive && stretchEnd != stretch ? stretchEnd - stretch : 1.0; }
     double getConformSpan() const noexcept { return motionActive && conformEnd != conform ? conformEnd - conform : 1.0; }
@@ -159,6 +167,9 @@ private:
     // Only a memory of std::pow results: it changes no value, so const reads may fill it.
     mutable PowerCache stretchPowers;
     mutable PowerCache conformPowers;
+    // The bulk walk's memory, by walk position.
+    SeriesPowers stretchSeries;
+    SeriesPowers conformSeries;
 };
 
 // The per-row steps run for every row of every build while an envelope moves; they live here so

@@ -209,9 +209,39 @@ bool AdditiveOscillator::SeriesWalk::row(int rowNumber, int index, double ratio,
                                          double phaseCycles, bool silent) noexcept
 {
     const double* planes = owner.pitchPlaneCount > 0 ? owner.pitchPlaneHz : nullptr;
+    ++walked;
     // The motion's divisions by the spans wait for the build's conversion (see the constructor).
     const AdditiveFX::RowMotion m = owner.fx.processRowChange({ index, ratio }, f0, planes, owner.pitchPlaneCount,
                                                               &planeSearch);
+    return admit(rowNumber, index, amplitude, phaseCycles, silent, m);
+}
+
+bool AdditiveOscillator::SeriesWalk::rows(const RowBatch& batch) noexcept
+{
+    const double* planes = owner.pitchPlaneCount > 0 ? owner.pitchPlaneHz : nullptr;
+    constexpr int most = AdditiveFX::maxRowBatch;
+    double hz[most], perStretch[most], perConform[most];
+    for (int start = 0; start < batch.count; start += most)
+    {
+        const int n = batch.count - start < most ? batch.count - start : most;
+        owner.fx.processRowChanges(walked, batch.index + start, batch.ratio + start, n, f0, planes,
+                                   owner.pitchPlaneCount, &planeSearch, hz, perStretch, perConform);
+        walked += n;
+        for (int i = 0; i < n; ++i)
+        {
+            const int j = start + i;
+            const bool silent = batch.silent != nullptr && batch.silent[j];
+            if (!admit(batch.rowNumber[j], batch.index[j], batch.amplitude[j], batch.phaseCycles[j], silent,
+                       { hz[i], perStretch[i], perConform[i] }))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool AdditiveOscillator::SeriesWalk::admit(int rowNumber, int index, double amplitude, double phaseCycles,
+                                           bool silent, const AdditiveFX::RowMotion& m) noexcept
+{
     const double f = m.frequencyHz;
     if (!(f < nyquist)) // also ends a series whose row frequency is not a number
         return false;

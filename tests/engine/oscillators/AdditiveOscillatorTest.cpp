@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 using namespace tormeldrizzek;
@@ -88,4 +92,190 @@ TEST(AdditiveOscillator, ControlChangesBeforeANoteSoundsTakeEffectAtOnce)
     o.start(1.0f, true);
     o.setParameter(77, 0.55f); // +10 Hz on row 1, before the first block
     EXPECT_NEAR(oscillatortest::partialHz(o.getEngine(), 0), 1510.0, 1e-3);
+}
+
+namespace
+{
+// Rows in walk order, as the batch form takes them.
+struct WalkRows
+{
+    std::vector<int> rowNumber, index;
+    std::vector<double> ratio, amplitude, phase;
+    std::unique_ptr<bool[]> silent;
+    int count = 0;
+};
+
+// One series walked either row by row or in batches; everything else alike.
+class TwoWayWalk : public AdditiveOscillator
+{
+public:
+    TwoWayWalk(bool inBatches, int skipLimit, const WalkRows& rows) : batches(inBatches), skips(skipLimit), table(rows) {}
+
+    const char* getName() const override { return "Two-way walk"; }
+
+    void buildSeries(AdditiveEngine::Rebuild kind) noexcept override
+    {
+        if (!beginSeries(kind, false))
+            return;
+        SeriesWalk walk(*this, skips);
+        if (batches)
+        {
+            RowBatch b;
+            b.rowNumber = table.rowNumber.data();
+            b.index = table.index.data();
+            b.ratio = table.ratio.data();
+            b.amplitude = table.amplitude.data();
+            b.phaseCycles = table.phase.data();
+            b.silent = table.silent.get();
+            b.count = table.count;
+            walk.rows(b);
+        }
+        else
+        {
+            for (int i = 0; i < table.count; ++i)
+            {
+                const auto k = static_cast<std::size_t>(i);
+                if (!walk.row(table.rowNumber[k], table.index[k], table.ratio[k], table.amplitude[k], table.phase[k],
+                              table.silent[k]))
+                    break;
+            }
+        }
+        engine.finishBuild(1.37, seriesRampSamples);
+    }
+
+private:
+    bool batches;
+    int skips;
+    const WalkRows& table;
+};
+} // namespace
+
+namespace
+{
+WalkRows makeWalkRows()
+{
+    WalkRows rows;
+    rows.count = 600; // past the partial limit
+    rows.silent = std::make_unique<bool[]>(static_cast<std::size_t>(rows.count));
+    for (int i = 0; i < rows.count; ++i)
+    {
+        double ratio = i + 1.0;
+        if (i % 37 == 5)
+            ratio = 0.5 + 0.01 * i; // out of order, some below the fundamental
+        else if (i % 11 == 3)
+            ratio = (i + 1) * 1.0137; // off the harmonic series
+        rows.rowNumber.push_back(i + 1);
+        rows.index.push_back(i);
+        rows.ratio.push_back(ratio);
+        rows.amplitude.push_back((i % 2 == 0 ? 1.0 : -1.0) / (i + 1));
+        rows.phase.push_back(0.25 * (i % 4));
+        rows.silent[static_cast<std::size_t>(i)] = i % 13 == 7;
+    }
+    return rows;
+}
+
+std::uint32_t bitsOf(float x)
+{
+    std::uint32_t b;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+}
+} // namespace
+
+// A series handed over in batches builds exactly what the same rows handed one at a time build:
+// every partial's increment, motion, amplitude, phase and ramp, and so every output sample, for
+// each effect moving alone and together, with and without pitch planes (in order or not), with
+// the fundamental moving, under a partial limit and a floor that skips rows.
+TEST(AdditiveOscillator, BatchedWalkBuildsWhatTheRowByRowWalkBuilds)
+{
+    struct Setting { int index; float value; };
+    struct Case
+    {
+        const char* name;
+        double f0;
+        std::vector<Setting> settings;
+        bool pitchMoves;
+        int planes; // 0 none, 1 rising, 2 out of order
+        int skipLimit;
+    };
+    const Case cases[] = {
+        { "stretch envelope", 110.0, { { 65, 1.0f }, { 66, 0.1f } }, false, 0, -1 },
+        { "stretch envelope falling", 97.0, { { 64, 0.7f }, { 65, 0.2f }, { 66, 0.05f } }, false, 1, -1 },
+        { "conform envelope to planes", 55.0, { { 70, 0.3f }, { 71, 0.8f }, { 72, 0.1f } }, false, 1, -1 },
+        { "conform envelope to the fundamental", 220.0, { { 71, 1.0f }, { 72, 0.05f } }, false, 0, -1 },
+        { "conform from full towards none", 180.0, { { 70, 1.0f }, { 71, 0.0f }, { 72, 0.05f } }, false, 1, -1 },
+        { "stretch and conform with offset", 65.0,
+          { { 65, 1.0f }, { 66, 0.1f }, { 71, 0.9f }, { 72, 0.1f }, { 77, 0.6f } }, false, 2, -1 },
+        { "pitch moving, effects held", 41.0, { { 64, 0.6f }, { 70, 0.5f } }, true, 1, -1 },
+        { "pitch moving, no effects", 27.5, {}, true, 0, -1 },
+        { "low fundamental skipping rows", 8.0, { { 65, 0.8f }, { 66, 0.1f } }, false, 0, 3 },
+        { "quality 64", 30.0, { { 1, 0.0f }, { 71, 0.7f }, { 72, 0.1f } }, false, 1, -1 },
+    };
+    const WalkRows rows = makeWalkRows();
+    constexpr double rate = 48000.0;
+    constexpr int block = 64;
+    for (const Case& c : cases)
+    {
+        TwoWayWalk single(false, c.skipLimit, rows), batched(true, c.skipLimit, rows);
+        TwoWayWalk* both[] = { &single, &batched };
+        unsigned counter = 1;
+        auto givePlanes = [&](double f0) {
+            std::vector<double> planes;
+            for (int j = 0; j < 40; ++j)
+                planes.push_back(f0 * 0.97 * std::exp2(j / 7.3));
+            if (c.planes == 2)
+                std::swap(planes[7], planes[8]);
+            ++counter;
+            for (TwoWayWalk* o : both)
+                o->setPitchPlanes(planes.data(), c.planes == 0 ? 0 : 40, counter);
+        };
+        for (TwoWayWalk* o : both)
+        {
+            o->prepare(rate, block);
+            for (const Setting& s : c.settings)
+                o->setParameter(s.index, s.value);
+            o->setFrequencyHz(c.f0);
+        }
+        givePlanes(c.f0);
+        for (TwoWayWalk* o : both)
+            o->start(1.0f, true);
+
+        for (int b = 0; b < 80; ++b)
+        {
+            const Setting later[] = { { 64, 0.55f }, { 77, 0.52f }, { 76, 0.3f }, { 70, 0.25f } };
+            const int when[] = { 20, 30, 40, 45 };
+            for (int k = 0; k < 4; ++k)
+                if (b == when[k])
+                    for (TwoWayWalk* o : both)
+                        o->setParameter(later[k].index, later[k].value);
+            if (c.pitchMoves)
+            {
+                const double f0 = c.f0 * (1.0 + 0.003 * b);
+                for (TwoWayWalk* o : both)
+                    o->setFrequencyHz(f0);
+                givePlanes(f0);
+            }
+            const std::vector<float> a = oscillatortest::render(single, block, block);
+            const std::vector<float> z = oscillatortest::render(batched, block, block);
+            ASSERT_EQ(0, std::memcmp(a.data(), z.data(), a.size() * sizeof(float))) << c.name << " block " << b;
+
+            const AdditiveEngine& e1 = single.getEngine();
+            const AdditiveEngine& e2 = batched.getEngine();
+            ASSERT_EQ(e1.getCount(), e2.getCount()) << c.name << " block " << b;
+            ASSERT_GT(e1.getCount(), 0) << c.name;
+            ASSERT_EQ(single.getFirstSeriesRow(), batched.getFirstSeriesRow()) << c.name << " block " << b;
+            for (int i = 0; i < e1.getCount(); ++i)
+            {
+                ASSERT_EQ(e1.getIncrement(i), e2.getIncrement(i)) << c.name << " block " << b << " slot " << i;
+                ASSERT_EQ(e1.getPhase(i), e2.getPhase(i)) << c.name << " block " << b << " slot " << i;
+                ASSERT_EQ(e1.getIncrementStep(i), e2.getIncrementStep(i)) << c.name << " block " << b << " slot " << i;
+                ASSERT_EQ(bitsOf(e1.getIncrementPerStretch(i)), bitsOf(e2.getIncrementPerStretch(i)))
+                    << c.name << " block " << b << " slot " << i;
+                ASSERT_EQ(bitsOf(e1.getIncrementPerConform(i)), bitsOf(e2.getIncrementPerConform(i)))
+                    << c.name << " block " << b << " slot " << i;
+                ASSERT_EQ(bitsOf(e1.getAmplitude(i)), bitsOf(e2.getAmplitude(i))) << c.name << " block " << b;
+                ASSERT_EQ(bitsOf(e1.getAmplitudeStep(i)), bitsOf(e2.getAmplitudeStep(i))) << c.name << " block " << b;
+            }
+        }
+    }
 }
