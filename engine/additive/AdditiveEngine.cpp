@@ -207,6 +207,42 @@ void AdditiveEngine::beginBuild(Rebuild kind, bool applyNewAmplitudes, bool ramp
     }
 }
 
+int AdditiveEngine::addPartialsHz(const double* hz, const double* amp, const double* phaseCycles,
+                                  const double* hzPerStretch, const double* hzPerConform, int n) noexcept
+{
+    if (!building || n <= 0 || count >= maxPartials)
+        return 0;
+    const int added = n < maxPartials - count ? n : maxPartials - count;
+    const int first = count;
+    bool stretchMotion = false, conformMotion = false;
+    for (int i = 0; i < added; ++i)
+    {
+        const int j = first + i;
+        pendingHz[j] = hz[i];
+        pendingPerStretch[j] = hzPerStretch[i];
+        pendingPerConform[j] = hzPerConform[i];
+        hasTarget[j] = false;
+        stretchMotion |= hzPerStretch[i] != 0.0; // NaN counts
+        conformMotion |= hzPerConform[i] != 0.0;
+    }
+    anyStretchMotion = anyStretchMotion || stretchMotion;
+    anyConformMotion = anyConformMotion || conformMotion;
+    // Kept amplitudes stay, new slots take theirs.
+    const int fromNew = applyAmplitudes ? first : (previousCount > first ? previousCount : first);
+    for (int j = fromNew; j < first + added; ++j)
+        amplitude[j] = static_cast<float>(amp[j - first]);
+    for (int j = first; j < first + added; ++j)
+        targetAmplitude[j] = amplitude[j];
+    for (int j = first; j < first + added; ++j)
+        if (!keepsPhase(j))
+            phase[j] = toIncrement(phaseCycles[j - first]);
+    // In row order, as the one-at-a-time form sums them.
+    for (int i = 0; i < added; ++i)
+        amplitudeSum += amp[i];
+    count = first + added;
+    return added;
+}
+
 bool AdditiveEngine::addRampedPartial(double startRatio, double endRatio, double startAmplitude, double endAmplitude,
                                       double phaseCycles, double dRatioPerStretch, double dRatioPerConform) noexcept
 {

@@ -102,6 +102,9 @@ public:
         store(hz, hzPerStretch, hzPerConform, amp, phaseCycles);
         return true;
     }
+    // addPartialHz for n partials in turn, stopping at the partial limit; returns how many it added.
+    int addPartialsHz(const double* hz, const double* amp, const double* phaseCycles, const double* hzPerStretch,
+                      const double* hzPerConform, int n) noexcept;
     bool addRampedPartial(double startRatio, double endRatio, double startAmplitude, double endAmplitude,
                           double phaseCycles, double dRatioPerStretch, double dRatioPerConform) noexcept;
     // A partial in Hz gliding from startHz to endHz over the build's ramp, at one amplitude.

@@ -53,6 +53,39 @@ void SeriesPowers::powersOfPiece(int first, const double* bases, double exponent
         fresh = true;
     }
 
+    // The usual blocks: every row remembered (the block's start), or none and every row's
+    // logarithm kept (its end). Checked in whole passes, which the compiler can vectorise.
+    if (!fresh)
+    {
+        bool all = true;
+        for (int i = 0; i < n; ++i)
+            all &= (m->entryStamp[first + i] == m->stamp) & (m->base[first + i] == bitsOf(bases[i]));
+        if (all)
+        {
+            std::memcpy(out, m->result + first, sizeof(double) * static_cast<std::size_t>(n));
+            return;
+        }
+    }
+    else
+    {
+        const double magnitude = std::fabs(exponent);
+        bool all = magnitude == 0.0 || (magnitude > 1.0e-200 && magnitude < 1.0e6);
+        for (int i = 0; i < n; ++i)
+            all &= (logKey[first + i] == bitsOf(bases[i])) & (bases[i] >= 1.0e-300) & (bases[i] <= 1.0e300);
+        if (all)
+        {
+            RowPowers::sweep(logHigh + first, logLow + first, exponent, out, n);
+            for (int i = 0; i < n; ++i)
+                if (std::isnan(out[i]))
+                    out[i] = std::pow(bases[i], exponent);
+            std::memcpy(m->result + first, out, sizeof(double) * static_cast<std::size_t>(n));
+            std::memcpy(m->base + first, bases, sizeof(double) * static_cast<std::size_t>(n));
+            for (int i = 0; i < n; ++i)
+                m->entryStamp[first + i] = m->stamp;
+            return;
+        }
+    }
+
     // Rows still to compute, as their offsets in this call.
     int missing[piece];
     int missCount = 0;

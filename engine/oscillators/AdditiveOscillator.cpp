@@ -221,19 +221,41 @@ bool AdditiveOscillator::SeriesWalk::rows(const RowBatch& batch) noexcept
     const double* planes = owner.pitchPlaneCount > 0 ? owner.pitchPlaneHz : nullptr;
     constexpr int most = AdditiveFX::maxRowBatch;
     double hz[most], perStretch[most], perConform[most];
+    // Without an offset glide, rows inside the band are added as they are, a run at a time.
+    const bool runs = owner.seriesRampSamples <= 0 || owner.fx.getOffsetGlideHz() == 0.0;
     for (int start = 0; start < batch.count; start += most)
     {
         const int n = batch.count - start < most ? batch.count - start : most;
         owner.fx.processRowChanges(walked, batch.index + start, batch.ratio + start, n, f0, planes,
                                    owner.pitchPlaneCount, &planeSearch, hz, perStretch, perConform);
         walked += n;
-        for (int i = 0; i < n; ++i)
+        int i = 0;
+        while (i < n)
         {
+            int end = i;
+            if (runs)
+                while (end < n && hz[end] >= 20.0 && hz[end] < nyquist
+                       && (batch.silent == nullptr || !batch.silent[start + end]))
+                    ++end;
+            if (end > i)
+            {
+                const int j = start + i;
+                const int added = owner.engine.addPartialsHz(hz + i, batch.amplitude + j, batch.phaseCycles + j,
+                                                             perStretch + i, perConform + i, end - i);
+                if (added > 0 && admittedCount == 0)
+                    owner.firstSeriesRow = batch.rowNumber[j];
+                admittedCount += added;
+                if (added < end - i)
+                    return false; // the partial limit
+                i = end;
+                continue;
+            }
             const int j = start + i;
             const bool silent = batch.silent != nullptr && batch.silent[j];
             if (!admit(batch.rowNumber[j], batch.index[j], batch.amplitude[j], batch.phaseCycles[j], silent,
                        { hz[i], perStretch[i], perConform[i] }))
                 return false;
+            ++i;
         }
     }
     return true;
