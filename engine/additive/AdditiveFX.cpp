@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace tormeldrizzek
 {
@@ -310,9 +311,61 @@ AdditiveFX::RowMotion AdditiveFX::processRowMotion(const Row& row, double f0, co
 namespace tormeldrizzek
 {
 
+namespace
+{
+std::uint64_t bitsOf(double x) noexcept
+{
+    std::uint64_t b;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+}
+} // namespace
+
+void AdditiveFX::findTargets(int first, const double* r, int n, double f0, const double* planes, int planeCount,
+                             unsigned planesVersion, PlaneSearch* search, double* target, bool* found) noexcept
+{
+    PlaneMemory& m = planeMemory;
+    const bool remembered = first >= 0 && first <= PlaneMemory::capacity - n;
+    if (remembered
+        && (m.stamp == 0 || m.f0 != bitsOf(f0) || m.planes != planes || m.planeCount != planeCount
+            || m.version != planesVersion))
+    {
+        // Other planes or another fundamental: a new stamp voids every entry.
+        if (++m.stamp == 0)
+        {
+            std::memset(m.entryStamp, 0, sizeof m.entryStamp);
+            m.stamp = 1;
+        }
+        m.f0 = bitsOf(f0);
+        m.planes = planes;
+        m.planeCount = planeCount;
+        m.version = planesVersion;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        const double f = f0 * r[i];
+        const int p = first + i;
+        if (remembered && m.entryStamp[p] == m.stamp && m.frequency[p] == bitsOf(f))
+        {
+            target[i] = m.target[p];
+            found[i] = m.found[p];
+            continue;
+        }
+        target[i] = f0;
+        found[i] = conformTarget(f, f0, planes, planeCount, target[i], search);
+        if (remembered)
+        {
+            m.entryStamp[p] = m.stamp;
+            m.frequency[p] = bitsOf(f);
+            m.target[p] = target[i];
+            m.found[p] = found[i];
+        }
+    }
+}
+
 void AdditiveFX::processRowChanges(int first, const int* index, const double* base, int n, double f0,
-                                   const double* planes, int planeCount, PlaneSearch* search, double* frequencyHz,
-                                   double* perStretch, double* perConform) noexcept
+                                   const double* planes, int planeCount, unsigned planesVersion, PlaneSearch* search,
+                                   double* frequencyHz, double* perStretch, double* perConform) noexcept
 {
     if (n > maxRowBatch)
         n = maxRowBatch;
@@ -330,46 +383,75 @@ void AdditiveFX::processRowChanges(int first, const int* index, const double* ba
         for (int i = 0; i < n; ++i)
             r[i] = base[i];
 
-    // Each row's plane and whether conform acts on it at either end of the block (as
-    // processRowChange decides it: a row at ratio 1 or past the ceiling never conforms).
-    double target[maxRowBatch];
-    bool applies[maxRowBatch];
+    double offsets[maxRowBatch];
+    for (int i = 0; i < n; ++i)
+        offsets[i] = index[i] * offsetHz;
+
+    // Whether conform acts on a row at either end of the block, as processRowChange decides it: a
+    // row at ratio 1 or past the ceiling never conforms, nor one outside the planes.
     const bool conformAny = c > 0.0 || (conformMoves && cEnd > 0.0);
-    double pullStart[maxRowBatch];
-    double pullEnd[maxRowBatch];
-    if (conformAny)
+    if (!conformAny)
     {
+        // finishRow without conform.
+        if (s == 1.0 && offsetHz == 0.0)
+            for (int i = 0; i < n; ++i)
+                frequencyHz[i] = r[i] * f0;
+        else
+            for (int i = 0; i < n; ++i)
+                frequencyHz[i] = f0 * r[i] + offsets[i];
+        for (int i = 0; i < n; ++i)
+            perConform[i] = 0.0;
+    }
+    else
+    {
+        double target[maxRowBatch];
+        bool found[maxRowBatch];
+        findTargets(first, r, n, f0, planes, planeCount, planesVersion, search, target, found);
+        bool applies[maxRowBatch];
         double pullBase[maxRowBatch];
         for (int i = 0; i < n; ++i)
         {
-            target[i] = f0;
-            applies[i] = r[i] != 1.0 && index[i] < conformCeiling
-                         && conformTarget(f0 * r[i], f0, planes, planeCount, target[i], search);
+            applies[i] = r[i] != 1.0 && index[i] < conformCeiling && found[i];
             // Rows it does not act on take base 1, whose power is never read.
             pullBase[i] = applies[i] ? target[i] / (f0 * r[i]) : 1.0;
         }
-        if (c > 0.0 && !(c >= 1.0))
-            conformSeries.powers(first, pullBase, c, pullStart, n);
-        if (conformMoves && cEnd > 0.0 && !(cEnd >= 1.0))
-            conformSeries.powers(first, pullBase, cEnd, pullEnd, n);
+        // finishRow at a conform weight: the plane itself at full weight, else the pull's power.
+        auto finish = [&](double weight, SeriesPowers& powers, double* out) noexcept {
+            if (s == 1.0 && weight <= 0.0 && offsetHz == 0.0)
+            {
+                for (int i = 0; i < n; ++i)
+                    out[i] = r[i] * f0;
+                return;
+            }
+            if (weight > 0.0 && !(weight >= 1.0))
+            {
+                double pull[maxRowBatch];
+                powers.powers(first, pullBase, weight, pull, n);
+                for (int i = 0; i < n; ++i)
+                {
+                    const double f = f0 * r[i];
+                    out[i] = (applies[i] ? f * pull[i] : f) + offsets[i];
+                }
+                return;
+            }
+            const bool full = weight >= 1.0;
+            for (int i = 0; i < n; ++i)
+            {
+                const double f = f0 * r[i];
+                out[i] = (full && applies[i] ? target[i] : f) + offsets[i];
+            }
+        };
+        finish(c, conformSeries, frequencyHz);
+        if (conformMoves)
+        {
+            finish(cEnd, conformSeries, perConform);
+            for (int i = 0; i < n; ++i)
+                perConform[i] -= frequencyHz[i];
+        }
+        else
+            for (int i = 0; i < n; ++i)
+                perConform[i] = 0.0;
     }
-    else
-        for (int i = 0; i < n; ++i)
-            applies[i] = false;
-
-    // finishRow's arithmetic, for the start and (with a moving conform) the end of the block.
-    auto finish = [&](int i, double weight, const double* pull) noexcept {
-        if (s == 1.0 && weight <= 0.0 && offsetHz == 0.0)
-            return r[i] * f0;
-        double f = f0 * r[i];
-        if (applies[i] && weight > 0.0)
-            f = weight >= 1.0 ? target[i] : f * pull[i];
-        return f + index[i] * offsetHz;
-    };
-    for (int i = 0; i < n; ++i)
-        frequencyHz[i] = finish(i, c, pullStart);
-    for (int i = 0; i < n; ++i)
-        perConform[i] = conformMoves ? finish(i, cEnd, pullEnd) - frequencyHz[i] : 0.0;
 
     if (!stretchMoves)
     {
@@ -391,9 +473,12 @@ void AdditiveFX::processRowChanges(int first, const int* index, const double* ba
     else
         for (int i = 0; i < n; ++i)
             rEnd[i] = base[i];
-    const bool plainEnd = sEnd == 1.0 && offsetHz == 0.0;
-    for (int i = 0; i < n; ++i)
-        perStretch[i] = (plainEnd ? rEnd[i] * f0 : f0 * rEnd[i] + index[i] * offsetHz) - frequencyHz[i];
+    if (sEnd == 1.0 && offsetHz == 0.0)
+        for (int i = 0; i < n; ++i)
+            perStretch[i] = rEnd[i] * f0 - frequencyHz[i];
+    else
+        for (int i = 0; i < n; ++i)
+            perStretch[i] = (f0 * rEnd[i] + offsets[i]) - frequencyHz[i];
 }
 
 } // namespace tormeldrizzek

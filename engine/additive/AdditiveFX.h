@@ -4,6 +4,7 @@
 #include "engine/additive/SeriesPowers.h"
 #include "engine/modulators/Envelope.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace tormeldrizzek
@@ -78,11 +79,13 @@ public:
                                PlaneSearch* search) const noexcept;
     // processRowChange for the rows at walk positions first..first+n-1 of one series build (n at
     // most maxRowBatch), given their indices and base ratios: the same values to the bit, with the
-    // powers of all the rows taken together. The positions key the powers remembered between blocks.
+    // powers of all the rows taken together. The positions key what is remembered between blocks:
+    // the powers, and each row's plane, which planesVersion (changed by the caller whenever the
+    // planes' values may have changed) keeps apart from other planes.
     static constexpr int maxRowBatch = 64;
     void processRowChanges(int first, const int* index, const double* base, int n, double f0, const double* planes,
-                           int planeCount, PlaneSearch* search, double* frequencyHz, double* perStretch,
-                           double* perConform) noexcept;
+                           int planeCount, unsigned planesVersion, PlaneSearch* search, double* frequencyHz,
+                           double* perStretch, double* perConform) noexcept;
     // How far stretch and conform move over the block; 1 for a still control.
     double getStretchSpan() const noexcept { return motionActive && stretchEnd != stretch ? stretchEnd - stretch : 1.0; }
     double getConformSpan() const noexcept { return motionActive && conformEnd != conform ? conformEnd - conform : 1.0; }
@@ -170,6 +173,24 @@ private:
     // The bulk walk's memory, by walk position.
     SeriesPowers stretchSeries;
     SeriesPowers conformSeries;
+    // Each position's plane for the frequency it had, valid while the fundamental and the planes
+    // stay and the entry's stamp is the memory's.
+    struct PlaneMemory
+    {
+        static constexpr int capacity = SeriesPowers::capacity;
+        std::uint32_t stamp = 0;
+        std::uint64_t f0 = 0;
+        const double* planes = nullptr;
+        int planeCount = 0;
+        unsigned version = 0;
+        std::uint32_t entryStamp[capacity] {};
+        std::uint64_t frequency[capacity] {};
+        double target[capacity] {};
+        bool found[capacity] {};
+    };
+    PlaneMemory planeMemory;
+    void findTargets(int first, const double* r, int n, double f0, const double* planes, int planeCount,
+                     unsigned planesVersion, PlaneSearch* search, double* target, bool* found) noexcept;
 };
 
 // The per-row steps run for every row of every build while an envelope moves; they live here so

@@ -90,6 +90,7 @@ int AdditiveOscillator::getPitchPlaneOffsets(int* offsets, int capacity) noexcep
 
 void AdditiveOscillator::copyPlanes(const double* hz, int n) noexcept
 {
+    ++planeVersion;
     if (hz != nullptr)
         for (int j = 0; j < n; ++j)
             pitchPlaneHz[j] = hz[j];
@@ -227,7 +228,8 @@ bool AdditiveOscillator::SeriesWalk::rows(const RowBatch& batch) noexcept
     {
         const int n = batch.count - start < most ? batch.count - start : most;
         owner.fx.processRowChanges(walked, batch.index + start, batch.ratio + start, n, f0, planes,
-                                   owner.pitchPlaneCount, &planeSearch, hz, perStretch, perConform);
+                                   owner.pitchPlaneCount, owner.planeVersion, &planeSearch, hz, perStretch,
+                                   perConform);
         walked += n;
         int i = 0;
         while (i < n)

@@ -98,6 +98,7 @@ protected:
     double pitchPlaneHz[maxPitchPlanes] {};
     int pitchPlaneCount = 0;
     unsigned pitchPlaneCounter = 0;
+    unsigned planeVersion = 0; // changes whenever the planes are written
     bool seriesDirty = false;
     double builtConform = 0.0;
     double builtStretch = 1.0;

@@ -248,6 +248,8 @@ TEST(AdditiveOscillator, BatchedWalkBuildsWhatTheRowByRowWalkBuilds)
                 if (b == when[k])
                     for (TwoWayWalk* o : both)
                         o->setParameter(later[k].index, later[k].value);
+            if (b == 50 && !c.pitchMoves)
+                givePlanes(c.f0 * 1.01); // the planes move under a held fundamental
             if (c.pitchMoves)
             {
                 const double f0 = c.f0 * (1.0 + 0.003 * b);
