@@ -233,9 +233,19 @@ int AdditiveEngine::addPartialsHz(const double* hz, const double* amp, const dou
         amplitude[j] = static_cast<float>(amp[j - first]);
     for (int j = first; j < first + added; ++j)
         targetAmplitude[j] = amplitude[j];
-    for (int j = first; j < first + added; ++j)
-        if (!keepsPhase(j))
+    if (remapValid)
+    {
+        for (int j = first; j < first + added; ++j)
+            if (!keepsPhase(j))
+                phase[j] = toIncrement(phaseCycles[j - first]);
+    }
+    else
+    {
+        // Slots below the previous count keep their phase in a retune build, as keepsPhase says.
+        const int fromFresh = retuneBuild && previousCount > first ? previousCount : first;
+        for (int j = fromFresh; j < first + added; ++j)
             phase[j] = toIncrement(phaseCycles[j - first]);
+    }
     // In row order, as the one-at-a-time form sums them.
     for (int i = 0; i < added; ++i)
         amplitudeSum += amp[i];

@@ -322,7 +322,8 @@ std::uint64_t bitsOf(double x) noexcept
 } // namespace
 
 void AdditiveFX::findTargets(int first, const double* r, int n, double f0, const double* planes, int planeCount,
-                             unsigned planesVersion, PlaneSearch* search, double* target, bool* found) noexcept
+                             unsigned planesVersion, PlaneSearch* search, double* target, bool* found,
+                             double* pull) noexcept
 {
     PlaneMemory& m = planeMemory;
     const bool remembered = first >= 0 && first <= PlaneMemory::capacity - n;
@@ -349,16 +350,19 @@ void AdditiveFX::findTargets(int first, const double* r, int n, double f0, const
         {
             target[i] = m.target[p];
             found[i] = m.found[p];
+            pull[i] = m.pull[p];
             continue;
         }
         target[i] = f0;
         found[i] = conformTarget(f, f0, planes, planeCount, target[i], search);
+        pull[i] = found[i] ? target[i] / f : 1.0;
         if (remembered)
         {
             m.entryStamp[p] = m.stamp;
             m.frequency[p] = bitsOf(f);
             m.target[p] = target[i];
             m.found[p] = found[i];
+            m.pull[p] = pull[i];
         }
     }
 }
@@ -406,15 +410,15 @@ void AdditiveFX::processRowChanges(int first, const int* index, const double* ba
     {
         double target[maxRowBatch];
         bool found[maxRowBatch];
-        findTargets(first, r, n, f0, planes, planeCount, planesVersion, search, target, found);
+        double pullOfPlane[maxRowBatch];
+        findTargets(first, r, n, f0, planes, planeCount, planesVersion, search, target, found, pullOfPlane);
         bool applies[maxRowBatch];
         double pullBase[maxRowBatch];
         for (int i = 0; i < n; ++i)
-        {
             applies[i] = r[i] != 1.0 && index[i] < conformCeiling && found[i];
-            // Rows it does not act on take base 1, whose power is never read.
-            pullBase[i] = applies[i] ? target[i] / (f0 * r[i]) : 1.0;
-        }
+        // Rows it does not act on take base 1, whose power is never read.
+        for (int i = 0; i < n; ++i)
+            pullBase[i] = applies[i] ? pullOfPlane[i] : 1.0;
         // finishRow at a conform weight: the plane itself at full weight, else the pull's power.
         auto finish = [&](double weight, SeriesPowers& powers, double* out) noexcept {
             if (s == 1.0 && weight <= 0.0 && offsetHz == 0.0)

@@ -186,11 +186,14 @@ private:
         std::uint32_t entryStamp[capacity] {};
         std::uint64_t frequency[capacity] {};
         double target[capacity] {};
+        double pull[capacity] {};
         bool found[capacity] {};
     };
     PlaneMemory planeMemory;
+    // Each row's plane (target, found as conformTarget gives them) and the plane over the row's
+    // frequency (pull, 1 where no plane was found).
     void findTargets(int first, const double* r, int n, double f0, const double* planes, int planeCount,
-                     unsigned planesVersion, PlaneSearch* search, double* target, bool* found) noexcept;
+                     unsigned planesVersion, PlaneSearch* search, double* target, bool* found, double* pull) noexcept;
 };
 
 // The per-row steps run for every row of every build while an envelope moves; they live here so

@@ -55,31 +55,36 @@ void SeriesPowers::powersOfPiece(int first, const double* bases, double exponent
 
     // The usual blocks: every row remembered (the block's start), or none and every row's
     // logarithm kept (its end). Checked in whole passes, which the compiler can vectorise.
+    const std::size_t bytes = sizeof(double) * static_cast<std::size_t>(n);
     if (!fresh)
     {
-        bool all = true;
+        bool stamped = true;
         for (int i = 0; i < n; ++i)
-            all &= (m->entryStamp[first + i] == m->stamp) & (m->base[first + i] == bitsOf(bases[i]));
-        if (all)
+            stamped &= m->entryStamp[first + i] == m->stamp;
+        if (stamped && std::memcmp(m->base + first, bases, bytes) == 0)
         {
-            std::memcpy(out, m->result + first, sizeof(double) * static_cast<std::size_t>(n));
+            std::memcpy(out, m->result + first, bytes);
             return;
         }
     }
-    else
+    else if (std::memcmp(logKey + first, bases, bytes) == 0)
     {
         const double magnitude = std::fabs(exponent);
-        bool all = magnitude == 0.0 || (magnitude > 1.0e-200 && magnitude < 1.0e6);
+        bool ordinary = magnitude == 0.0 || (magnitude > 1.0e-200 && magnitude < 1.0e6);
         for (int i = 0; i < n; ++i)
-            all &= (logKey[first + i] == bitsOf(bases[i])) & (bases[i] >= 1.0e-300) & (bases[i] <= 1.0e300);
-        if (all)
+            ordinary &= (bases[i] >= 1.0e-300) & (bases[i] <= 1.0e300);
+        if (ordinary)
         {
             RowPowers::sweep(logHigh + first, logLow + first, exponent, out, n);
+            bool outOfRange = false;
             for (int i = 0; i < n; ++i)
-                if (std::isnan(out[i]))
-                    out[i] = std::pow(bases[i], exponent);
-            std::memcpy(m->result + first, out, sizeof(double) * static_cast<std::size_t>(n));
-            std::memcpy(m->base + first, bases, sizeof(double) * static_cast<std::size_t>(n));
+                outOfRange |= out[i] != out[i];
+            if (outOfRange)
+                for (int i = 0; i < n; ++i)
+                    if (std::isnan(out[i]))
+                        out[i] = std::pow(bases[i], exponent);
+            std::memcpy(m->result + first, out, bytes);
+            std::memcpy(m->base + first, bases, bytes);
             for (int i = 0; i < n; ++i)
                 m->entryStamp[first + i] = m->stamp;
             return;
