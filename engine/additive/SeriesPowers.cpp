@@ -53,8 +53,8 @@ void SeriesPowers::powersOfPiece(int first, const double* bases, double exponent
         fresh = true;
     }
 
-    // The usual blocks: every row remembered (the block's start), or none and every row's
-    // logarithm kept (its end). Checked in whole passes, which the compiler can vectorise.
+    // The usual blocks: every row remembered (the block's start), or every row's logarithm kept
+    // (its end). Checked in whole passes.
     const std::size_t bytes = sizeof(double) * static_cast<std::size_t>(n);
     if (!fresh)
     {
@@ -67,7 +67,8 @@ void SeriesPowers::powersOfPiece(int first, const double* bases, double exponent
             return;
         }
     }
-    else if (std::memcmp(logKey + first, bases, bytes) == 0)
+    // Every logarithm kept (whether or not some of these rows were remembered): one sweep.
+    if (std::memcmp(logKey + first, bases, bytes) == 0)
     {
         const double magnitude = std::fabs(exponent);
         bool ordinary = magnitude == 0.0 || (magnitude > 1.0e-200 && magnitude < 1.0e6);
