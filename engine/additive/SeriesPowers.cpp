@@ -23,7 +23,6 @@ void SeriesPowers::powers(int first, const double* bases, double exponent, doubl
 
 void SeriesPowers::powersOfPiece(int first, const double* bases, double exponent, double* out, int n) noexcept
 {
-
     const std::uint64_t e = bitsOf(exponent);
     Memory* m = nullptr;
     for (int k = 0; k < 2 && m == nullptr; ++k)
@@ -32,7 +31,6 @@ void SeriesPowers::powersOfPiece(int first, const double* bases, double exponent
             m = &memory[k];
             newer = k;
         }
-    bool fresh = false;
     if (m == nullptr)
     {
         // A new exponent takes the older memory; a new stamp voids all its entries at once.
@@ -50,26 +48,22 @@ void SeriesPowers::powersOfPiece(int first, const double* bases, double exponent
             stamps = 1;
         }
         m->stamp = stamps;
-        fresh = true;
     }
 
     // The usual blocks: every row remembered (the block's start), or every row's logarithm kept
     // (its end). Checked in whole passes.
     const std::size_t bytes = sizeof(double) * static_cast<std::size_t>(n);
-    if (!fresh)
+    const bool keptBases = std::memcmp(logKey + first, bases, bytes) == 0;
+    if (keptBases)
     {
         bool stamped = true;
         for (int i = 0; i < n; ++i)
             stamped &= m->entryStamp[first + i] == m->stamp;
-        if (stamped && std::memcmp(m->base + first, bases, bytes) == 0)
+        if (stamped)
         {
             std::memcpy(out, m->result + first, bytes);
             return;
         }
-    }
-    // Every logarithm kept (whether or not some of these rows were remembered): one sweep.
-    if (std::memcmp(logKey + first, bases, bytes) == 0)
-    {
         const double magnitude = std::fabs(exponent);
         bool ordinary = magnitude == 0.0 || (magnitude > 1.0e-200 && magnitude < 1.0e6);
         for (int i = 0; i < n; ++i)
@@ -85,64 +79,58 @@ void SeriesPowers::powersOfPiece(int first, const double* bases, double exponent
                     if (std::isnan(out[i]))
                         out[i] = std::pow(bases[i], exponent);
             std::memcpy(m->result + first, out, bytes);
-            std::memcpy(m->base + first, bases, bytes);
             for (int i = 0; i < n; ++i)
                 m->entryStamp[first + i] = m->stamp;
             return;
         }
     }
 
-    // Rows still to compute, as their offsets in this call.
+    // Row by row: the library's power where the two-double path does not apply (not
+    // remembered), else the remembered power or the logarithm for one sweep of the rest.
     int missing[piece];
     int missCount = 0;
-    for (int i = 0; i < n; ++i)
-    {
-        const int p = first + i;
-        if (!fresh && m->entryStamp[p] == m->stamp && m->base[p] == bitsOf(bases[i]))
-            out[i] = m->result[p];
-        else
-            missing[missCount++] = i;
-    }
-    if (missCount == 0)
-        return;
-
     alignas(32) double high[piece];
     alignas(32) double low[piece];
     alignas(32) double swept[piece];
-    for (int j = 0; j < missCount; ++j)
+    for (int i = 0; i < n; ++i)
     {
-        const int p = first + missing[j];
-        const double base = bases[missing[j]];
+        const int p = first + i;
+        const double base = bases[i];
+        if (!RowPowers::ordinary(base, exponent))
+        {
+            out[i] = std::pow(base, exponent);
+            continue;
+        }
         const std::uint64_t b = bitsOf(base);
-        if (RowPowers::ordinary(base, exponent))
+        if (logKey[p] != b)
         {
-            if (logKey[p] != b)
-            {
-                RowPowers::logarithm(base, logHigh[p], logLow[p]);
-                logKey[p] = b;
-            }
-            high[j] = logHigh[p];
-            low[j] = logLow[p];
+            // A new base at this position: what either memory holds for it is void.
+            RowPowers::logarithm(base, logHigh[p], logLow[p]);
+            logKey[p] = b;
+            memory[0].entryStamp[p] = 0;
+            memory[1].entryStamp[p] = 0;
         }
-        else
+        else if (m->entryStamp[p] == m->stamp)
         {
-            // Taken by the library below; the logarithm of 1 keeps the sweep's lane quiet.
-            high[j] = 0.0;
-            low[j] = 0.0;
+            out[i] = m->result[p];
+            continue;
         }
+        high[missCount] = logHigh[p];
+        low[missCount] = logLow[p];
+        missing[missCount++] = i;
     }
+    if (missCount == 0)
+        return;
     RowPowers::sweep(high, low, exponent, swept, missCount);
     for (int j = 0; j < missCount; ++j)
     {
         const int i = missing[j];
         const int p = first + i;
-        const double base = bases[i];
         double v = swept[j];
-        if (!RowPowers::ordinary(base, exponent) || std::isnan(v))
-            v = std::pow(base, exponent);
+        if (std::isnan(v))
+            v = std::pow(bases[i], exponent);
         out[i] = v;
         m->entryStamp[p] = m->stamp;
-        m->base[p] = bitsOf(base);
         m->result[p] = v;
     }
 }

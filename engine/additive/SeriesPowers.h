@@ -29,21 +29,22 @@ private:
         return b;
     }
 
-    // The results for one exponent; an entry is valid while its stamp equals the memory's.
+    // The results for one exponent, each for the base whose logarithm is kept at its position
+    // (a new base voids the position's entries); an entry is valid while its stamp equals the
+    // memory's, and stamp 0 is never a memory's.
     struct Memory
     {
         std::uint64_t exponent = 0;
         std::uint32_t stamp = 0;
         std::uint32_t entryStamp[capacity] {};
-        std::uint64_t base[capacity] {};
         double result[capacity] {};
     };
     Memory memory[2];
     int newer = 0;
     std::uint32_t stamps = 0;
 
-    // Each position's base and its logarithm as high + low; a key of 0 (the bits of +0, which is
-    // no ordinary base) marks none.
+    // Each position's base (as bits) and its logarithm as high + low; a key of 0 (the bits of +0,
+    // which is no ordinary base) marks none.
     std::uint64_t logKey[capacity] {};
     alignas(32) double logHigh[capacity] {};
     alignas(32) double logLow[capacity] {};
