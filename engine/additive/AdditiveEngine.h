@@ -205,11 +205,13 @@ private:
     }
     // Increments of every partial of the build from the kept Hz values.
     void convertPending() noexcept;
-    void convertMotion(const double* pending, float* out, double span, bool anyMotion) const noexcept;
+    void convertFrequencies(const double* hz, std::uint32_t* out, int n) const noexcept;
+    void convertMotion(const double* pending, float* out, int n, double span, bool anyMotion) const noexcept;
 
     double sampleRate = 0.0;
     double frequencyHz = 0.0;
     int count = 0;
+    int convertedCount = 0; // rows below this have their increments already
     int previousCount = 0;
     bool retuneBuild = false;
     bool applyAmplitudes = false;

@@ -342,9 +342,27 @@ void AdditiveFX::findTargets(int first, const double* r, int n, double f0, const
         m.planeCount = planeCount;
         m.version = planesVersion;
     }
+    double frequency[maxRowBatch];
+    for (int i = 0; i < n; ++i)
+        frequency[i] = f0 * r[i];
+    if (remembered)
+    {
+        // The usual block: every row where it was.
+        const std::size_t bytes = sizeof(double) * static_cast<std::size_t>(n);
+        bool stamped = true;
+        for (int i = 0; i < n; ++i)
+            stamped &= m.entryStamp[first + i] == m.stamp;
+        if (stamped && std::memcmp(m.frequency + first, frequency, bytes) == 0)
+        {
+            std::memcpy(target, m.target + first, bytes);
+            std::memcpy(pull, m.pull + first, bytes);
+            std::memcpy(found, m.found + first, sizeof(bool) * static_cast<std::size_t>(n));
+            return;
+        }
+    }
     for (int i = 0; i < n; ++i)
     {
-        const double f = f0 * r[i];
+        const double f = frequency[i];
         const int p = first + i;
         if (remembered && m.entryStamp[p] == m.stamp && m.frequency[p] == bitsOf(f))
         {
