@@ -216,11 +216,12 @@ int AdditiveEngine::addPartialsHz(const double* hz, const double* amp, const dou
     const int added = n < maxPartials - count ? n : maxPartials - count;
     const int first = count;
     bool stretchMotion = false, conformMotion = false;
-    for (int i = 0; i < added; ++i)
-    {
-        stretchMotion |= hzPerStretch[i] != 0.0; // NaN counts
-        conformMotion |= hzPerConform[i] != 0.0;
-    }
+    if (hzPerStretch != nullptr)
+        for (int i = 0; i < added; ++i)
+            stretchMotion |= hzPerStretch[i] != 0.0; // NaN counts
+    if (hzPerConform != nullptr)
+        for (int i = 0; i < added; ++i)
+            conformMotion |= hzPerConform[i] != 0.0;
     anyStretchMotion = anyStretchMotion || stretchMotion;
     anyConformMotion = anyConformMotion || conformMotion;
     for (int j = first; j < first + added; ++j)
@@ -239,8 +240,8 @@ int AdditiveEngine::addPartialsHz(const double* hz, const double* amp, const dou
         for (int i = 0; i < added; ++i)
         {
             pendingHz[first + i] = hz[i];
-            pendingPerStretch[first + i] = hzPerStretch[i];
-            pendingPerConform[first + i] = hzPerConform[i];
+            pendingPerStretch[first + i] = hzPerStretch != nullptr ? hzPerStretch[i] : 0.0;
+            pendingPerConform[first + i] = hzPerConform != nullptr ? hzPerConform[i] : 0.0;
         }
     }
     // Kept amplitudes stay, new slots take theirs.
@@ -284,6 +285,14 @@ bool AdditiveEngine::addRampedPartial(double startRatio, double endRatio, double
 void AdditiveEngine::convertMotion(const double* pending, float* out, int n, double span, bool anyMotion) const noexcept
 {
     const double rate = sampleRate;
+    if (pending == nullptr)
+    {
+        // Every value +0: one quotient serves them all.
+        const auto zero = static_cast<float>(0.0 / span * 4294967296.0 / rate);
+        for (int i = 0; i < n; ++i)
+            out[i] = zero;
+        return;
+    }
     // All zeros (as most builds' motion is): each comes out of (zero / span) * 2^32 / rate as a
     // zero whose sign the two divisors set, which multiplying by their sign gives exactly.
     if (!anyMotion && std::isfinite(span) && span != 0.0 && std::isfinite(rate) && rate != 0.0)

@@ -103,6 +103,7 @@ public:
         return true;
     }
     // addPartialHz for n partials in turn, stopping at the partial limit; returns how many it added.
+    // A null motion array stands for +0 throughout.
     int addPartialsHz(const double* hz, const double* amp, const double* phaseCycles, const double* hzPerStretch,
                       const double* hzPerConform, int n) noexcept;
     bool addRampedPartial(double startRatio, double endRatio, double startAmplitude, double endAmplitude,
@@ -206,6 +207,7 @@ private:
     // Increments of every partial of the build from the kept Hz values.
     void convertPending() noexcept;
     void convertFrequencies(const double* hz, std::uint32_t* out, int n) const noexcept;
+    // Null pending stands for +0 throughout.
     void convertMotion(const double* pending, float* out, int n, double span, bool anyMotion) const noexcept;
 
     double sampleRate = 0.0;

@@ -385,25 +385,28 @@ void AdditiveFX::findTargets(int first, const double* r, int n, double f0, const
     }
 }
 
-void AdditiveFX::processRowChanges(int first, const int* index, const double* base, int n, double f0,
-                                   const double* planes, int planeCount, unsigned planesVersion, PlaneSearch* search,
-                                   double* frequencyHz, double* perStretch, double* perConform) noexcept
+AdditiveFX::BatchMotion AdditiveFX::processRowChanges(int first, const int* index, const double* base, int n,
+                                                      double f0, const double* planes, int planeCount,
+                                                      unsigned planesVersion, PlaneSearch* search, double* frequencyHz,
+                                                      double* perStretch, double* perConform) noexcept
 {
-    if (n > maxRowBatch)
-        n = maxRowBatch;
-    if (n <= 0)
-        return;
     const double s = stretch, c = conform, sEnd = stretchEnd, cEnd = conformEnd;
     const bool stretchMoves = motionActive && sEnd != s;
     const bool conformMoves = motionActive && cEnd != c;
+    const BatchMotion result { stretchMoves, conformMoves };
+    if (n > maxRowBatch)
+        n = maxRowBatch;
+    if (n <= 0)
+        return result;
 
-    // The stretched ratios.
-    double r[maxRowBatch];
+    // The stretched ratios (the base ratios themselves without stretch).
+    double stretched[maxRowBatch];
+    const double* r = base;
     if (s != 1.0)
-        stretchSeries.powers(first, base, s, r, n);
-    else
-        for (int i = 0; i < n; ++i)
-            r[i] = base[i];
+    {
+        stretchSeries.powers(first, base, s, stretched, n);
+        r = stretched;
+    }
 
     double offsets[maxRowBatch];
     for (int i = 0; i < n; ++i)
@@ -421,8 +424,6 @@ void AdditiveFX::processRowChanges(int first, const int* index, const double* ba
         else
             for (int i = 0; i < n; ++i)
                 frequencyHz[i] = f0 * r[i] + offsets[i];
-        for (int i = 0; i < n; ++i)
-            perConform[i] = 0.0;
     }
     else
     {
@@ -470,23 +471,16 @@ void AdditiveFX::processRowChanges(int first, const int* index, const double* ba
             for (int i = 0; i < n; ++i)
                 perConform[i] -= frequencyHz[i];
         }
-        else
-            for (int i = 0; i < n; ++i)
-                perConform[i] = 0.0;
     }
 
     if (!stretchMoves)
-    {
-        for (int i = 0; i < n; ++i)
-            perStretch[i] = 0.0;
-        return;
-    }
+        return result;
     if (c > 0.0)
     {
         // Stretch and conform together: each end ratio looks for its own plane.
         for (int i = 0; i < n; ++i)
             perStretch[i] = processRowAt({ index[i], base[i] }, f0, planes, planeCount, sEnd, c) - frequencyHz[i];
-        return;
+        return result;
     }
     // Without conform at the block's start, the end of the stretch is the stretched ratio alone.
     double rEnd[maxRowBatch];
@@ -501,6 +495,7 @@ void AdditiveFX::processRowChanges(int first, const int* index, const double* ba
     else
         for (int i = 0; i < n; ++i)
             perStretch[i] = (f0 * rEnd[i] + offsets[i]) - frequencyHz[i];
+    return result;
 }
 
 } // namespace tormeldrizzek

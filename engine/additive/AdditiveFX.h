@@ -82,8 +82,15 @@ public:
     // powers of all the rows taken together. The positions key what is remembered between blocks:
     // the powers, and each row's plane, which planesVersion (changed by the caller whenever the
     // planes' values may have changed) keeps apart from other planes.
+    // Only the motion of a moving control is written (processRowChange's is 0 for a still one);
+    // the result says which.
     static constexpr int maxRowBatch = 64;
-    void processRowChanges(int first, const int* index, const double* base, int n, double f0, const double* planes,
+    struct BatchMotion
+    {
+        bool stretch = false;
+        bool conform = false;
+    };
+    BatchMotion processRowChanges(int first, const int* index, const double* base, int n, double f0, const double* planes,
                            int planeCount, unsigned planesVersion, PlaneSearch* search, double* frequencyHz,
                            double* perStretch, double* perConform) noexcept;
     // How far stretch and conform move over the block; 1 for a still control.

@@ -227,10 +227,13 @@ bool AdditiveOscillator::SeriesWalk::rows(const RowBatch& batch) noexcept
     for (int start = 0; start < batch.count; start += most)
     {
         const int n = batch.count - start < most ? batch.count - start : most;
-        owner.fx.processRowChanges(walked, batch.index + start, batch.ratio + start, n, f0, planes,
-                                   owner.pitchPlaneCount, owner.planeVersion, &planeSearch, hz, perStretch,
-                                   perConform);
+        const AdditiveFX::BatchMotion moving = owner.fx.processRowChanges(
+            walked, batch.index + start, batch.ratio + start, n, f0, planes, owner.pitchPlaneCount,
+            owner.planeVersion, &planeSearch, hz, perStretch, perConform);
         walked += n;
+        // A still control's motion is zero throughout: the bank is told so instead of reading it.
+        const double* stretchMotion = moving.stretch ? perStretch : nullptr;
+        const double* conformMotion = moving.conform ? perConform : nullptr;
         int i = 0;
         while (i < n)
         {
@@ -242,8 +245,10 @@ bool AdditiveOscillator::SeriesWalk::rows(const RowBatch& batch) noexcept
             if (end > i)
             {
                 const int j = start + i;
-                const int added = owner.engine.addPartialsHz(hz + i, batch.amplitude + j, batch.phaseCycles + j,
-                                                             perStretch + i, perConform + i, end - i);
+                const int added = owner.engine.addPartialsHz(
+                    hz + i, batch.amplitude + j, batch.phaseCycles + j,
+                    stretchMotion != nullptr ? stretchMotion + i : nullptr,
+                    conformMotion != nullptr ? conformMotion + i : nullptr, end - i);
                 if (added > 0 && admittedCount == 0)
                     owner.firstSeriesRow = batch.rowNumber[j];
                 admittedCount += added;
@@ -255,7 +260,7 @@ bool AdditiveOscillator::SeriesWalk::rows(const RowBatch& batch) noexcept
             const int j = start + i;
             const bool silent = batch.silent != nullptr && batch.silent[j];
             if (!admit(batch.rowNumber[j], batch.index[j], batch.amplitude[j], batch.phaseCycles[j], silent,
-                       { hz[i], perStretch[i], perConform[i] }))
+                       { hz[i], moving.stretch ? perStretch[i] : 0.0, moving.conform ? perConform[i] : 0.0 }))
                 return false;
             ++i;
         }
