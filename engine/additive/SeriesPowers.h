@@ -14,7 +14,9 @@ namespace tormeldrizzek
 class SeriesPowers
 {
 public:
-    static constexpr int capacity = 1024; // positions beyond it are computed without memory
+    // Positions beyond it are computed without memory; the longest series walked in batches (a
+    // Classic one) has 513 rows.
+    static constexpr int capacity = 576;
 
     void powers(int first, const double* bases, double exponent, double* out, int n) noexcept;
 
