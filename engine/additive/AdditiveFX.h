@@ -191,10 +191,11 @@ private:
         int planeCount = 0;
         unsigned version = 0;
         std::uint32_t entryStamp[capacity] {};
-        std::uint64_t frequency[capacity] {};
-        double target[capacity] {};
-        double pull[capacity] {};
-        bool found[capacity] {};
+        // Read only where stamped, so never cleared.
+        std::uint64_t frequency[capacity];
+        double target[capacity];
+        double pull[capacity];
+        bool found[capacity];
     };
     PlaneMemory planeMemory;
     // Each row's plane (target, found as conformTarget gives them) and the plane over the row's
