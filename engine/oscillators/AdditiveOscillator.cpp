@@ -217,7 +217,7 @@ bool AdditiveOscillator::SeriesWalk::row(int rowNumber, int index, double ratio,
     return admit(rowNumber, index, amplitude, phaseCycles, silent, m);
 }
 
-bool AdditiveOscillator::SeriesWalk::rows(const RowBatch& batch) noexcept
+bool AdditiveOscillator::SeriesWalk::rows(const RowBatch& batch, int admitLimit) noexcept
 {
     const double* planes = owner.pitchPlaneCount > 0 ? owner.pitchPlaneHz : nullptr;
     constexpr int most = AdditiveFX::maxRowBatch;
@@ -237,9 +237,11 @@ bool AdditiveOscillator::SeriesWalk::rows(const RowBatch& batch) noexcept
         int i = 0;
         while (i < n)
         {
+            if (admittedCount >= admitLimit)
+                return true;
             int end = i;
             if (runs)
-                while (end < n && hz[end] >= 20.0 && hz[end] < nyquist
+                while (end < n && end - i < admitLimit - admittedCount && hz[end] >= 20.0 && hz[end] < nyquist
                        && (batch.silent == nullptr || !batch.silent[start + end]))
                     ++end;
             if (end > i)

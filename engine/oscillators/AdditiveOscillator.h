@@ -71,8 +71,9 @@ protected:
         // False once the series has ended. A silent row is tested but not added.
         bool row(int rowNumber, int index, double ratio, double amplitude, double phaseCycles, bool silent = false) noexcept;
         // The same as row for each row of the batch in turn, stopping where the series ends, with
-        // the effects worked out for many rows at once.
-        bool rows(const RowBatch& batch) noexcept;
+        // the effects worked out for many rows at once. Rows from the one found with admitLimit
+        // rows admitted on are left unwalked, as a caller that hands rows while fewer are admitted.
+        bool rows(const RowBatch& batch, int admitLimit = AdditiveEngine::maxPartialCount) noexcept;
         int admitted() const noexcept { return admittedCount; }
 
     private:

@@ -109,7 +109,12 @@ struct WalkRows
 class TwoWayWalk : public AdditiveOscillator
 {
 public:
-    TwoWayWalk(bool inBatches, int skipLimit, const WalkRows& rows) : batches(inBatches), skips(skipLimit), table(rows) {}
+    // admitLimit: rows are handed only while fewer are admitted (in batches of 50 when below
+    // the partial limit, so that a batch ends inside the walk).
+    TwoWayWalk(bool inBatches, int skipLimit, const WalkRows& rows, int admitLimit)
+        : batches(inBatches), skips(skipLimit), table(rows), limit(admitLimit)
+    {
+    }
 
     const char* getName() const override { return "Two-way walk"; }
 
@@ -120,19 +125,25 @@ public:
         SeriesWalk walk(*this, skips);
         if (batches)
         {
-            RowBatch b;
-            b.rowNumber = table.rowNumber.data();
-            b.index = table.index.data();
-            b.ratio = table.ratio.data();
-            b.amplitude = table.amplitude.data();
-            b.phaseCycles = table.phase.data();
-            b.silent = table.silent.get();
-            b.count = table.count;
-            walk.rows(b);
+            const int size = limit < AdditiveEngine::maxPartialCount ? 50 : table.count;
+            for (int first = 0; first < table.count && walk.admitted() < limit; first += size)
+            {
+                const auto k = static_cast<std::size_t>(first);
+                RowBatch b;
+                b.rowNumber = table.rowNumber.data() + k;
+                b.index = table.index.data() + k;
+                b.ratio = table.ratio.data() + k;
+                b.amplitude = table.amplitude.data() + k;
+                b.phaseCycles = table.phase.data() + k;
+                b.silent = table.silent.get() + k;
+                b.count = table.count - first < size ? table.count - first : size;
+                if (!walk.rows(b, limit))
+                    break;
+            }
         }
         else
         {
-            for (int i = 0; i < table.count; ++i)
+            for (int i = 0; i < table.count && walk.admitted() < limit; ++i)
             {
                 const auto k = static_cast<std::size_t>(i);
                 if (!walk.row(table.rowNumber[k], table.index[k], table.ratio[k], table.amplitude[k], table.phase[k],
@@ -147,6 +158,7 @@ private:
     bool batches;
     int skips;
     const WalkRows& table;
+    int limit;
 };
 } // namespace
 
@@ -185,7 +197,8 @@ std::uint32_t bitsOf(float x)
 // A series handed over in batches builds exactly what the same rows handed one at a time build:
 // every partial's increment, motion, amplitude, phase and ramp, and so every output sample, for
 // each effect moving alone and together, with and without pitch planes (in order or not), with
-// the fundamental moving, under a partial limit and a floor that skips rows.
+// the fundamental moving, under a partial limit, a floor that skips rows and a caller that hands
+// rows only while fewer than a count are admitted.
 TEST(AdditiveOscillator, BatchedWalkBuildsWhatTheRowByRowWalkBuilds)
 {
     struct Setting { int index; float value; };
@@ -197,6 +210,7 @@ TEST(AdditiveOscillator, BatchedWalkBuildsWhatTheRowByRowWalkBuilds)
         bool pitchMoves;
         int planes; // 0 none, 1 rising, 2 out of order
         int skipLimit;
+        int admitLimit = AdditiveEngine::maxPartialCount;
     };
     const Case cases[] = {
         { "stretch envelope", 110.0, { { 65, 1.0f }, { 66, 0.1f } }, false, 0, -1 },
@@ -210,13 +224,16 @@ TEST(AdditiveOscillator, BatchedWalkBuildsWhatTheRowByRowWalkBuilds)
         { "pitch moving, no effects", 27.5, {}, true, 0, -1 },
         { "low fundamental skipping rows", 8.0, { { 65, 0.8f }, { 66, 0.1f } }, false, 0, 3 },
         { "quality 64", 30.0, { { 1, 0.0f }, { 71, 0.7f }, { 72, 0.1f } }, false, 1, -1 },
+        { "rows handed while fewer than 137 are admitted", 80.0, { { 65, 1.0f }, { 66, 0.1f }, { 71, 0.6f } },
+          false, 1, 5, 137 },
+        { "rows handed while fewer than 37 are admitted", 300.0, { { 71, 0.9f }, { 72, 0.1f } }, true, 0, -1, 37 },
     };
     const WalkRows rows = makeWalkRows();
     constexpr double rate = 48000.0;
     constexpr int block = 64;
     for (const Case& c : cases)
     {
-        TwoWayWalk single(false, c.skipLimit, rows), batched(true, c.skipLimit, rows);
+        TwoWayWalk single(false, c.skipLimit, rows, c.admitLimit), batched(true, c.skipLimit, rows, c.admitLimit);
         TwoWayWalk* both[] = { &single, &batched };
         unsigned counter = 1;
         auto givePlanes = [&](double f0) {
@@ -265,6 +282,8 @@ TEST(AdditiveOscillator, BatchedWalkBuildsWhatTheRowByRowWalkBuilds)
             const AdditiveEngine& e2 = batched.getEngine();
             ASSERT_EQ(e1.getCount(), e2.getCount()) << c.name << " block " << b;
             ASSERT_GT(e1.getCount(), 0) << c.name;
+            if (b == 0 && c.admitLimit < AdditiveEngine::maxPartialCount)
+                ASSERT_EQ(e1.getCount(), c.admitLimit) << c.name << ": the case must reach its limit";
             ASSERT_EQ(single.getFirstSeriesRow(), batched.getFirstSeriesRow()) << c.name << " block " << b;
             for (int i = 0; i < e1.getCount(); ++i)
             {
