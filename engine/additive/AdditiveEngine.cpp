@@ -215,6 +215,12 @@ int AdditiveEngine::addPartialsHz(const double* hz, const double* amp, const dou
         return 0;
     const int added = n < maxPartials - count ? n : maxPartials - count;
     const int first = count;
+    // In row order, as the one-at-a-time form sums them; first, so that the chain of additions
+    // runs beside the work below.
+    double sum = amplitudeSum;
+    for (int i = 0; i < added; ++i)
+        sum += amp[i];
+    amplitudeSum = sum;
     bool stretchMotion = false, conformMotion = false;
     if (hzPerStretch != nullptr)
         for (int i = 0; i < added; ++i)
@@ -263,9 +269,6 @@ int AdditiveEngine::addPartialsHz(const double* hz, const double* amp, const dou
         for (int j = fromFresh; j < first + added; ++j)
             phase[j] = toIncrement(phaseCycles[j - first]);
     }
-    // In row order, as the one-at-a-time form sums them.
-    for (int i = 0; i < added; ++i)
-        amplitudeSum += amp[i];
     count = first + added;
     return added;
 }

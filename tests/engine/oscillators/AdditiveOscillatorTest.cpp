@@ -285,6 +285,8 @@ TEST(AdditiveOscillator, BatchedWalkBuildsWhatTheRowByRowWalkBuilds)
             if (b == 0 && c.admitLimit < AdditiveEngine::maxPartialCount)
                 ASSERT_EQ(e1.getCount(), c.admitLimit) << c.name << ": the case must reach its limit";
             ASSERT_EQ(single.getFirstSeriesRow(), batched.getFirstSeriesRow()) << c.name << " block " << b;
+            const double sums[] = { e1.getAmplitudeSum(), e2.getAmplitudeSum() };
+            ASSERT_EQ(0, std::memcmp(&sums[0], &sums[1], sizeof(double))) << c.name << " block " << b;
             for (int i = 0; i < e1.getCount(); ++i)
             {
                 ASSERT_EQ(e1.getIncrement(i), e2.getIncrement(i)) << c.name << " block " << b << " slot " << i;
