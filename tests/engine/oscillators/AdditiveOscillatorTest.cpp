@@ -283,7 +283,9 @@ TEST(AdditiveOscillator, BatchedWalkBuildsWhatTheRowByRowWalkBuilds)
             ASSERT_EQ(e1.getCount(), e2.getCount()) << c.name << " block " << b;
             ASSERT_GT(e1.getCount(), 0) << c.name;
             if (b == 0 && c.admitLimit < AdditiveEngine::maxPartialCount)
+            {
                 ASSERT_EQ(e1.getCount(), c.admitLimit) << c.name << ": the case must reach its limit";
+            }
             ASSERT_EQ(single.getFirstSeriesRow(), batched.getFirstSeriesRow()) << c.name << " block " << b;
             const double sums[] = { e1.getAmplitudeSum(), e2.getAmplitudeSum() };
             ASSERT_EQ(0, std::memcmp(&sums[0], &sums[1], sizeof(double))) << c.name << " block " << b;
