@@ -149,9 +149,8 @@ struct RowArrays
     }
 };
 
-RowArrays rowArraysOf(int waveform) noexcept
+void fillRowArrays(RowArrays& a, int waveform) noexcept
 {
-    RowArrays a;
     switch (waveform)
     {
         case ClassicOscillator::sine: a.add(1, 0, 1.0, 1.0, 0.0, false); break;
@@ -202,16 +201,21 @@ RowArrays rowArraysOf(int waveform) noexcept
             break;
         }
     }
-    return a;
 }
 
-// Built when the module is loaded (after the tables above), so a build only reads them.
-const std::array<RowArrays, ClassicOscillator::waveformCount> waveformRows = [] {
-    std::array<RowArrays, ClassicOscillator::waveformCount> all {};
-    for (int w = 0; w < ClassicOscillator::waveformCount; ++w)
-        all[static_cast<std::size_t>(w)] = rowArraysOf(w);
-    return all;
-}();
+// Built when the module is loaded (after the tables above), so a build only reads them; filled in
+// place, since a host may load the module on a thread with a small stack.
+struct WaveformRows
+{
+    std::array<RowArrays, ClassicOscillator::waveformCount> byWaveform {};
+
+    WaveformRows() noexcept
+    {
+        for (int w = 0; w < ClassicOscillator::waveformCount; ++w)
+            fillRowArrays(byWaveform[static_cast<std::size_t>(w)], w);
+    }
+};
+const WaveformRows waveformRows;
 
 // Peak of the full series, the level the analytic waveforms are divided by whatever the count.
 double fullSeriesPeak(int waveform) noexcept
@@ -317,7 +321,7 @@ void ClassicOscillator::buildSeries(AdditiveEngine::Rebuild kind) noexcept
         return;
     const double normaliser = getNormaliser();
     SeriesWalk walk(*this, -1);
-    walk.rows(waveformRows[static_cast<std::size_t>(waveform)].batch());
+    walk.rows(waveformRows.byWaveform[static_cast<std::size_t>(waveform)].batch());
     engine.finishBuild(normaliser, seriesRampSamples);
 }
 
