@@ -202,7 +202,15 @@ bool AdditiveOscillator::beginSeries(AdditiveEngine::Rebuild kind, bool applyAmp
 AdditiveOscillator::SeriesWalk::SeriesWalk(AdditiveOscillator& o, int limit) noexcept
     : owner(o), f0(o.engine.getFrequencyHz()), nyquist(0.5 * o.engine.getSampleRate()), skipLimit(limit)
 {
-    planeSearch.inOrder = AdditiveFX::planesInOrder(o.pitchPlaneHz, o.pitchPlaneCount);
+    // The planes' order is looked at again only when they have been written since.
+    if (!o.planeOrderKnown || o.planeOrderVersion != o.planeVersion || o.planeOrderCount != o.pitchPlaneCount)
+    {
+        o.planesRising = AdditiveFX::planesInOrder(o.pitchPlaneHz, o.pitchPlaneCount);
+        o.planeOrderVersion = o.planeVersion;
+        o.planeOrderCount = o.pitchPlaneCount;
+        o.planeOrderKnown = true;
+    }
+    planeSearch.inOrder = o.planesRising;
     o.engine.setMotionSpans(o.fx.getStretchSpan(), o.fx.getConformSpan());
 }
 

@@ -100,6 +100,11 @@ protected:
     int pitchPlaneCount = 0;
     unsigned pitchPlaneCounter = 0;
     unsigned planeVersion = 0; // changes whenever the planes are written
+    // Whether the planes rise, as last found, and for which version and count.
+    bool planesRising = false;
+    bool planeOrderKnown = false;
+    unsigned planeOrderVersion = 0;
+    int planeOrderCount = 0;
     bool seriesDirty = false;
     double builtConform = 0.0;
     double builtStretch = 1.0;
