@@ -304,3 +304,48 @@ TEST(AdditiveOscillator, BatchedWalkBuildsWhatTheRowByRowWalkBuilds)
         }
     }
 }
+
+// Planes rewritten out of order under a held note are searched as a walk that never saw them in
+// order searches them: each row lands on the plane it lands on in a model given those planes from
+// the start (full conform, so a row's frequency is its plane). Row 2 f0, walked after row 3 f0,
+// lands on 2.5 f0 by the search over the whole range; a search that still took the planes for
+// rising would start from the pair row 3 f0 ended on, (1.9, 3.2) f0, and land on 1.9 f0.
+TEST(AdditiveOscillator, PlanesRewrittenOutOfOrderLandRowsWhereAFreshModelLandsThem)
+{
+    WalkRows rows;
+    rows.count = 2;
+    rows.rowNumber = { 3, 2 };
+    rows.index = { 2, 1 };
+    rows.ratio = { 3.0, 2.0 };
+    rows.amplitude = { 0.5, 0.5 };
+    rows.phase = { 0.0, 0.0 };
+    rows.silent = std::make_unique<bool[]>(2);
+    constexpr double f0 = 110.0;
+    const double rising[] = { f0, 1.5 * f0, 2.1 * f0, 3.2 * f0 };
+    const double shuffled[] = { f0, 2.5 * f0, 1.9 * f0, 3.2 * f0 };
+
+    TwoWayWalk reused(true, -1, rows, AdditiveEngine::maxPartialCount);
+    TwoWayWalk fresh(true, -1, rows, AdditiveEngine::maxPartialCount);
+    for (TwoWayWalk* o : { &reused, &fresh })
+    {
+        o->prepare(48000.0, 64);
+        o->setParameter(70, 1.0f);
+        o->setFrequencyHz(f0);
+    }
+    reused.setPitchPlanes(rising, 4, 1u);
+    fresh.setPitchPlanes(shuffled, 4, 1u);
+    reused.start(1.0f, true);
+    fresh.start(1.0f, true);
+    oscillatortest::render(reused, 64, 64);
+    reused.setPitchPlanes(shuffled, 4, 2u);
+    oscillatortest::render(reused, 64, 64);
+    oscillatortest::render(fresh, 64, 64);
+
+    const AdditiveEngine& a = reused.getEngine();
+    const AdditiveEngine& b = fresh.getEngine();
+    ASSERT_EQ(2, a.getCount());
+    ASSERT_EQ(2, b.getCount());
+    EXPECT_NEAR(oscillatortest::partialHz(b, 1), 2.5 * f0, 0.01);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(a.getIncrement(i), b.getIncrement(i)) << "slot " << i;
+}
