@@ -90,9 +90,9 @@ public:
         bool stretch = false;
         bool conform = false;
     };
-    BatchMotion processRowChanges(int first, const int* index, const double* base, int n, double f0, const double* planes,
-                           int planeCount, unsigned planesVersion, PlaneSearch* search, double* frequencyHz,
-                           double* perStretch, double* perConform) noexcept;
+    BatchMotion processRowChanges(int first, const int* index, const double* base, int n, double f0,
+                                  const double* planes, int planeCount, unsigned planesVersion, PlaneSearch* search,
+                                  double* frequencyHz, double* perStretch, double* perConform) noexcept;
     // How far stretch and conform move over the block; 1 for a still control.
     double getStretchSpan() const noexcept { return motionActive && stretchEnd != stretch ? stretchEnd - stretch : 1.0; }
     double getConformSpan() const noexcept { return motionActive && conformEnd != conform ? conformEnd - conform : 1.0; }
