@@ -171,6 +171,7 @@ void AdditiveEngine::beginBuild(Rebuild kind, bool applyNewAmplitudes, bool ramp
     retuneBuild = kind == Rebuild::retune;
     previousCount = count;
     count = 0;
+    convertedCount = 0;
     amplitudeSum = 0.0;
     applyAmplitudes = applyNewAmplitudes;
 
@@ -207,6 +208,71 @@ void AdditiveEngine::beginBuild(Rebuild kind, bool applyNewAmplitudes, bool ramp
     }
 }
 
+int AdditiveEngine::addPartialsHz(const double* hz, const double* amp, const double* phaseCycles,
+                                  const double* hzPerStretch, const double* hzPerConform, int n) noexcept
+{
+    if (!building || n <= 0 || count >= maxPartials)
+        return 0;
+    const int added = n < maxPartials - count ? n : maxPartials - count;
+    const int first = count;
+    // In row order, as the one-at-a-time form sums them; first, so that the chain of additions
+    // runs beside the work below.
+    double sum = amplitudeSum;
+    for (int i = 0; i < added; ++i)
+        sum += amp[i];
+    amplitudeSum = sum;
+    bool stretchMotion = false, conformMotion = false;
+    if (hzPerStretch != nullptr)
+        for (int i = 0; i < added; ++i)
+            stretchMotion |= hzPerStretch[i] != 0.0; // NaN counts
+    if (hzPerConform != nullptr)
+        for (int i = 0; i < added; ++i)
+            conformMotion |= hzPerConform[i] != 0.0;
+    anyStretchMotion = anyStretchMotion || stretchMotion;
+    anyConformMotion = anyConformMotion || conformMotion;
+    for (int j = first; j < first + added; ++j)
+        hasTarget[j] = false;
+    if (convertedCount == first)
+    {
+        // Nothing waits before these rows: their increments are worked out now, by the rule the
+        // build's end would apply, while the values are at hand.
+        convertFrequencies(hz, increment + first, added);
+        convertMotion(hzPerStretch, incrementPerStretch + first, added, motionSpanStretch, stretchMotion);
+        convertMotion(hzPerConform, incrementPerConform + first, added, motionSpanConform, conformMotion);
+        convertedCount = first + added;
+    }
+    else
+    {
+        for (int i = 0; i < added; ++i)
+        {
+            pendingHz[first + i] = hz[i];
+            pendingPerStretch[first + i] = hzPerStretch != nullptr ? hzPerStretch[i] : 0.0;
+            pendingPerConform[first + i] = hzPerConform != nullptr ? hzPerConform[i] : 0.0;
+        }
+    }
+    // Kept amplitudes stay, new slots take theirs.
+    const int fromNew = applyAmplitudes ? first : (previousCount > first ? previousCount : first);
+    for (int j = fromNew; j < first + added; ++j)
+        amplitude[j] = static_cast<float>(amp[j - first]);
+    for (int j = first; j < first + added; ++j)
+        targetAmplitude[j] = amplitude[j];
+    if (remapValid)
+    {
+        for (int j = first; j < first + added; ++j)
+            if (!keepsPhase(j))
+                phase[j] = toIncrement(phaseCycles[j - first]);
+    }
+    else
+    {
+        // Slots below the previous count keep their phase in a retune build, as keepsPhase says.
+        const int fromFresh = retuneBuild && previousCount > first ? previousCount : first;
+        for (int j = fromFresh; j < first + added; ++j)
+            phase[j] = toIncrement(phaseCycles[j - first]);
+    }
+    count = first + added;
+    return added;
+}
+
 bool AdditiveEngine::addRampedPartial(double startRatio, double endRatio, double startAmplitude, double endAmplitude,
                                       double phaseCycles, double dRatioPerStretch, double dRatioPerConform) noexcept
 {
@@ -219,15 +285,23 @@ bool AdditiveEngine::addRampedPartial(double startRatio, double endRatio, double
     return true;
 }
 
-void AdditiveEngine::convertMotion(const double* pending, float* out, double span, bool anyMotion) const noexcept
+void AdditiveEngine::convertMotion(const double* pending, float* out, int n, double span, bool anyMotion) const noexcept
 {
     const double rate = sampleRate;
+    if (pending == nullptr)
+    {
+        // Every value +0: one quotient serves them all.
+        const auto zero = static_cast<float>(0.0 / span * 4294967296.0 / rate);
+        for (int i = 0; i < n; ++i)
+            out[i] = zero;
+        return;
+    }
     // All zeros (as most builds' motion is): each comes out of (zero / span) * 2^32 / rate as a
     // zero whose sign the two divisors set, which multiplying by their sign gives exactly.
     if (!anyMotion && std::isfinite(span) && span != 0.0 && std::isfinite(rate) && rate != 0.0)
     {
         const double sign = (span < 0.0) != (rate < 0.0) ? -1.0 : 1.0;
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < n; ++i)
             out[i] = static_cast<float>(pending[i] * sign);
         return;
     }
@@ -236,17 +310,17 @@ void AdditiveEngine::convertMotion(const double* pending, float* out, double spa
     const __m128d r = _mm_set1_pd(rate);
     const __m128d cycle = _mm_set1_pd(4294967296.0);
     const __m128d divisor = _mm_set1_pd(span);
-    for (; i + 2 <= count; i += 2)
+    for (; i + 2 <= n; i += 2)
     {
-        const __m128d perUnit = _mm_div_pd(_mm_load_pd(pending + i), divisor);
+        const __m128d perUnit = _mm_div_pd(_mm_loadu_pd(pending + i), divisor);
         _mm_storel_pi(reinterpret_cast<__m64*>(out + i), _mm_cvtpd_ps(_mm_div_pd(_mm_mul_pd(perUnit, cycle), r)));
     }
 #endif
-    for (; i < count; ++i)
+    for (; i < n; ++i)
         out[i] = static_cast<float>(pending[i] / span * 4294967296.0 / rate);
 }
 
-void AdditiveEngine::convertPending() noexcept
+void AdditiveEngine::convertFrequencies(const double* hz, std::uint32_t* out, int n) const noexcept
 {
     const double rate = sampleRate;
     int i = 0;
@@ -258,32 +332,45 @@ void AdditiveEngine::convertPending() noexcept
     const __m128d cycle = _mm_set1_pd(4294967296.0);
     const __m128d zero = _mm_setzero_pd();
     const __m128d half = _mm_set1_pd(0.5);
-    for (; i + 2 <= count; i += 2)
+    for (; i + 2 <= n; i += 2)
     {
-        const __m128d cycles = _mm_div_pd(_mm_load_pd(pendingHz + i), r);
+        const __m128d cycles = _mm_div_pd(_mm_loadu_pd(hz + i), r);
         const int plain = _mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(cycles, zero), _mm_cmplt_pd(cycles, half)));
         if (plain == 3)
         {
             const __m128i whole = _mm_cvttpd_epi32(_mm_mul_pd(cycles, cycle));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(increment + i), whole);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), whole);
         }
         else
         {
             double c[2];
             _mm_storeu_pd(c, cycles);
-            increment[i] = toIncrement(c[0]);
-            increment[i + 1] = toIncrement(c[1]);
+            out[i] = toIncrement(c[0]);
+            out[i + 1] = toIncrement(c[1]);
         }
     }
 #endif
-    for (; i < count; ++i)
-        increment[i] = toIncrement(pendingHz[i] / rate);
-    convertMotion(pendingPerStretch, incrementPerStretch, motionSpanStretch, anyStretchMotion);
-    convertMotion(pendingPerConform, incrementPerConform, motionSpanConform, anyConformMotion);
-    for (i = 0; i < count; ++i)
+    for (; i < n; ++i)
+        out[i] = toIncrement(hz[i] / rate);
+}
+
+void AdditiveEngine::convertPending() noexcept
+{
+    // Rows a run added were converted as they came.
+    const int from = convertedCount;
+    const int n = count - from;
+    if (n > 0)
+    {
+        convertFrequencies(pendingHz + from, increment + from, n);
+        convertMotion(pendingPerStretch + from, incrementPerStretch + from, n, motionSpanStretch, anyStretchMotion);
+        convertMotion(pendingPerConform + from, incrementPerConform + from, n, motionSpanConform, anyConformMotion);
+    }
+    convertedCount = count;
+    const double rate = sampleRate;
+    for (int i = 0; i < count; ++i)
         targetIncrement[i] = increment[i];
     if (anyTarget)
-        for (i = 0; i < count; ++i)
+        for (int i = 0; i < count; ++i)
             if (hasTarget[i])
                 targetIncrement[i] = toIncrement(pendingTargetHz[i] / rate);
     anyTarget = false;

@@ -102,6 +102,10 @@ public:
         store(hz, hzPerStretch, hzPerConform, amp, phaseCycles);
         return true;
     }
+    // addPartialHz for n partials in turn, stopping at the partial limit; returns how many it added.
+    // A null motion array stands for +0 throughout.
+    int addPartialsHz(const double* hz, const double* amp, const double* phaseCycles, const double* hzPerStretch,
+                      const double* hzPerConform, int n) noexcept;
     bool addRampedPartial(double startRatio, double endRatio, double startAmplitude, double endAmplitude,
                           double phaseCycles, double dRatioPerStretch, double dRatioPerConform) noexcept;
     // A partial in Hz gliding from startHz to endHz over the build's ramp, at one amplitude.
@@ -202,11 +206,14 @@ private:
     }
     // Increments of every partial of the build from the kept Hz values.
     void convertPending() noexcept;
-    void convertMotion(const double* pending, float* out, double span, bool anyMotion) const noexcept;
+    void convertFrequencies(const double* hz, std::uint32_t* out, int n) const noexcept;
+    // Null pending stands for +0 throughout.
+    void convertMotion(const double* pending, float* out, int n, double span, bool anyMotion) const noexcept;
 
     double sampleRate = 0.0;
     double frequencyHz = 0.0;
     int count = 0;
+    int convertedCount = 0; // rows below this have their increments already
     int previousCount = 0;
     bool retuneBuild = false;
     bool applyAmplitudes = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace tormeldrizzek
 {
@@ -303,6 +304,198 @@ AdditiveFX::RowMotion AdditiveFX::processRowMotion(const Row& row, double f0, co
                                                    int planeCount) const noexcept
 {
     return processRowMotion(row, f0, planes, planeCount, nullptr);
+}
+
+} // namespace tormeldrizzek
+
+namespace tormeldrizzek
+{
+
+namespace
+{
+std::uint64_t bitsOf(double x) noexcept
+{
+    std::uint64_t b;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+}
+} // namespace
+
+void AdditiveFX::findTargets(int first, const double* r, int n, double f0, const double* planes, int planeCount,
+                             unsigned planesVersion, PlaneSearch* search, double* target, bool* found,
+                             double* pull) noexcept
+{
+    PlaneMemory& m = planeMemory;
+    const bool remembered = first >= 0 && first <= PlaneMemory::capacity - n;
+    if (remembered
+        && (m.stamp == 0 || m.f0 != bitsOf(f0) || m.planes != planes || m.planeCount != planeCount
+            || m.version != planesVersion))
+    {
+        // Other planes or another fundamental: a new stamp voids every entry.
+        if (++m.stamp == 0)
+        {
+            std::memset(m.entryStamp, 0, sizeof m.entryStamp);
+            m.stamp = 1;
+        }
+        m.f0 = bitsOf(f0);
+        m.planes = planes;
+        m.planeCount = planeCount;
+        m.version = planesVersion;
+    }
+    double frequency[maxRowBatch];
+    for (int i = 0; i < n; ++i)
+        frequency[i] = f0 * r[i];
+    if (remembered)
+    {
+        // The usual block: every row where it was.
+        const std::size_t bytes = sizeof(double) * static_cast<std::size_t>(n);
+        bool stamped = true;
+        for (int i = 0; i < n; ++i)
+            stamped &= m.entryStamp[first + i] == m.stamp;
+        if (stamped && std::memcmp(m.frequency + first, frequency, bytes) == 0)
+        {
+            std::memcpy(target, m.target + first, bytes);
+            std::memcpy(pull, m.pull + first, bytes);
+            std::memcpy(found, m.found + first, sizeof(bool) * static_cast<std::size_t>(n));
+            return;
+        }
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        const double f = frequency[i];
+        const int p = first + i;
+        if (remembered && m.entryStamp[p] == m.stamp && m.frequency[p] == bitsOf(f))
+        {
+            target[i] = m.target[p];
+            found[i] = m.found[p];
+            pull[i] = m.pull[p];
+            continue;
+        }
+        target[i] = f0;
+        found[i] = conformTarget(f, f0, planes, planeCount, target[i], search);
+        pull[i] = found[i] ? target[i] / f : 1.0;
+        if (remembered)
+        {
+            m.entryStamp[p] = m.stamp;
+            m.frequency[p] = bitsOf(f);
+            m.target[p] = target[i];
+            m.found[p] = found[i];
+            m.pull[p] = pull[i];
+        }
+    }
+}
+
+AdditiveFX::BatchMotion AdditiveFX::processRowChanges(int first, const int* index, const double* base, int n,
+                                                      double f0, const double* planes, int planeCount,
+                                                      unsigned planesVersion, PlaneSearch* search, double* frequencyHz,
+                                                      double* perStretch, double* perConform) noexcept
+{
+    const double s = stretch, c = conform, sEnd = stretchEnd, cEnd = conformEnd;
+    const bool stretchMoves = motionActive && sEnd != s;
+    const bool conformMoves = motionActive && cEnd != c;
+    const BatchMotion result { stretchMoves, conformMoves };
+    if (n > maxRowBatch)
+        n = maxRowBatch;
+    if (n <= 0)
+        return result;
+
+    // The stretched ratios (the base ratios themselves without stretch).
+    double stretched[maxRowBatch];
+    const double* r = base;
+    if (s != 1.0)
+    {
+        stretchSeries.powers(first, base, s, stretched, n);
+        r = stretched;
+    }
+
+    double offsets[maxRowBatch];
+    for (int i = 0; i < n; ++i)
+        offsets[i] = index[i] * offsetHz;
+
+    // Whether conform acts on a row at either end of the block, as processRowChange decides it: a
+    // row at ratio 1 or past the ceiling never conforms, nor one outside the planes.
+    const bool conformAny = c > 0.0 || (conformMoves && cEnd > 0.0);
+    if (!conformAny)
+    {
+        // finishRow without conform.
+        if (s == 1.0 && offsetHz == 0.0)
+            for (int i = 0; i < n; ++i)
+                frequencyHz[i] = r[i] * f0;
+        else
+            for (int i = 0; i < n; ++i)
+                frequencyHz[i] = f0 * r[i] + offsets[i];
+    }
+    else
+    {
+        double target[maxRowBatch];
+        bool found[maxRowBatch];
+        double pullOfPlane[maxRowBatch];
+        findTargets(first, r, n, f0, planes, planeCount, planesVersion, search, target, found, pullOfPlane);
+        bool applies[maxRowBatch];
+        double pullBase[maxRowBatch];
+        for (int i = 0; i < n; ++i)
+            applies[i] = r[i] != 1.0 && index[i] < conformCeiling && found[i];
+        // Rows it does not act on take base 1, whose power is never read.
+        for (int i = 0; i < n; ++i)
+            pullBase[i] = applies[i] ? pullOfPlane[i] : 1.0;
+        // finishRow at a conform weight: the plane itself at full weight, else the pull's power.
+        auto finish = [&](double weight, SeriesPowers& powers, double* out) noexcept {
+            if (s == 1.0 && weight <= 0.0 && offsetHz == 0.0)
+            {
+                for (int i = 0; i < n; ++i)
+                    out[i] = r[i] * f0;
+                return;
+            }
+            if (weight > 0.0 && !(weight >= 1.0))
+            {
+                double pull[maxRowBatch];
+                powers.powers(first, pullBase, weight, pull, n);
+                for (int i = 0; i < n; ++i)
+                {
+                    const double f = f0 * r[i];
+                    out[i] = (applies[i] ? f * pull[i] : f) + offsets[i];
+                }
+                return;
+            }
+            const bool full = weight >= 1.0;
+            for (int i = 0; i < n; ++i)
+            {
+                const double f = f0 * r[i];
+                out[i] = (full && applies[i] ? target[i] : f) + offsets[i];
+            }
+        };
+        finish(c, conformSeries, frequencyHz);
+        if (conformMoves)
+        {
+            finish(cEnd, conformSeries, perConform);
+            for (int i = 0; i < n; ++i)
+                perConform[i] -= frequencyHz[i];
+        }
+    }
+
+    if (!stretchMoves)
+        return result;
+    if (c > 0.0)
+    {
+        // Stretch and conform together: each end ratio looks for its own plane.
+        for (int i = 0; i < n; ++i)
+            perStretch[i] = processRowAt({ index[i], base[i] }, f0, planes, planeCount, sEnd, c) - frequencyHz[i];
+        return result;
+    }
+    // Without conform at the block's start, the end of the stretch is the stretched ratio alone.
+    double rEnd[maxRowBatch];
+    if (sEnd != 1.0)
+        stretchSeries.powers(first, base, sEnd, rEnd, n);
+    else
+        for (int i = 0; i < n; ++i)
+            rEnd[i] = base[i];
+    if (sEnd == 1.0 && offsetHz == 0.0)
+        for (int i = 0; i < n; ++i)
+            perStretch[i] = rEnd[i] * f0 - frequencyHz[i];
+    else
+        for (int i = 0; i < n; ++i)
+            perStretch[i] = (f0 * rEnd[i] + offsets[i]) - frequencyHz[i];
+    return result;
 }
 
 } // namespace tormeldrizzek

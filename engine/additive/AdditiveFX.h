@@ -1,8 +1,10 @@
 #pragma once
 
 #include "engine/additive/PowerCache.h"
+#include "engine/additive/SeriesPowers.h"
 #include "engine/modulators/Envelope.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace tormeldrizzek
@@ -75,6 +77,22 @@ public:
     // renderer's conversion of the whole build.
     RowMotion processRowChange(const Row& row, double f0, const double* planes, int planeCount,
                                PlaneSearch* search) const noexcept;
+    // processRowChange for the rows at walk positions first..first+n-1 of one series build (n at
+    // most maxRowBatch), given their indices and base ratios: the same values to the bit, with the
+    // powers of all the rows taken together. The positions key what is remembered between blocks:
+    // the powers, and each row's plane, which planesVersion (changed by the caller whenever the
+    // planes' values may have changed) keeps apart from other planes.
+    // Only the motion of a moving control is written (processRowChange's is 0 for a still one);
+    // the result says which.
+    static constexpr int maxRowBatch = 64;
+    struct BatchMotion
+    {
+        bool stretch = false;
+        bool conform = false;
+    };
+    BatchMotion processRowChanges(int first, const int* index, const double* base, int n, double f0,
+                                  const double* planes, int planeCount, unsigned planesVersion, PlaneSearch* search,
+                                  double* frequencyHz, double* perStretch, double* perConform) noexcept;
     // How far stretch and conform move over the block; 1 for a still control.
     double getStretchSpan() const noexcept { return motionActive && stretchEnd != stretch ? stretchEnd - stretch : 1.0; }
     double getConformSpan() const noexcept { return motionActive && conformEnd != conform ? conformEnd - conform : 1.0; }
@@ -159,6 +177,31 @@ private:
     // Only a memory of std::pow results: it changes no value, so const reads may fill it.
     mutable PowerCache stretchPowers;
     mutable PowerCache conformPowers;
+    // The bulk walk's memory, by walk position.
+    SeriesPowers stretchSeries;
+    SeriesPowers conformSeries;
+    // Each position's plane for the frequency it had, valid while the fundamental and the planes
+    // stay and the entry's stamp is the memory's.
+    struct PlaneMemory
+    {
+        static constexpr int capacity = SeriesPowers::capacity;
+        std::uint32_t stamp = 0;
+        std::uint64_t f0 = 0;
+        const double* planes = nullptr;
+        int planeCount = 0;
+        unsigned version = 0;
+        std::uint32_t entryStamp[capacity] {};
+        // Read only where stamped, so never cleared.
+        std::uint64_t frequency[capacity];
+        double target[capacity];
+        double pull[capacity];
+        bool found[capacity];
+    };
+    PlaneMemory planeMemory;
+    // Each row's plane (target, found as conformTarget gives them) and the plane over the row's
+    // frequency (pull, 1 where no plane was found).
+    void findTargets(int first, const double* r, int n, double f0, const double* planes, int planeCount,
+                     unsigned planesVersion, PlaneSearch* search, double* target, bool* found, double* pull) noexcept;
 };
 
 // The per-row steps run for every row of every build while an envelope moves; they live here so

@@ -141,12 +141,6 @@ const RowPowers::Constants& RowPowers::constants() noexcept
     return built;
 }
 
-bool RowPowers::ordinary(double base, double exponent) noexcept
-{
-    const double e = std::fabs(exponent);
-    return base >= 1.0e-300 && base <= 1.0e300 && (e == 0.0 || (e > 1.0e-200 && e < 1.0e6));
-}
-
 namespace
 {
 struct WholeLogarithms

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 namespace tormeldrizzek
 {
 
@@ -16,7 +18,11 @@ namespace RowPowers
 {
 // True for bases the two-double path takes: normal, between 1e-300 and 1e300, with an exponent
 // below 1e6 in magnitude. Others go to std::pow.
-bool ordinary(double base, double exponent) noexcept;
+inline bool ordinary(double base, double exponent) noexcept
+{
+    const double e = std::fabs(exponent);
+    return base >= 1.0e-300 && base <= 1.0e300 && (e == 0.0 || (e > 1.0e-200 && e < 1.0e6));
+}
 
 // ln base as high + low (the library's logarithm with one Newton correction). Ordinary bases only.
 // Whole bases up to 1024 (every harmonic series' ratios) are read from a table made at load with

@@ -90,6 +90,7 @@ int AdditiveOscillator::getPitchPlaneOffsets(int* offsets, int capacity) noexcep
 
 void AdditiveOscillator::copyPlanes(const double* hz, int n) noexcept
 {
+    ++planeVersion;
     if (hz != nullptr)
         for (int j = 0; j < n; ++j)
             pitchPlaneHz[j] = hz[j];
@@ -201,7 +202,15 @@ bool AdditiveOscillator::beginSeries(AdditiveEngine::Rebuild kind, bool applyAmp
 AdditiveOscillator::SeriesWalk::SeriesWalk(AdditiveOscillator& o, int limit) noexcept
     : owner(o), f0(o.engine.getFrequencyHz()), nyquist(0.5 * o.engine.getSampleRate()), skipLimit(limit)
 {
-    planeSearch.inOrder = AdditiveFX::planesInOrder(o.pitchPlaneHz, o.pitchPlaneCount);
+    // The planes' order is looked at again only when they have been written since.
+    if (!o.planeOrderKnown || o.planeOrderVersion != o.planeVersion || o.planeOrderCount != o.pitchPlaneCount)
+    {
+        o.planesRising = AdditiveFX::planesInOrder(o.pitchPlaneHz, o.pitchPlaneCount);
+        o.planeOrderVersion = o.planeVersion;
+        o.planeOrderCount = o.pitchPlaneCount;
+        o.planeOrderKnown = true;
+    }
+    planeSearch.inOrder = o.planesRising;
     o.engine.setMotionSpans(o.fx.getStretchSpan(), o.fx.getConformSpan());
 }
 
@@ -209,9 +218,69 @@ bool AdditiveOscillator::SeriesWalk::row(int rowNumber, int index, double ratio,
                                          double phaseCycles, bool silent) noexcept
 {
     const double* planes = owner.pitchPlaneCount > 0 ? owner.pitchPlaneHz : nullptr;
+    ++walked;
     // The motion's divisions by the spans wait for the build's conversion (see the constructor).
     const AdditiveFX::RowMotion m = owner.fx.processRowChange({ index, ratio }, f0, planes, owner.pitchPlaneCount,
                                                               &planeSearch);
+    return admit(rowNumber, index, amplitude, phaseCycles, silent, m);
+}
+
+bool AdditiveOscillator::SeriesWalk::rows(const RowBatch& batch, int admitLimit) noexcept
+{
+    const double* planes = owner.pitchPlaneCount > 0 ? owner.pitchPlaneHz : nullptr;
+    constexpr int most = AdditiveFX::maxRowBatch;
+    double hz[most], perStretch[most], perConform[most];
+    // Without an offset glide, rows inside the band are added as they are, a run at a time.
+    const bool runs = owner.seriesRampSamples <= 0 || owner.fx.getOffsetGlideHz() == 0.0;
+    for (int start = 0; start < batch.count; start += most)
+    {
+        const int n = batch.count - start < most ? batch.count - start : most;
+        const AdditiveFX::BatchMotion moving = owner.fx.processRowChanges(
+            walked, batch.index + start, batch.ratio + start, n, f0, planes, owner.pitchPlaneCount,
+            owner.planeVersion, &planeSearch, hz, perStretch, perConform);
+        walked += n;
+        // A still control's motion is zero throughout: the bank is told so instead of reading it.
+        const double* stretchMotion = moving.stretch ? perStretch : nullptr;
+        const double* conformMotion = moving.conform ? perConform : nullptr;
+        int i = 0;
+        while (i < n)
+        {
+            if (admittedCount >= admitLimit)
+                return true;
+            int end = i;
+            if (runs)
+                while (end < n && end - i < admitLimit - admittedCount && hz[end] >= 20.0 && hz[end] < nyquist
+                       && (batch.silent == nullptr || !batch.silent[start + end]))
+                    ++end;
+            if (end > i)
+            {
+                const int j = start + i;
+                const int added = owner.engine.addPartialsHz(
+                    hz + i, batch.amplitude + j, batch.phaseCycles + j,
+                    stretchMotion != nullptr ? stretchMotion + i : nullptr,
+                    conformMotion != nullptr ? conformMotion + i : nullptr, end - i);
+                if (added > 0 && admittedCount == 0)
+                    owner.firstSeriesRow = batch.rowNumber[j];
+                admittedCount += added;
+                if (added < end - i)
+                    return false; // the partial limit
+                i = end;
+                continue;
+            }
+            const int j = start + i;
+            const bool silent = batch.silent != nullptr && batch.silent[j];
+            if (!admit(batch.rowNumber[j], batch.index[j], batch.amplitude[j], batch.phaseCycles[j], silent,
+                       { hz[i], moving.stretch ? perStretch[i] : 0.0, moving.conform ? perConform[i] : 0.0 }))
+                return false;
+            ++i;
+        }
+    }
+    return true;
+}
+
+bool AdditiveOscillator::SeriesWalk::admit(int rowNumber, int index, double amplitude, double phaseCycles,
+                                           bool silent, const AdditiveFX::RowMotion& m) noexcept
+{
     const double f = m.frequencyHz;
     if (!(f < nyquist)) // also ends a series whose row frequency is not a number
         return false;

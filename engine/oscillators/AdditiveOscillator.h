@@ -37,6 +37,19 @@ public:
     virtual void setModuleParameter(int index, float value) noexcept;
     virtual float getModuleParameter(int index) const noexcept;
 
+    // Rows handed over together: row i has the row number, index, ratio, amplitude and phase at
+    // position i of each array; silent may be null (no silent rows).
+    struct RowBatch
+    {
+        const int* rowNumber = nullptr;
+        const int* index = nullptr;
+        const double* ratio = nullptr;
+        const double* amplitude = nullptr;
+        const double* phaseCycles = nullptr;
+        const bool* silent = nullptr;
+        int count = 0;
+    };
+
     const AdditiveEngine& getEngine() const noexcept { return engine; }
     const AdditiveFX& getFx() const noexcept { return fx; }
     int getFirstSeriesRow() const noexcept { return firstSeriesRow; }
@@ -57,15 +70,24 @@ protected:
         SeriesWalk(AdditiveOscillator& owner, int skipLimit) noexcept;
         // False once the series has ended. A silent row is tested but not added.
         bool row(int rowNumber, int index, double ratio, double amplitude, double phaseCycles, bool silent = false) noexcept;
+        // The same as row for each row of the batch in turn, stopping where the series ends, with
+        // the effects worked out for many rows at once. Rows from the one found with admitLimit
+        // rows admitted on are left unwalked, as a caller that hands rows while fewer are admitted.
+        bool rows(const RowBatch& batch, int admitLimit = AdditiveEngine::maxPartialCount) noexcept;
         int admitted() const noexcept { return admittedCount; }
 
     private:
+        // The admission rules for a row whose effects are known.
+        bool admit(int rowNumber, int index, double amplitude, double phaseCycles, bool silent,
+                   const AdditiveFX::RowMotion& m) noexcept;
+
         AdditiveOscillator& owner;
         double f0;
         double nyquist;
         int skipLimit; // rows skipped below 20 Hz before the series gives up; negative for none
         int skipped = 0;
         int admittedCount = 0;
+        int walked = 0; // rows handed so far, the position of the next
         AdditiveFX::PlaneSearch planeSearch;
     };
 
@@ -77,6 +99,12 @@ protected:
     double pitchPlaneHz[maxPitchPlanes] {};
     int pitchPlaneCount = 0;
     unsigned pitchPlaneCounter = 0;
+    unsigned planeVersion = 0; // changes whenever the planes are written
+    // Whether the planes rise, as last found, and for which version and count.
+    bool planesRising = false;
+    bool planeOrderKnown = false;
+    unsigned planeOrderVersion = 0;
+    int planeOrderCount = 0;
     bool seriesDirty = false;
     double builtConform = 0.0;
     double builtStretch = 1.0;

@@ -113,13 +113,109 @@ FourierRows fourierRowsOf(int waveform) noexcept
     return rows;
 }
 
-const FourierRows triangleRows = fourierRowsOf(ClassicOscillator::triangle);
-const FourierRows semisineRows = fourierRowsOf(ClassicOscillator::semisine);
-const FourierRows sawtoothRows = fourierRowsOf(ClassicOscillator::sawtooth);
-const FourierRows squareRows = fourierRowsOf(ClassicOscillator::square);
-const FourierRows pulse3Rows = fourierRowsOf(ClassicOscillator::pulse3);
-const FourierRows pulse4Rows = fourierRowsOf(ClassicOscillator::pulse4);
-const FourierRows pulse5Rows = fourierRowsOf(ClassicOscillator::pulse5);
+// The rows a build walks for each waveform, in walk order, as the batches the series walk takes.
+struct RowArrays
+{
+    std::array<int, maxHarmonic> rowNumber {};
+    std::array<int, maxHarmonic> index {};
+    std::array<double, maxHarmonic> ratio {};
+    std::array<double, maxHarmonic> amplitude {};
+    std::array<double, maxHarmonic> phase {};
+    std::array<bool, maxHarmonic> silent {};
+    int count = 0;
+
+    void add(int row, int rowIndex, double rowRatio, double rowAmplitude, double rowPhase, bool rowSilent) noexcept
+    {
+        const auto i = static_cast<std::size_t>(count++);
+        rowNumber[i] = row;
+        index[i] = rowIndex;
+        ratio[i] = rowRatio;
+        amplitude[i] = rowAmplitude;
+        phase[i] = rowPhase;
+        silent[i] = rowSilent;
+    }
+
+    AdditiveOscillator::RowBatch batch() const noexcept
+    {
+        AdditiveOscillator::RowBatch b;
+        b.rowNumber = rowNumber.data();
+        b.index = index.data();
+        b.ratio = ratio.data();
+        b.amplitude = amplitude.data();
+        b.phaseCycles = phase.data();
+        b.silent = silent.data();
+        b.count = count;
+        return b;
+    }
+};
+
+void fillRowArrays(RowArrays& a, int waveform) noexcept
+{
+    switch (waveform)
+    {
+        case ClassicOscillator::sine: a.add(1, 0, 1.0, 1.0, 0.0, false); break;
+        case ClassicOscillator::warm:
+            a.add(1, 0, 1.0, 1.0, 0.0, false);
+            a.add(3, 2, 3.0, 0.11, 0.0, false);
+            a.add(5, 4, 5.0, 0.04, 0.0, false);
+            break;
+        case ClassicOscillator::triangle:
+        case ClassicOscillator::square:
+        {
+            const FourierRows rows = fourierRowsOf(waveform);
+            for (int k = 1; k <= maxHarmonic; k += 2)
+                a.add(k, k - 1, k, rows.amplitude[static_cast<std::size_t>(k)], 0.0, false);
+            break;
+        }
+        case ClassicOscillator::semisine:
+        case ClassicOscillator::sawtooth:
+        {
+            const FourierRows rows = fourierRowsOf(waveform);
+            for (int k = 1; k <= maxHarmonic; ++k)
+            {
+                const auto i = static_cast<std::size_t>(k);
+                a.add(k, k - 1, k, rows.amplitude[i], rows.phase[i], false);
+            }
+            break;
+        }
+        case ClassicOscillator::pulse3:
+        case ClassicOscillator::pulse4:
+        case ClassicOscillator::pulse5:
+        {
+            // Harmonics at multiples of the width vanish but still test the series' ends.
+            const int p = pulseWidthOf(waveform);
+            const FourierRows rows = fourierRowsOf(waveform);
+            for (int k = 1; k <= maxHarmonic; ++k)
+            {
+                const auto i = static_cast<std::size_t>(k);
+                a.add(k, k - 1, k, rows.amplitude[i], rows.phase[i], k % p == 0);
+            }
+            break;
+        }
+        default:
+        {
+            int rows = 0;
+            const ClassicOscillator::SeriesRow* table = ClassicOscillator::tableFor(waveform, rows);
+            for (int i = 0; i < rows; ++i)
+                a.add(i + 1, i, table[i].ratio, table[i].amplitude, table[i].phase, false);
+            break;
+        }
+    }
+}
+
+// Built when the module is loaded (after the tables above), so a build only reads them; filled in
+// place, since a host may load the module on a thread with a small stack.
+struct WaveformRows
+{
+    std::array<RowArrays, ClassicOscillator::waveformCount> byWaveform {};
+
+    WaveformRows() noexcept
+    {
+        for (int w = 0; w < ClassicOscillator::waveformCount; ++w)
+            fillRowArrays(byWaveform[static_cast<std::size_t>(w)], w);
+    }
+};
+const WaveformRows waveformRows;
 
 // Peak of the full series, the level the analytic waveforms are divided by whatever the count.
 double fullSeriesPeak(int waveform) noexcept
@@ -225,59 +321,7 @@ void ClassicOscillator::buildSeries(AdditiveEngine::Rebuild kind) noexcept
         return;
     const double normaliser = getNormaliser();
     SeriesWalk walk(*this, -1);
-
-    switch (waveform)
-    {
-        case sine: walk.row(1, 0, 1.0, 1.0, 0.0); break;
-        case warm:
-            walk.row(1, 0, 1.0, 1.0, 0.0) && walk.row(3, 2, 3.0, 0.11, 0.0) && walk.row(5, 4, 5.0, 0.04, 0.0);
-            break;
-        case triangle:
-        case square:
-        {
-            const FourierRows& rows = waveform == triangle ? triangleRows : squareRows;
-            for (int k = 1; k <= maxHarmonic; k += 2)
-                if (!walk.row(k, k - 1, k, rows.amplitude[static_cast<std::size_t>(k)], 0.0))
-                    break;
-            break;
-        }
-        case semisine:
-        case sawtooth:
-        {
-            const FourierRows& rows = waveform == semisine ? semisineRows : sawtoothRows;
-            for (int k = 1; k <= maxHarmonic; ++k)
-            {
-                const auto i = static_cast<std::size_t>(k);
-                if (!walk.row(k, k - 1, k, rows.amplitude[i], rows.phase[i]))
-                    break;
-            }
-            break;
-        }
-        case pulse3:
-        case pulse4:
-        case pulse5:
-        {
-            const int p = pulseWidthOf(waveform);
-            const FourierRows& rows = p == 3 ? pulse3Rows : (p == 4 ? pulse4Rows : pulse5Rows);
-            for (int k = 1; k <= maxHarmonic; ++k)
-            {
-                // Harmonics at multiples of the width vanish but still test the series' ends.
-                const auto i = static_cast<std::size_t>(k);
-                if (!walk.row(k, k - 1, k, rows.amplitude[i], rows.phase[i], k % p == 0))
-                    break;
-            }
-            break;
-        }
-        default:
-        {
-            int rows = 0;
-            const SeriesRow* table = tableFor(waveform, rows);
-            for (int i = 0; i < rows; ++i)
-                if (!walk.row(i + 1, i, table[i].ratio, table[i].amplitude, table[i].phase))
-                    break;
-            break;
-        }
-    }
+    walk.rows(waveformRows.byWaveform[static_cast<std::size_t>(waveform)].batch());
     engine.finishBuild(normaliser, seriesRampSamples);
 }
 

@@ -83,10 +83,30 @@ void SpacedSeriesOscillator::buildSeries(AdditiveEngine::Rebuild kind) noexcept
     if (seriesCount > 0)
     {
         SeriesWalk walk(*this, maxSkippedRows);
-        for (int k = 1; walk.admitted() < seriesCount; ++k)
+        // Handed over a batch at a time while fewer than the counted rows are admitted.
+        constexpr int most = AdditiveFX::maxRowBatch;
+        int rowNumber[most], index[most];
+        double ratio[most], amplitude[most], phase[most];
+        RowBatch batch;
+        batch.rowNumber = rowNumber;
+        batch.index = index;
+        batch.ratio = ratio;
+        batch.amplitude = amplitude;
+        batch.phaseCycles = phase;
+        for (int k = 1; walk.admitted() < seriesCount; k += batch.count)
         {
-            const double ratio = ratioOf(k - 1, f0);
-            if (!walk.row(k, k - 1, ratio, amplitudeOf(ratio), 0.25))
+            // No more rows than could still be admitted: each costs a power for its amplitude.
+            const int wanted = seriesCount - walk.admitted();
+            batch.count = wanted < most ? wanted : most;
+            for (int i = 0; i < batch.count; ++i)
+            {
+                rowNumber[i] = k + i;
+                index[i] = k + i - 1;
+                ratio[i] = ratioOf(k + i - 1, f0);
+                amplitude[i] = amplitudeOf(ratio[i]);
+                phase[i] = 0.25;
+            }
+            if (!walk.rows(batch, seriesCount))
                 break;
         }
     }

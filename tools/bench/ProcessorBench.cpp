@@ -9,6 +9,9 @@
 //     thread that sets the type.
 //  3. Every oscillator model through every filter, 24 voices, 48 kHz, 512-sample blocks.
 //   td_bench_processor [seconds per case, default 2] [--no-load] [--no-types] [--no-matrix] [--case TEXT] [--block 64|512]
+//                      [--cpu-time]
+//   --cpu-time times the heavy load's blocks by the thread's processor time instead of the clock on
+//   the wall, which leaves out the time a loaded machine keeps the thread waiting for a core.
 #include "core/PluginProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -19,6 +22,7 @@
 #include <vector>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 using namespace tormeldrizzek;
 
@@ -29,6 +33,15 @@ using Clock = std::chrono::steady_clock;
 double secondsSince (Clock::time_point start)
 {
     return std::chrono::duration<double> (Clock::now() - start).count();
+}
+
+bool useThreadTime = false;
+
+double threadSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
 }
 
 void setParameter (TormelDrizzekProcessor& p, const char* id, float value)
@@ -118,6 +131,12 @@ struct HeavyLoad
     // Seconds spent inside this one block.
     double timeBlock()
     {
+        if (useThreadTime)
+        {
+            const double start = threadSeconds();
+            p.processBlock (buffer, none);
+            return threadSeconds() - start;
+        }
         const auto start = Clock::now();
         p.processBlock (buffer, none);
         return secondsSince (start);
@@ -150,7 +169,8 @@ void printHeavyLoad (double seconds, const char* only, int onlyBlock)
         if (f != 1)
             cases.push_back ({ filters[f], Motion::still, f });
 
-    std::printf ("24 held notes 21-44, Classic sawtooth, Quality 512: real-time factor (1.0 = one full core)\n");
+    std::printf ("24 held notes 21-44, Classic sawtooth, Quality 512: real-time factor (1.0 = one full core)%s\n",
+                 useThreadTime ? ", by the thread's processor time" : "");
     std::printf ("%-22s%12s%12s%12s%12s\n", "", "48k/64", "48k/512", "96k/64", "96k/512");
     for (const auto& c : cases)
     {
@@ -336,11 +356,13 @@ int main (int argc, char** argv)
             only = argv[++i];
         else if (std::strcmp (argv[i], "--block") == 0 && i + 1 < argc)
             onlyBlock = std::atoi (argv[++i]);
+        else if (std::strcmp (argv[i], "--cpu-time") == 0)
+            useThreadTime = true;
         else if (std::atof (argv[i]) > 0.0)
             seconds = std::atof (argv[i]);
         else
         {
-            std::fprintf (stderr, "usage: td_bench_processor [seconds per case] [--no-load] [--no-types] [--no-matrix] [--case TEXT] [--block 64|512]\n");
+            std::fprintf (stderr, "usage: td_bench_processor [seconds per case] [--no-load] [--no-types] [--no-matrix] [--case TEXT] [--block 64|512] [--cpu-time]\n");
             return 2;
         }
     }

@@ -1,0 +1,138 @@
+#include "engine/additive/SeriesPowers.h"
+
+#include "engine/additive/RowPowers.h"
+
+#include <cmath>
+
+namespace tormeldrizzek
+{
+
+void SeriesPowers::powers(int first, const double* bases, double exponent, double* out, int n) noexcept
+{
+    if (n <= 0)
+        return;
+    if (first < 0 || n > capacity || first > capacity - n)
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = RowPowers::power(bases[i], exponent);
+        return;
+    }
+    for (int done = 0; done < n; done += piece)
+        powersOfPiece(first + done, bases + done, exponent, out + done, n - done < piece ? n - done : piece);
+}
+
+void SeriesPowers::powersOfPiece(int first, const double* bases, double exponent, double* out, int n) noexcept
+{
+    const std::uint64_t e = bitsOf(exponent);
+    Memory* m = nullptr;
+    for (int k = 0; k < 2 && m == nullptr; ++k)
+        if (memory[k].stamp != 0 && memory[k].exponent == e)
+        {
+            m = &memory[k];
+            newer = k;
+        }
+    if (m == nullptr)
+    {
+        // A new exponent takes the older memory; a new stamp voids all its entries at once.
+        newer = 1 - newer;
+        m = &memory[newer];
+        m->exponent = e;
+        if (++stamps == 0)
+        {
+            // Wrapped after 2^32 exponents: clear the stamps so no old entry can match again.
+            for (Memory& each : memory)
+            {
+                each.stamp = 0;
+                std::memset(each.entryStamp, 0, sizeof each.entryStamp);
+            }
+            stamps = 1;
+        }
+        m->stamp = stamps;
+    }
+
+    // The usual blocks: every row remembered (the block's start), or every row's logarithm kept
+    // (its end). Checked in whole passes.
+    const std::size_t bytes = sizeof(double) * static_cast<std::size_t>(n);
+    const bool keptBases = std::memcmp(logKey + first, bases, bytes) == 0;
+    if (keptBases)
+    {
+        bool stamped = true;
+        for (int i = 0; i < n; ++i)
+            stamped &= m->entryStamp[first + i] == m->stamp;
+        if (stamped)
+        {
+            std::memcpy(out, m->result + first, bytes);
+            return;
+        }
+        const double magnitude = std::fabs(exponent);
+        bool ordinary = magnitude == 0.0 || (magnitude > 1.0e-200 && magnitude < 1.0e6);
+        for (int i = 0; i < n; ++i)
+            ordinary &= (bases[i] >= 1.0e-300) & (bases[i] <= 1.0e300);
+        if (ordinary)
+        {
+            RowPowers::sweep(logHigh + first, logLow + first, exponent, out, n);
+            bool outOfRange = false;
+            for (int i = 0; i < n; ++i)
+                outOfRange |= out[i] != out[i];
+            if (outOfRange)
+                for (int i = 0; i < n; ++i)
+                    if (std::isnan(out[i]))
+                        out[i] = std::pow(bases[i], exponent);
+            std::memcpy(m->result + first, out, bytes);
+            for (int i = 0; i < n; ++i)
+                m->entryStamp[first + i] = m->stamp;
+            return;
+        }
+    }
+
+    // Row by row: the library's power where the two-double path does not apply (not
+    // remembered), else the remembered power or the logarithm for one sweep of the rest.
+    int missing[piece];
+    int missCount = 0;
+    alignas(32) double high[piece];
+    alignas(32) double low[piece];
+    alignas(32) double swept[piece];
+    for (int i = 0; i < n; ++i)
+    {
+        const int p = first + i;
+        const double base = bases[i];
+        if (!RowPowers::ordinary(base, exponent))
+        {
+            out[i] = std::pow(base, exponent);
+            continue;
+        }
+        const std::uint64_t b = bitsOf(base);
+        if (logKey[p] != b)
+        {
+            // A new base at this position: what either memory holds for it is void.
+            RowPowers::logarithm(base, logHigh[p], logLow[p]);
+            logKey[p] = b;
+            memory[0].entryStamp[p] = 0;
+            memory[1].entryStamp[p] = 0;
+        }
+        else if (m->entryStamp[p] == m->stamp)
+        {
+            out[i] = m->result[p];
+            continue;
+        }
+        high[missCount] = logHigh[p];
+        low[missCount] = logLow[p];
+        missing[missCount++] = i;
+    }
+    if (missCount == 0)
+        return;
+    RowPowers::sweep(high, low, exponent, swept, missCount);
+    for (int j = 0; j < missCount; ++j)
+    {
+        const int i = missing[j];
+        const int p = first + i;
+        double v = swept[j];
+        if (std::isnan(v))
+            v = std::pow(bases[i], exponent);
+        out[i] = v;
+        m->entryStamp[p] = m->stamp;
+        m->result[p] = v;
+    }
+}
+
+} // namespace tormeldrizzek
