@@ -39,6 +39,10 @@ public:
         processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
         const juce::ScopedLock lock (processor->getStateLock());
         baseline = processor->buildStateTree();
+        // Without it each start would look the startup preset up among the presets again; an
+        // apply sets the current preset from what the applied state names alone.
+        if (auto current = baseline.getChildWithName (currentPresetStateId); current.isValid())
+            baseline.removeChild (current, nullptr);
     }
 
     TormelDrizzekProcessor& get() noexcept { return *processor; }
@@ -57,7 +61,7 @@ public:
             prepared = true;
         }
         auto start = baseline.createCopy();
-        if (hasStateRoot (input))
+        if (input.hasType (stateRootType))
         {
             copyTypeOf (input, start, oscillatorStateId, oscillatorTypeIdPropertyId);
             copyTypeOf (input, start, filterStateId, filterTypeIdPropertyId);
@@ -213,7 +217,7 @@ inline ProcessorHarness& harness (const juce::ValueTree& input = {})
     juce::ignoreUnused (framework, isolated);
 
     int type = 0;
-    if (hasStateRoot (input))
+    if (input.hasType (stateRootType))
         if (const auto oscillator = input.getChildWithName (oscillatorStateId);
             oscillator.isValid() && oscillator.hasProperty (oscillatorTypeIdPropertyId))
             type = stateIds::oscillatorTypeFromId (oscillator[oscillatorTypeIdPropertyId].toString());
