@@ -6,6 +6,7 @@
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     using namespace tormeldrizzek;
+    const fuzz::PooledNameSweep sweep; // first, so that it runs when every other local is gone
     if (size < 1 || size > 1 << 20)
         return -1;
     const auto block = fuzz::hostBlockFromInput (data, size);
@@ -20,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             h.startInput();
             h.renderAndCheck();
             h.checkRoundTrip();
+            h.finishInput();
             return true;
         }();
         juce::ignoreUnused (startChecked);
@@ -34,5 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     h.get().setStateInformation (block.getData(), (int) block.getSize());
     h.renderAndCheck();
     h.checkRoundTrip();
+    h.finishInput();
     return 0;
 }
