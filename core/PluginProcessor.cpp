@@ -10,6 +10,8 @@
 #include "editor/PluginEditor.h"
 #include "engine/additive/AdditiveEngine.h"
 
+#include <unordered_set>
+
 namespace tormeldrizzek
 {
 thread_local int stateApplyDepth = 0;
@@ -739,7 +741,7 @@ bool TormelDrizzekProcessor::applyStateTree (juce::ValueTree tree)
     // (no writer makes one) would come back in the save and read differently. A node of another
     // kind that names a parameter (none does) keeps its place but loses the name, so that the
     // framework binds the parameter to a PARAM node only.
-    juce::StringArray seenIds;
+    std::unordered_set<juce::String> seenIds;
     for (int i = 0; i < copy.getNumChildren();)
     {
         auto child = copy.getChild (i);
@@ -749,12 +751,11 @@ bool TormelDrizzekProcessor::applyStateTree (juce::ValueTree tree)
         if (child.hasType (parameterStateId) && child.hasProperty (parameterIdPropertyId))
         {
             const auto id = child[parameterIdPropertyId].toString();
-            if (seenIds.contains (id))
+            if (! seenIds.insert (id).second)
             {
                 copy.removeChild (i, nullptr);
                 continue;
             }
-            seenIds.add (id);
         }
         ++i;
     }

@@ -4,6 +4,8 @@
 #include "core/WellFormedUtf8.h"
 #include "core/XmlInstructionGuard.h"
 
+#include <unordered_map>
+
 namespace tormeldrizzek
 {
 const juce::Identifier stateRootType { "TormelDrizzek" };
@@ -108,13 +110,33 @@ bool isReadableStateBlock (const void* data, int sizeInBytes)
 
 void completeParameterValues (juce::ValueTree& state, const juce::Array<juce::AudioProcessorParameter*>& parameters)
 {
+    // The first child naming each id, found in one pass over the children rather than one pass
+    // per parameter. Ids read from a file are texts; should a tree hold an id of another kind
+    // (which the framework would compare as a text), each is looked up the framework's way.
+    std::unordered_map<juce::String, juce::ValueTree> childById;
+    bool idsAreTexts = true;
+    for (const auto& child : state)
+        if (const auto* id = child.getPropertyPointer (parameterIdPropertyId))
+        {
+            if (! id->isString())
+            {
+                idsAreTexts = false;
+                break;
+            }
+            childById.emplace (id->toString(), child);
+        }
+
     for (auto* p : parameters)
     {
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
         if (ranged == nullptr)
             continue;
         const auto id = ranged->getParameterID();
-        auto child = state.getChildWithProperty (parameterIdPropertyId, id);
+        juce::ValueTree child;
+        if (! idsAreTexts)
+            child = state.getChildWithProperty (parameterIdPropertyId, id);
+        else if (const auto found = childById.find (id); found != childById.end())
+            child = found->second;
         if (! child.isValid())
         {
             child = juce::ValueTree (parameterStateId);

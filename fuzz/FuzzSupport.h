@@ -25,7 +25,19 @@ namespace tormeldrizzek::fuzz
     std::abort();
 }
 
-// A processor kept for the whole run and brought back to its starting state before each input,
+// Sweeps the framework's pool of names when an input ends. A name the input brings (an
+// attribute nobody wrote before) would stay pooled until the framework's own sweep half a
+// minute later, and the fuzzer runs every input that ends with more allocations than frees a
+// second time to look for a leak.
+struct PooledNameSweep
+{
+    PooledNameSweep() = default;
+    PooledNameSweep (const PooledNameSweep&) = delete;
+    PooledNameSweep& operator= (const PooledNameSweep&) = delete;
+    ~PooledNameSweep() { juce::StringPool::getGlobalPool().garbageCollect(); }
+};
+
+// A processor kept for the whole run and brought back to its starting state around each input,
 // which is far cheaper than a new one: only what a state really changes is rebuilt.
 class ProcessorHarness
 {
@@ -39,16 +51,21 @@ public:
         processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
         const juce::ScopedLock lock (processor->getStateLock());
         baseline = processor->buildStateTree();
+        // Without it each start would look the startup preset up among the presets again; an
+        // apply sets the current preset from what the applied state names alone.
+        if (auto current = baseline.getChildWithName (currentPresetStateId); current.isValid())
+            baseline.removeChild (current, nullptr);
     }
 
     TormelDrizzekProcessor& get() noexcept { return *processor; }
 
-    // Back to the default state with no voice sounding, so that inputs do not depend on each
-    // other. The processor stays prepared: a host's reset silences it without rebuilding the
-    // models. `input` is the state tree the input will apply, when there is one: the oscillator
-    // and filter types it names are taken into the default state, so its own apply finds them
+    // The default state with no voice sounding, so that inputs do not depend on each other. The
+    // processor stays prepared: a host's reset silences it without rebuilding the models.
+    // `input` is the state tree the input will apply, when there is one: the oscillator and
+    // filter types it names are taken into the default state, so its own apply finds them
     // built, which leaves the instrument as a fresh one applying it would (building a type's
-    // models is most of what an apply costs).
+    // models is most of what an apply costs). The previous input's finishInput left the
+    // processor there already unless the types differ.
     void startInput (const juce::ValueTree& input = {})
     {
         if (! prepared)
@@ -56,19 +73,24 @@ public:
             processor->prepareToPlay (sampleRate, blockSize);
             prepared = true;
         }
-        auto start = baseline.createCopy();
-        if (hasStateRoot (input))
+        auto wanted = baseline.createCopy();
+        if (input.hasType (stateRootType))
         {
-            copyTypeOf (input, start, oscillatorStateId, oscillatorTypeIdPropertyId);
-            copyTypeOf (input, start, filterStateId, filterTypeIdPropertyId);
+            copyTypeOf (input, wanted, oscillatorStateId, oscillatorTypeIdPropertyId);
+            copyTypeOf (input, wanted, filterStateId, filterTypeIdPropertyId);
         }
+        if (! atStart || ! sameTypes (wanted, start))
         {
-            const juce::ScopedLock lock (processor->getStateLock());
-            processor->applyStateTree (start);
+            start = wanted;
+            backToStart();
         }
-        processor->reset();
+        atStart = false;
     }
 
+    // Back to the input's starting state as soon as the input is done, so that what the input
+    // left (its state tree, its tuning) is freed by the input that made it: the fuzzer runs an
+    // input that ends with more allocations than frees a second time, looking for a leak.
+    void finishInput() { backToStart(); }
     // Plays a chord for a few blocks and checks every sample.
     void renderAndCheck()
     {
@@ -108,6 +130,25 @@ public:
     }
 
 private:
+    void backToStart()
+    {
+        {
+            const juce::ScopedLock lock (processor->getStateLock());
+            processor->applyStateTree (start);
+        }
+        processor->reset();
+        atStart = true;
+    }
+
+    static bool sameTypes (const juce::ValueTree& a, const juce::ValueTree& b)
+    {
+        const auto typeOf = [] (const juce::ValueTree& tree, const juce::Identifier& node, const juce::Identifier& property) {
+            return tree.getChildWithName (node)[property];
+        };
+        return typeOf (a, oscillatorStateId, oscillatorTypeIdPropertyId) == typeOf (b, oscillatorStateId, oscillatorTypeIdPropertyId)
+            && typeOf (a, filterStateId, filterTypeIdPropertyId) == typeOf (b, filterStateId, filterTypeIdPropertyId);
+    }
+
     // A saved block is the framework's 8-byte header followed by the XML text.
     static void printBlock (const char* title, const juce::MemoryBlock& block)
     {
@@ -128,7 +169,9 @@ private:
 
     std::unique_ptr<TormelDrizzekProcessor> processor;
     juce::ValueTree baseline;
+    juce::ValueTree start; // the baseline with the types of the input being run
     bool prepared = false;
+    bool atStart = false; // the processor holds `start` and no voice sounds
 };
 
 // The host's state block an input stands for. The first byte picks how the rest is delivered: 0
@@ -213,7 +256,7 @@ inline ProcessorHarness& harness (const juce::ValueTree& input = {})
     juce::ignoreUnused (framework, isolated);
 
     int type = 0;
-    if (hasStateRoot (input))
+    if (input.hasType (stateRootType))
         if (const auto oscillator = input.getChildWithName (oscillatorStateId);
             oscillator.isValid() && oscillator.hasProperty (oscillatorTypeIdPropertyId))
             type = stateIds::oscillatorTypeFromId (oscillator[oscillatorTypeIdPropertyId].toString());

@@ -6,6 +6,7 @@
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     using namespace tormeldrizzek;
+    const fuzz::PooledNameSweep sweep; // first, so that it runs when every other local is gone
     if (size > 1 << 20)
         return -1;
     PresetInfo info;
@@ -20,5 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     }
     h.renderAndCheck();
     h.checkRoundTrip();
+    h.finishInput();
     return 0;
 }

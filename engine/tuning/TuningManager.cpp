@@ -357,7 +357,7 @@ void TuningManager::loadDefaultScale()
         ParsedTuning parsed = parseTuning(builtInScaleText, builtInMappingText);
         sclText = parsed.sclRaw;
         kbmText = parsed.kbmRaw;
-        publish(std::move(parsed.tuning));
+        publishFromTexts(std::move(parsed.tuning));
     }
     catch (const std::exception&)
     {
@@ -377,15 +377,21 @@ bool TuningManager::loadScaleFromText(const std::string& scl, const std::string&
         return false;
     }
 
+    // The tuning in force was read from these very texts: reading them again would build the
+    // same tables, so a state or preset that keeps the tuning costs no parse.
+    const bool unchanged = tuningIsFromTexts && effectiveScl == parsedScl && effectiveKbm == parsedKbm;
     ParsedTuning parsed;
-    try
+    if (!unchanged)
     {
-        parsed = parseTuning(effectiveScl, effectiveKbm);
-    }
-    catch (const std::exception& e)
-    {
-        error = e.what();
-        return false;
+        try
+        {
+            parsed = parseTuning(effectiveScl, effectiveKbm);
+        }
+        catch (const std::exception& e)
+        {
+            error = e.what();
+            return false;
+        }
     }
 
     sclText = effectiveScl;
@@ -394,7 +400,8 @@ bool TuningManager::loadScaleFromText(const std::string& scl, const std::string&
         kbmName = kbmNameIn;
     else if (!kbm.empty())
         kbmName = effectiveKbm == builtInMappingText ? builtInMappingName : "";
-    publish(std::move(parsed.tuning));
+    if (!unchanged)
+        publishFromTexts(std::move(parsed.tuning));
     return true;
 }
 
@@ -438,9 +445,18 @@ void TuningManager::publish(std::shared_ptr<const Tunings::Tuning> tuning)
     auto* snapshot = new Snapshot;
     snapshot->tuning = std::move(tuning);
     Snapshot* old = currentSnapshot.exchange(snapshot);
+    tuningIsFromTexts = false;
     generation.fetch_add(1);
     if (old != nullptr)
         retire(old);
+}
+
+void TuningManager::publishFromTexts(std::shared_ptr<const Tunings::Tuning> tuning)
+{
+    publish(std::move(tuning));
+    parsedScl = sclText;
+    parsedKbm = kbmText;
+    tuningIsFromTexts = true;
 }
 
 } // namespace tormeldrizzek

@@ -101,6 +101,8 @@ public:
     std::string kbmName;
 
 private:
+    // Publishes the tuning parsed from sclText and kbmText and remembers those texts.
+    void publishFromTexts(std::shared_ptr<const Tunings::Tuning> tuning);
     double transposed(double hz) const noexcept { return hz * transposeRatio.load(std::memory_order_relaxed); }
 
     std::atomic<Snapshot*> currentSnapshot { nullptr };
@@ -108,6 +110,10 @@ private:
     std::atomic<double> transposeCents { 0.0 };
     std::atomic<double> transposeRatio { 1.0 };
     MTSClient* mtsClient = nullptr;
+    // Message thread: the texts the tuning in force was parsed from, when it was (a tuning
+    // published directly was not).
+    std::string parsedScl, parsedKbm;
+    bool tuningIsFromTexts = false;
 };
 
 } // namespace tormeldrizzek

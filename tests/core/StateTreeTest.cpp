@@ -3,6 +3,7 @@
 
 #include "core/PluginState.h"
 
+#include <cmath>
 #include <sys/stat.h>
 
 using namespace tormeldrizzek;
@@ -128,6 +129,35 @@ TEST_F (StateTree, SaveRestoreSaveIsByteIdenticalAndRestoresEverything)
     EXPECT_EQ (b.getTuningManager().sclText, std::string (nineteenEdo));
     EXPECT_EQ (b.stateGeneration.load(), 1);
     scl.deleteFile();
+}
+
+TEST_F (StateTree, AStateThatKeepsTheTuningLeavesItInForceAndOneThatChangesItPublishes)
+{
+    TormelDrizzekProcessor p;
+    juce::String error;
+    const auto scl = writeTemp ("td-19c.scl", nineteenEdo);
+    ASSERT_TRUE (p.loadTuningFile (false, scl, error)) << error;
+    scl.deleteFile();
+    const auto nineteen = saveState (p);
+    const auto loaded = p.getTuningManager().generation.load();
+    const double e4 = p.getTuningManager().frequencyForNote (64);
+
+    // Restoring the very state again (a host reloading its project) keeps the tuning in force.
+    p.setStateInformation (nineteen.getData(), (int) nineteen.getSize());
+    EXPECT_EQ (p.getTuningManager().generation.load(), loaded);
+    EXPECT_EQ (p.getTuningManager().frequencyForNote (64), e4);
+    EXPECT_EQ (saveState (p), nineteen);
+
+    // Another tuning is read and published, and the first one again after it.
+    TormelDrizzekProcessor fresh;
+    const auto twelve = saveState (fresh);
+    p.setStateInformation (twelve.getData(), (int) twelve.getSize());
+    EXPECT_EQ (p.getTuningManager().generation.load(), loaded + 1);
+    EXPECT_NEAR (p.getTuningManager().frequencyForNote (64), 440.0 * std::exp2 (-5.0 / 12.0), 1e-9);
+    p.setStateInformation (nineteen.getData(), (int) nineteen.getSize());
+    EXPECT_EQ (p.getTuningManager().generation.load(), loaded + 2);
+    EXPECT_EQ (p.getTuningManager().frequencyForNote (64), e4);
+    EXPECT_EQ (saveState (p), nineteen);
 }
 
 TEST_F (StateTree, TolerantReads)

@@ -257,6 +257,49 @@ TEST(TuningManagerTest, BrokenScaleChangesNothingAndReportsTheParserSentence)
     EXPECT_EQ(tm.kbmName, "hole.kbm");
 }
 
+TEST(TuningManagerTest, TextsAlreadyInForceAreNotReadAgain)
+{
+    TuningManager tm;
+    std::string error;
+    ASSERT_TRUE(tm.loadScaleFromText(edoScale(19), mappingWithHole, error, "hole.kbm")) << error;
+    const auto loaded = tm.generation.load();
+    const double nineteen64 = c60 * std::exp2(4.0 / 19.0);
+    expectRelative(tm.frequencyForNote(64), nineteen64, 1e-11);
+
+    // The same texts again (as a state that keeps the tuning brings them): the tuning in force
+    // stays, so the generation does not move; the mapping name still follows the call.
+    ASSERT_TRUE(tm.loadScaleFromText(edoScale(19), mappingWithHole, error, "")) << error;
+    EXPECT_EQ(tm.generation.load(), loaded);
+    EXPECT_EQ(tm.kbmName, "");
+    ASSERT_TRUE(tm.loadScaleFromText(edoScale(19), mappingWithHole, error, "again.kbm")) << error;
+    EXPECT_EQ(tm.generation.load(), loaded);
+    EXPECT_EQ(tm.kbmName, "again.kbm");
+    EXPECT_TRUE(tm.shouldFilterNote(61));
+    expectRelative(tm.frequencyForNote(64), nineteen64, 1e-11);
+
+    // Other texts are read and published, and so are the earlier ones after them.
+    ASSERT_TRUE(tm.loadScaleFromText(edoScale(12), "", error, "")) << error;
+    EXPECT_EQ(tm.generation.load(), loaded + 1);
+    expectRelative(tm.frequencyForNote(64), c60 * std::exp2(4.0 / 12.0), 1e-11);
+    ASSERT_TRUE(tm.loadScaleFromText(edoScale(19), "", error, "")) << error;
+    EXPECT_EQ(tm.generation.load(), loaded + 2);
+    expectRelative(tm.frequencyForNote(64), nineteen64, 1e-11);
+
+    // A tuning published directly was not read from the stored texts: loading them reads them.
+    tm.publish(std::make_shared<const Tunings::Tuning>());
+    const auto published = tm.generation.load();
+    ASSERT_TRUE(tm.loadScaleFromText(edoScale(19), "", error, "")) << error;
+    EXPECT_EQ(tm.generation.load(), published + 1);
+    expectRelative(tm.frequencyForNote(64), nineteen64, 1e-11);
+
+    // The built-in texts after the built-in scale was published cost no read either.
+    tm.loadDefaultScale();
+    const auto builtIn = tm.generation.load();
+    ASSERT_TRUE(tm.loadScaleFromText(TuningManager::builtInScaleText, TuningManager::builtInMappingText, error, ""));
+    EXPECT_EQ(tm.generation.load(), builtIn);
+    EXPECT_EQ(tm.kbmName, "C262 linear");
+}
+
 TEST(TuningManagerTest, NothingToParse)
 {
     TuningManager tm;
