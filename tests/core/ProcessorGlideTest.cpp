@@ -60,8 +60,32 @@ struct PitchPoint
     double hz;
 };
 
-std::vector<PitchPoint> pitchTrack (const std::vector<float>& x, double fromSeconds, double toSeconds)
+// A plucked string's tail can sit a few millionths off zero while its tone has decayed to about
+// the same size; read as it is, that offset moves the crossings and looks like a pitch error. A
+// 20 Hz high-pass run forwards and then backwards removes it without moving any crossing of a
+// tone in the hundreds of Hz (the two passes' phase shifts cancel).
+std::vector<double> withoutOffset (const std::vector<float>& x)
 {
+    std::vector<double> y (x.begin(), x.end());
+    const double a = std::exp (-2.0 * juce::MathConstants<double>::pi * 20.0 / rate);
+    auto pass = [&y, a] (auto begin, auto end) {
+        double lastIn = begin == end ? 0.0 : *begin, lastOut = 0.0;
+        for (auto it = begin; it != end; ++it)
+        {
+            const double in = *it;
+            lastOut = a * (lastOut + in - lastIn);
+            lastIn = in;
+            *it = lastOut;
+        }
+    };
+    pass (y.begin(), y.end());
+    pass (y.rbegin(), y.rend());
+    return y;
+}
+
+std::vector<PitchPoint> pitchTrack (const std::vector<float>& signal, double fromSeconds, double toSeconds)
+{
+    const auto x = withoutOffset (signal);
     std::vector<double> crossings;
     const size_t end = std::min (x.size(), (size_t) (toSeconds * rate));
     for (size_t i = (size_t) (fromSeconds * rate) + 1; i < end; ++i)
