@@ -475,20 +475,48 @@ AdditiveFX::BatchMotion AdditiveFX::processRowChanges(int first, const int* inde
 
     if (!stretchMoves)
         return result;
-    if (c > 0.0)
-    {
-        // Stretch and conform together: each end ratio looks for its own plane.
-        for (int i = 0; i < n; ++i)
-            perStretch[i] = processRowAt({ index[i], base[i] }, f0, planes, planeCount, sEnd, c) - frequencyHz[i];
-        return result;
-    }
-    // Without conform at the block's start, the end of the stretch is the stretched ratio alone.
     double rEnd[maxRowBatch];
     if (sEnd != 1.0)
         stretchSeries.powers(first, base, sEnd, rEnd, n);
     else
         for (int i = 0; i < n; ++i)
             rEnd[i] = base[i];
+    if (c > 0.0)
+    {
+        // Stretch and conform together: each end ratio looks for its own plane. Its plane and
+        // pull are what the next block starts from (the stretch moves on from where this block
+        // ends), so they go through the same memories: the next block finds its planes found
+        // and its pulls' logarithms taken.
+        PlaneSearch endSearch;
+        if (search != nullptr)
+            endSearch.inOrder = search->inOrder;
+        double target[maxRowBatch];
+        bool found[maxRowBatch];
+        double pullOfPlane[maxRowBatch];
+        findTargets(first, rEnd, n, f0, planes, planeCount, planesVersion, search != nullptr ? &endSearch : nullptr,
+                    target, found, pullOfPlane);
+        bool applies[maxRowBatch];
+        for (int i = 0; i < n; ++i)
+            applies[i] = rEnd[i] != 1.0 && index[i] < conformCeiling && found[i];
+        if (c >= 1.0)
+        {
+            for (int i = 0; i < n; ++i)
+                perStretch[i] = ((applies[i] ? target[i] : f0 * rEnd[i]) + offsets[i]) - frequencyHz[i];
+            return result;
+        }
+        double pullBase[maxRowBatch];
+        for (int i = 0; i < n; ++i)
+            pullBase[i] = applies[i] ? pullOfPlane[i] : 1.0;
+        double pull[maxRowBatch];
+        conformSeries.powers(first, pullBase, c, pull, n);
+        for (int i = 0; i < n; ++i)
+        {
+            const double f = f0 * rEnd[i];
+            perStretch[i] = ((applies[i] ? f * pull[i] : f) + offsets[i]) - frequencyHz[i];
+        }
+        return result;
+    }
+    // Without conform at the block's start, the end of the stretch is the stretched ratio alone.
     if (sEnd == 1.0 && offsetHz == 0.0)
         for (int i = 0; i < n; ++i)
             perStretch[i] = rEnd[i] * f0 - frequencyHz[i];

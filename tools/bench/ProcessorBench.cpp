@@ -77,6 +77,7 @@ enum class Motion
     still,
     stretch,
     conform,
+    stretchAndConform,
     pitch
 };
 
@@ -108,6 +109,13 @@ struct HeavyLoad
                 setParameter (p, "stretchAttack", 10.0f);
                 break;
             case Motion::conform:
+                setParameter (p, "conformAmount", 50.0f);
+                setParameter (p, "conformEnvAmount", 50.0f);
+                setParameter (p, "conformEnvAttack", 10.0f);
+                break;
+            case Motion::stretchAndConform:
+                setParameter (p, "stretchEnvAmount", 1.0f);
+                setParameter (p, "stretchAttack", 10.0f);
                 setParameter (p, "conformAmount", 50.0f);
                 setParameter (p, "conformEnvAmount", 50.0f);
                 setParameter (p, "conformEnvAttack", 10.0f);
@@ -164,6 +172,7 @@ void printHeavyLoad (double seconds, const char* only, int onlyBlock)
     std::vector<Case> cases { { "still partials", Motion::still, 1 },
                               { "stretch env moving", Motion::stretch, 1 },
                               { "conform env moving", Motion::conform, 1 },
+                              { "stretch+conform moving", Motion::stretchAndConform, 1 },
                               { "pitch env moving", Motion::pitch, 1 } };
     for (int f = 0; f < 8; ++f)
         if (f != 1)
