@@ -175,17 +175,20 @@ void computeLogarithm(double base, double& high, double& low) noexcept
 
 void RowPowers::logarithm(double base, double& high, double& low) noexcept
 {
-    if (base >= 1.0 && base <= 1024.0)
+    if (isTabled(base))
     {
         const auto k = static_cast<int>(base);
-        if (k == base)
-        {
-            high = wholeLogarithms.high[k];
-            low = wholeLogarithms.low[k];
-            return;
-        }
+        high = wholeLogarithms.high[k];
+        low = wholeLogarithms.low[k];
+        return;
     }
     computeLogarithm(base, high, low);
+}
+
+void RowPowers::logarithmsPlain(const double* base, double* high, double* low, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        logarithm(base[i], high[i], low[i]);
 }
 
 double RowPowers::fromLogarithm(double high, double low, double base, double exponent) noexcept
@@ -240,10 +243,23 @@ void RowPowers::sweep(const double* high, const double* low, double exponent, do
         sweepPlain(high, low, exponent, out, count);
 }
 
+void RowPowers::logarithms(const double* base, double* high, double* low, int count) noexcept
+{
+    if (vectorSweepAvailable())
+        logarithmsAvx2(base, high, low, count);
+    else
+        logarithmsPlain(base, high, low, count);
+}
+
 #if !(defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)))
 void RowPowers::sweepAvx2(const double* high, const double* low, double exponent, double* out, int count) noexcept
 {
     sweepPlain(high, low, exponent, out, count);
+}
+
+void RowPowers::logarithmsAvx2(const double* base, double* high, double* low, int count) noexcept
+{
+    logarithmsPlain(base, high, low, count);
 }
 #endif
 

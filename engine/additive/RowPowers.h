@@ -28,6 +28,16 @@ inline bool ordinary(double base, double exponent) noexcept
 // Whole bases up to 1024 (every harmonic series' ratios) are read from a table made at load with
 // this same computation, so a series' first moving block costs no logarithms.
 void logarithm(double base, double& high, double& low) noexcept;
+// The bases logarithm reads from its table.
+inline bool isTabled(double base) noexcept
+{
+    return base >= 1.0 && base <= 1024.0 && static_cast<int>(base) == base;
+}
+// logarithm for count ordinary bases, with the same bits; the vector form (AVX2 and FMA) takes
+// the correction step of four at a time, which is most of a logarithm's cost.
+void logarithms(const double* base, double* high, double* low, int count) noexcept;
+void logarithmsPlain(const double* base, double* high, double* low, int count) noexcept;
+void logarithmsAvx2(const double* base, double* high, double* low, int count) noexcept;
 
 // base^exponent from its logarithm; std::pow(base, exponent) when the power is out of range.
 double fromLogarithm(double high, double low, double base, double exponent) noexcept;

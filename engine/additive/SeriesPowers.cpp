@@ -86,7 +86,33 @@ void SeriesPowers::powersOfPiece(int first, const double* bases, double exponent
     }
 
     // Row by row: the library's power where the two-double path does not apply (not
-    // remembered), else the remembered power or the logarithm for one sweep of the rest.
+    // remembered), else the remembered power or the logarithm for one sweep of the rest. The
+    // logarithms of new bases are taken together first.
+    int fresh[piece];
+    int freshCount = 0;
+    alignas(32) double freshBase[piece];
+    for (int i = 0; i < n; ++i)
+        if (RowPowers::ordinary(bases[i], exponent) && logKey[first + i] != bitsOf(bases[i]))
+        {
+            freshBase[freshCount] = bases[i];
+            fresh[freshCount++] = i;
+        }
+    if (freshCount > 0)
+    {
+        alignas(32) double freshHigh[piece];
+        alignas(32) double freshLow[piece];
+        RowPowers::logarithms(freshBase, freshHigh, freshLow, freshCount);
+        for (int j = 0; j < freshCount; ++j)
+        {
+            // A new base at this position: what either memory holds for it is void.
+            const int p = first + fresh[j];
+            logHigh[p] = freshHigh[j];
+            logLow[p] = freshLow[j];
+            logKey[p] = bitsOf(freshBase[j]);
+            memory[0].entryStamp[p] = 0;
+            memory[1].entryStamp[p] = 0;
+        }
+    }
     int missing[piece];
     int missCount = 0;
     alignas(32) double high[piece];
@@ -101,16 +127,7 @@ void SeriesPowers::powersOfPiece(int first, const double* bases, double exponent
             out[i] = std::pow(base, exponent);
             continue;
         }
-        const std::uint64_t b = bitsOf(base);
-        if (logKey[p] != b)
-        {
-            // A new base at this position: what either memory holds for it is void.
-            RowPowers::logarithm(base, logHigh[p], logLow[p]);
-            logKey[p] = b;
-            memory[0].entryStamp[p] = 0;
-            memory[1].entryStamp[p] = 0;
-        }
-        else if (m->entryStamp[p] == m->stamp)
+        if (m->entryStamp[p] == m->stamp)
         {
             out[i] = m->result[p];
             continue;

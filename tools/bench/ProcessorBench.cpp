@@ -78,7 +78,8 @@ enum class Motion
     stretch,
     conform,
     stretchAndConform,
-    pitch
+    pitch,
+    pitchUnderConform
 };
 
 // A processor playing the heavy load: Classic sawtooth at Quality 512, the envelope of the
@@ -120,6 +121,9 @@ struct HeavyLoad
                 setParameter (p, "conformEnvAmount", 50.0f);
                 setParameter (p, "conformEnvAttack", 10.0f);
                 break;
+            case Motion::pitchUnderConform:
+                setParameter (p, "conformAmount", 50.0f);
+                [[fallthrough]];
             case Motion::pitch:
                 setParameter (p, "pitchEnvAmount", 1200.0f);
                 setParameter (p, "pitchEnvAttack", 10.0f);
@@ -173,7 +177,8 @@ void printHeavyLoad (double seconds, const char* only, int onlyBlock)
                               { "stretch env moving", Motion::stretch, 1 },
                               { "conform env moving", Motion::conform, 1 },
                               { "stretch+conform moving", Motion::stretchAndConform, 1 },
-                              { "pitch env moving", Motion::pitch, 1 } };
+                              { "pitch env moving", Motion::pitch, 1 },
+                              { "pitch under conform", Motion::pitchUnderConform, 1 } };
     for (int f = 0; f < 8; ++f)
         if (f != 1)
             cases.push_back ({ filters[f], Motion::still, f });

@@ -196,3 +196,54 @@ TEST(RowPowers, LogarithmPairsHoldTheLogarithm)
                 << base;
         }
 }
+
+// The logarithms of many bases at once are the single logarithm's pairs to the bit, on either
+// path: the whole bases read from the table, bases across the ordinary range (where the
+// vector form's exact products must match the plain splitting), just either side of 1 and of
+// whole numbers, and the pulls conform raises (a plane over a row's frequency).
+TEST(RowPowers, ManyLogarithmsAreTheSingleLogarithmsBits)
+{
+    std::vector<double> bases;
+    for (int k = 1; k <= 1030; ++k)
+        bases.push_back(k);
+    for (int k = -300; k <= 300; ++k)
+        for (const double m : { 1.0, 1.7976, 9.99999 })
+            bases.push_back(m * std::pow(10.0, k));
+    for (const double near : { 1.0, 2.0, 1024.0, 1025.0, 0.5 })
+        for (int u = 1; u <= 8; ++u)
+        {
+            bases.push_back(near + u * std::nextafter(near, 2.0 * near) - u * near);
+            bases.push_back(near - u * (near - std::nextafter(near, 0.0)));
+        }
+    for (int row = 1; row <= 600; ++row)
+        bases.push_back(110.0 * std::exp2(std::round(12.0 * std::log2(row * 1.0137)) / 12.0) / (110.0 * row * 1.0137));
+    bases.push_back(1.0e-300);
+    bases.push_back(1.0e300);
+    bases.push_back(1.0e300 * 0.9999999);
+    // Logarithms are only taken of ordinary bases.
+    std::erase_if(bases, [](double b) { return !RowPowers::ordinary(b, 1.0); });
+    ASSERT_GT(bases.size(), 3000u);
+
+    std::vector<double> high(bases.size()), low(bases.size());
+    for (const int start : { 0, 1, 3 }) // remainders after the groups of four
+    {
+        const int n = static_cast<int>(bases.size()) - start;
+        for (int path = 0; path < 3; ++path)
+        {
+            if (path == 2 && !RowPowers::vectorSweepAvailable())
+                continue;
+            auto* run = path == 0 ? RowPowers::logarithms : path == 1 ? RowPowers::logarithmsPlain
+                                                                      : RowPowers::logarithmsAvx2;
+            run(bases.data() + start, high.data(), low.data(), n);
+            for (int i = 0; i < n; ++i)
+            {
+                const double base = bases[static_cast<std::size_t>(start + i)];
+                double h = 0.0, l = 0.0;
+                RowPowers::logarithm(base, h, l);
+                const auto k = static_cast<std::size_t>(i);
+                ASSERT_EQ(0, std::memcmp(&h, &high[k], sizeof h)) << "path " << path << " base " << base;
+                ASSERT_EQ(0, std::memcmp(&l, &low[k], sizeof l)) << "path " << path << " base " << base;
+            }
+        }
+    }
+}
