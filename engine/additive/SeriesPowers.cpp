@@ -21,6 +21,57 @@ void SeriesPowers::powers(int first, const double* bases, double exponent, doubl
         powersOfPiece(first + done, bases + done, exponent, out + done, n - done < piece ? n - done : piece);
 }
 
+void SeriesPowers::sweepKept(int first, const double* bases, double exponent, double* out, int n, Memory& m) noexcept
+{
+    RowPowers::sweep(logHigh + first, logLow + first, exponent, out, n);
+    bool outOfRange = false;
+    for (int i = 0; i < n; ++i)
+        outOfRange |= out[i] != out[i];
+    if (outOfRange)
+        for (int i = 0; i < n; ++i)
+            if (std::isnan(out[i]))
+                out[i] = std::pow(bases[i], exponent);
+    std::memcpy(m.result + first, out, sizeof(double) * static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        m.entryStamp[first + i] = m.stamp;
+}
+
+void SeriesPowers::keepLogarithms(int first, const double* bases, double exponent, int n) noexcept
+{
+    // New bases' logarithms are taken together; what either memory holds for their positions is void.
+    int fresh[piece];
+    int freshCount = 0;
+    alignas(32) double freshBase[piece];
+    for (int i = 0; i < n; ++i)
+        if (RowPowers::ordinary(bases[i], exponent) && logKey[first + i] != bitsOf(bases[i]))
+        {
+            freshBase[freshCount] = bases[i];
+            fresh[freshCount++] = i;
+        }
+    if (freshCount == n)
+    {
+        RowPowers::logarithms(bases, logHigh + first, logLow + first, n);
+        std::memcpy(logKey + first, bases, sizeof(double) * static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i)
+            memory[0].entryStamp[first + i] = memory[1].entryStamp[first + i] = 0;
+        return;
+    }
+    if (freshCount == 0)
+        return;
+    alignas(32) double freshHigh[piece];
+    alignas(32) double freshLow[piece];
+    RowPowers::logarithms(freshBase, freshHigh, freshLow, freshCount);
+    for (int j = 0; j < freshCount; ++j)
+    {
+        const int p = first + fresh[j];
+        logHigh[p] = freshHigh[j];
+        logLow[p] = freshLow[j];
+        logKey[p] = bitsOf(freshBase[j]);
+        memory[0].entryStamp[p] = 0;
+        memory[1].entryStamp[p] = 0;
+    }
+}
+
 void SeriesPowers::powersOfPiece(int first, const double* bases, double exponent, double* out, int n) noexcept
 {
     const std::uint64_t e = bitsOf(exponent);
@@ -51,7 +102,7 @@ void SeriesPowers::powersOfPiece(int first, const double* bases, double exponent
     }
 
     // The usual blocks: every row remembered (the block's start), or every row's logarithm kept
-    // (its end). Checked in whole passes.
+    // (its end), or new bases (the fundamental moved under conform). Checked in whole passes.
     const std::size_t bytes = sizeof(double) * static_cast<std::size_t>(n);
     const bool keptBases = std::memcmp(logKey + first, bases, bytes) == 0;
     if (keptBases)
@@ -64,55 +115,24 @@ void SeriesPowers::powersOfPiece(int first, const double* bases, double exponent
             std::memcpy(out, m->result + first, bytes);
             return;
         }
-        const double magnitude = std::fabs(exponent);
-        bool ordinary = magnitude == 0.0 || (magnitude > 1.0e-200 && magnitude < 1.0e6);
-        for (int i = 0; i < n; ++i)
-            ordinary &= (bases[i] >= 1.0e-300) & (bases[i] <= 1.0e300);
-        if (ordinary)
-        {
-            RowPowers::sweep(logHigh + first, logLow + first, exponent, out, n);
-            bool outOfRange = false;
-            for (int i = 0; i < n; ++i)
-                outOfRange |= out[i] != out[i];
-            if (outOfRange)
-                for (int i = 0; i < n; ++i)
-                    if (std::isnan(out[i]))
-                        out[i] = std::pow(bases[i], exponent);
-            std::memcpy(m->result + first, out, bytes);
-            for (int i = 0; i < n; ++i)
-                m->entryStamp[first + i] = m->stamp;
-            return;
-        }
+    }
+    const double magnitude = std::fabs(exponent);
+    bool ordinary = magnitude == 0.0 || (magnitude > 1.0e-200 && magnitude < 1.0e6);
+    for (int i = 0; i < n; ++i)
+        ordinary &= (bases[i] >= 1.0e-300) & (bases[i] <= 1.0e300);
+    if (ordinary)
+    {
+        // One sweep over the whole piece: a remembered power is the sweep's own answer for its
+        // row, so sweeping it again costs less than sorting the rows out.
+        if (!keptBases)
+            keepLogarithms(first, bases, exponent, n);
+        sweepKept(first, bases, exponent, out, n, *m);
+        return;
     }
 
     // Row by row: the library's power where the two-double path does not apply (not
-    // remembered), else the remembered power or the logarithm for one sweep of the rest. The
-    // logarithms of new bases are taken together first.
-    int fresh[piece];
-    int freshCount = 0;
-    alignas(32) double freshBase[piece];
-    for (int i = 0; i < n; ++i)
-        if (RowPowers::ordinary(bases[i], exponent) && logKey[first + i] != bitsOf(bases[i]))
-        {
-            freshBase[freshCount] = bases[i];
-            fresh[freshCount++] = i;
-        }
-    if (freshCount > 0)
-    {
-        alignas(32) double freshHigh[piece];
-        alignas(32) double freshLow[piece];
-        RowPowers::logarithms(freshBase, freshHigh, freshLow, freshCount);
-        for (int j = 0; j < freshCount; ++j)
-        {
-            // A new base at this position: what either memory holds for it is void.
-            const int p = first + fresh[j];
-            logHigh[p] = freshHigh[j];
-            logLow[p] = freshLow[j];
-            logKey[p] = bitsOf(freshBase[j]);
-            memory[0].entryStamp[p] = 0;
-            memory[1].entryStamp[p] = 0;
-        }
-    }
+    // remembered), else the remembered power or the logarithm for one sweep of the rest.
+    keepLogarithms(first, bases, exponent, n);
     int missing[piece];
     int missCount = 0;
     alignas(32) double high[piece];

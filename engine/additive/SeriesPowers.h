@@ -24,6 +24,11 @@ private:
     static constexpr int piece = 64; // rows per pass, which bounds the scratch on the stack
 
     void powersOfPiece(int first, const double* bases, double exponent, double* out, int n) noexcept;
+    // Takes the logarithms of the ordinary bases not kept at their positions.
+    void keepLogarithms(int first, const double* bases, double exponent, int n) noexcept;
+    struct Memory;
+    // The powers of rows whose logarithms are all kept, remembered in m.
+    void sweepKept(int first, const double* bases, double exponent, double* out, int n, Memory& m) noexcept;
     static std::uint64_t bitsOf(double x) noexcept
     {
         std::uint64_t b;

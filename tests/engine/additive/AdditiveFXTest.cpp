@@ -164,9 +164,13 @@ TEST(AdditiveFX, ChangeOverTheSpanIsTheMotionPerUnit)
             EXPECT_EQ(change.perStretch / fx.getStretchSpan(), motion.perStretch) << k;
             EXPECT_EQ(change.perConform / fx.getConformSpan(), motion.perConform) << k;
             if (!c.stretchMoves)
+            {
                 EXPECT_EQ(motion.perStretch, 0.0);
+            }
             if (!c.conformMoves)
+            {
                 EXPECT_EQ(motion.perConform, 0.0);
+            }
         }
     }
 }

@@ -13,7 +13,8 @@ using namespace tormeldrizzek;
 
 // Whatever the memory holds, each answer is the power itself to the bit: over blocks of a moving
 // exponent asked at each block's start and end, in pieces at varying positions, with bases that
-// change now and then, bases and exponents the library answers, and positions past the memory.
+// change now and then or all at once, bases and exponents the library answers, and positions
+// past the memory.
 TEST(SeriesPowers, AnswersAreThePowersWhateverIsRemembered)
 {
     auto powers = std::make_unique<SeriesPowers>();
@@ -46,6 +47,21 @@ TEST(SeriesPowers, AnswersAreThePowersWhateverIsRemembered)
             check(first, n, next);
         }
         e = next;
+    }
+    // Every base new at every block, as conform's pulls are while the fundamental moves: two
+    // sets of bases taken in turn, each asked for exponents the other set was asked for too.
+    for (int block = 0; block < 12; ++block)
+    {
+        for (int i = 0; i < rows; ++i)
+            bases[static_cast<std::size_t>(i)] = 1.0 / (1.0 + 0.003 * i + (block % 2 == 0 ? 0.0 : 1.0e-9 * (i + 1)));
+        const double x = 0.3 + 0.1 * (block / 3), y = x + 0.05;
+        for (int first = 0; first < rows; first += 64)
+        {
+            const int n = first + 64 > rows ? rows - first : 64;
+            check(first, n, x);
+            check(first, n, y);
+            check(first, n, x);
+        }
     }
     // Exponents the library answers (signed zeros, huge, tiny, not a number), and one asked
     // again after two others have taken the memory.
