@@ -42,12 +42,14 @@ void SeriesPowers::keepLogarithms(int first, const double* bases, double exponen
     int fresh[piece];
     int freshCount = 0;
     alignas(32) double freshBase[piece];
+    // Without branches: kept and new bases come mixed when a moving fundamental leaves some
+    // rows' pulls on the same double.
     for (int i = 0; i < n; ++i)
-        if (RowPowers::ordinary(bases[i], exponent) && logKey[first + i] != bitsOf(bases[i]))
-        {
-            freshBase[freshCount] = bases[i];
-            fresh[freshCount++] = i;
-        }
+    {
+        freshBase[freshCount] = bases[i];
+        fresh[freshCount] = i;
+        freshCount += RowPowers::ordinary(bases[i], exponent) & (logKey[first + i] != bitsOf(bases[i]));
+    }
     if (freshCount == n)
     {
         RowPowers::logarithms(bases, logHigh + first, logLow + first, n);
