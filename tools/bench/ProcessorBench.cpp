@@ -102,32 +102,33 @@ struct HeavyLoad
         setParameter (p, "sustain", 1.0f);
         setParameter (p, "cutoff", 3000.0f);
         setParameter (p, "resonance", 40.0f);
+        const auto moveStretch = [this] {
+            setParameter (p, "stretchEnvAmount", 1.0f);
+            setParameter (p, "stretchAttack", 10.0f);
+        };
+        const auto moveConform = [this] {
+            setParameter (p, "conformAmount", 50.0f);
+            setParameter (p, "conformEnvAmount", 50.0f);
+            setParameter (p, "conformEnvAttack", 10.0f);
+        };
+        const auto movePitch = [this] {
+            setParameter (p, "pitchEnvAmount", 1200.0f);
+            setParameter (p, "pitchEnvAttack", 10.0f);
+            setParameter (p, "pitchEnvSustain", 1.0f);
+        };
         switch (motion)
         {
             case Motion::still: break;
-            case Motion::stretch:
-                setParameter (p, "stretchEnvAmount", 1.0f);
-                setParameter (p, "stretchAttack", 10.0f);
-                break;
-            case Motion::conform:
-                setParameter (p, "conformAmount", 50.0f);
-                setParameter (p, "conformEnvAmount", 50.0f);
-                setParameter (p, "conformEnvAttack", 10.0f);
-                break;
+            case Motion::stretch: moveStretch(); break;
+            case Motion::conform: moveConform(); break;
             case Motion::stretchAndConform:
-                setParameter (p, "stretchEnvAmount", 1.0f);
-                setParameter (p, "stretchAttack", 10.0f);
-                setParameter (p, "conformAmount", 50.0f);
-                setParameter (p, "conformEnvAmount", 50.0f);
-                setParameter (p, "conformEnvAttack", 10.0f);
+                moveStretch();
+                moveConform();
                 break;
+            case Motion::pitch: movePitch(); break;
             case Motion::pitchUnderConform:
                 setParameter (p, "conformAmount", 50.0f);
-                [[fallthrough]];
-            case Motion::pitch:
-                setParameter (p, "pitchEnvAmount", 1200.0f);
-                setParameter (p, "pitchEnvAttack", 10.0f);
-                setParameter (p, "pitchEnvSustain", 1.0f);
+                movePitch();
                 break;
         }
         p.prepareToPlay (rate, block);
