@@ -31,6 +31,20 @@ public:
     // One sample through the filter; audio thread.
     virtual double getSample (double input) noexcept = 0;
 
+    // Filters that can run two voices' samples side by side give the same non-zero kind; the
+    // voice renderer then hands such pairs to getSamplePair, where the two computations overlap
+    // instead of one waiting on the other's chain. 0: never paired.
+    virtual int pairedKind() const noexcept { return 0; }
+
+    // One sample through this filter and one through other, a filter of the same paired kind;
+    // each gives exactly what its own getSample would.
+    virtual void getSamplePair (FilterInterface& other, double input, double otherInput, double& output,
+                                double& otherOutput) noexcept
+    {
+        output = getSample (input);
+        otherOutput = other.getSample (otherInput);
+    }
+
     // Clears the signal state; settings and coefficients stay.
     virtual void reset() noexcept = 0;
 

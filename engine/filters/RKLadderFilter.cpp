@@ -145,7 +145,7 @@ void RKLadderFilter::setResonance (double resonance) noexcept
     applyCutoffLimit();
 }
 
-double RKLadderFilter::getSample (double input) noexcept
+void RKLadderFilter::beginSample() noexcept
 {
     sounding = true;
     if (ladderFeedback.isGliding())
@@ -154,16 +154,56 @@ double RKLadderFilter::getSample (double input) noexcept
         if (! ladderFeedback.isGliding())
             maximumCutoff = maximumCutoffFor (ladderFeedback.getCurrent());
     }
+}
 
+namespace
+{
+// Two Runge-Kutta steps of one filter's stages, in place.
+inline __attribute__ ((always_inline)) void integrate (double (&states)[4], double input, double feedback,
+                                                       double stepScale) noexcept
+{
     const __m128d x = _mm_set1_pd (input);
-    const __m128d k = _mm_set1_pd (ladderFeedback.getCurrent());
+    const __m128d k = _mm_set1_pd (feedback);
     const __m128d scale = _mm_set1_pd (stepScale);
+    Pairs s { _mm_loadu_pd (states), _mm_loadu_pd (states + 2) };
+    s = rungeKuttaStep (x, k, scale, s);
+    s = rungeKuttaStep (x, k, scale, s);
+    _mm_storeu_pd (states, flushTiny (s.low));
+    _mm_storeu_pd (states + 2, flushTiny (s.high));
+}
+} // namespace
+
+double RKLadderFilter::getSample (double input) noexcept
+{
+    beginSample();
+    integrate (stageStates, input, ladderFeedback.getCurrent(), stepScale);
+    return stageStates[3];
+}
+
+// The integration is one long chain of dependent steps; two filters' chains written in one body
+// leave the processor free to interleave them, which nearly doubles the pair's throughput.
+void RKLadderFilter::getSamplePair (FilterInterface& otherFilter, double input, double otherInput, double& output,
+                                    double& otherOutput) noexcept
+{
+    auto& other = static_cast<RKLadderFilter&> (otherFilter);
+    beginSample();
+    other.beginSample();
+    const __m128d x = _mm_set1_pd (input), otherX = _mm_set1_pd (otherInput);
+    const __m128d k = _mm_set1_pd (ladderFeedback.getCurrent()), otherK = _mm_set1_pd (other.ladderFeedback.getCurrent());
+    const __m128d scale = _mm_set1_pd (stepScale), otherScale = _mm_set1_pd (other.stepScale);
     Pairs s { _mm_loadu_pd (stageStates), _mm_loadu_pd (stageStates + 2) };
+    Pairs t { _mm_loadu_pd (other.stageStates), _mm_loadu_pd (other.stageStates + 2) };
+    // Step by step in turn, so that each step of one has the other's beside it in the window.
     s = rungeKuttaStep (x, k, scale, s);
+    t = rungeKuttaStep (otherX, otherK, otherScale, t);
     s = rungeKuttaStep (x, k, scale, s);
+    t = rungeKuttaStep (otherX, otherK, otherScale, t);
     _mm_storeu_pd (stageStates, flushTiny (s.low));
     _mm_storeu_pd (stageStates + 2, flushTiny (s.high));
-    return stageStates[3];
+    _mm_storeu_pd (other.stageStates, flushTiny (t.low));
+    _mm_storeu_pd (other.stageStates + 2, flushTiny (t.high));
+    output = stageStates[3];
+    otherOutput = other.stageStates[3];
 }
 
 void RKLadderFilter::reset() noexcept

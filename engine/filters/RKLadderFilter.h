@@ -18,6 +18,9 @@ public:
     // Takes effect at once on a silent filter; while it sounds the feedback glides over 5 ms.
     void setResonance (double resonance) noexcept override;
     double getSample (double input) noexcept override;
+    int pairedKind() const noexcept override { return 1; }
+    void getSamplePair (FilterInterface& other, double input, double otherInput, double& output,
+                        double& otherOutput) noexcept override;
     void reset() noexcept override;
     double getOutputTrim() const noexcept override { return outputTrim; }
 
@@ -28,6 +31,8 @@ private:
     double maximumCutoffFor (double feedback) const noexcept;
     void applyCutoffLimit() noexcept;
     void updateStepScale() noexcept;
+    // The per-sample work around the integration: the feedback glide before it.
+    void beginSample() noexcept;
 
     double stageStates[4] = { 0.0, 0.0, 0.0, 0.0 };
     double cutoff = 1000.0;

@@ -101,11 +101,54 @@ void Voice::silence() noexcept
 
 void Voice::render(float* buffer, int n, float* scale, int scaleCapacity) noexcept
 {
+    beginRender(buffer, n, scale, scaleCapacity);
+    if (filter != nullptr)
+        renderFilter(buffer, n, scale);
+    finishRender(buffer, n);
+}
+
+void Voice::renderPair(Voice& a, float* bufferA, float* scaleA, Voice& b, float* bufferB, float* scaleB, int n,
+                       int scaleCapacity) noexcept
+{
+    a.beginRender(bufferA, n, scaleA, scaleCapacity);
+    b.beginRender(bufferB, n, scaleB, scaleCapacity);
+    const bool paired = a.filter != nullptr && b.filter != nullptr && a.filter->pairedKind() != 0
+                     && a.filter->pairedKind() == b.filter->pairedKind();
+    if (paired)
+    {
+        FilterRun runA = a.startFilterRun(scaleA);
+        FilterRun runB = b.startFilterRun(scaleB);
+        for (int i = 0; i < n; ++i)
+        {
+            a.moveCutoff(runA, i);
+            b.moveCutoff(runB, i);
+            double outA = 0.0, outB = 0.0;
+            a.filter->getSamplePair(*b.filter, static_cast<double>(bufferA[i]), static_cast<double>(bufferB[i]), outA,
+                                    outB);
+            bufferA[i] = static_cast<float>(outA * runA.trim);
+            bufferB[i] = static_cast<float>(outB * runB.trim);
+        }
+    }
+    else
+    {
+        if (a.filter != nullptr)
+            a.renderFilter(bufferA, n, scaleA);
+        if (b.filter != nullptr)
+            b.renderFilter(bufferB, n, scaleB);
+    }
+    a.finishRender(bufferA, n);
+    b.finishRender(bufferB, n);
+}
+
+void Voice::beginRender(float* buffer, int n, float* scale, int scaleCapacity) noexcept
+{
     std::fill(buffer, buffer + n, 0.0f);
     if (oscillator != nullptr)
         renderOscillator(buffer, n, scale, scaleCapacity);
-    if (filter != nullptr)
-        renderFilter(buffer, n, scale);
+}
+
+void Voice::finishRender(float* buffer, int n) noexcept
+{
     ampEnvelope.renderNextBlock(buffer, n);
     applyVelocityGain(buffer, n);
     // A model or filter that blew up would carry its NaN or infinity on for good, and into the
@@ -133,42 +176,51 @@ void Voice::renderOscillator(float* buffer, int n, float* scale, int scaleCapaci
     oscillator->renderNextBlock(buffer, n);
 }
 
+Voice::FilterRun Voice::startFilterRun(const float* scale) const noexcept
+{
+    FilterRun run;
+    run.scale = scale;
+    run.scaleCount = pitch.frequencyScaleCount;
+    run.trim = filter->getOutputTrim();
+    run.keytrackHz = keytrackEnabled ? pitch.outputFilterHz : 0.0;
+    return run;
+}
+
+inline void Voice::moveCutoff(FilterRun& run, int i) noexcept
+{
+    const double e = filterEnvelope.getNextLevel();
+    double base = baseCutoffHz;
+    if (run.keytrackHz > 0.0)
+        base = i < run.scaleCount ? run.keytrackHz * static_cast<double>(run.scale[i]) : run.keytrackHz;
+
+    // The exponential only when the envelope or the keytracked base moved.
+    if (i == 0 || e != run.previousLevel || base != run.previousBase)
+    {
+        run.target = base * fastExp2(e * filterEnvAmountCents / 1200.0);
+        run.previousLevel = e;
+        run.previousBase = base;
+    }
+
+    if (smoothedCutoff < 0.0)
+        smoothedCutoff = run.target;
+    else
+        smoothedCutoff += (run.target - smoothedCutoff) * cutoffCoefficient;
+
+    // Coefficient work only for a move of more than 1 %; -1 always pushes.
+    if (std::abs(smoothedCutoff - lastCutoffSet) > 0.01 * std::abs(lastCutoffSet))
+    {
+        filter->setCutoff(smoothedCutoff);
+        lastCutoffSet = filter->getCutoff();
+    }
+}
+
 void Voice::renderFilter(float* buffer, int n, const float* scale) noexcept
 {
-    const double trim = filter->getOutputTrim();
-    const double keytrackHz = keytrackEnabled ? pitch.outputFilterHz : 0.0;
-    const int scaleCount = pitch.frequencyScaleCount;
-    double previousLevel = 0.0;
-    double previousBase = 0.0;
-    double target = 0.0;
-
+    FilterRun run = startFilterRun(scale);
     for (int i = 0; i < n; ++i)
     {
-        const double e = filterEnvelope.getNextLevel();
-        double base = baseCutoffHz;
-        if (keytrackHz > 0.0)
-            base = i < scaleCount ? keytrackHz * static_cast<double>(scale[i]) : keytrackHz;
-
-        // The exponential only when the envelope or the keytracked base moved.
-        if (i == 0 || e != previousLevel || base != previousBase)
-        {
-            target = base * fastExp2(e * filterEnvAmountCents / 1200.0);
-            previousLevel = e;
-            previousBase = base;
-        }
-
-        if (smoothedCutoff < 0.0)
-            smoothedCutoff = target;
-        else
-            smoothedCutoff += (target - smoothedCutoff) * cutoffCoefficient;
-
-        // Coefficient work only for a move of more than 1 %; -1 always pushes.
-        if (std::abs(smoothedCutoff - lastCutoffSet) > 0.01 * std::abs(lastCutoffSet))
-        {
-            filter->setCutoff(smoothedCutoff);
-            lastCutoffSet = filter->getCutoff();
-        }
-        buffer[i] = static_cast<float>(filter->getSample(static_cast<double>(buffer[i])) * trim);
+        moveCutoff(run, i);
+        buffer[i] = static_cast<float>(filter->getSample(static_cast<double>(buffer[i])) * run.trim);
     }
 }
 

@@ -32,6 +32,12 @@ struct Voice
     // pitch writes its per-sample frequency scale into scale (capacity scaleCapacity >= n).
     void render(float* buffer, int n, float* scale, int scaleCapacity) noexcept;
 
+    // Audio thread: renders two voices as render does each, with their filters run side by side
+    // where both are of one paired kind (see FilterInterface::getSamplePair). Each voice comes
+    // out exactly as rendered alone; the buffers and scales must be distinct.
+    static void renderPair(Voice& a, float* bufferA, float* scaleA, Voice& b, float* bufferB, float* scaleB, int n,
+                           int scaleCapacity) noexcept;
+
     OscillatorInterface* oscillator = nullptr;
     FilterInterface* filter = nullptr;
     Envelope ampEnvelope;
@@ -59,8 +65,25 @@ struct Voice
     double cutoffCoefficient = defaultSmoothingCoefficient;
 
 private:
+    // The filter's per-block settings and its running cutoff state for one block.
+    struct FilterRun
+    {
+        const float* scale = nullptr;
+        int scaleCount = 0;
+        double trim = 1.0;
+        double keytrackHz = 0.0;
+        double previousLevel = 0.0;
+        double previousBase = 0.0;
+        double target = 0.0;
+    };
+
+    void beginRender(float* buffer, int n, float* scale, int scaleCapacity) noexcept;
+    void finishRender(float* buffer, int n) noexcept;
     void renderOscillator(float* buffer, int n, float* scale, int scaleCapacity) noexcept;
     void renderFilter(float* buffer, int n, const float* scale) noexcept;
+    FilterRun startFilterRun(const float* scale) const noexcept;
+    // Moves the cutoff for sample i (envelope, keytracking, smoothing) and pushes it when needed.
+    void moveCutoff(FilterRun& run, int i) noexcept;
     void applyVelocityGain(float* buffer, int n) noexcept;
 };
 

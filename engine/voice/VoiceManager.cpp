@@ -12,6 +12,8 @@ VoiceManager::~VoiceManager()
 {
     scratch = {};
     frequencyScale = {};
+    pairScratch = {};
+    pairFrequencyScale = {};
     for (auto& voice : voices)
     {
         voice.filter = nullptr;
@@ -36,6 +38,9 @@ void VoiceManager::prepare(double rate, int block)
     if (scratch.size() != length)
         scratch.assign(length, 0.0f);
     frequencyScale.assign(length, 1.0f);
+    if (pairScratch.size() != length)
+        pairScratch.assign(length, 0.0f);
+    pairFrequencyScale.assign(length, 1.0f);
 
     for (auto& voice : voices)
         voice.prepare(sampleRate);
@@ -761,6 +766,16 @@ void VoiceManager::renderNextBlock(float* out, int n) noexcept
     for (int done = 0; done < n;)
     {
         const int m = std::min(scratchLength, n - done);
+        float* destination = out + done;
+        // Voices go in pairs, so that filters able to run two voices side by side do; each voice
+        // is added to the output in the same order as one at a time.
+        auto mix = [&](std::size_t index, float* buffer) noexcept {
+            if (fading[index])
+                applyFade(index, buffer, m);
+            for (int i = 0; i < m; ++i)
+                destination[i] += buffer[i];
+        };
+        Voice* waiting = nullptr;
         for (auto& voice : voices)
         {
             // A voice whose release or fade ended in an earlier piece of this call waits for
@@ -768,12 +783,21 @@ void VoiceManager::renderNextBlock(float* out, int n) noexcept
             const std::size_t index = indexOf(voice);
             if (!voice.active || voice.ampEnvelope.isIdle() || (fading[index] && fadeGain[index] <= 0.0f))
                 continue;
-            voice.render(scratch.data(), m, frequencyScale.data(), scaleCapacity);
-            if (fading[index])
-                applyFade(index, scratch.data(), m);
-            float* destination = out + done;
-            for (int i = 0; i < m; ++i)
-                destination[i] += scratch[static_cast<std::size_t>(i)];
+            if (waiting == nullptr)
+            {
+                waiting = &voice;
+                continue;
+            }
+            Voice::renderPair(*waiting, scratch.data(), frequencyScale.data(), voice, pairScratch.data(),
+                              pairFrequencyScale.data(), m, scaleCapacity);
+            mix(indexOf(*waiting), scratch.data());
+            mix(index, pairScratch.data());
+            waiting = nullptr;
+        }
+        if (waiting != nullptr)
+        {
+            waiting->render(scratch.data(), m, frequencyScale.data(), scaleCapacity);
+            mix(indexOf(*waiting), scratch.data());
         }
         done += m;
     }

@@ -211,6 +211,9 @@ private:
     FilterType filterType = 1; // bypass
     std::vector<float> scratch;
     std::vector<float> frequencyScale;
+    // The second voice of a pair rendered side by side (Voice::renderPair).
+    std::vector<float> pairScratch;
+    std::vector<float> pairFrequencyScale;
     double sampleRate = 44100.0;
     int blockSize = 0;
     std::uint64_t startCounter = 0;

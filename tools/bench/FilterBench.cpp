@@ -169,29 +169,46 @@ Result runOnce (std::vector<std::unique_ptr<FilterInterface>>& filters, double r
     for (int v = 0; v < voices; ++v)
         increment[(std::size_t) v] = 55.0 * std::pow (2.0, v / 12.0) / rate;
 
-    std::vector<float> buffer (blockSize);
+    std::vector<float> buffer (blockSize), pairBuffer (blockSize);
     const int blocks = (int) (seconds * rate / blockSize);
     double checksum = 0.0;
+    // The voices go in pairs, as the voice renderer runs them: filters of one paired kind take
+    // both voices' samples in one call.
+    auto pushCutoff = [&] (FilterInterface& filter, int b, int i, int v) {
+        if (i % cutoffPushInterval == 0)
+        {
+            const double t = (b * blockSize + i + 997 * v) / rate;
+            filter.setCutoff (300.0 * std::pow (20.0, 0.5 + 0.5 * std::sin (2.0 * t)));
+        }
+    };
+    auto saw = [&] (int v) {
+        double& ph = phase[(std::size_t) v];
+        ph += increment[(std::size_t) v];
+        if (ph >= 1.0)
+            ph -= 1.0;
+        return 0.25 * (2.0 * ph - 1.0);
+    };
     const auto begin = std::chrono::steady_clock::now();
     for (int b = 0; b < blocks; ++b)
-        for (int v = 0; v < voices; ++v)
+        for (int v = 0; v < voices; v += 2)
         {
             auto& filter = *filters[(std::size_t) v];
-            double& ph = phase[(std::size_t) v];
-            const double inc = increment[(std::size_t) v];
+            auto& other = *filters[(std::size_t) v + 1];
+            const bool paired = filter.pairedKind() != 0 && filter.pairedKind() == other.pairedKind();
             for (int i = 0; i < blockSize; ++i)
             {
-                if (i % cutoffPushInterval == 0)
-                {
-                    const double t = (b * blockSize + i + 997 * v) / rate;
-                    filter.setCutoff (300.0 * std::pow (20.0, 0.5 + 0.5 * std::sin (2.0 * t)));
-                }
-                ph += inc;
-                if (ph >= 1.0)
-                    ph -= 1.0;
-                buffer[(std::size_t) i] = (float) (filter.getSample (0.25 * (2.0 * ph - 1.0)) * filter.getOutputTrim());
+                pushCutoff (filter, b, i, v);
+                pushCutoff (other, b, i, v + 1);
+                const double x = saw (v), y = saw (v + 1);
+                double out = 0.0, otherOut = 0.0;
+                if (paired)
+                    filter.getSamplePair (other, x, y, out, otherOut);
+                else
+                    out = filter.getSample (x), otherOut = other.getSample (y);
+                buffer[(std::size_t) i] = (float) (out * filter.getOutputTrim());
+                pairBuffer[(std::size_t) i] = (float) (otherOut * other.getOutputTrim());
             }
-            checksum += buffer[(std::size_t) (b % blockSize)];
+            checksum += buffer[(std::size_t) (b % blockSize)] + pairBuffer[(std::size_t) (b % blockSize)];
         }
     const double elapsed = std::chrono::duration<double> (std::chrono::steady_clock::now() - begin).count();
     return { elapsed / (blocks * blockSize / rate), checksum };

@@ -179,7 +179,8 @@ void printHeavyLoad (double seconds, const char* only, int onlyBlock)
                               { "conform env moving", Motion::conform, 1 },
                               { "stretch+conform moving", Motion::stretchAndConform, 1 },
                               { "pitch env moving", Motion::pitch, 1 },
-                              { "pitch under conform", Motion::pitchUnderConform, 1 } };
+                              { "pitch under conform", Motion::pitchUnderConform, 1 },
+                              { "stretch env + Ladder", Motion::stretch, 3 } };
     for (int f = 0; f < 8; ++f)
         if (f != 1)
             cases.push_back ({ filters[f], Motion::still, f });

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 
 namespace tormeldrizzek
 {
@@ -150,6 +151,30 @@ TEST (RKLadderFilter, SilentTailReachesExactZero)
 TEST (RKLadderFilter, TrimIsTwoPointSixSix)
 {
     EXPECT_EQ (RKLadderFilter().getOutputTrim(), 2.66);
+}
+// Two ladders run as a pair give, sample for sample, what each gives alone: with different rates,
+// cutoffs and resonances, a resonance glide under way, an input far past the knee and a NaN.
+TEST (RKLadderFilter, APairGivesWhatEachGivesAlone)
+{
+    RKLadderFilter aloneA = makeFilter (48000.0, 90.0, 800.0), aloneB = makeFilter (96000.0, 10.0, 5000.0);
+    RKLadderFilter pairA = makeFilter (48000.0, 90.0, 800.0), pairB = makeFilter (96000.0, 10.0, 5000.0);
+    for (int i = 0; i < 4000; ++i)
+    {
+        if (i == 1000)
+            for (RKLadderFilter* f : { &aloneB, &pairB })
+                f->setResonance (100.0);
+        if (i == 2000)
+            for (RKLadderFilter* f : { &aloneA, &pairA })
+                f->setCutoff (3000.0);
+        const double x = i < 3000 ? std::sin (0.05 * i) : 40.0 * std::sin (0.013 * i);
+        const double y = i == 3500 ? std::nan ("") : std::cos (0.021 * i);
+        const double expectedA = aloneA.getSample (x);
+        const double expectedB = aloneB.getSample (y);
+        double a = 0.0, b = 0.0;
+        pairA.getSamplePair (pairB, x, y, a, b);
+        ASSERT_EQ (std::memcmp (&a, &expectedA, sizeof a), 0) << "sample " << i;
+        ASSERT_EQ (std::memcmp (&b, &expectedB, sizeof b), 0) << "sample " << i;
+    }
 }
 } // namespace
 } // namespace tormeldrizzek
