@@ -354,11 +354,15 @@ AdditiveFX::Targets AdditiveFX::findTargets(int first, const double* r, int n, d
     }
     // The usual block: every row where it was, its entry read where it lies.
     const std::uint32_t stamp = m.stamp;
-    bool same = true;
+    std::uint64_t frequencyDifference = 0;
+    std::uint32_t stampDifference = 0;
     for (int i = 0; i < n; ++i)
-        same &= (m.entryStamp[first + i] == stamp) & (m.frequency[first + i] == bitsOf(f0 * r[i]));
+    {
+        frequencyDifference |= m.frequency[first + i] ^ bitsOf(f0 * r[i]);
+        stampDifference |= m.entryStamp[first + i] ^ stamp;
+    }
     const Targets entries { m.target + first, m.found + first, m.pull + first };
-    if (same)
+    if (frequencyDifference == 0 && stampDifference == 0)
         return entries;
     for (int i = 0; i < n; ++i)
     {

@@ -121,19 +121,23 @@ const double* SeriesPowers::powersOfPiece(int first, const double* bases, double
 
     // The usual blocks: every row remembered (the block's start), or every row's logarithm kept
     // (its end), or new bases (the fundamental moved under conform). Checked in one pass.
-    bool keptBases = true, stamped = true;
+    // (Differences gathered by OR, which the compiler takes several rows at a time.)
+    std::uint64_t baseDifference = 0;
+    std::uint32_t stampDifference = 0;
     const std::uint32_t stamp = m->stamp;
     for (int i = 0; i < n; ++i)
     {
-        keptBases &= logKey[first + i] == bitsOf(bases[i]);
-        stamped &= m->entryStamp[first + i] == stamp;
+        baseDifference |= logKey[first + i] ^ bitsOf(bases[i]);
+        stampDifference |= m->entryStamp[first + i] ^ stamp;
     }
-    if (keptBases && stamped)
+    const bool keptBases = baseDifference == 0;
+    if (keptBases && stampDifference == 0)
         return m->result + first;
     const double magnitude = std::fabs(exponent);
-    bool ordinary = magnitude == 0.0 || (magnitude > 1.0e-200 && magnitude < 1.0e6);
+    int outside = 0;
     for (int i = 0; i < n; ++i)
-        ordinary &= (bases[i] >= 1.0e-300) & (bases[i] <= 1.0e300);
+        outside |= !(bases[i] >= 1.0e-300) | !(bases[i] <= 1.0e300);
+    const bool ordinary = (magnitude == 0.0 || (magnitude > 1.0e-200 && magnitude < 1.0e6)) && outside == 0;
     if (ordinary)
     {
         // One sweep over the whole piece: a remembered power is the sweep's own answer for its
