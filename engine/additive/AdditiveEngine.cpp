@@ -2,6 +2,7 @@
 
 #include "engine/additive/AdditiveRender.h"
 #include "engine/additive/FastSine.h"
+#include "engine/additive/IncrementConversion.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -305,6 +306,11 @@ void AdditiveEngine::convertMotion(const double* pending, float* out, int n, dou
             out[i] = static_cast<float>(pending[i] * sign);
         return;
     }
+    if (IncrementConversion::wideAvailable())
+    {
+        IncrementConversion::motionWide(pending, out, n, span, rate);
+        return;
+    }
     int i = 0;
 #if defined(__SSE2__)
     const __m128d r = _mm_set1_pd(rate);
@@ -320,9 +326,22 @@ void AdditiveEngine::convertMotion(const double* pending, float* out, int n, dou
         out[i] = static_cast<float>(pending[i] / span * 4294967296.0 / rate);
 }
 
+namespace
+{
+std::uint32_t incrementOfCycles(double cycles) noexcept
+{
+    return AdditiveEngine::toIncrement(cycles);
+}
+} // namespace
+
 void AdditiveEngine::convertFrequencies(const double* hz, std::uint32_t* out, int n) const noexcept
 {
     const double rate = sampleRate;
+    if (IncrementConversion::wideAvailable())
+    {
+        IncrementConversion::frequenciesWide(hz, out, n, rate, incrementOfCycles);
+        return;
+    }
     int i = 0;
 #if defined(__SSE2__)
     // Two partials at a time: the same quotient, product and conversion as toIncrement. A
