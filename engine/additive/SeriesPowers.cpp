@@ -120,24 +120,33 @@ const double* SeriesPowers::powersOfPiece(int first, const double* bases, double
     }
 
     // The usual blocks: every row remembered (the block's start), or every row's logarithm kept
-    // (its end), or new bases (the fundamental moved under conform). Checked in one pass.
-    // (Differences gathered by OR, which the compiler takes several rows at a time.)
-    std::uint64_t baseDifference = 0;
+    // (its end), or new bases (the fundamental moved under conform). Checked in one pass in
+    // integer lanes, differences gathered by OR, which the compiler takes several rows at a time.
+    std::uint64_t baseDifference = 0, allNonZero = 1;
     std::uint32_t stampDifference = 0;
     const std::uint32_t stamp = m->stamp;
     for (int i = 0; i < n; ++i)
     {
-        baseDifference |= logKey[first + i] ^ bitsOf(bases[i]);
+        const std::uint64_t b = bitsOf(bases[i]);
+        baseDifference |= logKey[first + i] ^ b;
         stampDifference |= m->entryStamp[first + i] ^ stamp;
+        allNonZero &= (b | (0u - b)) >> 63; // 0 for the bits of +0 only
     }
     const bool keptBases = baseDifference == 0;
     if (keptBases && stampDifference == 0)
         return m->result + first;
+    // Kept bases lie in the ordinary range, for only ordinary bases' logarithms are kept; but the
+    // bits of +0 match a position with none.
+    bool inRange = keptBases && allNonZero != 0;
+    if (!keptBases)
+    {
+        int outside = 0;
+        for (int i = 0; i < n; ++i)
+            outside |= !(bases[i] >= 1.0e-300) | !(bases[i] <= 1.0e300);
+        inRange = outside == 0;
+    }
     const double magnitude = std::fabs(exponent);
-    int outside = 0;
-    for (int i = 0; i < n; ++i)
-        outside |= !(bases[i] >= 1.0e-300) | !(bases[i] <= 1.0e300);
-    const bool ordinary = (magnitude == 0.0 || (magnitude > 1.0e-200 && magnitude < 1.0e6)) && outside == 0;
+    const bool ordinary = (magnitude == 0.0 || (magnitude > 1.0e-200 && magnitude < 1.0e6)) && inRange;
     if (ordinary)
     {
         // One sweep over the whole piece: a remembered power is the sweep's own answer for its
