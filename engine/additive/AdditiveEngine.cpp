@@ -222,13 +222,20 @@ int AdditiveEngine::addPartialsHz(const double* hz, const double* amp, const dou
     for (int i = 0; i < added; ++i)
         sum += amp[i];
     amplitudeSum = sum;
-    bool stretchMotion = false, conformMotion = false;
-    if (hzPerStretch != nullptr)
+    // A value other than +0 and -0 (NaN counts) has bits beside the sign: gathered by OR in
+    // integer lanes, which the compiler takes several at a time.
+    auto anyNonZero = [added](const double* values) noexcept {
+        std::uint64_t bits = 0;
         for (int i = 0; i < added; ++i)
-            stretchMotion |= hzPerStretch[i] != 0.0; // NaN counts
-    if (hzPerConform != nullptr)
-        for (int i = 0; i < added; ++i)
-            conformMotion |= hzPerConform[i] != 0.0;
+        {
+            std::uint64_t b;
+            std::memcpy(&b, values + i, sizeof b);
+            bits |= b;
+        }
+        return (bits & 0x7FFFFFFFFFFFFFFFu) != 0;
+    };
+    const bool stretchMotion = hzPerStretch != nullptr && anyNonZero(hzPerStretch);
+    const bool conformMotion = hzPerConform != nullptr && anyNonZero(hzPerConform);
     anyStretchMotion = anyStretchMotion || stretchMotion;
     anyConformMotion = anyConformMotion || conformMotion;
     for (int j = first; j < first + added; ++j)
