@@ -2,6 +2,7 @@
 
 #include "engine/additive/AdditiveRender.h"
 #include "engine/additive/FastSine.h"
+#include "engine/additive/IncrementConversion.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -221,13 +222,20 @@ int AdditiveEngine::addPartialsHz(const double* hz, const double* amp, const dou
     for (int i = 0; i < added; ++i)
         sum += amp[i];
     amplitudeSum = sum;
-    bool stretchMotion = false, conformMotion = false;
-    if (hzPerStretch != nullptr)
+    // A value other than +0 and -0 (NaN counts) has bits beside the sign: gathered by OR in
+    // integer lanes, which the compiler takes several at a time.
+    auto anyNonZero = [added](const double* values) noexcept {
+        std::uint64_t bits = 0;
         for (int i = 0; i < added; ++i)
-            stretchMotion |= hzPerStretch[i] != 0.0; // NaN counts
-    if (hzPerConform != nullptr)
-        for (int i = 0; i < added; ++i)
-            conformMotion |= hzPerConform[i] != 0.0;
+        {
+            std::uint64_t b;
+            std::memcpy(&b, values + i, sizeof b);
+            bits |= b;
+        }
+        return (bits & 0x7FFFFFFFFFFFFFFFu) != 0;
+    };
+    const bool stretchMotion = hzPerStretch != nullptr && anyNonZero(hzPerStretch);
+    const bool conformMotion = hzPerConform != nullptr && anyNonZero(hzPerConform);
     anyStretchMotion = anyStretchMotion || stretchMotion;
     anyConformMotion = anyConformMotion || conformMotion;
     for (int j = first; j < first + added; ++j)
@@ -305,6 +313,11 @@ void AdditiveEngine::convertMotion(const double* pending, float* out, int n, dou
             out[i] = static_cast<float>(pending[i] * sign);
         return;
     }
+    if (IncrementConversion::wideAvailable())
+    {
+        IncrementConversion::motionWide(pending, out, n, span, rate);
+        return;
+    }
     int i = 0;
 #if defined(__SSE2__)
     const __m128d r = _mm_set1_pd(rate);
@@ -320,9 +333,22 @@ void AdditiveEngine::convertMotion(const double* pending, float* out, int n, dou
         out[i] = static_cast<float>(pending[i] / span * 4294967296.0 / rate);
 }
 
+namespace
+{
+std::uint32_t incrementOfCycles(double cycles) noexcept
+{
+    return AdditiveEngine::toIncrement(cycles);
+}
+} // namespace
+
 void AdditiveEngine::convertFrequencies(const double* hz, std::uint32_t* out, int n) const noexcept
 {
     const double rate = sampleRate;
+    if (IncrementConversion::wideAvailable())
+    {
+        IncrementConversion::frequenciesWide(hz, out, n, rate, incrementOfCycles);
+        return;
+    }
     int i = 0;
 #if defined(__SSE2__)
     // Two partials at a time: the same quotient, product and conversion as toIncrement. A

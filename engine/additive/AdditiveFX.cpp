@@ -321,15 +321,25 @@ std::uint64_t bitsOf(double x) noexcept
 }
 } // namespace
 
-void AdditiveFX::findTargets(int first, const double* r, int n, double f0, const double* planes, int planeCount,
-                             unsigned planesVersion, PlaneSearch* search, double* target, bool* found,
-                             double* pull) noexcept
+AdditiveFX::Targets AdditiveFX::findTargets(int first, const double* r, int n, double f0, const double* planes,
+                                            int planeCount, unsigned planesVersion, PlaneSearch* search,
+                                            double* target, bool* found, double* pull) noexcept
 {
     PlaneMemory& m = planeMemory;
     const bool remembered = first >= 0 && first <= PlaneMemory::capacity - n;
-    if (remembered
-        && (m.stamp == 0 || m.f0 != bitsOf(f0) || m.planes != planes || m.planeCount != planeCount
-            || m.version != planesVersion))
+    if (!remembered)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const double f = f0 * r[i];
+            target[i] = f0;
+            found[i] = conformTarget(f, f0, planes, planeCount, target[i], search);
+            pull[i] = found[i] ? target[i] / f : 1.0;
+        }
+        return { target, found, pull };
+    }
+    if (m.stamp == 0 || m.f0 != bitsOf(f0) || m.planes != planes || m.planeCount != planeCount
+        || m.version != planesVersion)
     {
         // Other planes or another fundamental: a new stamp voids every entry.
         if (++m.stamp == 0)
@@ -342,47 +352,33 @@ void AdditiveFX::findTargets(int first, const double* r, int n, double f0, const
         m.planeCount = planeCount;
         m.version = planesVersion;
     }
-    double frequency[maxRowBatch];
+    // The usual block: every row where it was, its entry read where it lies.
+    const std::uint32_t stamp = m.stamp;
+    std::uint64_t frequencyDifference = 0;
+    std::uint32_t stampDifference = 0;
     for (int i = 0; i < n; ++i)
-        frequency[i] = f0 * r[i];
-    if (remembered)
     {
-        // The usual block: every row where it was.
-        const std::size_t bytes = sizeof(double) * static_cast<std::size_t>(n);
-        bool stamped = true;
-        for (int i = 0; i < n; ++i)
-            stamped &= m.entryStamp[first + i] == m.stamp;
-        if (stamped && std::memcmp(m.frequency + first, frequency, bytes) == 0)
-        {
-            std::memcpy(target, m.target + first, bytes);
-            std::memcpy(pull, m.pull + first, bytes);
-            std::memcpy(found, m.found + first, sizeof(bool) * static_cast<std::size_t>(n));
-            return;
-        }
+        frequencyDifference |= m.frequency[first + i] ^ bitsOf(f0 * r[i]);
+        stampDifference |= m.entryStamp[first + i] ^ stamp;
     }
+    const Targets entries { m.target + first, m.found + first, m.pull + first };
+    if (frequencyDifference == 0 && stampDifference == 0)
+        return entries;
     for (int i = 0; i < n; ++i)
     {
-        const double f = frequency[i];
+        const double f = f0 * r[i];
         const int p = first + i;
-        if (remembered && m.entryStamp[p] == m.stamp && m.frequency[p] == bitsOf(f))
-        {
-            target[i] = m.target[p];
-            found[i] = m.found[p];
-            pull[i] = m.pull[p];
+        if (m.entryStamp[p] == stamp && m.frequency[p] == bitsOf(f))
             continue;
-        }
-        target[i] = f0;
-        found[i] = conformTarget(f, f0, planes, planeCount, target[i], search);
-        pull[i] = found[i] ? target[i] / f : 1.0;
-        if (remembered)
-        {
-            m.entryStamp[p] = m.stamp;
-            m.frequency[p] = bitsOf(f);
-            m.target[p] = target[i];
-            m.found[p] = found[i];
-            m.pull[p] = pull[i];
-        }
+        double t = f0;
+        const bool inside = conformTarget(f, f0, planes, planeCount, t, search);
+        m.entryStamp[p] = stamp;
+        m.frequency[p] = bitsOf(f);
+        m.target[p] = t;
+        m.found[p] = inside;
+        m.pull[p] = inside ? t / f : 1.0;
     }
+    return entries;
 }
 
 AdditiveFX::BatchMotion AdditiveFX::processRowChanges(int first, const int* index, const double* base, int n,
@@ -398,15 +394,11 @@ AdditiveFX::BatchMotion AdditiveFX::processRowChanges(int first, const int* inde
         n = maxRowBatch;
     if (n <= 0)
         return result;
+    static_assert(maxRowBatch <= SeriesPowers::piece, "a batch's powers are read where the memory keeps them");
 
     // The stretched ratios (the base ratios themselves without stretch).
     double stretched[maxRowBatch];
-    const double* r = base;
-    if (s != 1.0)
-    {
-        stretchSeries.powers(first, base, s, stretched, n);
-        r = stretched;
-    }
+    const double* r = s != 1.0 ? stretchSeries.powersIn(first, base, s, stretched, n) : base;
 
     double offsets[maxRowBatch];
     for (int i = 0; i < n; ++i)
@@ -415,6 +407,7 @@ AdditiveFX::BatchMotion AdditiveFX::processRowChanges(int first, const int* inde
     // Whether conform acts on a row at either end of the block, as processRowChange decides it: a
     // row at ratio 1 or past the ceiling never conforms, nor one outside the planes.
     const bool conformAny = c > 0.0 || (conformMoves && cEnd > 0.0);
+    const int ceiling = conformCeiling;
     if (!conformAny)
     {
         // finishRow without conform.
@@ -427,60 +420,80 @@ AdditiveFX::BatchMotion AdditiveFX::processRowChanges(int first, const int* inde
     }
     else
     {
-        double target[maxRowBatch];
-        bool found[maxRowBatch];
-        double pullOfPlane[maxRowBatch];
-        findTargets(first, r, n, f0, planes, planeCount, planesVersion, search, target, found, pullOfPlane);
+        double targetScratch[maxRowBatch];
+        bool foundScratch[maxRowBatch];
+        double pullScratch[maxRowBatch];
+        const Targets t = findTargets(first, r, n, f0, planes, planeCount, planesVersion, search, targetScratch,
+                                      foundScratch, pullScratch);
         bool applies[maxRowBatch];
         double pullBase[maxRowBatch];
-        for (int i = 0; i < n; ++i)
-            applies[i] = r[i] != 1.0 && index[i] < conformCeiling && found[i];
         // Rows it does not act on take base 1, whose power is never read.
         for (int i = 0; i < n; ++i)
-            pullBase[i] = applies[i] ? pullOfPlane[i] : 1.0;
-        // finishRow at a conform weight: the plane itself at full weight, else the pull's power.
-        auto finish = [&](double weight, SeriesPowers& powers, double* out) noexcept {
-            if (s == 1.0 && weight <= 0.0 && offsetHz == 0.0)
-            {
-                for (int i = 0; i < n; ++i)
-                    out[i] = r[i] * f0;
-                return;
-            }
-            if (weight > 0.0 && !(weight >= 1.0))
-            {
-                double pull[maxRowBatch];
-                powers.powers(first, pullBase, weight, pull, n);
-                for (int i = 0; i < n; ++i)
-                {
-                    const double f = f0 * r[i];
-                    out[i] = (applies[i] ? f * pull[i] : f) + offsets[i];
-                }
-                return;
-            }
-            const bool full = weight >= 1.0;
+        {
+            applies[i] = (r[i] != 1.0) & (index[i] < ceiling) & t.found[i];
+            const double pull = t.pull[i];
+            pullBase[i] = applies[i] ? pull : 1.0;
+        }
+        auto partial = [](double weight) noexcept { return weight > 0.0 && !(weight >= 1.0); };
+        if (conformMoves && partial(c) && partial(cEnd))
+        {
+            // The usual moving block, both ends at once: (f pull or f) + offset at each weight.
+            // A row it does not act on is f times 1, which is f itself.
+            double startScratch[maxRowBatch], endScratch[maxRowBatch];
+            const double* pullStart = conformSeries.powersIn(first, pullBase, c, startScratch, n);
+            const double* pullEnd = conformSeries.powersIn(first, pullBase, cEnd, endScratch, n);
             for (int i = 0; i < n; ++i)
             {
                 const double f = f0 * r[i];
-                out[i] = (full && applies[i] ? target[i] : f) + offsets[i];
+                const double ps = pullStart[i], pe = pullEnd[i];
+                const double atStart = f * (applies[i] ? ps : 1.0) + offsets[i];
+                const double atEnd = f * (applies[i] ? pe : 1.0) + offsets[i];
+                frequencyHz[i] = atStart;
+                perConform[i] = atEnd - atStart;
             }
-        };
-        finish(c, conformSeries, frequencyHz);
-        if (conformMoves)
+        }
+        else
         {
-            finish(cEnd, conformSeries, perConform);
-            for (int i = 0; i < n; ++i)
-                perConform[i] -= frequencyHz[i];
+            // finishRow at a conform weight: the plane itself at full weight, else the pull's power.
+            auto finish = [&](double weight, double* out) noexcept {
+                if (s == 1.0 && weight <= 0.0 && offsetHz == 0.0)
+                {
+                    for (int i = 0; i < n; ++i)
+                        out[i] = r[i] * f0;
+                    return;
+                }
+                if (partial(weight))
+                {
+                    double scratch[maxRowBatch];
+                    const double* pull = conformSeries.powersIn(first, pullBase, weight, scratch, n);
+                    for (int i = 0; i < n; ++i)
+                    {
+                        const double f = f0 * r[i];
+                        out[i] = (applies[i] ? f * pull[i] : f) + offsets[i];
+                    }
+                    return;
+                }
+                const bool full = weight >= 1.0;
+                for (int i = 0; i < n; ++i)
+                {
+                    const double f = f0 * r[i];
+                    out[i] = (full && applies[i] ? t.target[i] : f) + offsets[i];
+                }
+            };
+            finish(c, frequencyHz);
+            if (conformMoves)
+            {
+                finish(cEnd, perConform);
+                for (int i = 0; i < n; ++i)
+                    perConform[i] -= frequencyHz[i];
+            }
         }
     }
 
     if (!stretchMoves)
         return result;
-    double rEnd[maxRowBatch];
-    if (sEnd != 1.0)
-        stretchSeries.powers(first, base, sEnd, rEnd, n);
-    else
-        for (int i = 0; i < n; ++i)
-            rEnd[i] = base[i];
+    double stretchedEnd[maxRowBatch];
+    const double* rEnd = sEnd != 1.0 ? stretchSeries.powersIn(first, base, sEnd, stretchedEnd, n) : base;
     if (c > 0.0)
     {
         // Stretch and conform together: each end ratio looks for its own plane. Its plane and
@@ -490,29 +503,34 @@ AdditiveFX::BatchMotion AdditiveFX::processRowChanges(int first, const int* inde
         PlaneSearch endSearch;
         if (search != nullptr)
             endSearch.inOrder = search->inOrder;
-        double target[maxRowBatch];
-        bool found[maxRowBatch];
-        double pullOfPlane[maxRowBatch];
-        findTargets(first, rEnd, n, f0, planes, planeCount, planesVersion, search != nullptr ? &endSearch : nullptr,
-                    target, found, pullOfPlane);
+        double targetScratch[maxRowBatch];
+        bool foundScratch[maxRowBatch];
+        double pullScratch[maxRowBatch];
+        const Targets t = findTargets(first, rEnd, n, f0, planes, planeCount, planesVersion,
+                                      search != nullptr ? &endSearch : nullptr, targetScratch, foundScratch,
+                                      pullScratch);
         bool applies[maxRowBatch];
         for (int i = 0; i < n; ++i)
-            applies[i] = rEnd[i] != 1.0 && index[i] < conformCeiling && found[i];
+            applies[i] = (rEnd[i] != 1.0) & (index[i] < ceiling) & t.found[i];
         if (c >= 1.0)
         {
             for (int i = 0; i < n; ++i)
-                perStretch[i] = ((applies[i] ? target[i] : f0 * rEnd[i]) + offsets[i]) - frequencyHz[i];
+                perStretch[i] = ((applies[i] ? t.target[i] : f0 * rEnd[i]) + offsets[i]) - frequencyHz[i];
             return result;
         }
         double pullBase[maxRowBatch];
         for (int i = 0; i < n; ++i)
-            pullBase[i] = applies[i] ? pullOfPlane[i] : 1.0;
-        double pull[maxRowBatch];
-        conformSeries.powers(first, pullBase, c, pull, n);
+        {
+            const double pull = t.pull[i];
+            pullBase[i] = applies[i] ? pull : 1.0;
+        }
+        double scratch[maxRowBatch];
+        const double* pull = conformSeries.powersIn(first, pullBase, c, scratch, n);
         for (int i = 0; i < n; ++i)
         {
             const double f = f0 * rEnd[i];
-            perStretch[i] = ((applies[i] ? f * pull[i] : f) + offsets[i]) - frequencyHz[i];
+            const double p = pull[i];
+            perStretch[i] = (f * (applies[i] ? p : 1.0) + offsets[i]) - frequencyHz[i];
         }
         return result;
     }

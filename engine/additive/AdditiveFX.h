@@ -191,17 +191,26 @@ private:
         int planeCount = 0;
         unsigned version = 0;
         std::uint32_t entryStamp[capacity] {};
-        // Read only where stamped, so never cleared.
-        std::uint64_t frequency[capacity];
+        // The frequencies are compared in whole passes, so they start defined; the rest are read
+        // only where stamped, so never cleared.
+        std::uint64_t frequency[capacity] {};
         double target[capacity];
         double pull[capacity];
         bool found[capacity];
     };
     PlaneMemory planeMemory;
     // Each row's plane (target, found as conformTarget gives them) and the plane over the row's
-    // frequency (pull, 1 where no plane was found).
-    void findTargets(int first, const double* r, int n, double f0, const double* planes, int planeCount,
-                     unsigned planesVersion, PlaneSearch* search, double* target, bool* found, double* pull) noexcept;
+    // frequency (pull, 1 where no plane was found), where they lie: in the memory (until the
+    // next call) or in the scratch arrays given (room for n each).
+    struct Targets
+    {
+        const double* target;
+        const bool* found;
+        const double* pull;
+    };
+    Targets findTargets(int first, const double* r, int n, double f0, const double* planes, int planeCount,
+                        unsigned planesVersion, PlaneSearch* search, double* target, bool* found,
+                        double* pull) noexcept;
 };
 
 // The per-row steps run for every row of every build while an envelope moves; they live here so

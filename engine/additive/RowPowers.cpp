@@ -73,6 +73,8 @@ RowPowers::Constants makeConstants() noexcept
         const Pair t = quickTwoSum(x.hi, x.lo - dx);
         c.tableHigh[j] = t.hi;
         c.tableLow[j] = t.lo;
+        c.tablePairs[2 * j] = t.hi;
+        c.tablePairs[2 * j + 1] = t.lo;
     }
     return c;
 }
@@ -224,9 +226,16 @@ bool processorHasVectorSweep() noexcept
     __builtin_cpu_init(); // this may run before the runtime's own initialiser
     return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("fma") != 0;
 }
+bool processorHasWideSweep() noexcept
+{
+    __builtin_cpu_init();
+    return processorHasVectorSweep() && __builtin_cpu_supports("avx512f") != 0;
+}
 const bool hasVectorSweep = processorHasVectorSweep();
+const bool hasWideSweep = processorHasWideSweep();
 #else
 const bool hasVectorSweep = false;
+const bool hasWideSweep = false;
 #endif
 } // namespace
 
@@ -235,9 +244,16 @@ bool RowPowers::vectorSweepAvailable() noexcept
     return hasVectorSweep;
 }
 
+bool RowPowers::wideSweepAvailable() noexcept
+{
+    return hasWideSweep;
+}
+
 void RowPowers::sweep(const double* high, const double* low, double exponent, double* out, int count) noexcept
 {
-    if (vectorSweepAvailable())
+    if (wideSweepAvailable())
+        sweepAvx512(high, low, exponent, out, count);
+    else if (vectorSweepAvailable())
         sweepAvx2(high, low, exponent, out, count);
     else
         sweepPlain(high, low, exponent, out, count);
@@ -245,7 +261,9 @@ void RowPowers::sweep(const double* high, const double* low, double exponent, do
 
 void RowPowers::logarithms(const double* base, double* high, double* low, int count) noexcept
 {
-    if (vectorSweepAvailable())
+    if (wideSweepAvailable())
+        logarithmsAvx512(base, high, low, count);
+    else if (vectorSweepAvailable())
         logarithmsAvx2(base, high, low, count);
     else
         logarithmsPlain(base, high, low, count);
@@ -258,6 +276,16 @@ void RowPowers::sweepAvx2(const double* high, const double* low, double exponent
 }
 
 void RowPowers::logarithmsAvx2(const double* base, double* high, double* low, int count) noexcept
+{
+    logarithmsPlain(base, high, low, count);
+}
+
+void RowPowers::sweepAvx512(const double* high, const double* low, double exponent, double* out, int count) noexcept
+{
+    sweepPlain(high, low, exponent, out, count);
+}
+
+void RowPowers::logarithmsAvx512(const double* base, double* high, double* low, int count) noexcept
 {
     logarithmsPlain(base, high, low, count);
 }

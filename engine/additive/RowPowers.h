@@ -38,6 +38,7 @@ inline bool isTabled(double base) noexcept
 void logarithms(const double* base, double* high, double* low, int count) noexcept;
 void logarithmsPlain(const double* base, double* high, double* low, int count) noexcept;
 void logarithmsAvx2(const double* base, double* high, double* low, int count) noexcept;
+void logarithmsAvx512(const double* base, double* high, double* low, int count) noexcept;
 
 // base^exponent from its logarithm; std::pow(base, exponent) when the power is out of range.
 double fromLogarithm(double high, double low, double base, double exponent) noexcept;
@@ -46,20 +47,25 @@ double fromLogarithm(double high, double low, double base, double exponent) noex
 double power(double base, double exponent) noexcept;
 
 // out[i] = e^(exponent (high[i] + low[i])) for i < count, or NaN where that is out of range
-// (the caller then asks std::pow). The vector form, where the processor has AVX2 and FMA, gives
-// the same bits as the plain one.
+// (the caller then asks std::pow). The vector forms, eight lanes where the processor has
+// AVX-512 and four where it has AVX2 and FMA, give the same bits as the plain one.
 void sweep(const double* high, const double* low, double exponent, double* out, int count) noexcept;
 void sweepPlain(const double* high, const double* low, double exponent, double* out, int count) noexcept;
 void sweepAvx2(const double* high, const double* low, double exponent, double* out, int count) noexcept;
+void sweepAvx512(const double* high, const double* low, double exponent, double* out, int count) noexcept;
 bool vectorSweepAvailable() noexcept;
+// True where the eight-lane forms (sweepAvx512, logarithmsAvx512) may run.
+bool wideSweepAvailable() noexcept;
 
 // What the vector form shares with the plain one: ln 2 / 64 in three parts (the first with 32
-// significant bits) and 2^(j/64) for j = 0..63 as pairs.
+// significant bits) and 2^(j/64) for j = 0..63 as pairs, also side by side (high, low) so that
+// one load fetches a lane's pair.
 struct Constants
 {
     double step1, step2, step3;
     double tableHigh[64];
     double tableLow[64];
+    double tablePairs[128];
 };
 const Constants& constants() noexcept;
 constexpr double rangeLimit = 700.0;           // |exponent ln base| below this keeps the power normal

@@ -72,8 +72,19 @@ struct VectorExponential
         const __m256i j = _mm256_and_si256(ub, mask63);
         const __m256i scaleBits = _mm256_slli_epi64(_mm256_srli_epi64(_mm256_add_epi64(_mm256_sub_epi64(ub, j), bias), 6), 52);
         scale = _mm256_castsi256_pd(scaleBits);
-        const __m256d th = _mm256_i64gather_pd(c.tableHigh, j, 8);
-        const __m256d tl = _mm256_i64gather_pd(c.tableLow, j, 8);
+        // Each lane's pair by one load from the side-by-side table: this processor family's
+        // gathers cost more than the four loads and the shuffles that part them.
+        const __m128i jLow = _mm256_castsi256_si128(j);
+        const __m128i jHigh = _mm256_extracti128_si256(j, 1);
+        const double* pairs = c.tablePairs;
+        const __m256d lanes02 = _mm256_insertf128_pd(
+            _mm256_castpd128_pd256(_mm_loadu_pd(pairs + 2 * _mm_cvtsi128_si64(jLow))),
+            _mm_loadu_pd(pairs + 2 * _mm_cvtsi128_si64(jHigh)), 1);
+        const __m256d lanes13 = _mm256_insertf128_pd(
+            _mm256_castpd128_pd256(_mm_loadu_pd(pairs + 2 * _mm_extract_epi64(jLow, 1))),
+            _mm_loadu_pd(pairs + 2 * _mm_extract_epi64(jHigh, 1)), 1);
+        const __m256d th = _mm256_unpacklo_pd(lanes02, lanes13);
+        const __m256d tl = _mm256_unpackhi_pd(lanes02, lanes13);
 
         __m256d leadH, leadL;
         twoProduct(th, rh, leadH, leadL);

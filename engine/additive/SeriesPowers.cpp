@@ -18,11 +18,27 @@ void SeriesPowers::powers(int first, const double* bases, double exponent, doubl
         return;
     }
     for (int done = 0; done < n; done += piece)
-        powersOfPiece(first + done, bases + done, exponent, out + done, n - done < piece ? n - done : piece);
+    {
+        const int count = n - done < piece ? n - done : piece;
+        const double* lie = powersOfPiece(first + done, bases + done, exponent, out + done, count);
+        if (lie != out + done)
+            std::memcpy(out + done, lie, sizeof(double) * static_cast<std::size_t>(count));
+    }
 }
 
-void SeriesPowers::sweepKept(int first, const double* bases, double exponent, double* out, int n, Memory& m) noexcept
+const double* SeriesPowers::powersIn(int first, const double* bases, double exponent, double* scratch, int n) noexcept
 {
+    if (n <= 0 || n > piece || first < 0 || first > capacity - n)
+    {
+        powers(first, bases, exponent, scratch, n);
+        return scratch;
+    }
+    return powersOfPiece(first, bases, exponent, scratch, n);
+}
+
+const double* SeriesPowers::sweepKept(int first, const double* bases, double exponent, int n, Memory& m) noexcept
+{
+    double* out = m.result + first;
     RowPowers::sweep(logHigh + first, logLow + first, exponent, out, n);
     bool outOfRange = false;
     for (int i = 0; i < n; ++i)
@@ -31,9 +47,9 @@ void SeriesPowers::sweepKept(int first, const double* bases, double exponent, do
         for (int i = 0; i < n; ++i)
             if (std::isnan(out[i]))
                 out[i] = std::pow(bases[i], exponent);
-    std::memcpy(m.result + first, out, sizeof(double) * static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i)
         m.entryStamp[first + i] = m.stamp;
+    return out;
 }
 
 void SeriesPowers::keepLogarithms(int first, const double* bases, double exponent, int n) noexcept
@@ -74,7 +90,7 @@ void SeriesPowers::keepLogarithms(int first, const double* bases, double exponen
     }
 }
 
-void SeriesPowers::powersOfPiece(int first, const double* bases, double exponent, double* out, int n) noexcept
+const double* SeriesPowers::powersOfPiece(int first, const double* bases, double exponent, double* out, int n) noexcept
 {
     const std::uint64_t e = bitsOf(exponent);
     Memory* m = nullptr;
@@ -104,32 +120,40 @@ void SeriesPowers::powersOfPiece(int first, const double* bases, double exponent
     }
 
     // The usual blocks: every row remembered (the block's start), or every row's logarithm kept
-    // (its end), or new bases (the fundamental moved under conform). Checked in whole passes.
-    const std::size_t bytes = sizeof(double) * static_cast<std::size_t>(n);
-    const bool keptBases = std::memcmp(logKey + first, bases, bytes) == 0;
-    if (keptBases)
+    // (its end), or new bases (the fundamental moved under conform). Checked in one pass in
+    // integer lanes, differences gathered by OR, which the compiler takes several rows at a time.
+    std::uint64_t baseDifference = 0, allNonZero = 1;
+    std::uint32_t stampDifference = 0;
+    const std::uint32_t stamp = m->stamp;
+    for (int i = 0; i < n; ++i)
     {
-        bool stamped = true;
+        const std::uint64_t b = bitsOf(bases[i]);
+        baseDifference |= logKey[first + i] ^ b;
+        stampDifference |= m->entryStamp[first + i] ^ stamp;
+        allNonZero &= (b | (0u - b)) >> 63; // 0 for the bits of +0 only
+    }
+    const bool keptBases = baseDifference == 0;
+    if (keptBases && stampDifference == 0)
+        return m->result + first;
+    // Kept bases lie in the ordinary range, for only ordinary bases' logarithms are kept; but the
+    // bits of +0 match a position with none.
+    bool inRange = keptBases && allNonZero != 0;
+    if (!keptBases)
+    {
+        int outside = 0;
         for (int i = 0; i < n; ++i)
-            stamped &= m->entryStamp[first + i] == m->stamp;
-        if (stamped)
-        {
-            std::memcpy(out, m->result + first, bytes);
-            return;
-        }
+            outside |= !(bases[i] >= 1.0e-300) | !(bases[i] <= 1.0e300);
+        inRange = outside == 0;
     }
     const double magnitude = std::fabs(exponent);
-    bool ordinary = magnitude == 0.0 || (magnitude > 1.0e-200 && magnitude < 1.0e6);
-    for (int i = 0; i < n; ++i)
-        ordinary &= (bases[i] >= 1.0e-300) & (bases[i] <= 1.0e300);
+    const bool ordinary = (magnitude == 0.0 || (magnitude > 1.0e-200 && magnitude < 1.0e6)) && inRange;
     if (ordinary)
     {
         // One sweep over the whole piece: a remembered power is the sweep's own answer for its
         // row, so sweeping it again costs less than sorting the rows out.
         if (!keptBases)
             keepLogarithms(first, bases, exponent, n);
-        sweepKept(first, bases, exponent, out, n, *m);
-        return;
+        return sweepKept(first, bases, exponent, n, *m);
     }
 
     // Row by row: the library's power where the two-double path does not apply (not
@@ -159,7 +183,7 @@ void SeriesPowers::powersOfPiece(int first, const double* bases, double exponent
         missing[missCount++] = i;
     }
     if (missCount == 0)
-        return;
+        return out;
     RowPowers::sweep(high, low, exponent, swept, missCount);
     for (int j = 0; j < missCount; ++j)
     {
@@ -172,6 +196,7 @@ void SeriesPowers::powersOfPiece(int first, const double* bases, double exponent
         m->entryStamp[p] = m->stamp;
         m->result[p] = v;
     }
+    return out;
 }
 
 } // namespace tormeldrizzek

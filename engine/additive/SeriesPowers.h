@@ -19,16 +19,21 @@ public:
     static constexpr int capacity = 576;
 
     void powers(int first, const double* bases, double exponent, double* out, int n) noexcept;
-
-private:
+    // The same powers left where they lie instead of copied: in the memory, or in scratch (room
+    // for n). What the memory holds for an exponent stays until a call with a third exponent, so
+    // the answers for a block's start and end may both be read after the second call.
+    const double* powersIn(int first, const double* bases, double exponent, double* scratch, int n) noexcept;
+    // The most rows powersIn answers from the memory in one call.
     static constexpr int piece = 64; // rows per pass, which bounds the scratch on the stack
 
-    void powersOfPiece(int first, const double* bases, double exponent, double* out, int n) noexcept;
+private:
+    // Where the piece's powers lie: the memory's entries or out.
+    const double* powersOfPiece(int first, const double* bases, double exponent, double* out, int n) noexcept;
     // Takes the logarithms of the ordinary bases not kept at their positions.
     void keepLogarithms(int first, const double* bases, double exponent, int n) noexcept;
     struct Memory;
-    // The powers of rows whose logarithms are all kept, remembered in m.
-    void sweepKept(int first, const double* bases, double exponent, double* out, int n, Memory& m) noexcept;
+    // The powers of rows whose logarithms are all kept, swept into m's entries.
+    const double* sweepKept(int first, const double* bases, double exponent, int n, Memory& m) noexcept;
     static std::uint64_t bitsOf(double x) noexcept
     {
         std::uint64_t b;

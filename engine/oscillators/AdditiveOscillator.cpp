@@ -249,9 +249,18 @@ bool AdditiveOscillator::SeriesWalk::rows(const RowBatch& batch, int admitLimit)
                 return true;
             int end = i;
             if (runs)
-                while (end < n && end - i < admitLimit - admittedCount && hz[end] >= 20.0 && hz[end] < nyquist
-                       && (batch.silent == nullptr || !batch.silent[start + end]))
-                    ++end;
+            {
+                // Held in locals: the compiler cannot tell that the stores below leave them alone.
+                const double top = nyquist;
+                const bool* silent = batch.silent != nullptr ? batch.silent + start : nullptr;
+                const int last = n < i + (admitLimit - admittedCount) ? n : i + (admitLimit - admittedCount);
+                if (silent == nullptr)
+                    while (end < last && hz[end] >= 20.0 && hz[end] < top)
+                        ++end;
+                else
+                    while (end < last && hz[end] >= 20.0 && hz[end] < top && !silent[end])
+                        ++end;
+            }
             if (end > i)
             {
                 const int j = start + i;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 using namespace tormeldrizzek;
@@ -244,6 +245,128 @@ TEST(RowPowers, ManyLogarithmsAreTheSingleLogarithmsBits)
                 ASSERT_EQ(0, std::memcmp(&h, &high[k], sizeof h)) << "path " << path << " base " << base;
                 ASSERT_EQ(0, std::memcmp(&l, &low[k], sizeof l)) << "path " << path << " base " << base;
             }
+        }
+    }
+}
+
+// Every vector sweep the processor can run gives the plain sweep's bits, including NaN where the
+// power leaves the range: logarithms of row ratios and pulls, pairs that put exponent * ln base
+// just either side of the range limit, each of the 64 table entries (ln 2 / 64 steps), zeros of
+// either sign, and operands that are not numbers; exponents of either sign, zero, tiny, huge and
+// not numbers; and runs of every length up to two groups of eight at uneven starts, whose last
+// lanes are left over after the whole groups.
+TEST(RowPowers, EveryVectorSweepGivesThePlainBits)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> high, low;
+    auto addBase = [&](double base) {
+        double h = 0.0, l = 0.0;
+        RowPowers::logarithm(base, h, l);
+        high.push_back(h);
+        low.push_back(l);
+    };
+    for (int k = 1; k <= 40; ++k)
+    {
+        addBase(k);
+        addBase(1.0 / (k * 1.0137));
+        addBase(k + 0.618033989);
+    }
+    const double ln2 = std::log(2.0);
+    for (int j = -70; j <= 140; ++j)
+    {
+        high.push_back(j * ln2 / 64.0);
+        low.push_back(j % 3 == 0 ? 0.0 : 1.0e-18 * j);
+    }
+    // With exponent 1 these sit at the range limit; other exponents scale them past it.
+    for (const double edge : { 700.0, -700.0 })
+        for (int u = -3; u <= 3; ++u)
+        {
+            double h = edge;
+            for (int s = 0; s < std::abs(u); ++s)
+                h = std::nextafter(h, u > 0 ? inf : 0.0);
+            high.push_back(h);
+            low.push_back(u % 2 == 0 ? 0.0 : -1.0e-14);
+        }
+    for (const double h : { 0.0, -0.0, 699.9, -699.9, 710.0, -745.2, 1.0e300, -1.0e300, inf, -inf, nan })
+    {
+        high.push_back(h);
+        low.push_back(0.0);
+    }
+    high.push_back(1.0);
+    low.push_back(nan);
+    const int total = static_cast<int>(high.size());
+
+    using Sweep = void (*)(const double*, const double*, double, double*, int) noexcept;
+    std::vector<std::pair<const char*, Sweep>> paths { { "dispatched", RowPowers::sweep } };
+    if (RowPowers::vectorSweepAvailable())
+        paths.push_back({ "four lanes", RowPowers::sweepAvx2 });
+    if (RowPowers::wideSweepAvailable())
+        paths.push_back({ "eight lanes", RowPowers::sweepAvx512 });
+
+    std::vector<double> plain(high.size()), vector(high.size() + 1);
+    long long outOfRange = 0;
+    for (const double e : { 1.0, -1.0, 0.0, -0.0, 0.5, 0.999999999, 1.0000001, 2.0, -3.7, 1.0e-250, 1.0e6, nan, inf })
+    {
+        RowPowers::sweepPlain(high.data(), low.data(), e, plain.data(), total);
+        for (const double p : plain)
+            outOfRange += std::isnan(p);
+        for (const auto& [name, run] : paths)
+        {
+            // The whole table at once, then short runs at uneven starts; the entry after a run
+            // must stay untouched.
+            run(high.data(), low.data(), e, vector.data(), total);
+            for (int i = 0; i < total; ++i)
+                ASSERT_EQ(0, std::memcmp(&plain[static_cast<std::size_t>(i)], &vector[static_cast<std::size_t>(i)],
+                                         sizeof(double)))
+                    << name << " row " << i << " exponent " << e;
+            for (int start = 0; start < 9; ++start)
+                for (int n = 0; n <= 16 && start + n < total; ++n)
+                {
+                    const double guard = -12345.0;
+                    vector[static_cast<std::size_t>(n)] = guard;
+                    run(high.data() + start, low.data() + start, e, vector.data(), n);
+                    for (int i = 0; i < n; ++i)
+                        ASSERT_EQ(0, std::memcmp(&plain[static_cast<std::size_t>(start + i)],
+                                                 &vector[static_cast<std::size_t>(i)], sizeof(double)))
+                            << name << " start " << start << " length " << n << " lane " << i << " exponent " << e;
+                    ASSERT_EQ(vector[static_cast<std::size_t>(n)], guard) << name << " wrote past a run of " << n;
+                }
+        }
+    }
+    EXPECT_GT(outOfRange, 0);
+}
+
+// The eight-lane logarithms, where the processor has them, are the single logarithm's bits too,
+// over whole bases (read from the table), pulls and bases across the ordinary range, at starts
+// that leave every remainder after the groups of eight.
+TEST(RowPowers, EightLaneLogarithmsAreTheSingleLogarithmsBits)
+{
+    if (!RowPowers::wideSweepAvailable())
+        GTEST_SKIP() << "no AVX-512 on this processor";
+    std::vector<double> bases;
+    for (int k = 1; k <= 1030; k += 3)
+        bases.push_back(k);
+    for (int k = -300; k <= 300; k += 7)
+        for (const double m : { 1.0, 1.7976, 9.99999 })
+            bases.push_back(m * std::pow(10.0, k));
+    for (int row = 1; row <= 300; ++row)
+        bases.push_back(110.0 * std::exp2(std::round(12.0 * std::log2(row * 1.0137)) / 12.0) / (110.0 * row * 1.0137));
+    bases.push_back(1.0e-300);
+    bases.push_back(1.0e300);
+    std::vector<double> high(bases.size()), low(bases.size());
+    for (int start = 0; start < 8; ++start)
+    {
+        const int n = static_cast<int>(bases.size()) - start;
+        RowPowers::logarithmsAvx512(bases.data() + start, high.data(), low.data(), n);
+        for (int i = 0; i < n; ++i)
+        {
+            const double base = bases[static_cast<std::size_t>(start + i)];
+            double h = 0.0, l = 0.0;
+            RowPowers::logarithm(base, h, l);
+            const auto k = static_cast<std::size_t>(i);
+            ASSERT_EQ(0, std::memcmp(&h, &high[k], sizeof h)) << "base " << base;
+            ASSERT_EQ(0, std::memcmp(&l, &low[k], sizeof l)) << "base " << base;
         }
     }
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 using namespace tormeldrizzek;
@@ -73,5 +74,66 @@ TEST(SeriesPowers, AnswersAreThePowersWhateverIsRemembered)
     {
         const double expected = RowPowers::power(bases[static_cast<std::size_t>(i)], 1.7);
         ASSERT_EQ(0, std::memcmp(&out[static_cast<std::size_t>(i)], &expected, sizeof expected)) << i;
+    }
+}
+
+// The answers left where they lie are the powers to the bit too: a block's start answers are read
+// after its end was asked for, over blocks whose bases stay, change at some rows or change at
+// all of them, with bases and exponents the library answers; pieces past the memory or longer
+// than one pass come back in the scratch given.
+TEST(SeriesPowers, AnswersLeftInTheMemoryAreThePowers)
+{
+    auto powers = std::make_unique<SeriesPowers>();
+    constexpr int rows = 520;
+    constexpr int piece = SeriesPowers::piece;
+    std::vector<double> bases(rows);
+    auto expectPowers = [&](const double* got, int first, int n, double exponent, const char* what, int block) {
+        for (int i = 0; i < n; ++i)
+        {
+            const double expected = RowPowers::power(bases[static_cast<std::size_t>(first + i)], exponent);
+            ASSERT_EQ(0, std::memcmp(&got[i], &expected, sizeof expected))
+                << what << " block " << block << " position " << first + i << ": "
+                << bases[static_cast<std::size_t>(first + i)] << "^" << exponent;
+        }
+    };
+    double start = 0.31;
+    for (int block = 0; block < 24; ++block)
+    {
+        // Held for a few blocks, then new at every fifth row, then new throughout.
+        const double shift = block < 8 ? 0.0 : (block < 16 ? 1.0e-7 * (block / 3) : 1.0e-9 * block);
+        for (int i = 0; i < rows; ++i)
+        {
+            const bool moved = block >= 16 || i % 5 == 0;
+            bases[static_cast<std::size_t>(i)] = 1.0 / (1.0 + 0.01 * i + (moved ? shift : 0.0));
+        }
+        bases[9] = block % 3 == 0 ? -0.5 : 0.0;
+        bases[70] = std::numeric_limits<double>::infinity();
+        const double end = start + (block % 6 == 5 ? -0.011 : 0.013);
+        for (int first = 0; first < rows; first += piece)
+        {
+            const int n = first + piece > rows ? rows - first : piece;
+            std::vector<double> startScratch(static_cast<std::size_t>(n), -1.0), endScratch(static_cast<std::size_t>(n), -1.0);
+            const double* atStart = powers->powersIn(first, bases.data() + first, start, startScratch.data(), n);
+            const double* atEnd = powers->powersIn(first, bases.data() + first, end, endScratch.data(), n);
+            expectPowers(atStart, first, n, start, "start", block);
+            expectPowers(atEnd, first, n, end, "end", block);
+        }
+        start = end;
+    }
+    // Past the memory, across its end, and longer than one pass: the scratch holds the answers.
+    for (const auto& [first, n] : { std::pair { SeriesPowers::capacity - 10, 30 }, std::pair { 0, piece + 7 },
+                                    std::pair { -3, 10 } })
+    {
+        std::vector<double> scratch(static_cast<std::size_t>(n));
+        std::vector<double> shifted(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i)
+            shifted[static_cast<std::size_t>(i)] = 1.5 + i;
+        const double* got = powers->powersIn(first, shifted.data(), 0.77, scratch.data(), n);
+        EXPECT_EQ(got, scratch.data()) << first << " " << n;
+        for (int i = 0; i < n; ++i)
+        {
+            const double expected = RowPowers::power(shifted[static_cast<std::size_t>(i)], 0.77);
+            ASSERT_EQ(0, std::memcmp(&got[i], &expected, sizeof expected)) << first << " " << n << " " << i;
+        }
     }
 }
