@@ -175,6 +175,11 @@ void computeLogarithm(double base, double& high, double& low) noexcept
 }
 } // namespace
 
+bool RowPowers::isTabled(double base) noexcept
+{
+    return base >= 1.0 && base <= 1024.0 && static_cast<int>(base) == base;
+}
+
 void RowPowers::logarithm(double base, double& high, double& low) noexcept
 {
     if (isTabled(base))

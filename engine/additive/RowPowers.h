@@ -29,10 +29,9 @@ inline bool ordinary(double base, double exponent) noexcept
 // this same computation, so a series' first moving block costs no logarithms.
 void logarithm(double base, double& high, double& low) noexcept;
 // The bases logarithm reads from its table.
-inline bool isTabled(double base) noexcept
-{
-    return base >= 1.0 && base <= 1024.0 && static_cast<int>(base) == base;
-}
+// Out of line on purpose: the vector forms call it, and a header's inline copy compiled with
+// their flags could be the one the linker keeps for every caller.
+bool isTabled(double base) noexcept;
 // logarithm for count ordinary bases, with the same bits; the vector form (AVX2 and FMA) takes
 // the correction step of four at a time, which is most of a logarithm's cost.
 void logarithms(const double* base, double* high, double* low, int count) noexcept;

@@ -112,13 +112,6 @@ struct VectorExponential
     }
 };
 
-// RowPowers::isTabled, kept here: an inline function of a header compiled with these flags could
-// be the copy the linker keeps for every caller, on processors without them too.
-bool tabled(double base) noexcept
-{
-    return base >= 1.0 && base <= 1024.0 && static_cast<int>(base) == base;
-}
-
 __mmask8 firstLanes(int n) noexcept
 {
     return static_cast<__mmask8>((1u << n) - 1u);
@@ -165,7 +158,7 @@ void RowPowers::logarithmsAvx512(const double* base, double* high, double* low, 
         for (int k = 0; k < 8; ++k)
         {
             high[i + k] = std::log(base[i + k]);
-            whole |= tabled(base[i + k]);
+            whole |= RowPowers::isTabled(base[i + k]);
         }
         const __m512d b = _mm512_loadu_pd(base + i);
         const __m512d l0 = _mm512_loadu_pd(high + i);
@@ -178,7 +171,7 @@ void RowPowers::logarithmsAvx512(const double* base, double* high, double* low, 
         _mm512_storeu_pd(low + i, _mm512_add_pd(_mm512_sub_pd(bh, one), _mm512_add_pd(bl, _mm512_mul_pd(b, il))));
         if (whole)
             for (int k = 0; k < 8; ++k)
-                if (tabled(base[i + k]))
+                if (RowPowers::isTabled(base[i + k]))
                     logarithm(base[i + k], high[i + k], low[i + k]);
     }
     if (i < count)
