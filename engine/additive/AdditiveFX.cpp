@@ -269,7 +269,7 @@ bool AdditiveFX::planesInOrder(const double* planes, int planeCount) noexcept
 }
 
 bool AdditiveFX::conformTarget(double f, double f0, const double* planes, int planeCount, double& target,
-                               PlaneSearch* search) noexcept
+                               PlaneSearch* search, int* pair) noexcept
 {
     target = f0;
     if (planes == nullptr || planeCount <= 0 || !(planes[0] > 0.0))
@@ -280,11 +280,17 @@ bool AdditiveFX::conformTarget(double f, double f0, const double* planes, int pl
     // planes only one pair is so, hence a pair that passes the same test is the pair it finds.
     auto ends = [planes, f](int j) noexcept { return planes[j + 1] >= f && (j == 0 || planes[j] < f); };
     int lo = 0, hi = planeCount - 1;
-    const int last = search != nullptr && search->inOrder ? search->lo : -1;
-    if (last >= 0 && last + 1 <= hi && ends(last))
+    const bool ordered = search != nullptr && search->inOrder;
+    const int last = ordered ? search->lo : -1;
+    const int guess = ordered && pair != nullptr ? *pair : -1;
+    if (guess >= 0 && guess + 1 <= hi && ends(guess))
+        lo = guess, hi = lo + 1;
+    else if (last >= 0 && last + 1 <= hi && ends(last))
         lo = last, hi = lo + 1;
     else if (last >= 0 && last + 2 <= hi && ends(last + 1))
         lo = last + 1, hi = lo + 1;
+    else if (last >= 0 && last + 1 < hi && planes[last + 1] < f)
+        lo = last + 1; // the bisection's own condition on lo holds there already
     while (hi - lo > 1)
     {
         const int mid = lo + (hi - lo) / 2;
@@ -295,6 +301,8 @@ bool AdditiveFX::conformTarget(double f, double f0, const double* planes, int pl
     }
     if (search != nullptr)
         search->lo = lo;
+    if (pair != nullptr)
+        *pair = lo;
     // The nearer plane on a log scale; a tie goes to the lower one.
     target = planes[lo] * planes[hi] < f * f ? planes[hi] : planes[lo];
     return true;
@@ -371,7 +379,7 @@ AdditiveFX::Targets AdditiveFX::findTargets(int first, const double* r, int n, d
         if (m.entryStamp[p] == stamp && m.frequency[p] == bitsOf(f))
             continue;
         double t = f0;
-        const bool inside = conformTarget(f, f0, planes, planeCount, t, search);
+        const bool inside = conformTarget(f, f0, planes, planeCount, t, search, m.pair + p);
         m.entryStamp[p] = stamp;
         m.frequency[p] = bitsOf(f);
         m.target[p] = t;
