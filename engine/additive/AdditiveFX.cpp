@@ -372,12 +372,28 @@ AdditiveFX::Targets AdditiveFX::findTargets(int first, const double* r, int n, d
     const Targets entries { m.target + first, m.found + first, m.pull + first };
     if (frequencyDifference == 0 && stampDifference == 0)
         return entries;
+    // With rising planes, a row still between the planes it lay between the block before has
+    // them for its pair (the only pair that passes conformTarget's test): its plane is picked
+    // here as conformTarget would pick it, and only the others are searched for.
+    const bool ordered = search != nullptr && search->inOrder && planes != nullptr && planeCount > 1 && planes[0] > 0.0;
     for (int i = 0; i < n; ++i)
     {
         const double f = f0 * r[i];
         const int p = first + i;
         if (m.entryStamp[p] == stamp && m.frequency[p] == bitsOf(f))
             continue;
+        const int g = m.pair[p];
+        if (ordered && g >= 0 && g + 1 < planeCount && planes[g + 1] >= f && (g == 0 ? planes[0] <= f : planes[g] < f))
+        {
+            const double t = planes[g] * planes[g + 1] < f * f ? planes[g + 1] : planes[g];
+            search->lo = g;
+            m.entryStamp[p] = stamp;
+            m.frequency[p] = bitsOf(f);
+            m.target[p] = t;
+            m.found[p] = true;
+            m.pull[p] = t / f;
+            continue;
+        }
         double t = f0;
         const bool inside = conformTarget(f, f0, planes, planeCount, t, search, m.pair + p);
         m.entryStamp[p] = stamp;
