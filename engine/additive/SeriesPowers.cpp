@@ -140,10 +140,18 @@ const double* SeriesPowers::powersOfPiece(int first, const double* bases, double
     bool inRange = keptBases && allNonZero != 0;
     if (!keptBases)
     {
-        int outside = 0;
+        // 1e-300 <= base <= 1e300 by the bits, in integer lanes: between those two the bits of
+        // positive doubles keep their order, and a base below the lower bits (or past the upper)
+        // leaves the top bit set in its difference from them; negative bases and NaN of either
+        // sign set it in one difference or the other.
+        const std::uint64_t lowest = bitsOf(1.0e-300), highest = bitsOf(1.0e300);
+        std::uint64_t outside = 0;
         for (int i = 0; i < n; ++i)
-            outside |= !(bases[i] >= 1.0e-300) | !(bases[i] <= 1.0e300);
-        inRange = outside == 0;
+        {
+            const std::uint64_t b = bitsOf(bases[i]);
+            outside |= (b - lowest) | (highest - b);
+        }
+        inRange = (outside >> 63) == 0;
     }
     const double magnitude = std::fabs(exponent);
     const bool ordinary = (magnitude == 0.0 || (magnitude > 1.0e-200 && magnitude < 1.0e6)) && inRange;
