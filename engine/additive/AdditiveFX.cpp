@@ -451,7 +451,9 @@ AdditiveFX::BatchMotion AdditiveFX::processRowChanges(int first, const int* inde
                                       foundScratch, pullScratch);
         bool applies[maxRowBatch];
         double pullBase[maxRowBatch];
-        // Rows it does not act on take base 1, whose power is never read.
+        // Rows it does not act on take base 1, whose power is 1 exactly on every path (its
+        // logarithm is 0, and the exponential of 0 is 1), so f times it is f itself: the loops
+        // below multiply every row by its power without telling the rows apart.
         for (int i = 0; i < n; ++i)
         {
             applies[i] = (r[i] != 1.0) & (index[i] < ceiling) & t.found[i];
@@ -470,8 +472,8 @@ AdditiveFX::BatchMotion AdditiveFX::processRowChanges(int first, const int* inde
             {
                 const double f = f0 * r[i];
                 const double ps = pullStart[i], pe = pullEnd[i];
-                const double atStart = f * (applies[i] ? ps : 1.0) + offsets[i];
-                const double atEnd = f * (applies[i] ? pe : 1.0) + offsets[i];
+                const double atStart = f * ps + offsets[i];
+                const double atEnd = f * pe + offsets[i];
                 frequencyHz[i] = atStart;
                 perConform[i] = atEnd - atStart;
             }
@@ -493,7 +495,7 @@ AdditiveFX::BatchMotion AdditiveFX::processRowChanges(int first, const int* inde
                     for (int i = 0; i < n; ++i)
                     {
                         const double f = f0 * r[i];
-                        out[i] = (applies[i] ? f * pull[i] : f) + offsets[i];
+                        out[i] = f * pull[i] + offsets[i];
                     }
                     return;
                 }
@@ -554,7 +556,7 @@ AdditiveFX::BatchMotion AdditiveFX::processRowChanges(int first, const int* inde
         {
             const double f = f0 * rEnd[i];
             const double p = pull[i];
-            perStretch[i] = (f * (applies[i] ? p : 1.0) + offsets[i]) - frequencyHz[i];
+            perStretch[i] = (f * p + offsets[i]) - frequencyHz[i];
         }
         return result;
     }
