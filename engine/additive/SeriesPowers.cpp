@@ -52,9 +52,11 @@ const double* SeriesPowers::powersIn(int first, const double* bases, double expo
     return powersOfPiece(first, bases, exponent, scratch, n);
 }
 
-const double* SeriesPowers::sweepKept(int first, const double* bases, double exponent, int n, Memory& m) noexcept
+const double* SeriesPowers::sweepKept(int first, const double* bases, double exponent, int n, Memory* m,
+                                      double* out) noexcept
 {
-    double* out = m.result + first;
+    if (m != nullptr)
+        out = m->result + first;
     RowPowers::sweep(logHigh + first, logLow + first, exponent, out, n);
     bool outOfRange = false;
     for (int i = 0; i < n; ++i)
@@ -63,8 +65,9 @@ const double* SeriesPowers::sweepKept(int first, const double* bases, double exp
         for (int i = 0; i < n; ++i)
             if (std::isnan(out[i]))
                 out[i] = std::pow(bases[i], exponent);
-    for (int i = 0; i < n; ++i)
-        m.entryStamp[first + i] = m.stamp;
+    if (m != nullptr)
+        for (int i = 0; i < n; ++i)
+            m->entryStamp[first + i] = m->stamp;
     return out;
 }
 
@@ -177,9 +180,13 @@ const double* SeriesPowers::powersOfPiece(int first, const double* bases, double
     {
         // One sweep over the whole piece: a remembered power is the sweep's own answer for its
         // row, so sweeping it again costs less than sorting the rows out.
-        if (!keptBases)
-            keepLogarithms(first, bases, exponent, n);
-        return sweepKept(first, bases, exponent, n, *m);
+        if (keptBases)
+            return sweepKept(first, bases, exponent, n, m, out);
+        // New bases: the walks ask again for the powers of new bases only at another exponent
+        // (the block's end, or the next block's), so these are left out of the memory, whose
+        // lines then stay untouched.
+        keepLogarithms(first, bases, exponent, n);
+        return sweepKept(first, bases, exponent, n, nullptr, out);
     }
 
     // Row by row: the library's power where the two-double path does not apply (not
