@@ -87,7 +87,7 @@ constexpr double inverse6 = 1.0 / 6.0, inverse24 = 1.0 / 24.0, inverse120 = 1.0 
                  inverse5040 = 1.0 / 5040.0;
 
 // e^(yh + yl) for |yh| < rangeLimit as a pair, to about 2^-67 relative. The vector form in
-// RowPowersAvx2.cpp repeats these operations in this order; keep the two alike.
+// RowPowersVectorKernel.h repeats these operations in this order; keep the two alike.
 Pair exponential(double yh, double yl) noexcept
 {
     const RowPowers::Constants& c = built;
