@@ -42,31 +42,41 @@ struct VectorExponential
     typedef std::uint64_t VU __attribute__((vector_size(sizeof(V))));
 
     const RowPowers::Constants& c = RowPowers::constants();
+    // Held as vectors: read through c inside a loop that stores doubles, each would be loaded and
+    // spread again for every group, since the stores might have changed it.
+    const V inv = splat<V>(RowPowers::invStep);
+    const V shift = splat<V>(RowPowers::shifter);
+    const V step1 = splat<V>(c.step1);
+    const V step2 = splat<V>(c.step2);
+    const V step3 = splat<V>(c.step3);
+    const V half = splat<V>(0.5);
+    const V i6 = splat<V>(1.0 / 6.0), i24 = splat<V>(1.0 / 24.0), i120 = splat<V>(1.0 / 120.0),
+            i720 = splat<V>(1.0 / 720.0), i5040 = splat<V>(1.0 / 5040.0);
 
     template <bool WithLow>
     inline __attribute__((always_inline)) void operator()(V yh, V yl, V& mh, V& ml, V& scale) const noexcept
     {
-        const V u = yh * RowPowers::invStep + RowPowers::shifter;
-        const V n = u - RowPowers::shifter;
-        const V m1 = -(n * c.step1);
+        const V u = yh * inv + shift;
+        const V n = u - shift;
+        const V m1 = -(n * step1);
         const V as = yh + m1;
         const V abb = as - yh;
         const V ae = (yh - (as - abb)) + (m1 - abb);
         V bh, bl;
-        Lanes::twoProduct(n, splat<V>(c.step2), bh, bl);
+        Lanes::twoProduct(n, step2, bh, bl);
         const V mb = -bh;
         const V rs = as + mb;
         const V rbb = rs - as;
         const V re = (as - (rs - rbb)) + (mb - rbb);
-        const V rl0 = ((re - bl) + ae) + (yl - n * c.step3);
+        const V rl0 = ((re - bl) + ae) + (yl - n * step3);
         const V rh = rs + rl0;
         const V rl = rl0 - (rh - rs);
 
-        V poly = 1.0 / 720.0 + rh * (1.0 / 5040.0);
-        poly = 1.0 / 120.0 + rh * poly;
-        poly = 1.0 / 24.0 + rh * poly;
-        poly = 1.0 / 6.0 + rh * poly;
-        poly = 0.5 + rh * poly;
+        V poly = i720 + rh * i5040;
+        poly = i120 + rh * poly;
+        poly = i24 + rh * poly;
+        poly = i6 + rh * poly;
+        poly = half + rh * poly;
         const V q = (rh * rh) * poly;
         const V tail = (q + rl) + rl * rh;
 
