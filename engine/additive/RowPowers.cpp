@@ -1,4 +1,5 @@
 #include "engine/additive/RowPowers.h"
+#include "engine/additive/RowPowersVectorKernel.h"
 
 #include <cmath>
 #include <cstdint>
@@ -82,53 +83,35 @@ RowPowers::Constants makeConstants() noexcept
 // Built when the module is loaded, so no audio-thread call ever computes them.
 const RowPowers::Constants built = makeConstants();
 
-constexpr std::uint64_t shifterBits = 0x4338000000000000u;
-constexpr double inverse6 = 1.0 / 6.0, inverse24 = 1.0 / 24.0, inverse120 = 1.0 / 120.0, inverse720 = 1.0 / 720.0,
-                 inverse5040 = 1.0 / 5040.0;
+// The plain form runs the vector forms' exponential on one lane, with Dekker's splitting for the
+// exact product and the table read directly.
+typedef double OneLane __attribute__((vector_size(8)));
 
-// e^(yh + yl) for |yh| < rangeLimit as a pair, to about 2^-67 relative. The vector form in
-// RowPowersAvx2.cpp repeats these operations in this order; keep the two alike.
+struct PlainLanes
+{
+    static void twoProduct(OneLane a, OneLane b, OneLane& p, OneLane& e) noexcept
+    {
+        const Pair exact = tormeldrizzek::twoProduct(a[0], b[0]);
+        p[0] = exact.hi;
+        e[0] = exact.lo;
+    }
+
+    template <typename VU>
+    static void lookUp(const RowPowers::Constants& c, VU j, OneLane& th, OneLane& tl) noexcept
+    {
+        th[0] = c.tableHigh[j[0]];
+        tl[0] = c.tableLow[j[0]];
+    }
+};
+
+// e^(yh + yl) for |yh| < rangeLimit as a pair, to about 2^-67 relative (RowPowersVectorKernel.h
+// says how).
 Pair exponential(double yh, double yl) noexcept
 {
-    const RowPowers::Constants& c = built;
-    const double u = yh * RowPowers::invStep + RowPowers::shifter;
-    const double n = u - RowPowers::shifter;
-    // r = y - n ln2/64 as a pair: n step1 is exact, n step2 is taken exactly as a pair.
-    const double m1 = -(n * c.step1);
-    const double as = yh + m1;
-    const double abb = as - yh;
-    const double ae = (yh - (as - abb)) + (m1 - abb);
-    const Pair b = twoProduct(n, c.step2);
-    const double mb = -b.hi;
-    const double rs = as + mb;
-    const double rbb = rs - as;
-    const double re = (as - (rs - rbb)) + (mb - rbb);
-    const double rl0 = ((re - b.lo) + ae) + (yl - n * c.step3);
-    const double rh = rs + rl0;
-    const double rl = rl0 - (rh - rs);
-    // e^r - 1 = rh + q + (the low part, which multiplies e^rh = 1 + rh to the precision needed);
-    // |rh| <= ln2/128, so the first term left out, rh^8/8!, is below 2^-75.
-    const double q = (rh * rh)
-                     * (0.5 + rh * (inverse6 + rh * (inverse24 + rh * (inverse120 + rh * (inverse720 + rh * inverse5040)))));
-    const double tail = (q + rl) + rl * rh;
-    // n = 64 k + j: 2^(j/64) from the table, 2^k built from its bits.
-    std::uint64_t ub;
-    std::memcpy(&ub, &u, sizeof ub);
-    const std::uint64_t j = ub & 63u;
-    const std::uint64_t scaleBits = ((ub - j + (65472u - shifterBits)) >> 6) << 52; // (k + 1023) << 52
-    double scale;
-    std::memcpy(&scale, &scaleBits, sizeof scale);
-    const double th = c.tableHigh[j];
-    const double tl = c.tableLow[j];
-    // 2^(j/64) (1 + rh + tail), the one large product taken exactly.
-    const Pair lead = twoProduct(th, rh);
-    const double small = ((lead.lo + th * tail) + tl) + tl * rh;
-    const double ss = th + lead.hi;
-    const double sbb = ss - th;
-    const double se = (th - (ss - sbb)) + (lead.hi - sbb);
-    const double mh = ss + (se + small);
-    const double ml = (se + small) - (mh - ss);
-    return { mh * scale, ml * scale };
+    const VectorExponential<OneLane, PlainLanes> exponential;
+    OneLane mh, ml, scale;
+    exponential.operator()<true>(OneLane { yh }, OneLane { yl }, mh, ml, scale);
+    return { mh[0] * scale[0], ml[0] * scale[0] };
 }
 
 Pair exponentOf(double high, double low, double exponent) noexcept

@@ -277,7 +277,9 @@ TEST_F (AudioThreadSafety, OrdinaryRenderingNeitherAllocatesNorLocks)
             EXPECT_EQ (locked, 0) << "oscillator " << oscillator << ", filter " << filter;
             // The published analysis really plays: the Resynthesis blocks above were not silent.
             if (oscillator == (int) OscillatorType::resynthesis)
+            {
                 EXPECT_GT (loudest, 0.0f) << "filter " << filter;
+            }
         }
     }
 }

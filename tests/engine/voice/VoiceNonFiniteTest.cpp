@@ -1,9 +1,9 @@
 // A voice whose model or filter produces a NaN or infinity is dropped for that block and starts
 // clean: nothing non-finite leaves it, and the next note plays as from a fresh voice.
 #include "engine/filters/TeeBeeFilter.h"
-#include "engine/oscillators/OscillatorInterface.h"
 #include "engine/voice/Voice.h"
 #include "support/Measure.h"
+#include "support/SineStubOscillator.h"
 
 #include <gtest/gtest.h>
 
@@ -17,35 +17,6 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr int block = 256;
-
-// A sine that can be told to put one bad value into its next block.
-class FaultyOscillator final : public OscillatorInterface
-{
-public:
-    const char* getName() const override { return "faulty"; }
-    void prepare(double, int) override {}
-    void reset() noexcept override
-    {
-        phase = 0.0;
-        ++resets;
-    }
-    void start(float, bool) noexcept override {}
-    void stop() noexcept override {}
-    void setFrequencyHz(double) noexcept override {}
-    void renderNextBlock(float* out, int n) noexcept override
-    {
-        for (int i = 0; i < n; ++i, phase += 0.05)
-            out[i] += static_cast<float>(0.25 * std::sin(phase));
-        if (badValue != 0.0f)
-            out[n / 2] = badValue;
-        badValue = 0.0f;
-    }
-    float getParameter(int) const noexcept override { return 0.0f; }
-
-    float badValue = 0.0f;
-    double phase = 0.0;
-    int resets = 0;
-};
 
 struct Rig
 {
@@ -72,7 +43,7 @@ struct Rig
         return out;
     }
 
-    FaultyOscillator oscillator;
+    SineStubOscillator oscillator;
     TeeBeeFilter filter;
     Voice voice;
 };

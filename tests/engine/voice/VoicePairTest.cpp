@@ -3,8 +3,8 @@
 // through cutoff envelopes, keytracking, resonance glides and a blown-up block.
 #include "engine/filters/RKLadderFilter.h"
 #include "engine/filters/TeeBeeFilter.h"
-#include "engine/oscillators/OscillatorInterface.h"
 #include "engine/voice/Voice.h"
+#include "support/SineStubOscillator.h"
 
 #include <gtest/gtest.h>
 
@@ -20,38 +20,12 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int block = 96;
 
-class SineOscillator final : public OscillatorInterface
-{
-public:
-    explicit SineOscillator(double step) : step(step) {}
-    const char* getName() const override { return "sine"; }
-    void prepare(double, int) override {}
-    void reset() noexcept override { phase = 0.0; }
-    void start(float, bool) noexcept override {}
-    void stop() noexcept override {}
-    void setFrequencyHz(double) noexcept override {}
-    void renderNextBlock(float* out, int n) noexcept override
-    {
-        for (int i = 0; i < n; ++i, phase += step)
-            out[i] += static_cast<float>(level * std::sin(phase));
-        if (badValue != 0.0f)
-            out[n / 3] = badValue;
-        badValue = 0.0f;
-    }
-    float getParameter(int) const noexcept override { return 0.0f; }
-
-    double step;
-    double phase = 0.0;
-    double level = 0.8;
-    float badValue = 0.0f;
-};
-
 enum class Kind { ladder, teeBee, none };
 
 // One voice with its own oscillator and filter.
 struct Rig
 {
-    Rig(Kind kind, double step, double cutoff, double resonance, bool keytrack) : oscillator(step)
+    Rig(Kind kind, double step, double cutoff, double resonance, bool keytrack) : oscillator(step, 0.8)
     {
         if (kind == Kind::ladder)
             filter = std::make_unique<RKLadderFilter>();
@@ -74,7 +48,7 @@ struct Rig
         voice.filterEnvelope.noteOn();
     }
 
-    SineOscillator oscillator;
+    SineStubOscillator oscillator;
     std::unique_ptr<FilterInterface> filter;
     Voice voice;
     std::vector<float> out = std::vector<float>(block), scale = std::vector<float>(block, 1.0f);
