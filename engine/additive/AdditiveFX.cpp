@@ -269,7 +269,7 @@ bool AdditiveFX::planesInOrder(const double* planes, int planeCount) noexcept
 }
 
 bool AdditiveFX::conformTarget(double f, double f0, const double* planes, int planeCount, double& target,
-                               PlaneSearch* search) noexcept
+                               PlaneSearch* search, int* pair) noexcept
 {
     target = f0;
     if (planes == nullptr || planeCount <= 0 || !(planes[0] > 0.0))
@@ -280,11 +280,17 @@ bool AdditiveFX::conformTarget(double f, double f0, const double* planes, int pl
     // planes only one pair is so, hence a pair that passes the same test is the pair it finds.
     auto ends = [planes, f](int j) noexcept { return planes[j + 1] >= f && (j == 0 || planes[j] < f); };
     int lo = 0, hi = planeCount - 1;
-    const int last = search != nullptr && search->inOrder ? search->lo : -1;
-    if (last >= 0 && last + 1 <= hi && ends(last))
+    const bool ordered = search != nullptr && search->inOrder;
+    const int last = ordered ? search->lo : -1;
+    const int guess = ordered && pair != nullptr ? *pair : -1;
+    if (guess >= 0 && guess + 1 <= hi && ends(guess))
+        lo = guess, hi = lo + 1;
+    else if (last >= 0 && last + 1 <= hi && ends(last))
         lo = last, hi = lo + 1;
     else if (last >= 0 && last + 2 <= hi && ends(last + 1))
         lo = last + 1, hi = lo + 1;
+    else if (last >= 0 && last + 1 < hi && planes[last + 1] < f)
+        lo = last + 1; // the bisection's own condition on lo holds there already
     while (hi - lo > 1)
     {
         const int mid = lo + (hi - lo) / 2;
@@ -295,6 +301,8 @@ bool AdditiveFX::conformTarget(double f, double f0, const double* planes, int pl
     }
     if (search != nullptr)
         search->lo = lo;
+    if (pair != nullptr)
+        *pair = lo;
     // The nearer plane on a log scale; a tie goes to the lower one.
     target = planes[lo] * planes[hi] < f * f ? planes[hi] : planes[lo];
     return true;
@@ -364,14 +372,30 @@ AdditiveFX::Targets AdditiveFX::findTargets(int first, const double* r, int n, d
     const Targets entries { m.target + first, m.found + first, m.pull + first };
     if (frequencyDifference == 0 && stampDifference == 0)
         return entries;
+    // With rising planes, a row still between the planes it lay between the block before has
+    // them for its pair (the only pair that passes conformTarget's test): its plane is picked
+    // here as conformTarget would pick it, and only the others are searched for.
+    const bool ordered = search != nullptr && search->inOrder && planes != nullptr && planeCount > 1 && planes[0] > 0.0;
     for (int i = 0; i < n; ++i)
     {
         const double f = f0 * r[i];
         const int p = first + i;
         if (m.entryStamp[p] == stamp && m.frequency[p] == bitsOf(f))
             continue;
+        const int g = m.pair[p];
+        if (ordered && g >= 0 && g + 1 < planeCount && planes[g + 1] >= f && (g == 0 ? planes[0] <= f : planes[g] < f))
+        {
+            const double t = planes[g] * planes[g + 1] < f * f ? planes[g + 1] : planes[g];
+            search->lo = g;
+            m.entryStamp[p] = stamp;
+            m.frequency[p] = bitsOf(f);
+            m.target[p] = t;
+            m.found[p] = true;
+            m.pull[p] = t / f;
+            continue;
+        }
         double t = f0;
-        const bool inside = conformTarget(f, f0, planes, planeCount, t, search);
+        const bool inside = conformTarget(f, f0, planes, planeCount, t, search, m.pair + p);
         m.entryStamp[p] = stamp;
         m.frequency[p] = bitsOf(f);
         m.target[p] = t;
@@ -427,7 +451,9 @@ AdditiveFX::BatchMotion AdditiveFX::processRowChanges(int first, const int* inde
                                       foundScratch, pullScratch);
         bool applies[maxRowBatch];
         double pullBase[maxRowBatch];
-        // Rows it does not act on take base 1, whose power is never read.
+        // Rows it does not act on take base 1, whose power is 1 exactly on every path (its
+        // logarithm is 0, and the exponential of 0 is 1), so f times it is f itself: the loops
+        // below multiply every row by its power without telling the rows apart.
         for (int i = 0; i < n; ++i)
         {
             applies[i] = (r[i] != 1.0) & (index[i] < ceiling) & t.found[i];
@@ -446,8 +472,8 @@ AdditiveFX::BatchMotion AdditiveFX::processRowChanges(int first, const int* inde
             {
                 const double f = f0 * r[i];
                 const double ps = pullStart[i], pe = pullEnd[i];
-                const double atStart = f * (applies[i] ? ps : 1.0) + offsets[i];
-                const double atEnd = f * (applies[i] ? pe : 1.0) + offsets[i];
+                const double atStart = f * ps + offsets[i];
+                const double atEnd = f * pe + offsets[i];
                 frequencyHz[i] = atStart;
                 perConform[i] = atEnd - atStart;
             }
@@ -469,7 +495,7 @@ AdditiveFX::BatchMotion AdditiveFX::processRowChanges(int first, const int* inde
                     for (int i = 0; i < n; ++i)
                     {
                         const double f = f0 * r[i];
-                        out[i] = (applies[i] ? f * pull[i] : f) + offsets[i];
+                        out[i] = f * pull[i] + offsets[i];
                     }
                     return;
                 }
@@ -530,7 +556,7 @@ AdditiveFX::BatchMotion AdditiveFX::processRowChanges(int first, const int* inde
         {
             const double f = f0 * rEnd[i];
             const double p = pull[i];
-            perStretch[i] = (f * (applies[i] ? p : 1.0) + offsets[i]) - frequencyHz[i];
+            perStretch[i] = (f * p + offsets[i]) - frequencyHz[i];
         }
         return result;
     }

@@ -169,8 +169,10 @@ private:
     double stretchedRatio(const Row& row, double stretchValue) const noexcept;
     bool conformReaches(const Row& row, double ratio, double conformValue) const noexcept;
     // The plane a frequency f conforms to (f0 without planes); false where f lies outside them.
+    // With rising planes, pair (when given) names the lower plane of a pair to try first and
+    // receives the pair found; a wrong guess costs only the test.
     static bool conformTarget(double f, double f0, const double* planes, int planeCount, double& target,
-                              PlaneSearch* search = nullptr) noexcept;
+                              PlaneSearch* search = nullptr, int* pair = nullptr) noexcept;
     double finishRow(const Row& row, double ratio, double f0, bool applies, double target, double stretchValue,
                      double conformValue) const noexcept;
 
@@ -197,6 +199,9 @@ private:
         double target[capacity];
         double pull[capacity];
         bool found[capacity];
+        // Each position's last pair of planes (its lower plane), whatever the stamp: a moving
+        // fundamental or stretch leaves most rows between the same two planes as the block before.
+        std::int32_t pair[capacity] {};
     };
     PlaneMemory planeMemory;
     // Each row's plane (target, found as conformTarget gives them) and the plane over the row's

@@ -96,16 +96,18 @@ void RowPowers::logarithmsAvx512(const double* base, double* high, double* low, 
 {
     const Exponential exponential;
     const __m512d one = _mm512_set1_pd(1.0);
+    const __m512d top = _mm512_set1_pd(1024.0);
     int i = 0;
     for (; i + 8 <= count; i += 8)
     {
-        bool whole = false;
         for (int k = 0; k < 8; ++k)
-        {
             high[i + k] = std::log(base[i + k]);
-            whole |= RowPowers::isTabled(base[i + k]);
-        }
         const __m512d b = _mm512_loadu_pd(base + i);
+        // The lanes isTabled would pick, all eight at once: whole bases from 1 to 1024 (within
+        // that range truncation is exact, so a truncated lane equal to its base is whole).
+        const __mmask8 inTable = _mm512_cmp_pd_mask(b, one, _CMP_GE_OQ) & _mm512_cmp_pd_mask(b, top, _CMP_LE_OQ)
+                                 & _mm512_cmp_pd_mask(_mm512_maskz_roundscale_pd(0xFF, b, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC), b, _CMP_EQ_OQ);
+        const bool whole = inTable != 0;
         const __m512d l0 = _mm512_loadu_pd(high + i);
         __m512d ih, il, scale;
         exponential.operator()<true>(_mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(l0), _mm512_set1_epi64(INT64_MIN))), _mm512_setzero_pd(), ih, il, scale);

@@ -2,10 +2,26 @@
 
 #include "engine/additive/RowPowers.h"
 
+#include <bit>
 #include <cmath>
 
 namespace tormeldrizzek
 {
+
+namespace
+{
+// 1 where a base, given by its bits, lies outside RowPowers::ordinary's range 1e-300..1e300, else
+// 0; in integer lanes, without branches. Between those two the bits of positive doubles keep
+// their order, and a base below the lower bits (or past the upper) leaves the top bit set in its
+// difference from them; negative bases and NaN of either sign set it in one or the other.
+std::uint64_t outsideRange(std::uint64_t bits) noexcept
+{
+    constexpr std::uint64_t lowest = 0x01A56E1FC2F8F359u;  // the bits of 1e-300
+    constexpr std::uint64_t highest = 0x7E37E43C8800759Cu; // the bits of 1e300
+    static_assert(std::bit_cast<std::uint64_t>(1.0e-300) == lowest && std::bit_cast<std::uint64_t>(1.0e300) == highest);
+    return ((bits - lowest) | (highest - bits)) >> 63;
+}
+} // namespace
 
 void SeriesPowers::powers(int first, const double* bases, double exponent, double* out, int n) noexcept
 {
@@ -36,9 +52,11 @@ const double* SeriesPowers::powersIn(int first, const double* bases, double expo
     return powersOfPiece(first, bases, exponent, scratch, n);
 }
 
-const double* SeriesPowers::sweepKept(int first, const double* bases, double exponent, int n, Memory& m) noexcept
+const double* SeriesPowers::sweepKept(int first, const double* bases, double exponent, int n, Memory* m,
+                                      double* out) noexcept
 {
-    double* out = m.result + first;
+    if (m != nullptr)
+        out = m->result + first;
     RowPowers::sweep(logHigh + first, logLow + first, exponent, out, n);
     bool outOfRange = false;
     for (int i = 0; i < n; ++i)
@@ -47,14 +65,35 @@ const double* SeriesPowers::sweepKept(int first, const double* bases, double exp
         for (int i = 0; i < n; ++i)
             if (std::isnan(out[i]))
                 out[i] = std::pow(bases[i], exponent);
-    for (int i = 0; i < n; ++i)
-        m.entryStamp[first + i] = m.stamp;
+    if (m != nullptr)
+        for (int i = 0; i < n; ++i)
+            m->entryStamp[first + i] = m->stamp;
     return out;
 }
 
 void SeriesPowers::keepLogarithms(int first, const double* bases, double exponent, int n) noexcept
 {
     // New bases' logarithms are taken together; what either memory holds for their positions is void.
+    // The usual pieces are all new or all kept: counted first in integer lanes.
+    if (!RowPowers::ordinary(1.0, exponent))
+        return; // no base is ordinary with this exponent
+    std::uint64_t newCount = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        const std::uint64_t b = bitsOf(bases[i]);
+        const std::uint64_t other = logKey[first + i] ^ b;
+        newCount += (1u - outsideRange(b)) & ((other | (0u - other)) >> 63);
+    }
+    if (newCount == static_cast<std::uint64_t>(n))
+    {
+        RowPowers::logarithms(bases, logHigh + first, logLow + first, n);
+        std::memcpy(logKey + first, bases, sizeof(double) * static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i)
+            memory[0].entryStamp[first + i] = memory[1].entryStamp[first + i] = 0;
+        return;
+    }
+    if (newCount == 0)
+        return;
     int fresh[piece];
     int freshCount = 0;
     alignas(32) double freshBase[piece];
@@ -66,16 +105,6 @@ void SeriesPowers::keepLogarithms(int first, const double* bases, double exponen
         fresh[freshCount] = i;
         freshCount += RowPowers::ordinary(bases[i], exponent) & (logKey[first + i] != bitsOf(bases[i]));
     }
-    if (freshCount == n)
-    {
-        RowPowers::logarithms(bases, logHigh + first, logLow + first, n);
-        std::memcpy(logKey + first, bases, sizeof(double) * static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i)
-            memory[0].entryStamp[first + i] = memory[1].entryStamp[first + i] = 0;
-        return;
-    }
-    if (freshCount == 0)
-        return;
     alignas(32) double freshHigh[piece];
     alignas(32) double freshLow[piece];
     RowPowers::logarithms(freshBase, freshHigh, freshLow, freshCount);
@@ -140,9 +169,9 @@ const double* SeriesPowers::powersOfPiece(int first, const double* bases, double
     bool inRange = keptBases && allNonZero != 0;
     if (!keptBases)
     {
-        int outside = 0;
+        std::uint64_t outside = 0;
         for (int i = 0; i < n; ++i)
-            outside |= !(bases[i] >= 1.0e-300) | !(bases[i] <= 1.0e300);
+            outside |= outsideRange(bitsOf(bases[i]));
         inRange = outside == 0;
     }
     const double magnitude = std::fabs(exponent);
@@ -151,9 +180,13 @@ const double* SeriesPowers::powersOfPiece(int first, const double* bases, double
     {
         // One sweep over the whole piece: a remembered power is the sweep's own answer for its
         // row, so sweeping it again costs less than sorting the rows out.
-        if (!keptBases)
-            keepLogarithms(first, bases, exponent, n);
-        return sweepKept(first, bases, exponent, n, *m);
+        if (keptBases)
+            return sweepKept(first, bases, exponent, n, m, out);
+        // New bases: the walks ask again for the powers of new bases only at another exponent
+        // (the block's end, or the next block's), so these are left out of the memory, whose
+        // lines then stay untouched.
+        keepLogarithms(first, bases, exponent, n);
+        return sweepKept(first, bases, exponent, n, nullptr, out);
     }
 
     // Row by row: the library's power where the two-double path does not apply (not

@@ -32,8 +32,9 @@ private:
     // Takes the logarithms of the ordinary bases not kept at their positions.
     void keepLogarithms(int first, const double* bases, double exponent, int n) noexcept;
     struct Memory;
-    // The powers of rows whose logarithms are all kept, swept into m's entries.
-    const double* sweepKept(int first, const double* bases, double exponent, int n, Memory& m) noexcept;
+    // The powers of rows whose logarithms are all kept, swept into m's entries, or into out
+    // (room for n) when m is null.
+    const double* sweepKept(int first, const double* bases, double exponent, int n, Memory* m, double* out) noexcept;
     static std::uint64_t bitsOf(double x) noexcept
     {
         std::uint64_t b;

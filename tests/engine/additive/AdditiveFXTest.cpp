@@ -174,3 +174,49 @@ TEST(AdditiveFX, ChangeOverTheSpanIsTheMotionPerUnit)
         }
     }
 }
+
+TEST(AdditiveFX, RowsThatChangePlanesBetweenBlocksFindTheirNewPlanes)
+{
+    // Each walk position tries first the planes it lay between the block before; here the
+    // fundamental leaps up and down across fixed planes, and the planes themselves thin out, so
+    // those guesses are often wrong by many planes or lie past the last plane.
+    std::vector<double> planes;
+    for (int j = 0; j < 90; ++j)
+        planes.push_back(30.0 * std::exp2(j / 9.0));
+    planes[50] = planes[51]; // a repeated plane
+    AdditiveFX fx = prepared();
+    fx.setParameter(70, 0.5f); // half weight, so the plane shows in every result
+    fx.noteOn();
+    constexpr int rows = 256;
+    std::vector<int> index(rows);
+    std::vector<double> base(rows);
+    for (int k = 0; k < rows; ++k)
+    {
+        index[static_cast<std::size_t>(k)] = k;
+        base[static_cast<std::size_t>(k)] = (k + 1) * 1.002;
+    }
+    const double fundamentals[] = { 41.0, 41.2, 97.0, 33.0, 33.0, 160.0, 52.5, 52.6, 31.0 };
+    const int planeCounts[] = { 90, 90, 90, 90, 40, 40, 90, 12, 90 };
+    unsigned version = 0;
+    for (std::size_t b = 0; b < std::size(fundamentals); ++b)
+    {
+        fx.beginRenderBlock(64);
+        const double f0 = fundamentals[b];
+        const int count = planeCounts[b];
+        AdditiveFX::PlaneSearch search;
+        search.inOrder = true;
+        ++version;
+        for (int first = 0; first < rows; first += AdditiveFX::maxRowBatch)
+        {
+            double hz[AdditiveFX::maxRowBatch], perStretch[AdditiveFX::maxRowBatch], perConform[AdditiveFX::maxRowBatch];
+            fx.processRowChanges(first, index.data() + first, base.data() + first, AdditiveFX::maxRowBatch, f0,
+                                 planes.data(), count, version, &search, hz, perStretch, perConform);
+            for (int i = 0; i < AdditiveFX::maxRowBatch; ++i)
+            {
+                const std::size_t k = static_cast<std::size_t>(first + i);
+                const double expected = fx.processRow({ index[k], base[k] }, f0, planes.data(), count);
+                EXPECT_EQ(hz[i], expected) << "block " << b << ", row " << k;
+            }
+        }
+    }
+}

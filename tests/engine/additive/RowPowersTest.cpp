@@ -1,5 +1,6 @@
 #include "engine/additive/PowerCache.h"
 #include "engine/additive/RowPowers.h"
+#include "engine/additive/SeriesPowers.h"
 
 #include <gtest/gtest.h>
 
@@ -368,5 +369,44 @@ TEST(RowPowers, EightLaneLogarithmsAreTheSingleLogarithmsBits)
             ASSERT_EQ(0, std::memcmp(&h, &high[k], sizeof h)) << "base " << base;
             ASSERT_EQ(0, std::memcmp(&l, &low[k], sizeof l)) << "base " << base;
         }
+    }
+}
+
+// The series walk multiplies the rows conform leaves alone by the power of 1 instead of telling
+// them apart, so that power must be 1 exactly, on every path, for every weight conform can take
+// (from the smallest a float envelope gives to 1) and past it.
+TEST(RowPowers, OneToAnyPowerIsExactlyOne)
+{
+    double high = 0.0, low = 0.0;
+    RowPowers::logarithm(1.0, high, low);
+    using Sweep = void (*)(const double*, const double*, double, double*, int) noexcept;
+    std::vector<Sweep> sweeps { RowPowers::sweepPlain, RowPowers::sweep };
+    if (RowPowers::vectorSweepAvailable())
+        sweeps.push_back(RowPowers::sweepAvx2);
+    if (RowPowers::wideSweepAvailable())
+        sweeps.push_back(RowPowers::sweepAvx512);
+    std::vector<double> exponents { 1.0e-300, 1.0e-199, 1.4e-45, 1.0e-7, 0.3, 0.5, 0.999999999, 1.0, 3.7, 9.9e5 };
+    for (int k = 1; k < 1000; ++k)
+        exponents.push_back(k / 1000.0);
+    const double one = 1.0;
+    constexpr int lanes = 19; // whole groups of eight and of four, and a rest
+    const std::vector<double> highs(lanes, high), lows(lanes, low);
+    std::vector<double> out(lanes);
+    auto series = std::make_unique<SeriesPowers>();
+    const std::vector<double> ones(SeriesPowers::piece, 1.0);
+    std::vector<double> scratch(SeriesPowers::piece);
+    for (const double e : exponents)
+    {
+        const double p = RowPowers::power(1.0, e);
+        ASSERT_EQ(0, std::memcmp(&p, &one, sizeof one)) << e;
+        for (const Sweep run : sweeps)
+        {
+            run(highs.data(), lows.data(), e, out.data(), lanes);
+            for (const double x : out)
+                ASSERT_EQ(0, std::memcmp(&x, &one, sizeof one)) << e;
+        }
+        const double* fromSeries = series->powersIn(0, ones.data(), e, scratch.data(), SeriesPowers::piece);
+        for (int i = 0; i < SeriesPowers::piece; ++i)
+            ASSERT_EQ(0, std::memcmp(&fromSeries[i], &one, sizeof one)) << e;
     }
 }

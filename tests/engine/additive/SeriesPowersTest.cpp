@@ -137,3 +137,38 @@ TEST(SeriesPowers, AnswersLeftInTheMemoryAreThePowers)
         }
     }
 }
+
+// A base outside the ordinary range never has its logarithm kept, even in a piece whose other
+// bases are all new: asked again, it is still the library's power. Just below that range the
+// library's power and the one through the kept logarithm differ for the base and exponent used
+// here, so an answer through a kept logarithm would show.
+TEST(SeriesPowers, BasesOutsideTheRangeAreNeverSweptInAPieceOfNewBases)
+{
+    // Read through volatile, so that the compiler cannot work the library's power out itself.
+    volatile double tinyStored = 9.2648839668501125e-301, exponentStored = 0.10782140519905595;
+    const double tiny = tinyStored, exponent = exponentStored;
+    double h = 0.0, l = 0.0;
+    RowPowers::logarithm(tiny, h, l);
+    const double throughLogarithm = RowPowers::fromLogarithm(h, l, tiny, exponent);
+    const double library = std::pow(tiny, exponent);
+    if (std::memcmp(&throughLogarithm, &library, sizeof library) == 0)
+        GTEST_SKIP() << "this library's power agrees with the kept logarithm's here, so it would not show";
+
+    auto powers = std::make_unique<SeriesPowers>();
+    constexpr int n = SeriesPowers::piece;
+    std::vector<double> bases(n);
+    for (int i = 0; i < n; ++i)
+        bases[static_cast<std::size_t>(i)] = 1.0 + 0.37 * i;
+    for (const int at : { 0, 17, n - 1 })
+        bases[static_cast<std::size_t>(at)] = tiny;
+    double scratch[n];
+    for (const double e : { exponent, exponent, 0.5, exponent })
+    {
+        const double* out = powers->powersIn(0, bases.data(), e, scratch, n);
+        for (int i = 0; i < n; ++i)
+        {
+            const double expected = RowPowers::power(bases[static_cast<std::size_t>(i)], e);
+            ASSERT_EQ(0, std::memcmp(&out[i], &expected, sizeof expected)) << "position " << i << ", exponent " << e;
+        }
+    }
+}
