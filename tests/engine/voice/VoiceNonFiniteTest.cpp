@@ -80,7 +80,9 @@ TEST(VoiceNonFiniteTest, ABlownUpVoiceIsSilencedResetAndPlaysCleanAfterwards)
             ASSERT_EQ(a, fresh.render()) << value << ", block " << b;
             ASSERT_TRUE(measure::allFinite(a.data(), a.size()));
             if (b == 7)
+            {
                 EXPECT_GT(measure::peak(a.data(), a.size()), 0.01) << value; // the note does sound
+            }
         }
     }
 }
