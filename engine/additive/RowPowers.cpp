@@ -148,13 +148,9 @@ const WholeLogarithms wholeLogarithms = makeWholeLogarithms();
 
 void computeLogarithm(double base, double& high, double& low) noexcept
 {
-    // Newton's step through the exponential: with d = base e^-L0 - 1, ln base = L0 + ln(1 + d),
-    // and ln(1 + d) = d to far below the pair's precision (|d| is near 2^-52, d^2/2 below 2^-104).
     const double l0 = std::log(base); // |l0| < 691 for the ordinary bases
-    const Pair inverse = exponential(-l0, 0.0);
-    const Pair bi = twoProduct(base, inverse.hi);
     high = l0;
-    low = (bi.hi - 1.0) + (bi.lo + base * inverse.lo); // bi.hi - 1 is exact (Sterbenz)
+    low = VectorExponential<OneLane, PlainLanes> {}.logarithmLow(OneLane { base }, OneLane { l0 })[0];
 }
 } // namespace
 

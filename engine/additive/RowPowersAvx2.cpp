@@ -82,7 +82,6 @@ void RowPowers::sweepAvx2(const double* high, const double* low, double exponent
 void RowPowers::logarithmsAvx2(const double* base, double* high, double* low, int count) noexcept
 {
     const Exponential exponential;
-    const __m256d one = _mm256_set1_pd(1.0);
     int i = 0;
     for (; i + 4 <= count; i += 4)
     {
@@ -93,14 +92,7 @@ void RowPowers::logarithmsAvx2(const double* base, double* high, double* low, in
             whole |= isTabled(base[i + k]);
         }
         const __m256d b = _mm256_loadu_pd(base + i);
-        const __m256d l0 = _mm256_loadu_pd(high + i);
-        __m256d ih, il, scale;
-        exponential.operator()<true>(_mm256_xor_pd(l0, _mm256_set1_pd(-0.0)), _mm256_setzero_pd(), ih, il, scale);
-        ih = _mm256_mul_pd(ih, scale);
-        il = _mm256_mul_pd(il, scale);
-        __m256d bh, bl;
-        Lanes::twoProduct(b, ih, bh, bl);
-        _mm256_storeu_pd(low + i, _mm256_add_pd(_mm256_sub_pd(bh, one), _mm256_add_pd(bl, _mm256_mul_pd(b, il))));
+        _mm256_storeu_pd(low + i, exponential.logarithmLow(b, _mm256_loadu_pd(high + i)));
         if (whole)
             for (int k = 0; k < 4; ++k)
                 if (isTabled(base[i + k]))

@@ -108,14 +108,7 @@ void RowPowers::logarithmsAvx512(const double* base, double* high, double* low, 
         const __mmask8 inTable = _mm512_cmp_pd_mask(b, one, _CMP_GE_OQ) & _mm512_cmp_pd_mask(b, top, _CMP_LE_OQ)
                                  & _mm512_cmp_pd_mask(_mm512_maskz_roundscale_pd(0xFF, b, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC), b, _CMP_EQ_OQ);
         const bool whole = inTable != 0;
-        const __m512d l0 = _mm512_loadu_pd(high + i);
-        __m512d ih, il, scale;
-        exponential.operator()<true>(_mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(l0), _mm512_set1_epi64(INT64_MIN))), _mm512_setzero_pd(), ih, il, scale);
-        ih = _mm512_mul_pd(ih, scale);
-        il = _mm512_mul_pd(il, scale);
-        __m512d bh, bl;
-        Lanes::twoProduct(b, ih, bh, bl);
-        _mm512_storeu_pd(low + i, _mm512_add_pd(_mm512_sub_pd(bh, one), _mm512_add_pd(bl, _mm512_mul_pd(b, il))));
+        _mm512_storeu_pd(low + i, exponential.logarithmLow(b, _mm512_loadu_pd(high + i)));
         if (whole)
             for (int k = 0; k < 8; ++k)
                 if (RowPowers::isTabled(base[i + k]))

@@ -97,6 +97,20 @@ struct VectorExponential
         if constexpr (WithLow)
             ml = seSmall - (mh - ss);
     }
+
+    // The low part of ln base from the library's logarithm l0, by Newton's step through the
+    // exponential: with d = base e^-l0 - 1, ln base = l0 + ln(1 + d), and ln(1 + d) = d to far
+    // below the pair's precision (|d| is near 2^-52, d^2/2 below 2^-104). bh - 1 is exact.
+    inline __attribute__((always_inline)) V logarithmLow(V base, V l0) const noexcept
+    {
+        V ih, il, scale;
+        operator()<true>(-l0, V {}, ih, il, scale);
+        ih = ih * scale;
+        il = il * scale;
+        V bh, bl;
+        Lanes::twoProduct(base, ih, bh, bl);
+        return (bh - 1.0) + (bl + base * il);
+    }
 };
 } // namespace
 } // namespace tormeldrizzek
