@@ -181,7 +181,8 @@ double RKLadderFilter::getSample (double input) noexcept
 }
 
 // The integration is one long chain of dependent steps; two filters' chains written in one body
-// leave the processor free to interleave them, which nearly doubles the pair's throughput.
+// leave the processor free to interleave them: about one and a half times the throughput of two
+// calls one after the other.
 void RKLadderFilter::getSamplePair (FilterInterface& otherFilter, double input, double otherInput, double& output,
                                     double& otherOutput) noexcept
 {
