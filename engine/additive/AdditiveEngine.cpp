@@ -36,6 +36,16 @@ bool cpuHasFma() noexcept
 #endif
 }
 
+// AVX-512 F and VL, with the operating system saving the wider registers (the check includes it).
+bool cpuHasAvx512() noexcept
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512vl") != 0;
+#else
+    return false;
+#endif
+}
+
 int levelFromText(const char* text) noexcept
 {
     if (text == nullptr)
@@ -54,9 +64,11 @@ const bool sineVariableSet = std::getenv("TD_SINE") != nullptr;
 const char* const isaVariable = std::getenv("TD_SINE_ISA");
 const bool hasAvx2 = cpuHasAvx2();
 const bool hasFma = cpuHasFma();
+const bool hasAvx512 = cpuHasAvx512();
 
 std::atomic<int> requestedLevel { 0 };
 std::atomic<int> forcedLevel { 0 };
+std::atomic<bool> avx512Allowed { true };
 } // namespace
 
 std::atomic<int> AdditiveEngine::sineImpl { AdditiveEngine::sineImplFor(std::getenv("TD_SINE")) };
@@ -106,6 +118,16 @@ void AdditiveEngine::setRequestedLevel(Level level) noexcept
 void AdditiveEngine::overrideLevel(Level level) noexcept
 {
     forcedLevel.store(static_cast<int>(level), std::memory_order_relaxed);
+}
+
+void AdditiveEngine::allowAvx512(bool allowed) noexcept
+{
+    avx512Allowed.store(allowed, std::memory_order_relaxed);
+}
+
+bool AdditiveEngine::runsAvx512() noexcept
+{
+    return hasAvx512 && avx512Allowed.load(std::memory_order_relaxed);
 }
 
 AdditiveEngine::Level AdditiveEngine::resolveLevelFor(Level requested, const char* isaText, bool avx2, bool fma) noexcept
@@ -493,7 +515,12 @@ void AdditiveEngine::renderNextBlock(float* out, int n, float gain) noexcept
 
     switch (level)
     {
-        case Level::avx2: renderAdditiveAvx2(job, table); break;
+        case Level::avx2:
+            if (runsAvx512())
+                renderAdditiveAvx512(job, table);
+            else
+                renderAdditiveAvx2(job, table);
+            break;
         case Level::fma: renderAdditiveFma(job, table); break;
         default: renderAdditiveBaseline(job, table); break;
     }

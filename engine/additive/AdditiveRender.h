@@ -35,5 +35,7 @@ struct AdditiveRenderJob
 void renderAdditiveBaseline(const AdditiveRenderJob& job, bool tableSine) noexcept;
 void renderAdditiveFma(const AdditiveRenderJob& job, bool tableSine) noexcept;
 void renderAdditiveAvx2(const AdditiveRenderJob& job, bool tableSine) noexcept;
+// The AVX2 level's loops with the table fetch of AVX-512 (F and VL); only where the processor has them.
+void renderAdditiveAvx512(const AdditiveRenderJob& job, bool tableSine) noexcept;
 
 } // namespace tormeldrizzek

@@ -1,5 +1,6 @@
 // The partial renderer's inner loops, written once and compiled once per instruction-set level
-// (AdditiveRenderBaseline.cpp, AdditiveRenderFma.cpp, AdditiveRenderAvx2.cpp). Each including
+// (AdditiveRenderBaseline.cpp, AdditiveRenderFma.cpp, AdditiveRenderAvx2.cpp and its AVX-512 form
+// AdditiveRenderAvx512.cpp). Each including
 // file defines TD_RENDER_WIDTH (floats per vector) and TD_RENDER_NAMESPACE first. Everything
 // here has internal linkage so that the linker can never swap one level's copy for another's.
 //
@@ -138,6 +139,30 @@ TD_ALWAYS_INLINE void fetchPairsAt(const FastSine::Pair* table, const std::uint3
 #endif
 }
 
+#if defined(__AVX512VL__) && TD_RENDER_WIDTH == 8
+// The same fetch with AVX-512: each pair lands in its lane by a masked broadcast load, which the
+// processor completes with a blend on any vector port, and one two-source permute per result
+// separates values from slopes, two shuffles for eight lanes instead of eight. The moving
+// sweeps, whose index extraction and transposes crowd the shuffle ports, run faster with it;
+// the still sweep, which has the ports to itself, runs slightly slower and keeps the shuffles.
+TD_ALWAYS_INLINE void fetchPairsBlended(const FastSine::Pair* table, const std::uint32_t (&idx)[W], VF& value,
+                                        VF& slope) noexcept
+{
+    const auto* base = reinterpret_cast<const double*>(table);
+    __m256d lo = _mm256_setzero_pd();
+    __m256d hi = _mm256_setzero_pd();
+    for (int j = 0; j < 4; ++j)
+    {
+        lo = _mm256_mask_broadcastsd_pd(lo, static_cast<__mmask8>(1u << j), _mm_load_sd(base + idx[j]));
+        hi = _mm256_mask_broadcastsd_pd(hi, static_cast<__mmask8>(1u << j), _mm_load_sd(base + idx[j + 4]));
+    }
+    const __m256i even = _mm256_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14);
+    const __m256i odd = _mm256_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15);
+    value = bitcast<VF>(_mm256_permutex2var_ps(_mm256_castpd_ps(lo), even, _mm256_castpd_ps(hi)));
+    slope = bitcast<VF>(_mm256_permutex2var_ps(_mm256_castpd_ps(lo), odd, _mm256_castpd_ps(hi)));
+}
+#endif
+
 // The pairs for the lanes' phases. With AVX the phases are taken out of the vector two at a time
 // and the indices split off with scalar shifts, which spares the vector units a shift. The
 // compiler extracts them from the register; through memory (as SSE2 alone would have it, lacking
@@ -159,7 +184,11 @@ TD_ALWAYS_INLINE void fetchPairs(const FastSine::Pair* table, VU ph, VF& value, 
     for (int j = 0; j < W; ++j)
         idx[j] = ph[j] >> 20;
 #endif
+#if defined(__AVX512VL__) && TD_RENDER_WIDTH == 8
+    fetchPairsBlended(table, idx, value, slope);
+#else
     fetchPairsAt(table, idx, value, slope);
+#endif
 }
 
 // The same fetch for lanes whose phases are p, p + inc, p + 2 inc, ... (a partial that holds its

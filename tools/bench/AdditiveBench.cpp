@@ -76,10 +76,25 @@ struct Result
     float checksum;
 };
 
-Result run(bool table, AdditiveEngine::Level level, Motion motion, double seconds)
+// A level as the benchmark names it: the AVX2 level runs in two forms, with AVX-512's table
+// fetch ("avx512") and without it ("avx2").
+struct BenchLevel
+{
+    AdditiveEngine::Level level;
+    bool avx512;
+    const char* name;
+};
+
+void useLevel(const BenchLevel& level)
+{
+    AdditiveEngine::overrideLevel(level.level);
+    AdditiveEngine::allowAvx512(level.avx512);
+}
+
+Result run(bool table, const BenchLevel& level, Motion motion, double seconds)
 {
     AdditiveEngine::sineImpl.store(table ? 1 : 0);
-    AdditiveEngine::overrideLevel(level);
+    useLevel(level);
 
     std::vector<std::unique_ptr<ClassicOscillator>> osc;
     for (int v = 0; v < voices; ++v)
@@ -126,7 +141,7 @@ Result run(bool table, AdditiveEngine::Level level, Motion motion, double second
         checksum += out[static_cast<std::size_t>(b % blockSize)];
     }
     const double elapsed = cpuSeconds() - begin;
-    AdditiveEngine::overrideLevel(AdditiveEngine::Level::automatic);
+    useLevel({ AdditiveEngine::Level::automatic, true, "auto" });
     const double audio = static_cast<double>(blocks) * blockSize / sampleRate;
     return { elapsed / audio, static_cast<double>(partialSamples) / elapsed, checksum };
 }
@@ -134,10 +149,10 @@ Result run(bool table, AdditiveEngine::Level level, Motion motion, double second
 // The renderer alone, without the series rebuild that a moving envelope costs a voice every
 // block: 24 engines of 512 sawtooth partials at A0, each handed its motion or frequency scale
 // directly. Shows how far the per-sample kernel itself is from the limit.
-Result runRenderer(bool table, AdditiveEngine::Level level, Motion motion, double seconds)
+Result runRenderer(bool table, const BenchLevel& level, Motion motion, double seconds)
 {
     AdditiveEngine::sineImpl.store(table ? 1 : 0);
-    AdditiveEngine::overrideLevel(level);
+    useLevel(level);
 
     std::vector<std::unique_ptr<AdditiveEngine>> engines;
     for (int v = 0; v < voices; ++v)
@@ -186,7 +201,7 @@ Result runRenderer(bool table, AdditiveEngine::Level level, Motion motion, doubl
         checksum += out[static_cast<std::size_t>(b % blockSize)];
     }
     const double elapsed = cpuSeconds() - begin;
-    AdditiveEngine::overrideLevel(AdditiveEngine::Level::automatic);
+    useLevel({ AdditiveEngine::Level::automatic, true, "auto" });
     const double audio = static_cast<double>(blocks) * blockSize / sampleRate;
     return { elapsed / audio, static_cast<double>(partialSamples) / elapsed, checksum };
 }
@@ -262,16 +277,6 @@ __attribute__((target("avx2,fma"))) Result runLimit(double seconds)
 }
 #endif
 
-const char* levelName(AdditiveEngine::Level level)
-{
-    switch (level)
-    {
-        case AdditiveEngine::Level::baseline: return "baseline";
-        case AdditiveEngine::Level::fma: return "fma";
-        case AdditiveEngine::Level::avx2: return "avx2";
-        default: return "auto";
-    }
-}
 } // namespace
 
 int main(int argc, char** argv)
@@ -299,6 +304,15 @@ int main(int argc, char** argv)
     if (!limitRuns)
         std::printf("limit kernel: not run (needs an x86-64 processor with AVX2 and FMA)\n");
 
+    std::vector<BenchLevel> levels = { { AdditiveEngine::Level::baseline, false, "baseline" },
+                                       { AdditiveEngine::Level::fma, false, "fma" },
+                                       { AdditiveEngine::Level::avx2, false, "avx2" } };
+    AdditiveEngine::allowAvx512(true);
+    if (AdditiveEngine::runsAvx512())
+        levels.push_back({ AdditiveEngine::Level::avx2, true, "avx512" });
+    else
+        std::printf("avx512: not run (the processor lacks AVX-512 F and VL)\n");
+
     std::printf("%-11s %-9s %-8s %-8s %16s %22s %10s %12s\n", "generator", "level", "path", "motion",
                 "real-time factor", "partial-samples / s", "x limit", "checksum");
     double bestLimitOverall = 0.0;
@@ -306,12 +320,11 @@ int main(int argc, char** argv)
     // "voice": through 24 sawtooth voices, series rebuilds included; "render": the renderer alone.
     for (bool alone : { false, true })
         for (bool table : { true, false })
-            for (AdditiveEngine::Level level :
-                 { AdditiveEngine::Level::baseline, AdditiveEngine::Level::fma, AdditiveEngine::Level::avx2 })
+            for (const BenchLevel& level : levels)
                 for (Motion motion : { Motion::still, Motion::stretch, Motion::conform, Motion::both, Motion::scale })
                 {
                     if ((motion == Motion::both && !alone) || !matches(2, table ? "table" : "polynomial")
-                        || !matches(3, levelName(level)) || !matches(4, alone ? "render" : "voice")
+                        || !matches(3, level.name) || !matches(4, alone ? "render" : "voice")
                         || !matches(5, motionName(motion)))
                         continue;
                     Result best { 0.0, 0.0, 0.0f };
@@ -332,7 +345,7 @@ int main(int argc, char** argv)
                     }
                     bestLimitOverall = bestLimitOverall > 0.0 && bestLimitOverall < limit ? bestLimitOverall : limit;
                     std::printf("%-11s %-9s %-8s %-8s %16.4f %22.3e %10.2f %12.6g\n", table ? "table" : "polynomial",
-                                levelName(level), alone ? "render" : "voice", motionName(motion), best.realTimeFactor,
+                                level.name, alone ? "render" : "voice", motionName(motion), best.realTimeFactor,
                                 best.partialSamplesPerSecond, limit > 0.0 ? best.realTimeFactor / limit : 0.0,
                                 static_cast<double>(best.checksum));
                     std::fflush(stdout);
@@ -341,7 +354,7 @@ int main(int argc, char** argv)
     if (printed == 0)
     {
         std::fprintf(stderr, "No case matches those names: the generators are table and polynomial, the levels "
-                             "baseline, fma and avx2, the paths voice and render, the motions still, stretch, "
+                             "baseline, fma, avx2 and avx512 (where the processor has it), the paths voice and render, the motions still, stretch, "
                              "conform, both (render only) and scale, and - matches any.\n");
         return 1;
     }

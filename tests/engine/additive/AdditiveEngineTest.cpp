@@ -1,6 +1,7 @@
 #include "engine/additive/AdditiveEngine.h"
 #include "engine/additive/FastSine.h"
 #include "support/Measure.h"
+#include "support/RenderForms.h"
 
 #include <gtest/gtest.h>
 
@@ -133,22 +134,6 @@ struct ReferenceBank
     }
 };
 
-// Forces a level and a generator for the life of the object.
-struct PathScope
-{
-    int savedImpl;
-    PathScope(bool table, Level level) : savedImpl(AdditiveEngine::sineImpl.load())
-    {
-        AdditiveEngine::sineImpl.store(table ? 1 : 0);
-        AdditiveEngine::overrideLevel(level);
-    }
-    ~PathScope()
-    {
-        AdditiveEngine::sineImpl.store(savedImpl);
-        AdditiveEngine::overrideLevel(Level::automatic);
-    }
-};
-
 std::unique_ptr<AdditiveEngine> makeEngine(double rate, double f0)
 {
     auto e = std::make_unique<AdditiveEngine>();
@@ -264,11 +249,11 @@ TEST(AdditiveEngine, SinglePartialDiscriminatesTheTwoGenerators)
     ASSERT_TRUE(e->addPartial(100.0, 1.0, 0.25, 0.0, 0.0, 0.0));
     e->finishBuild(1.0, 0);
     ASSERT_EQ(e->getIncrement(0), 0u);
-    for (Level level : { Level::baseline, Level::fma, Level::avx2 })
+    for (const testsupport::RenderForm& form : testsupport::everyRenderForm)
     {
         for (bool table : { true, false })
         {
-            PathScope scope(table, level);
+            testsupport::RenderFormScope scope(table, form);
             std::vector<float> out(37, 0.0f);
             e->renderNextBlock(out.data(), 37, 1.0f);
             const float expected = table ? 1.0f : referencePolynomial(1u << 30);
@@ -485,9 +470,9 @@ TEST(AdditiveEngine, EveryLevelMatchesTheSampleBySampleRules)
             std::vector<float> expected(n, 0.25f);
             ref.render(expected.data(), n, 0.0625f, table, mode.stretch ? sm.data() : nullptr,
                        mode.conform ? cm.data() : nullptr, mode.scale ? fs.data() : nullptr);
-            for (Level level : { Level::baseline, Level::fma, Level::avx2 })
+            for (const testsupport::RenderForm& form : testsupport::everyRenderForm)
             {
-                PathScope scope(table, level);
+                testsupport::RenderFormScope scope(table, form);
                 auto e = std::make_unique<AdditiveEngine>(*base);
                 if (mode.scale)
                     e->setFrequencyScale(fs.data(), n);
@@ -496,7 +481,7 @@ TEST(AdditiveEngine, EveryLevelMatchesTheSampleBySampleRules)
                 std::vector<float> out(n, 0.25f);
                 e->renderNextBlock(out.data(), n, 0.0625f);
                 ASSERT_EQ(0, std::memcmp(out.data(), expected.data(), n * sizeof(float)))
-                    << mode.name << (table ? " table" : " polynomial") << " level " << static_cast<int>(level);
+                    << mode.name << (table ? " table" : " polynomial") << " " << form.name;
                 for (int i = 0; i < ref.count; ++i)
                 {
                     ASSERT_EQ(e->getPhase(i), ref.phase[static_cast<std::size_t>(i)]) << mode.name << " slot " << i;
@@ -518,9 +503,9 @@ TEST(AdditiveEngine, OutOfRangeMotionStaysDefined)
     const float inf = std::numeric_limits<float>::infinity();
     std::vector<float> motion = { 1e30f, -1e30f, nan, inf, -inf, 0.0f, 1e30f, nan };
     std::vector<float> scale = { 1e30f, -1e30f, nan, inf, 1.0f, 2.0f, -3.0f, 0.0f };
-    for (Level level : { Level::baseline, Level::fma, Level::avx2 })
+    for (const testsupport::RenderForm& form : testsupport::everyRenderForm)
     {
-        PathScope scope(false, level);
+        testsupport::RenderFormScope scope(false, form);
         auto copy = std::make_unique<AdditiveEngine>(*e);
         copy->setMotion(motion.data(), motion.data(), 8);
         copy->setFrequencyScale(scale.data(), 8);
@@ -574,16 +559,16 @@ TEST(AdditiveEngine, OutOfRangeStepsFollowTheSaturatingRulesOnEveryLevel)
             }
             expected[t] += sum * 0.5f;
         }
-        for (Level level : { Level::baseline, Level::fma, Level::avx2 })
+        for (const testsupport::RenderForm& form : testsupport::everyRenderForm)
         {
-            PathScope scope(table, level);
+            testsupport::RenderFormScope scope(table, form);
             auto copy = std::make_unique<AdditiveEngine>(*e);
             copy->setMotion(sm.data(), cm.data(), n);
             copy->setFrequencyScale(fs.data(), n);
             std::vector<float> out(n, 0.0f);
             copy->renderNextBlock(out.data(), n, 0.5f);
             ASSERT_EQ(0, std::memcmp(out.data(), expected.data(), n * sizeof(float)))
-                << (table ? "table" : "polynomial") << " level " << static_cast<int>(level);
+                << (table ? "table" : "polynomial") << " " << form.name;
             for (int i = 0; i < ref.count; ++i)
                 ASSERT_EQ(copy->getPhase(i), ref.phase[static_cast<std::size_t>(i)]) << "slot " << i;
         }
@@ -656,9 +641,9 @@ TEST(AdditiveEngine, PartialsThatMayLeaveTheStepRangeInOnePassFollowTheRulesWhil
             ReferenceBank ref(*base);
             std::vector<float> expected(n, 0.0f);
             ref.render(expected.data(), n, 0.25f, table, sm, cmp, fs);
-            for (Level level : { Level::baseline, Level::fma, Level::avx2 })
+            for (const testsupport::RenderForm& form : testsupport::everyRenderForm)
             {
-                PathScope scope(table, level);
+                testsupport::RenderFormScope scope(table, form);
                 auto e = std::make_unique<AdditiveEngine>(*base);
                 if (sm != nullptr || cmp != nullptr)
                     e->setMotion(sm, cmp, n);
@@ -666,7 +651,7 @@ TEST(AdditiveEngine, PartialsThatMayLeaveTheStepRangeInOnePassFollowTheRulesWhil
                 std::vector<float> out(n, 0.0f);
                 e->renderNextBlock(out.data(), n, 0.25f);
                 ASSERT_EQ(0, std::memcmp(out.data(), expected.data(), n * sizeof(float)))
-                    << c.name << (table ? " table" : " polynomial") << " level " << static_cast<int>(level);
+                    << c.name << (table ? " table" : " polynomial") << " " << form.name;
                 for (int i = 0; i < ref.count; ++i)
                 {
                     ASSERT_EQ(e->getPhase(i), ref.phase[static_cast<std::size_t>(i)]) << c.name << " slot " << i;
@@ -681,7 +666,7 @@ TEST(AdditiveEngine, APartialSoundsAtItsFrequencyAndLevel)
 {
     for (bool table : { true, false })
     {
-        PathScope scope(table, Level::automatic);
+        testsupport::RenderFormScope scope(table, { Level::automatic, true, "automatic" });
         auto e = makeEngine(48000.0, 250.0);
         e->beginBuild(Rebuild::fresh, true, false);
         e->addPartial(4.0, 0.5, 0.0, 0.0, 0.0, 0.0);

@@ -1,6 +1,7 @@
 #include "engine/oscillators/ClassicOscillator.h"
 #include "support/Measure.h"
 #include "support/OscillatorRender.h"
+#include "support/RenderForms.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,6 @@
 #include <vector>
 
 using namespace tormeldrizzek;
-using Level = AdditiveEngine::Level;
 
 namespace
 {
@@ -263,10 +263,8 @@ TEST(ClassicOscillator, TwentyFourMovingVoicesAreBitIdenticalAtEveryLevel)
     // a falling per-sample pitch scale as a moving pitch envelope would hand over.
     constexpr int voices = 24, block = 256, blocks = 12;
     std::vector<float> scale(block);
-    auto renderAll = [&](Level level, bool table) {
-        const int savedImpl = AdditiveEngine::sineImpl.load();
-        AdditiveEngine::sineImpl.store(table ? 1 : 0);
-        AdditiveEngine::overrideLevel(level);
+    auto renderAll = [&](const testsupport::RenderForm& form, bool table) {
+        testsupport::RenderFormScope scope(table, form);
         std::vector<std::unique_ptr<ClassicOscillator>> osc;
         for (int v = 0; v < voices; ++v)
         {
@@ -287,19 +285,17 @@ TEST(ClassicOscillator, TwentyFourMovingVoicesAreBitIdenticalAtEveryLevel)
                 o->renderNextBlock(out.data() + b * block, block);
             }
         }
-        AdditiveEngine::sineImpl.store(savedImpl);
-        AdditiveEngine::overrideLevel(Level::automatic);
         return out;
     };
     for (bool table : { false, true })
     {
-        const std::vector<float> baseline = renderAll(Level::baseline, table);
+        const std::vector<float> baseline = renderAll(testsupport::everyRenderForm[0], table);
         EXPECT_GT(measure::rms(baseline.data(), baseline.size()), 0.01);
-        for (Level level : { Level::fma, Level::avx2 })
+        for (const testsupport::RenderForm& form : testsupport::everyRenderForm)
         {
-            const std::vector<float> other = renderAll(level, table);
+            const std::vector<float> other = renderAll(form, table);
             EXPECT_EQ(0, std::memcmp(other.data(), baseline.data(), baseline.size() * sizeof(float)))
-                << static_cast<int>(level) << (table ? " table" : " polynomial");
+                << form.name << (table ? " table" : " polynomial");
         }
     }
 }

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "engine/additive/AdditiveEngine.h"
+
+namespace tormeldrizzek::testsupport
+{
+
+// One way the partial renderer can run: an instruction-set level and, for the AVX2 level,
+// whether it may take its AVX-512 form (where the processor lacks AVX-512 that row runs the
+// plain AVX2 form again). Every form must give the same bits.
+struct RenderForm
+{
+    AdditiveEngine::Level level;
+    bool avx512;
+    const char* name;
+};
+
+inline constexpr RenderForm everyRenderForm[] = {
+    { AdditiveEngine::Level::baseline, false, "baseline" },
+    { AdditiveEngine::Level::fma, false, "fma" },
+    { AdditiveEngine::Level::avx2, false, "avx2" },
+    { AdditiveEngine::Level::avx2, true, "avx2 with avx512" },
+};
+
+// Forces a generator (1 table, 0 polynomial) and a form for the life of the object.
+class RenderFormScope
+{
+public:
+    RenderFormScope(bool table, const RenderForm& form) : savedImpl(AdditiveEngine::sineImpl.load())
+    {
+        AdditiveEngine::sineImpl.store(table ? 1 : 0);
+        AdditiveEngine::overrideLevel(form.level);
+        AdditiveEngine::allowAvx512(form.avx512);
+    }
+    ~RenderFormScope()
+    {
+        AdditiveEngine::sineImpl.store(savedImpl);
+        AdditiveEngine::overrideLevel(AdditiveEngine::Level::automatic);
+        AdditiveEngine::allowAvx512(true);
+    }
+    RenderFormScope(const RenderFormScope&) = delete;
+    RenderFormScope& operator=(const RenderFormScope&) = delete;
+
+private:
+    int savedImpl;
+};
+
+} // namespace tormeldrizzek::testsupport
