@@ -516,8 +516,10 @@ void AdditiveEngine::renderNextBlock(float* out, int n, float gain) noexcept
     switch (level)
     {
         case Level::avx2:
-            if (runsAvx512())
-                renderAdditiveAvx512(job, table);
+            if (runsAvx512() && table)
+                renderAdditiveAvx512Table(job);
+            else if (runsAvx512())
+                renderAdditiveAvx512Polynomial(job);
             else
                 renderAdditiveAvx2(job, table);
             break;

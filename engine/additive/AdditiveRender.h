@@ -35,7 +35,9 @@ struct AdditiveRenderJob
 void renderAdditiveBaseline(const AdditiveRenderJob& job, bool tableSine) noexcept;
 void renderAdditiveFma(const AdditiveRenderJob& job, bool tableSine) noexcept;
 void renderAdditiveAvx2(const AdditiveRenderJob& job, bool tableSine) noexcept;
-// The AVX2 level's loops with the table fetch of AVX-512 (F and VL); only where the processor has them.
-void renderAdditiveAvx512(const AdditiveRenderJob& job, bool tableSine) noexcept;
+// The AVX2 level's forms for processors with AVX-512 (F and VL), one per generator; only where
+// the processor has them.
+void renderAdditiveAvx512Table(const AdditiveRenderJob& job) noexcept;
+void renderAdditiveAvx512Polynomial(const AdditiveRenderJob& job) noexcept;
 
 } // namespace tormeldrizzek

@@ -1,6 +1,6 @@
 // The partial renderer's inner loops, written once and compiled once per instruction-set level
-// (AdditiveRenderBaseline.cpp, AdditiveRenderFma.cpp, AdditiveRenderAvx2.cpp and its AVX-512 form
-// AdditiveRenderAvx512.cpp). Each including
+// (AdditiveRenderBaseline.cpp, AdditiveRenderFma.cpp, AdditiveRenderAvx2.cpp and its AVX-512 forms
+// AdditiveRenderAvx512Table.cpp and AdditiveRenderAvx512Polynomial.cpp). Each including
 // file defines TD_RENDER_WIDTH (floats per vector) and TD_RENDER_NAMESPACE first. Everything
 // here has internal linkage so that the linker can never swap one level's copy for another's.
 //
@@ -65,7 +65,9 @@ TD_ALWAYS_INLINE VU splatU(std::uint32_t x) noexcept
 
 TD_ALWAYS_INLINE VF splatF(float x) noexcept
 {
-#if defined(__AVX__) && TD_RENDER_WIDTH == 8
+#if defined(__AVX512F__) && TD_RENDER_WIDTH == 16
+    return bitcast<VF>(_mm512_set1_ps(x));
+#elif defined(__AVX__) && TD_RENDER_WIDTH == 8
     return bitcast<VF>(_mm256_set1_ps(x));
 #elif defined(__SSE2__) && TD_RENDER_WIDTH == 4
     return bitcast<VF>(_mm_set1_ps(x));
@@ -90,7 +92,10 @@ TD_ALWAYS_INLINE VF toFloat(VU v) noexcept { return __builtin_convertvector(bitc
 TD_ALWAYS_INLINE VF polynomialSine(VU ph) noexcept
 {
     VF x = toFloat(ph & 0x3FFFFFFFu) * 0x1p-30f;
-#if defined(__AVX__) && TD_RENDER_WIDTH == 8
+#if defined(__AVX512F__) && TD_RENDER_WIDTH == 16
+    const __mmask16 fold = _mm512_test_epi32_mask(bitcast<__m512i>(ph), _mm512_set1_epi32(0x40000000));
+    x = bitcast<VF>(_mm512_mask_sub_ps(bitcast<__m512>(x), fold, _mm512_set1_ps(1.0f), bitcast<__m512>(x)));
+#elif defined(__AVX__) && TD_RENDER_WIDTH == 8
     // The blend picks by the sign bit, so the fold bit shifted there selects without a compare.
     x = bitcast<VF>(_mm256_blendv_ps(bitcast<__m256>(x), bitcast<__m256>(1.0f - x), bitcast<__m256>(ph << 1)));
 #elif defined(__AVX__) && TD_RENDER_WIDTH == 4
@@ -267,7 +272,9 @@ inline std::int32_t saturatedMotion(float m) noexcept
 // lanes holding that value are the only ones that may need the scalar rule.
 TD_ALWAYS_INLINE VI truncatedOrMarker(VF x) noexcept
 {
-#if defined(__AVX__) && TD_RENDER_WIDTH == 8
+#if defined(__AVX512F__) && TD_RENDER_WIDTH == 16
+    return bitcast<VI>(_mm512_cvttps_epi32(bitcast<__m512>(x)));
+#elif defined(__AVX__) && TD_RENDER_WIDTH == 8
     return bitcast<VI>(_mm256_cvttps_epi32(bitcast<__m256>(x)));
 #else
     return bitcast<VI>(_mm_cvttps_epi32(bitcast<__m128>(x)));
@@ -276,10 +283,13 @@ TD_ALWAYS_INLINE VI truncatedOrMarker(VF x) noexcept
 
 TD_ALWAYS_INLINE bool anyMarker(VI v) noexcept
 {
+#if defined(__AVX512F__) && TD_RENDER_WIDTH == 16
+    return _mm512_cmpeq_epi32_mask(bitcast<__m512i>(v), _mm512_set1_epi32(static_cast<int>(0x80000000u))) != 0;
+#elif defined(__AVX__) && TD_RENDER_WIDTH == 8
     const VI marked = v == static_cast<std::int32_t>(0x80000000u);
-#if defined(__AVX__) && TD_RENDER_WIDTH == 8
     return _mm256_movemask_ps(bitcast<__m256>(marked)) != 0;
 #else
+    const VI marked = v == static_cast<std::int32_t>(0x80000000u);
     return _mm_movemask_ps(bitcast<__m128>(marked)) != 0;
 #endif
 }
@@ -340,7 +350,36 @@ TD_ALWAYS_INLINE VU scaledSteps(VF x) noexcept
 // back to one vector of samples per partial and added in slot order, the same sums as elsewhere.
 TD_ALWAYS_INLINE void transposeSquare(VF (&v)[W]) noexcept
 {
-#if defined(__AVX__) && TD_RENDER_WIDTH == 8
+#if defined(__AVX512F__) && TD_RENDER_WIDTH == 16
+    __m512 r[16], t[16];
+    for (int j = 0; j < 16; ++j)
+        r[j] = bitcast<__m512>(v[j]);
+    for (int j = 0; j < 16; j += 2)
+    {
+        t[j] = _mm512_unpacklo_ps(r[j], r[j + 1]);
+        t[j + 1] = _mm512_unpackhi_ps(r[j], r[j + 1]);
+    }
+    // r[4i + j], block b: column 4b + j of rows 4i..4i+3
+    for (int j = 0; j < 16; j += 4)
+    {
+        r[j] = _mm512_shuffle_ps(t[j], t[j + 2], 0x44);
+        r[j + 1] = _mm512_shuffle_ps(t[j], t[j + 2], 0xEE);
+        r[j + 2] = _mm512_shuffle_ps(t[j + 1], t[j + 3], 0x44);
+        r[j + 3] = _mm512_shuffle_ps(t[j + 1], t[j + 3], 0xEE);
+    }
+    // For each j the four registers r[j], r[4 + j], r[8 + j], r[12 + j] swap 128-bit blocks.
+    for (int j = 0; j < 4; ++j)
+    {
+        const __m512 e = _mm512_shuffle_f32x4(r[j], r[4 + j], 0x44);
+        const __m512 f = _mm512_shuffle_f32x4(r[j], r[4 + j], 0xEE);
+        const __m512 g = _mm512_shuffle_f32x4(r[8 + j], r[12 + j], 0x44);
+        const __m512 h = _mm512_shuffle_f32x4(r[8 + j], r[12 + j], 0xEE);
+        v[j] = bitcast<VF>(_mm512_shuffle_f32x4(e, g, 0x88));
+        v[4 + j] = bitcast<VF>(_mm512_shuffle_f32x4(e, g, 0xDD));
+        v[8 + j] = bitcast<VF>(_mm512_shuffle_f32x4(f, h, 0x88));
+        v[12 + j] = bitcast<VF>(_mm512_shuffle_f32x4(f, h, 0xDD));
+    }
+#elif defined(__AVX__) && TD_RENDER_WIDTH == 8
     __m256 r[8], t[8];
     for (int j = 0; j < 8; ++j)
         r[j] = bitcast<__m256>(v[j]);
@@ -728,15 +767,36 @@ void render(const AdditiveRenderJob& job) noexcept
 
 } // namespace
 
+inline bool renders(const AdditiveRenderJob& job) noexcept
+{
+    return job.out != nullptr && job.count > 0 && job.numSamples > 0 && job.tablePairs != nullptr;
+}
+
+// A form that serves one generator only defines TD_RENDER_TABLE_ONLY or TD_RENDER_POLYNOMIAL_ONLY
+// and has that generator's entry; the other generator's loops are then never compiled for it.
+#if defined(TD_RENDER_TABLE_ONLY)
+void renderTable(const AdditiveRenderJob& job) noexcept
+{
+    if (renders(job))
+        render<true>(job);
+}
+#elif defined(TD_RENDER_POLYNOMIAL_ONLY)
+void renderPolynomial(const AdditiveRenderJob& job) noexcept
+{
+    if (renders(job))
+        render<false>(job);
+}
+#else
 void renderLevel(const AdditiveRenderJob& job, bool tableSine) noexcept
 {
-    if (job.out == nullptr || job.count <= 0 || job.numSamples <= 0 || job.tablePairs == nullptr)
+    if (!renders(job))
         return;
     if (tableSine)
         render<true>(job);
     else
         render<false>(job);
 }
+#endif
 
 } // namespace TD_RENDER_NAMESPACE
 } // namespace tormeldrizzek
