@@ -64,9 +64,9 @@ public:
     // Forces the level used by polynomial renders, whatever the environment and request say;
     // automatic removes the override. For tests and the benchmark, which compare the levels.
     static void overrideLevel(Level level) noexcept;
-    // Where the processor has AVX-512 (F and VL), the AVX2 level runs a form of its loops that
-    // fetches table entries with it; the output is the same. Allowed unless a test or the
-    // benchmark turns it off to compare the two forms.
+    // Where the processor has AVX-512 (F and VL), the AVX2 level runs forms of its loops that use
+    // it (the table's moving fetch, sixteen polynomial lanes); the output is the same. Allowed
+    // unless a test or the benchmark turns it off to compare the forms.
     static void allowAvx512(bool allowed) noexcept;
     // Whether the AVX2 level takes that form now.
     static bool runsAvx512() noexcept;
