@@ -2,8 +2,8 @@
 // loops, with the moving sweeps' table pairs fetched by masked broadcasts and two-source
 // permutes; still banks run the AVX2 level's loops. Sixteen lanes would not help here: each
 // lane's fetch is its own load either way, and the still sweep's scalar index arithmetic grows
-// with the width. Compiled with -mavx2 -mfma
-// -mavx512f -mavx512vl; see the FMA level for why no multiply-add is fused.
+// with the width. Compiled with -mavx2 -mfma -mavx512f -mavx512vl; see the FMA level for why no
+// multiply-add is fused.
 #include "engine/additive/AdditiveRender.h"
 
 #if defined(__x86_64__) && defined(__AVX512VL__)

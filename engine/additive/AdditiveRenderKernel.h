@@ -146,10 +146,9 @@ TD_ALWAYS_INLINE void fetchPairsAt(const FastSine::Pair* table, const std::uint3
 
 #if defined(__AVX512VL__) && TD_RENDER_WIDTH == 8
 // The same fetch with AVX-512: each pair lands in its lane by a masked broadcast load, which the
-// processor completes with a blend on any vector port, and one two-source permute per result
-// separates values from slopes, two shuffles for eight lanes instead of eight. The moving
-// sweeps, whose index extraction and transposes crowd the shuffle ports, run faster with it;
-// the still sweep, which has the ports to itself, runs slightly slower and keeps the shuffles.
+// processor completes with a blend, and one two-source permute per result separates values from
+// slopes: two shuffles for eight lanes instead of eight. The moving sweeps measured 5-6% faster
+// with it; the still sweep measured slightly slower and keeps the shuffles.
 TD_ALWAYS_INLINE void fetchPairsBlended(const FastSine::Pair* table, const std::uint32_t (&idx)[W], VF& value,
                                         VF& slope) noexcept
 {

@@ -76,8 +76,8 @@ struct Result
     float checksum;
 };
 
-// A level as the benchmark names it: the AVX2 level runs in two forms, with AVX-512's table
-// fetch ("avx512") and without it ("avx2").
+// A level as the benchmark names it: the AVX2 level runs in two forms, with its AVX-512 loops
+// ("avx512": the table's blended fetch, sixteen polynomial lanes) and without them ("avx2").
 struct BenchLevel
 {
     AdditiveEngine::Level level;
