@@ -30,6 +30,19 @@ int tableIndex(std::int64_t note) noexcept
     return static_cast<int>(std::clamp<std::int64_t>(note + Tunings::Tuning::noteOffset, 0, Tunings::Tuning::tableSize - 1));
 }
 
+// A note's Hz in a published tuning (untransposed); 12ed2 without one.
+double scalaHz(const Tunings::Tuning* tuning, int note) noexcept
+{
+    return tuning != nullptr ? Tunings::midiNoteZeroHz * tuning->frequencyTable[tableIndex(note)]
+                             : twelveEqualHz(midiNote(note));
+}
+
+// True for a key the published tuning leaves out.
+bool leftOut(const Tunings::Tuning* tuning, int note) noexcept
+{
+    return tuning != nullptr && tuning->scalePositionTable[tableIndex(note)] < 0;
+}
+
 // Releases an acquired snapshot on every way out of a reader.
 class AcquiredSnapshot
 {
@@ -164,8 +177,7 @@ double TuningManager::frequencyForNote(int note) const noexcept
         case TuningSource::scala:
         {
             const AcquiredSnapshot snapshot(*this);
-            hz = snapshot.tuning() != nullptr ? Tunings::midiNoteZeroHz * snapshot.tuning()->frequencyTable[tableIndex(note)]
-                                              : twelveEqualHz(n);
+            hz = scalaHz(snapshot.tuning(), note);
             break;
         }
         case TuningSource::mtsEsp:
@@ -189,7 +201,31 @@ bool TuningManager::shouldFilterNote(int note) const noexcept
     if (src == TuningSource::mtsEsp)
         return mtsClient != nullptr && MTS_ShouldFilterNote(mtsClient, midiNote(note), mtsChannelAll);
     const AcquiredSnapshot snapshot(*this);
-    return snapshot.tuning() != nullptr && snapshot.tuning()->scalePositionTable[tableIndex(note)] < 0;
+    return leftOut(snapshot.tuning(), note);
+}
+
+void TuningManager::resolveKeys(const int* keys, int count, double* hz, bool* filtered) const noexcept
+{
+    if (count <= 0)
+        return;
+    if (source.load() != TuningSource::scala)
+    {
+        for (int j = 0; j < count; ++j)
+        {
+            filtered[j] = shouldFilterNote(keys[j]);
+            hz[j] = filtered[j] ? 0.0 : frequencyForNote(keys[j]);
+        }
+        return;
+    }
+    // Each hold on the snapshot costs a handful of atomic operations; a voice's planes are
+    // hundreds of keys, and a chord starts many voices in one block.
+    const AcquiredSnapshot snapshot(*this);
+    const Tunings::Tuning* tuning = snapshot.tuning();
+    for (int j = 0; j < count; ++j)
+    {
+        filtered[j] = leftOut(tuning, keys[j]);
+        hz[j] = filtered[j] ? 0.0 : transposed(scalaHz(tuning, keys[j]));
+    }
 }
 
 StepFrequencies TuningManager::resolveStepFrequencies(int note, int steps, bool clampToRange) const noexcept

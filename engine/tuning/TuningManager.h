@@ -67,6 +67,9 @@ public:
     double frequencyForNote(int note) const noexcept;
     // Audio thread. True for notes the tuning leaves out; they are not played.
     bool shouldFilterNote(int note) const noexcept;
+    // Audio thread. shouldFilterNote and frequencyForNote (0 where left out) for count keys, read
+    // from one hold on the tuning.
+    void resolveKeys(const int* keys, int count, double* hz, bool* filtered) const noexcept;
     // Audio thread. Frequencies of a note and of the key `steps` keys away (untransposed),
     // falling back towards the note where the target key is left out.
     StepFrequencies resolveStepFrequencies(int note, int steps, bool clampToRange) const noexcept;

@@ -140,18 +140,24 @@ void VoicePitch::rebuildPlanes() noexcept
 
     const int highest = tuningManager->highestResolvableNote();
     const double ratio = ratioOrOne();
-    double previous = 0.0;
+    int keys[maxPlanes];
+    bool leftOut[maxPlanes];
     int kept = 0;
     for (; kept < declaredPlaneCount; ++kept)
     {
         const long long key = static_cast<long long>(note) + planeOffsets[kept];
         if (key > highest)
             break;
-        const int k = static_cast<int>(std::max<long long>(key, -2147483647LL));
+        keys[kept] = static_cast<int>(std::max<long long>(key, -2147483647LL));
+    }
+    tuningManager->resolveKeys(keys, kept, planeHz.data(), leftOut);
+    double previous = 0.0;
+    for (int j = 0; j < kept; ++j)
+    {
         // A key the tuning leaves out repeats the previous plane (0 for the first).
-        const double f = tuningManager->shouldFilterNote(k) ? previous : tuningManager->frequencyForNote(k);
-        planeHz[kept] = f;
-        bentPlaneHz[kept] = ratio * f;
+        const double f = leftOut[j] ? previous : planeHz[j];
+        planeHz[j] = f;
+        bentPlaneHz[j] = ratio * f;
         previous = f;
     }
     planeCount = kept;

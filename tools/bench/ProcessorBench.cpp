@@ -7,8 +7,10 @@
 //     types change, next to the longest block of as many blocks of the same run without one,
 //     at 48, 96 and 192 kHz in 512-sample blocks; and what building the new models costs the
 //     thread that sets the type.
-//  3. Every oscillator model through every filter, 24 voices, 48 kHz, 512-sample blocks.
-//   td_bench_processor [seconds per case, default 2] [--no-load] [--no-types] [--no-matrix] [--case TEXT] [--block 64|512]
+//  3. Chord onsets: the block in which all 24 notes of the heavy load start again, next to the
+//     steady blocks after it, still and with the stretch and conform envelopes moving.
+//  4. Every oscillator model through every filter, 24 voices, 48 kHz, 512-sample blocks.
+//   td_bench_processor [seconds per case, default 2] [--no-load] [--no-types] [--no-chords] [--no-matrix] [--case TEXT] [--block 64|512]
 //                      [--cpu-time]
 //   --cpu-time times the heavy load's blocks by the thread's processor time instead of the clock on
 //   the wall, which leaves out the time a loaded machine keeps the thread waiting for a core.
@@ -294,6 +296,50 @@ void printTypeChanges (int repeats)
     }
 }
 
+// ---------------------------------------------------------------- chord onsets
+
+// Under the heavy load (short release), all 24 notes stop, ring out, and start again in one
+// block, as a chord played on a held pad does: that block builds 24 fresh series and plane
+// sets. Printed per rate and block size: the median of that block over the rounds, the median
+// of the steady blocks that follow, the difference, and how long a block lasts (ms).
+void printChordOnsets (int rounds, bool moving)
+{
+    std::printf ("\nChord onsets under the heavy load%s: ms (median over %d chords)\n",
+                 moving ? ", stretch and conform envelopes moving" : ", partials still", rounds);
+    std::printf ("%-12s%14s%14s%14s%14s\n", "", "chord block", "steady block", "onset extra", "block lasts");
+    for (const double rate : { 48000.0, 96000.0 })
+        for (const int block : { 64, 512 })
+        {
+            HeavyLoad load (rate, block, moving ? Motion::stretchAndConform : Motion::still, 1);
+            setParameter (load.p, "release", 0.005f);
+            juce::MidiBuffer on, off;
+            for (int note = 21; note <= 44; ++note)
+            {
+                on.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+                off.addEvent (juce::MidiMessage::noteOff (1, note), 0);
+            }
+            std::vector<double> chord, steady;
+            for (int r = 0; r < rounds; ++r)
+            {
+                load.p.processBlock (load.buffer, off);
+                for (int i = 0; i < (int) (0.05 * rate / block) + 1; ++i)
+                    load.p.processBlock (load.buffer, load.none);
+                const double start = useThreadTime ? threadSeconds() : 0.0;
+                const auto wall = Clock::now();
+                load.p.processBlock (load.buffer, on);
+                chord.push_back (useThreadTime ? threadSeconds() - start : secondsSince (wall));
+                load.p.processBlock (load.buffer, load.none);
+                for (int i = 0; i < 8; ++i)
+                    steady.push_back (load.timeBlock());
+            }
+            char label[32];
+            std::snprintf (label, sizeof label, "%.0fk/%d", rate / 1000.0, block);
+            std::printf ("%-12s%14.3f%14.3f%14.3f%14.3f\n", label, 1000.0 * median (chord), 1000.0 * median (steady),
+                         1000.0 * (median (chord) - median (steady)), 1000.0 * block / rate);
+            std::fflush (stdout);
+        }
+}
+
 // ---------------------------------------------------------------- every model, every filter
 
 double runMatrixCase (OscillatorType model, int filter, double seconds, const juce::File& sample)
@@ -357,7 +403,7 @@ int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI framework;
     double seconds = 2.0;
-    bool matrix = true, heavyLoad = true, typeChanges = true;
+    bool matrix = true, heavyLoad = true, typeChanges = true, chords = true;
     const char* only = nullptr;
     int onlyBlock = 0;
     for (int i = 1; i < argc; ++i)
@@ -368,6 +414,8 @@ int main (int argc, char** argv)
             heavyLoad = false;
         else if (std::strcmp (argv[i], "--no-types") == 0)
             typeChanges = false;
+        else if (std::strcmp (argv[i], "--no-chords") == 0)
+            chords = false;
         else if (std::strcmp (argv[i], "--case") == 0 && i + 1 < argc)
             only = argv[++i];
         else if (std::strcmp (argv[i], "--block") == 0 && i + 1 < argc)
@@ -378,7 +426,7 @@ int main (int argc, char** argv)
             seconds = std::atof (argv[i]);
         else
         {
-            std::fprintf (stderr, "usage: td_bench_processor [seconds per case] [--no-load] [--no-types] [--no-matrix] [--case TEXT] [--block 64|512] [--cpu-time]\n");
+            std::fprintf (stderr, "usage: td_bench_processor [seconds per case] [--no-load] [--no-types] [--no-chords] [--no-matrix] [--case TEXT] [--block 64|512] [--cpu-time]\n");
             return 2;
         }
     }
@@ -391,6 +439,12 @@ int main (int argc, char** argv)
         printHeavyLoad (seconds, only, onlyBlock);
     if (typeChanges)
         printTypeChanges (juce::jmax (3, (int) std::lround (2.0 * seconds)));
+    if (chords)
+    {
+        const int rounds = juce::jmax (9, (int) std::lround (10.0 * seconds));
+        printChordOnsets (rounds, false);
+        printChordOnsets (rounds, true);
+    }
     if (matrix)
         printMatrix (seconds);
 

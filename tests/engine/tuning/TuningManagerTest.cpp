@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using tormeldrizzek::StepFrequencies;
 using tormeldrizzek::TuningManager;
@@ -203,6 +205,36 @@ TEST(TuningManagerTest, UnmappedKeysAreFilteredAndBendsFallBackTowardTheNote)
     // Steps far beyond the table still end on its last usable key.
     EXPECT_GT(tm.stepRatioForNote(60, 1 << 30), 1.0);
     EXPECT_LT(tm.stepRatioForNote(60, -(1 << 30)), 1.0);
+}
+
+// A voice's planes are read in one pass; every key must get the answers the one-key readers
+// give, under each source, with a transposition and keys the mapping leaves out, and for keys
+// beyond the table at both ends.
+TEST(TuningManagerTest, ResolvedKeysMatchTheOneKeyReaders)
+{
+    TuningManager tm;
+    std::string error;
+    ASSERT_TRUE(tm.loadScaleFromText(edoScale(19), mappingWithHole, error, ""));
+    tm.setTransposeCents(33.0);
+    std::vector<int> keys;
+    for (int key = -300; key <= 300; key += 7)
+        keys.push_back(key);
+    for (int key : { 61, 73, 49, 60, 0, 127, 128, 255, 256 })
+        keys.push_back(key);
+    for (TuningSource source : { TuningSource::scala, TuningSource::twelveEd2, TuningSource::mtsEsp })
+    {
+        SCOPED_TRACE(static_cast<int>(source));
+        tm.setSource(source);
+        std::vector<double> hz(keys.size(), -1.0);
+        std::unique_ptr<bool[]> leftOut(new bool[keys.size()]);
+        tm.resolveKeys(keys.data(), static_cast<int>(keys.size()), hz.data(), leftOut.get());
+        for (std::size_t j = 0; j < keys.size(); ++j)
+        {
+            EXPECT_EQ(leftOut[j], tm.shouldFilterNote(keys[j])) << keys[j];
+            EXPECT_EQ(hz[j], leftOut[j] ? 0.0 : tm.frequencyForNote(keys[j])) << keys[j];
+        }
+        EXPECT_EQ(leftOut[keys.size() - 8], source == TuningSource::scala) << "key 73 is left out by the mapping";
+    }
 }
 
 TEST(TuningManagerTest, StepRatioOfZeroStepsIsOneUnderEverySource)
