@@ -4,7 +4,9 @@
 #include "engine/oscillators/OscillatorInterface.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace tormeldrizzek
 {
@@ -52,7 +54,12 @@ double fastExp2(double x) noexcept
     p = p * t + 1.0;
     p *= 1.4142135623730951;
     // Beyond +-2100 octaves the result is already infinite or zero; clamping keeps the int cast defined.
-    return std::ldexp(p, static_cast<int>(std::clamp(n, -2100.0, 2100.0)));
+    const int e = static_cast<int>(std::clamp(n, -2100.0, 2100.0));
+    // A product with a power of two that is itself a normal double rounds once, as ldexp does,
+    // and costs far less than the library call this runs beside on every sample.
+    if (e >= -1022 && e <= 1023)
+        return p * std::bit_cast<double>(static_cast<std::uint64_t>(e + 1023) << 52);
+    return std::ldexp(p, e);
 }
 
 Voice::Voice() noexcept

@@ -601,6 +601,12 @@ TEST(VoiceManagerTest, FastExpTwoStaysWithinItsErrorBound)
         EXPECT_NEAR(fastExp2(x) / std::exp2(x), 1.0, 2.5e-7) << x;
     EXPECT_NEAR(fastExp2(0.0), 1.0, 2.0e-7);
     EXPECT_NEAR(fastExp2(1.0), 2.0, 4.0e-7);
+    // Across the ends of the normal range, where the final scaling changes hands.
+    for (double x : { -1021.3, -1022.0, -1022.7, -1023.0, -1030.2, -1074.0, 1022.5, 1023.0, 1023.99 })
+        EXPECT_NEAR(fastExp2(x) / std::exp2(x), 1.0, x < -1022.0 ? 1e-3 : 2.5e-7) << x;
+    EXPECT_GT(fastExp2(-1074.4), 0.0);
+    EXPECT_EQ(fastExp2(-1080.0), 0.0);
+    EXPECT_TRUE(std::isinf(fastExp2(1024.0)));
     EXPECT_TRUE(std::isinf(fastExp2(1.0e6)));
     EXPECT_EQ(fastExp2(-1.0e6), 0.0);
     EXPECT_TRUE(std::isinf(fastExp2(1.0e300)));
