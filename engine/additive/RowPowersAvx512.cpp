@@ -92,30 +92,36 @@ void RowPowers::sweepAvx512(const double* high, const double* low, double expone
 }
 
 // The plain logarithm's Newton step eight bases at a time (the library's logarithm stays scalar).
+// The bases past the last whole group run in masked lanes, as in the sweep: an unused lane works
+// on the base 1 and is never stored.
 void RowPowers::logarithmsAvx512(const double* base, double* high, double* low, int count) noexcept
 {
     const Exponential exponential;
     const __m512d one = _mm512_set1_pd(1.0);
     const __m512d top = _mm512_set1_pd(1024.0);
-    int i = 0;
-    for (; i + 8 <= count; i += 8)
-    {
-        for (int k = 0; k < 8; ++k)
-            high[i + k] = std::log(base[i + k]);
-        const __m512d b = _mm512_loadu_pd(base + i);
+    auto group = [&](int i, int live) noexcept {
+        const __mmask8 lanes = firstLanes(live);
+        alignas(64) double l0[8] = {};
+        for (int k = 0; k < live; ++k)
+            l0[k] = std::log(base[i + k]);
+        const __m512d b = _mm512_mask_loadu_pd(one, lanes, base + i);
         // The lanes isTabled would pick, all eight at once: whole bases from 1 to 1024 (within
         // that range truncation is exact, so a truncated lane equal to its base is whole).
         const __mmask8 inTable = _mm512_cmp_pd_mask(b, one, _CMP_GE_OQ) & _mm512_cmp_pd_mask(b, top, _CMP_LE_OQ)
-                                 & _mm512_cmp_pd_mask(_mm512_maskz_roundscale_pd(0xFF, b, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC), b, _CMP_EQ_OQ);
-        const bool whole = inTable != 0;
-        _mm512_storeu_pd(low + i, exponential.logarithmLow(b, _mm512_loadu_pd(high + i)));
-        if (whole)
-            for (int k = 0; k < 8; ++k)
+                                 & _mm512_cmp_pd_mask(_mm512_maskz_roundscale_pd(0xFF, b, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC), b, _CMP_EQ_OQ)
+                                 & lanes;
+        _mm512_mask_storeu_pd(high + i, lanes, _mm512_load_pd(l0));
+        _mm512_mask_storeu_pd(low + i, lanes, exponential.logarithmLow(b, _mm512_load_pd(l0)));
+        if (inTable != 0)
+            for (int k = 0; k < live; ++k)
                 if (RowPowers::isTabled(base[i + k]))
                     logarithm(base[i + k], high[i + k], low[i + k]);
-    }
+    };
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+        group(i, 8);
     if (i < count)
-        logarithmsAvx2(base + i, high + i, low + i, count - i);
+        group(i, count - i);
 }
 
 } // namespace tormeldrizzek

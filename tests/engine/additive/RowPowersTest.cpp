@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -340,7 +341,7 @@ TEST(RowPowers, EveryVectorSweepGivesThePlainBits)
 
 // The eight-lane logarithms, where the processor has them, are the single logarithm's bits too,
 // over whole bases (read from the table), pulls and bases across the ordinary range, at starts
-// that leave every remainder after the groups of eight.
+// that leave every remainder after the groups of eight; nothing past the last base is written.
 TEST(RowPowers, EightLaneLogarithmsAreTheSingleLogarithmsBits)
 {
     if (!RowPowers::wideSweepAvailable())
@@ -359,7 +360,11 @@ TEST(RowPowers, EightLaneLogarithmsAreTheSingleLogarithmsBits)
     for (int start = 0; start < 8; ++start)
     {
         const int n = static_cast<int>(bases.size()) - start;
+        std::fill(high.begin(), high.end(), -7.0);
+        std::fill(low.begin(), low.end(), -7.0);
         RowPowers::logarithmsAvx512(bases.data() + start, high.data(), low.data(), n);
+        for (std::size_t k = static_cast<std::size_t>(n); k < high.size(); ++k)
+            ASSERT_TRUE(high[k] == -7.0 && low[k] == -7.0) << "written past the last base at " << k;
         for (int i = 0; i < n; ++i)
         {
             const double base = bases[static_cast<std::size_t>(start + i)];
