@@ -144,16 +144,17 @@ struct HeavyLoad
     }
 
     // Seconds spent inside this one block.
-    double timeBlock()
+    double timeBlock() { return timeBlock (none); }
+    double timeBlock (juce::MidiBuffer& events)
     {
         if (useThreadTime)
         {
             const double start = threadSeconds();
-            p.processBlock (buffer, none);
+            p.processBlock (buffer, events);
             return threadSeconds() - start;
         }
         const auto start = Clock::now();
-        p.processBlock (buffer, none);
+        p.processBlock (buffer, events);
         return secondsSince (start);
     }
 
@@ -324,10 +325,7 @@ void printChordOnsets (int rounds, bool moving)
                 load.p.processBlock (load.buffer, off);
                 for (int i = 0; i < (int) (0.05 * rate / block) + 1; ++i)
                     load.p.processBlock (load.buffer, load.none);
-                const double start = useThreadTime ? threadSeconds() : 0.0;
-                const auto wall = Clock::now();
-                load.p.processBlock (load.buffer, on);
-                chord.push_back (useThreadTime ? threadSeconds() - start : secondsSince (wall));
+                chord.push_back (load.timeBlock (on));
                 load.p.processBlock (load.buffer, load.none);
                 for (int i = 0; i < 8; ++i)
                     steady.push_back (load.timeBlock());
