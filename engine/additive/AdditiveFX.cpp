@@ -308,6 +308,28 @@ bool AdditiveFX::conformTarget(double f, double f0, const double* planes, int pl
     return true;
 }
 
+double AdditiveFX::heldHzOf(const Row& row, double baseHeldHz, double frequencyHz, double f0, const double* planes,
+                            int planeCount) const noexcept
+{
+    const double offsetPart = row.index * offsetHz;
+    if (baseHeldHz == 0.0)
+        return offsetPart;
+    if (stretch == 1.0 && !(conform > 0.0))
+        return baseHeldHz + offsetPart;
+    // f = f0 x base^s with base = a + held / f0: the share of f that does not scale with f0 is
+    // s x held / (base x f0); a conform weight c pulls the row towards a plane that scales
+    // whole, leaving (1 - c) of that share.
+    const double baseHz = row.base * f0;
+    if (!(baseHz != 0.0))
+        return offsetPart;
+    double share = stretch * baseHeldHz / baseHz;
+    const double r = stretchedRatio(row, stretch);
+    double target = f0;
+    if (conformReaches(row, r, conform) && conformTarget(f0 * r, f0, planes, planeCount, target))
+        share *= conform >= 1.0 ? 0.0 : 1.0 - conform;
+    return (frequencyHz - offsetPart) * share + offsetPart;
+}
+
 AdditiveFX::RowMotion AdditiveFX::processRowMotion(const Row& row, double f0, const double* planes,
                                                    int planeCount) const noexcept
 {

@@ -93,6 +93,13 @@ public:
     BatchMotion processRowChanges(int first, const int* index, const double* base, int n, double f0,
                                   const double* planes, int planeCount, unsigned planesVersion, PlaneSearch* search,
                                   double* frequencyHz, double* perStretch, double* perConform) noexcept;
+    // The part of a row's processed frequency (frequencyHz, from the current values) that does not
+    // follow the fundamental when the pitch moves inside a block: the offset, and of the row's
+    // base the Hz it lies from the fundamental (baseHeldHz of base x f0, 0 for a series in
+    // proportion), carried through stretch and conform by how the row follows the fundamental
+    // there (their slope against f0, exact without stretch and conform).
+    double heldHzOf(const Row& row, double baseHeldHz, double frequencyHz, double f0, const double* planes,
+                    int planeCount) const noexcept;
     // How far stretch and conform move over the block; 1 for a still control.
     double getStretchSpan() const noexcept { return motionActive && stretchEnd != stretch ? stretchEnd - stretch : 1.0; }
     double getConformSpan() const noexcept { return motionActive && conformEnd != conform ? conformEnd - conform : 1.0; }

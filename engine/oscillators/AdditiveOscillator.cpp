@@ -222,14 +222,15 @@ bool AdditiveOscillator::SeriesWalk::row(int rowNumber, int index, double ratio,
     // The motion's divisions by the spans wait for the build's conversion (see the constructor).
     const AdditiveFX::RowMotion m = owner.fx.processRowChange({ index, ratio }, f0, planes, owner.pitchPlaneCount,
                                                               &planeSearch);
-    return admit(rowNumber, index, amplitude, phaseCycles, silent, m);
+    return admit(rowNumber, index, amplitude, phaseCycles, silent, m,
+                 owner.fx.heldHzOf({ index, ratio }, 0.0, m.frequencyHz, f0, planes, owner.pitchPlaneCount));
 }
 
 bool AdditiveOscillator::SeriesWalk::rows(const RowBatch& batch, int admitLimit) noexcept
 {
     const double* planes = owner.pitchPlaneCount > 0 ? owner.pitchPlaneHz : nullptr;
     constexpr int most = AdditiveFX::maxRowBatch;
-    double hz[most], perStretch[most], perConform[most];
+    double hz[most], perStretch[most], perConform[most], held[most];
     // Without an offset glide, rows inside the band are added as they are, a run at a time.
     const bool runs = owner.seriesRampSamples <= 0 || owner.fx.getOffsetGlideHz() == 0.0;
     for (int start = 0; start < batch.count; start += most)
@@ -242,6 +243,13 @@ bool AdditiveOscillator::SeriesWalk::rows(const RowBatch& batch, int admitLimit)
         // A still control's motion is zero throughout: the bank is told so instead of reading it.
         const double* stretchMotion = moving.stretch ? perStretch : nullptr;
         const double* conformMotion = moving.conform ? perConform : nullptr;
+        // Rows spaced in Hz, or offset, keep those Hz when the pitch moves inside a block.
+        const bool holds = batch.heldHz != nullptr || owner.fx.getOffsetHz() != 0.0;
+        if (holds)
+            for (int r = 0; r < n; ++r)
+                held[r] = owner.fx.heldHzOf({ batch.index[start + r], batch.ratio[start + r] },
+                                            batch.heldHz != nullptr ? batch.heldHz[start + r] : 0.0, hz[r], f0, planes,
+                                            owner.pitchPlaneCount);
         int i = 0;
         while (i < n)
         {
@@ -264,10 +272,13 @@ bool AdditiveOscillator::SeriesWalk::rows(const RowBatch& batch, int admitLimit)
             if (end > i)
             {
                 const int j = start + i;
+                const int slot = owner.engine.getCount();
                 const int added = owner.engine.addPartialsHz(
                     hz + i, batch.amplitude + j, batch.phaseCycles + j,
                     stretchMotion != nullptr ? stretchMotion + i : nullptr,
                     conformMotion != nullptr ? conformMotion + i : nullptr, end - i);
+                if (holds)
+                    owner.engine.setUnscaledHz(slot, held + i, added);
                 if (added > 0 && admittedCount == 0)
                     owner.firstSeriesRow = batch.rowNumber[j];
                 admittedCount += added;
@@ -279,7 +290,8 @@ bool AdditiveOscillator::SeriesWalk::rows(const RowBatch& batch, int admitLimit)
             const int j = start + i;
             const bool silent = batch.silent != nullptr && batch.silent[j];
             if (!admit(batch.rowNumber[j], batch.index[j], batch.amplitude[j], batch.phaseCycles[j], silent,
-                       { hz[i], moving.stretch ? perStretch[i] : 0.0, moving.conform ? perConform[i] : 0.0 }))
+                       { hz[i], moving.stretch ? perStretch[i] : 0.0, moving.conform ? perConform[i] : 0.0 },
+                       holds ? held[i] : 0.0))
                 return false;
             ++i;
         }
@@ -288,7 +300,7 @@ bool AdditiveOscillator::SeriesWalk::rows(const RowBatch& batch, int admitLimit)
 }
 
 bool AdditiveOscillator::SeriesWalk::admit(int rowNumber, int index, double amplitude, double phaseCycles,
-                                           bool silent, const AdditiveFX::RowMotion& m) noexcept
+                                           bool silent, const AdditiveFX::RowMotion& m, double heldHz) noexcept
 {
     const double f = m.frequencyHz;
     if (!(f < nyquist)) // also ends a series whose row frequency is not a number
@@ -302,11 +314,14 @@ bool AdditiveOscillator::SeriesWalk::admit(int rowNumber, int index, double ampl
     if (silent)
         return true;
     const double glide = owner.seriesRampSamples > 0 ? index * owner.fx.getOffsetGlideHz() : 0.0;
+    const int slot = owner.engine.getCount();
     const bool added = glide != 0.0 ? owner.engine.addRampedPartialHz(f, f + glide, amplitude, phaseCycles,
                                                                        m.perStretch, m.perConform)
                                     : owner.engine.addPartialHz(f, amplitude, phaseCycles, m.perStretch, m.perConform);
     if (!added)
         return false;
+    if (heldHz != 0.0)
+        owner.engine.setUnscaledHz(slot, &heldHz, 1);
     if (admittedCount == 0)
         owner.firstSeriesRow = rowNumber;
     ++admittedCount;

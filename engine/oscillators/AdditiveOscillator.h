@@ -47,6 +47,9 @@ public:
         const double* amplitude = nullptr;
         const double* phaseCycles = nullptr;
         const bool* silent = nullptr;
+        // Hz of each row's base x f0 that lie from the fundamental rather than in proportion to it
+        // (a series spaced in Hz); null for none.
+        const double* heldHz = nullptr;
         int count = 0;
     };
 
@@ -79,7 +82,7 @@ protected:
     private:
         // The admission rules for a row whose effects are known.
         bool admit(int rowNumber, int index, double amplitude, double phaseCycles, bool silent,
-                   const AdditiveFX::RowMotion& m) noexcept;
+                   const AdditiveFX::RowMotion& m, double heldHz) noexcept;
 
         AdditiveOscillator& owner;
         double f0;
