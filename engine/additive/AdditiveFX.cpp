@@ -229,6 +229,41 @@ void AdditiveFX::beginRenderBlock(int n) noexcept
     clearMotion();
 }
 
+namespace
+{
+// Steps until an envelope's level stops rising or falling in a straight line: a fade reaches 0,
+// an attack 1 (the sample whose level before its step is the corner starts the next piece).
+int stepsToCorner(const Envelope& envelope) noexcept
+{
+    const float level = envelope.getLevel();
+    double steps = 0.0;
+    switch (envelope.getStage())
+    {
+        case Envelope::Stage::Fade: steps = std::ceil(static_cast<double>(level) / envelope.getFadeStep()); break;
+        case Envelope::Stage::Attack:
+            steps = std::ceil((1.0 - static_cast<double>(level)) / envelope.getAttackIncrement());
+            break;
+        default: return -1;
+    }
+    // NaN and unlimited steps read as no corner; a level at its end already, as one step away.
+    if (!(steps < 2147483647.0))
+        return -1;
+    return steps < 1.0 ? 1 : static_cast<int>(steps);
+}
+} // namespace
+
+int AdditiveFX::samplesBeforeTurn(int n) const noexcept
+{
+    int turn = n;
+    if (stretchEnvAmount != 0.0)
+        if (const int steps = stepsToCorner(stretchEnvelope); steps > 0 && steps < turn)
+            turn = steps;
+    if (conformEnvAmount != 0.0)
+        if (const int steps = stepsToCorner(conformEnvelope); steps > 0 && steps < turn)
+            turn = steps;
+    return turn < 1 ? 1 : turn;
+}
+
 template <typename ValueOf>
 bool AdditiveFX::fillMotion(Envelope& envelope, Glide& base, double amount, std::vector<float>& motion, bool& held,
                             int n, ValueOf valueOf, double current) noexcept

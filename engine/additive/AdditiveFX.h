@@ -55,6 +55,11 @@ public:
 
     // Advances both envelopes over n samples and fills the motion buffers for the block.
     void beginRenderBlock(int n) noexcept;
+    // How many of the next n samples come before an envelope that moves a control turns a corner
+    // (the peak of its attack, the end of a retrigger fade); n when none does, at least 1. The
+    // renderer follows the motion of a block linearly from its start to its end, which a corner
+    // inside the block would bend away from for the rest of it.
+    int samplesBeforeTurn(int n) const noexcept;
 
     double processRow(const Row& row, double f0, const double* planes, int planeCount) const noexcept;
     double processRowAt(const Row& row, double f0, const double* planes, int planeCount, double stretchValue,

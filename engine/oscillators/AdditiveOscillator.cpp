@@ -118,10 +118,10 @@ void AdditiveOscillator::setPitchPlanes(const double* hz, int count, unsigned ch
 
 void AdditiveOscillator::setFrequencyScale(const float* perSample, int count) noexcept
 {
-    if (perSample == nullptr || count <= 0)
-        engine.setFrequencyScale(nullptr, 0);
-    else
-        engine.setFrequencyScale(perSample, count);
+    const bool none = perSample == nullptr || count <= 0;
+    handedScale = none ? nullptr : perSample;
+    handedScaleCount = none ? 0 : count;
+    engine.setFrequencyScale(handedScale, handedScaleCount);
 }
 
 void AdditiveOscillator::setParameter(int index, float value) noexcept
@@ -164,6 +164,23 @@ float AdditiveOscillator::getModuleParameter(int) const noexcept
 }
 
 void AdditiveOscillator::renderNextBlock(float* out, int numSamples) noexcept
+{
+    // Pieces end where an overtone envelope turns a corner; the frequency scale handed for the
+    // whole block is handed on piece by piece.
+    const bool scaled = handedScale != nullptr && handedScaleCount == numSamples;
+    for (int done = 0; done < numSamples;)
+    {
+        const int piece = fx.samplesBeforeTurn(numSamples - done);
+        if (piece < numSamples)
+            engine.setFrequencyScale(scaled ? handedScale + done : nullptr, scaled ? piece : 0);
+        renderPiece(out + done, piece);
+        done += piece;
+    }
+    if (numSamples <= 0)
+        renderPiece(out, numSamples);
+}
+
+void AdditiveOscillator::renderPiece(float* out, int numSamples) noexcept
 {
     fx.beginRenderBlock(numSamples);
 

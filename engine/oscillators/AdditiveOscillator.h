@@ -118,7 +118,12 @@ protected:
     int seriesRampSamples = 0;
 
 private:
+    // One piece of a block in which no overtone envelope turns a corner.
+    void renderPiece(float* out, int numSamples) noexcept;
     void takeBuiltValues() noexcept;
+    // The voice's frequency scale for its next block, as handed.
+    const float* handedScale = nullptr;
+    int handedScaleCount = 0;
     void copyPlanes(const double* hz, int n) noexcept;
 };
 
