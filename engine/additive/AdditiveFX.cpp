@@ -233,35 +233,57 @@ namespace
 {
 // Steps until an envelope's level stops rising or falling in a straight line: a fade reaches 0,
 // an attack 1 (the sample whose level before its step is the corner starts the next piece).
-int stepsToCorner(const Envelope& envelope) noexcept
+// -1 where the stage has no such corner.
+double stepsToCorner(const Envelope& envelope) noexcept
 {
-    const float level = envelope.getLevel();
-    double steps = 0.0;
+    const double level = envelope.getLevel();
     switch (envelope.getStage())
     {
-        case Envelope::Stage::Fade: steps = std::ceil(static_cast<double>(level) / envelope.getFadeStep()); break;
-        case Envelope::Stage::Attack:
-            steps = std::ceil((1.0 - static_cast<double>(level)) / envelope.getAttackIncrement());
-            break;
-        default: return -1;
+        case Envelope::Stage::Fade: return std::ceil(level / envelope.getFadeStep());
+        case Envelope::Stage::Attack: return std::ceil((1.0 - level) / envelope.getAttackIncrement());
+        default: return -1.0;
     }
-    // NaN and unlimited steps read as no corner; a level at its end already, as one step away.
-    if (!(steps < 2147483647.0))
-        return -1;
-    return steps < 1.0 ? 1 : static_cast<int>(steps);
+}
+
+// Steps over which an envelope's level moves by at most `move` (-1: no limit).
+double stepsToMove(const Envelope& envelope, double move) noexcept
+{
+    const double level = envelope.getLevel();
+    double factor = 0.0;
+    switch (envelope.getStage())
+    {
+        case Envelope::Stage::Fade: return std::floor(move / envelope.getFadeStep());
+        case Envelope::Stage::Attack: return std::floor(move / envelope.getAttackIncrement());
+        case Envelope::Stage::Decay: factor = envelope.getDecayMultiplier(); break;
+        case Envelope::Stage::Release: factor = envelope.getReleaseMultiplier(); break;
+        default: return -1.0;
+    }
+    // level x factor^k falls by at most `move` while factor^k >= 1 - move / level.
+    if (!(move < level) || !(factor > 0.0 && factor < 1.0))
+        return -1.0;
+    return std::floor(std::log1p(-move / level) / std::log(factor));
+}
+
+// Shortens `limit` to a count of steps from the rules above, read as a whole number of at least 1.
+void limitTo(int& limit, double steps) noexcept
+{
+    if (steps < 0.0 || !(steps < static_cast<double>(limit))) // NaN and no limit leave it
+        return;
+    limit = steps < 1.0 ? 1 : static_cast<int>(steps);
 }
 } // namespace
 
-int AdditiveFX::samplesBeforeTurn(int n) const noexcept
+int AdditiveFX::samplesToFollow(int n) const noexcept
 {
-    int turn = n;
+    int piece = n < 1 ? 1 : n;
     if (stretchEnvAmount != 0.0)
-        if (const int steps = stepsToCorner(stretchEnvelope); steps > 0 && steps < turn)
-            turn = steps;
+    {
+        limitTo(piece, stepsToCorner(stretchEnvelope));
+        limitTo(piece, stepsToMove(stretchEnvelope, largestStretchPerPiece / std::fabs(stretchEnvAmount)));
+    }
     if (conformEnvAmount != 0.0)
-        if (const int steps = stepsToCorner(conformEnvelope); steps > 0 && steps < turn)
-            turn = steps;
-    return turn < 1 ? 1 : turn;
+        limitTo(piece, stepsToCorner(conformEnvelope));
+    return piece;
 }
 
 template <typename ValueOf>

@@ -165,12 +165,12 @@ float AdditiveOscillator::getModuleParameter(int) const noexcept
 
 void AdditiveOscillator::renderNextBlock(float* out, int numSamples) noexcept
 {
-    // Pieces end where an overtone envelope turns a corner; the frequency scale handed for the
-    // whole block is handed on piece by piece.
+    // Pieces as long as the overtone motion can be followed in one (see samplesToFollow); the
+    // frequency scale handed for the whole block is handed on piece by piece.
     const bool scaled = handedScale != nullptr && handedScaleCount == numSamples;
     for (int done = 0; done < numSamples;)
     {
-        const int piece = fx.samplesBeforeTurn(numSamples - done);
+        const int piece = fx.samplesToFollow(numSamples - done);
         if (piece < numSamples)
             engine.setFrequencyScale(scaled ? handedScale + done : nullptr, scaled ? piece : 0);
         renderPiece(out + done, piece);

@@ -118,7 +118,7 @@ protected:
     int seriesRampSamples = 0;
 
 private:
-    // One piece of a block in which no overtone envelope turns a corner.
+    // One piece of a block, short enough for its overtone motion to be followed linearly.
     void renderPiece(float* out, int numSamples) noexcept;
     void takeBuiltValues() noexcept;
     // The voice's frequency scale for its next block, as handed.

@@ -19,13 +19,6 @@ constexpr double f0 = 220.0; // A3
 constexpr double stretchAmount = 0.5;
 constexpr double stretchDecay = 1.0;
 
-void set (TormelDrizzekProcessor& p, const char* id, float value)
-{
-    auto* param = p.getParameterTree().getParameter (id);
-    ASSERT_NE (param, nullptr) << id;
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
-}
-
 // Host block lengths: one fixed length, or uneven ones up to 4096 from a fixed seed (0).
 std::vector<int> blockLengths (int block, int total)
 {
@@ -41,9 +34,10 @@ std::vector<int> blockLengths (int block, int total)
     return lengths;
 }
 
-// One note from the first sample, its stretch falling from 1.5 to 1 on the stretch envelope's
-// decay, rendered in the given host blocks: octaves at one level (waveform -1) or a Classic waveform.
-std::vector<float> render (double rate, int block, int waveform)
+// One note from the first sample, its stretch rising from 1 to 1.5 over the stretch envelope's
+// attack and falling back to 1 on its decay, rendered in the given host blocks: octaves at one
+// level (waveform -1) or a Classic waveform.
+std::vector<float> render (double rate, int block, int waveform, double attack)
 {
     TormelDrizzekProcessor p;
     if (waveform >= 0)
@@ -55,15 +49,15 @@ std::vector<float> render (double rate, int block, int waveform)
     {
         // Octaves at one level: partial k lies at f0 x 2^((k - 1) x stretch).
         p.setOscillatorType (OscillatorType::geometric);
-        set (p, "geometricInterval", 1200.0f);
-        set (p, "geometricBrightness", 1.0f);
+        setPlainValue (p, "geometricInterval", 1200.0f);
+        setPlainValue (p, "geometricBrightness", 1.0f);
     }
-    set (p, "drift", 0.0f);
-    set (p, "additiveFxStretch", 1.0f);
-    set (p, "stretchEnvAmount", (float) stretchAmount);
-    set (p, "stretchAttack", 0.0f);
-    set (p, "stretchDecay", (float) stretchDecay);
-    set (p, "stretchSustain", 0.0f);
+    setPlainValue (p, "drift", 0.0f);
+    setPlainValue (p, "additiveFxStretch", 1.0f);
+    setPlainValue (p, "stretchEnvAmount", (float) stretchAmount);
+    setPlainValue (p, "stretchAttack", (float) attack);
+    setPlainValue (p, "stretchDecay", (float) stretchDecay);
+    setPlainValue (p, "stretchSustain", 0.0f);
 
     const auto lengths = blockLengths (block, (int) (seconds * rate));
     int longest = 0;
@@ -84,18 +78,24 @@ std::vector<float> render (double rate, int block, int waveform)
     return out;
 }
 
-// The third octave partial (ratio 4 before the stretch) on the envelope's decay: attack 0 reaches
-// level 1 at the first step, then the level falls by its per-sample factor towards 0.0001. Used
-// only to move the signal down near the partial; the renders are compared with one another.
-std::vector<double> thirdOctaveHz (double rate, size_t count)
+// The third octave partial (ratio 4 before the stretch) on the envelope: the level rises by
+// 1 / (attack x rate) a sample (to 1 at the first step for attack 0), then falls by its per-sample
+// factor towards 0.0001. Used only to move the signal down near the partial; the renders are
+// compared with one another.
+std::vector<double> thirdOctaveHz (double rate, double attack, size_t count)
 {
+    const double rise = attack > 0.0 ? 1.0 / (attack * rate) : 1.0;
     const double factor = std::exp (std::log (0.0001) / (stretchDecay * rate));
     std::vector<double> hz (count);
     double level = 0.0;
+    bool rising = true;
     for (size_t t = 0; t < count; ++t)
     {
         hz[t] = f0 * std::pow (4.0, 1.0 + level * stretchAmount);
-        level = t == 0 ? 1.0 : level * factor;
+        if (rising && level + rise >= 1.0)
+            level = 1.0, rising = false;
+        else
+            level = rising ? level + rise : level * factor;
     }
     return hz;
 }
@@ -104,17 +104,20 @@ struct HostCase
 {
     double rate;
     int block; // 0: uneven blocks up to 4096
+    double attack = 0.0; // of the stretch envelope, seconds
 };
 
 void PrintTo (const HostCase& c, std::ostream* os)
 {
-    *os << c.rate << " Hz, " << (c.block > 0 ? std::to_string (c.block) : std::string ("uneven")) << " blocks";
+    *os << c.rate << " Hz, " << (c.block > 0 ? std::to_string (c.block) : std::string ("uneven")) << " blocks, attack "
+        << c.attack << " s";
 }
 
 std::string caseName (const ::testing::TestParamInfo<HostCase>& info)
 {
     const auto block = info.param.block > 0 ? std::to_string (info.param.block) : std::string ("Uneven");
-    return "rate" + std::to_string ((int) info.param.rate) + "Block" + block;
+    return "rate" + std::to_string ((int) info.param.rate) + "Block" + block + "Attack"
+         + std::to_string ((int) std::lround (info.param.attack * 1000.0)) + "ms";
 }
 } // namespace
 
@@ -127,11 +130,11 @@ protected:
 
 TEST_P (ProcessorOvertoneMotionBlockSize, AStretchSweepFollowsThe64SampleRenderInPitch)
 {
-    const auto [rate, block] = GetParam();
-    const auto reference = render (rate, 64, -1);
-    const auto hosted = render (rate, block, -1);
+    const auto [rate, block, attack] = GetParam();
+    const auto reference = render (rate, 64, -1, attack);
+    const auto hosted = render (rate, block, -1, attack);
     ASSERT_EQ (reference.size(), hosted.size());
-    const auto expected = thirdOctaveHz (rate, reference.size());
+    const auto expected = thirdOctaveHz (rate, attack, reference.size());
     // Its neighbours lie at least 2 f0 away: the averages null 440 Hz and its multiples.
     const int window = (int) std::lround (rate / (2.0 * f0));
     const int span = (int) std::lround (0.001 * rate);
@@ -149,9 +152,9 @@ TEST_P (ProcessorOvertoneMotionBlockSize, AStretchSweepFollowsThe64SampleRenderI
 
 TEST_P (ProcessorOvertoneMotionBlockSize, AStretchedSawtoothKeepsThe64SampleRendersLevel)
 {
-    const auto [rate, block] = GetParam();
-    const auto reference = render (rate, 64, 4); // sawtooth
-    const auto hosted = render (rate, block, 4);
+    const auto [rate, block, attack] = GetParam();
+    const auto reference = render (rate, 64, 4, attack); // sawtooth
+    const auto hosted = render (rate, block, 4, attack);
     ASSERT_EQ (reference.size(), hosted.size());
     const auto window = (size_t) (0.01 * rate);
     double worst = 0.0;
@@ -169,5 +172,7 @@ INSTANTIATE_TEST_SUITE_P (HostBlocks, ProcessorOvertoneMotionBlockSize,
                           ::testing::Values (HostCase { 44100.0, 512 }, HostCase { 44100.0, 2048 },
                                              HostCase { 44100.0, 4096 }, HostCase { 44100.0, 0 },
                                              HostCase { 96000.0, 4096 }, HostCase { 96000.0, 0 },
-                                             HostCase { 22050.0, 4096 }),
+                                             HostCase { 22050.0, 4096 },
+                                             // The attack's peak inside a block that stays whole.
+                                             HostCase { 44100.0, 512, 0.02 }, HostCase { 44100.0, 4096, 0.02 }),
                           caseName);

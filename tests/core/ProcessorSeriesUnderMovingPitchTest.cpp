@@ -18,13 +18,6 @@ constexpr double rate = 48000.0;
 constexpr double moveSeconds = 0.1; // the glide's portamento and the pitch envelope's attack
 constexpr double moveStart = 0.3;   // the glide's second note, or the pitch envelope's note
 
-void set (TormelDrizzekProcessor& p, const char* id, float value)
-{
-    auto* param = p.getParameterTree().getParameter (id);
-    ASSERT_NE (param, nullptr) << id;
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
-}
-
 enum class Motion
 {
     glide,         // A2 held, A3 legato at moveStart: an octave up over the portamento time
@@ -83,20 +76,20 @@ std::vector<float> render (const SeriesCase& c, int block)
     p.setClassicWaveform (c.waveform);
     p.setQuality (64);
     for (const auto& [id, value] : c.parameters)
-        set (p, id, value);
-    set (p, "drift", 0.0f);
+        setPlainValue (p, id, value);
+    setPlainValue (p, "drift", 0.0f);
     std::vector<std::pair<int, int>> notes; // sample, note
     if (c.motion == Motion::glide)
     {
-        set (p, "mono", 2); // legato
-        set (p, "portamento", (float) moveSeconds);
+        setPlainValue (p, "mono", 2); // legato
+        setPlainValue (p, "portamento", (float) moveSeconds);
         notes = { { 0, 45 }, { (int) (moveStart * rate), 57 } };
     }
     else
     {
-        set (p, "pitchEnvAttack", (float) moveSeconds);
-        set (p, "pitchEnvSustain", 1.0f);
-        set (p, "pitchEnvAmount", 1200.0f);
+        setPlainValue (p, "pitchEnvAttack", (float) moveSeconds);
+        setPlainValue (p, "pitchEnvSustain", 1.0f);
+        setPlainValue (p, "pitchEnvAmount", 1200.0f);
         notes = { { (int) (moveStart * rate), 45 } };
     }
 

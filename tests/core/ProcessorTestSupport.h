@@ -96,6 +96,14 @@ struct NoticeCounter : juce::AudioProcessorListener
     juce::AudioProcessor& processor;
     int notices = 0;
 };
+// Sets a host parameter to a value in its own units, as a host's automation would.
+inline void setPlainValue (TormelDrizzekProcessor& p, const char* id, float value)
+{
+    auto* param = p.getParameterTree().getParameter (id);
+    ASSERT_NE (param, nullptr) << id;
+    param->setValueNotifyingHost (param->convertTo0to1 (value));
+}
+
 // Loads a sample and hands the finished analysis over, as the message loop would.
 inline void loadSample (TormelDrizzekProcessor& p, const juce::File& file)
 {
