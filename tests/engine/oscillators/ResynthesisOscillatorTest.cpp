@@ -434,6 +434,26 @@ TEST(ResynthesisOscillator, TheFrequencyScaleBendsEveryPartial)
     EXPECT_NEAR(hz, 660.0, 0.05);
 }
 
+TEST(ResynthesisOscillator, TheFrequencyScaleLeavesTheOffsetInHz)
+{
+    // Rows 0, 1, 2 at 440, 880 and 1320 Hz, offset 100 Hz a row, at half the pitch: the offset
+    // is Hz per row, not a share of the pitch, so the second row sounds at 440 + 100 Hz.
+    ResynthesisProvider provider;
+    publish(provider, makeAnalysis(steadyFrames(threeHarmonics, 200), 220.0, 0.01), 220.0);
+    auto o = makeOscillator(&provider, 440.0);
+    o->setParameter(77, 1.0f);
+    std::vector<float> scale(512, 0.5f);
+    std::vector<float> out(14400, 0.0f);
+    for (int t = 0; t < 14400; t += 512)
+    {
+        const int n = std::min(512, 14400 - t);
+        o->setFrequencyScale(scale.data(), n);
+        o->renderNextBlock(out.data() + t, n);
+    }
+    EXPECT_NEAR(measure::peakFrequency(out.data() + 4800, out.size() - 4800, rate, 500.0, 580.0), 540.0, 0.05);
+    EXPECT_NEAR(measure::peakFrequency(out.data() + 4800, out.size() - 4800, rate, 820.0, 900.0), 860.0, 0.05);
+}
+
 // The catalogue's factory hands the oscillator the provider and prepares it at the given rate.
 TEST(ResynthesisOscillator, TheCatalogueBuildsItWithTheProvider)
 {
