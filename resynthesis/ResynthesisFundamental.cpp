@@ -1,6 +1,7 @@
 #include "resynthesis/ResynthesisFundamental.h"
 
 #include "resynthesis/ResynthesisFirstPass.h"
+#include "resynthesis/ResynthesisOctaveEvidence.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -46,8 +47,15 @@ struct DifferenceWork
     std::vector<double> normalised;
 };
 
-// The frame's fundamental in Hz, or 0 when it gives none.
-double frameFundamental(const float* x, double sampleRate, int lagLimit, DifferenceWork& w)
+// What one frame gives: a fundamental within range, a pitch above the range (a whistle, a high
+// sine), or nothing (both 0).
+struct FrameResult
+{
+    double inRange = 0.0;
+    double above = 0.0;
+};
+
+FrameResult frameFundamental(const float* x, double sampleRate, int lagLimit, DifferenceWork& w)
 {
     double sumSquares = 0.0, sum = 0.0;
     for (int i = 0; i < frameSize; ++i)
@@ -56,7 +64,7 @@ double frameFundamental(const float* x, double sampleRate, int lagLimit, Differe
         sum += x[i];
     }
     if (std::sqrt(sumSquares / frameSize) < quietRms)
-        return 0.0;
+        return {};
 
     const double mean = sum / frameSize;
     w.energy[0] = 0.0;
@@ -103,12 +111,13 @@ double frameFundamental(const float* x, double sampleRate, int lagLimit, Differe
             break;
         }
     if (t < 0)
-        return 0.0;
+        return {};
     while (t + 1 <= lagLimit && nd[(std::size_t) t + 1] < nd[(std::size_t) t])
         ++t;
     double v = nd[(std::size_t) t];
-    if (sampleRate / t > highestHz)
-        return 0.0;
+    // A first dip above the range never gives a fundamental, even when the octave check below
+    // would move it into range; it only tells of a tone above the range.
+    const bool startsAbove = sampleRate / t > highestHz;
 
     // A dip at twice the lag that is much deeper means the first dip was an octave too high.
     while (v > octaveCheckFloor && 2 * t <= lagLimit)
@@ -140,9 +149,66 @@ double frameFundamental(const float* x, double sampleRate, int lagLimit, Differe
         }
     }
     if (lag <= 0.0)
-        return 0.0;
+        return {};
     const double f = sampleRate / lag;
-    return f >= lowestHz && f <= highestHz ? f : 0.0;
+    if (startsAbove)
+        return { 0.0, f > highestHz ? f : 0.0 };
+    return { f >= lowestHz && f <= highestHz ? f : 0.0, 0.0 };
+}
+
+double medianOf(std::vector<double>& values)
+{
+    const std::size_t middle = values.size() / 2;
+    std::nth_element(values.begin(), values.begin() + (std::ptrdiff_t) middle, values.end());
+    double median = values[middle];
+    if (values.size() % 2 == 0)
+    {
+        const double below = *std::max_element(values.begin(), values.begin() + (std::ptrdiff_t) middle);
+        median = 0.5 * (median + below);
+    }
+    return median;
+}
+
+// Every frame's result: the voiced frames within range with their positions, and the pitches
+// of the frames that lie above it.
+struct FramePitches
+{
+    std::vector<ResynthesisFramePitch> inRange;
+    std::vector<double> above;
+
+    // The median of the frames within range, or 0 when none gave one.
+    double estimate() const
+    {
+        if (inRange.empty())
+            return 0.0;
+        std::vector<double> values;
+        values.reserve(inRange.size());
+        for (const auto& frame : inRange)
+            values.push_back(frame.hz);
+        return limitHz(medianOf(values));
+    }
+};
+
+FramePitches collectFramePitches(const float* samples, int count, double sampleRate)
+{
+    FramePitches pitches;
+    if (samples == nullptr || ! (sampleRate > 0.0) || count < frameSize)
+        return pitches;
+    const int lagLimit = (int) std::min<double>(std::ceil(sampleRate / lowestHz), maxLag);
+    if (lagLimit < 5)
+        return pitches;
+
+    DifferenceWork work(lagLimit);
+    pitches.inRange.reserve((std::size_t) (count / frameHop + 1));
+    for (int start = 0; start + frameSize <= count; start += frameHop)
+    {
+        const FrameResult r = frameFundamental(samples + start, sampleRate, lagLimit, work);
+        if (r.inRange > 0.0)
+            pitches.inRange.push_back({ start, r.inRange });
+        else if (r.above > 0.0)
+            pitches.above.push_back(r.above);
+    }
+    return pitches;
 }
 } // namespace
 
@@ -157,33 +223,7 @@ int fundamentalProbeFftSize(double sampleRate)
 
 double estimateFundamental(const float* samples, int count, double sampleRate)
 {
-    if (samples == nullptr || ! (sampleRate > 0.0) || count < frameSize)
-        return 0.0;
-    const int lagLimit = (int) std::min<double>(std::ceil(sampleRate / lowestHz), maxLag);
-    if (lagLimit < 5)
-        return 0.0;
-
-    DifferenceWork work(lagLimit);
-    std::vector<double> found;
-    found.reserve((std::size_t) (count / frameHop + 1));
-    for (int start = 0; start + frameSize <= count; start += frameHop)
-    {
-        const double f = frameFundamental(samples + start, sampleRate, lagLimit, work);
-        if (f > 0.0)
-            found.push_back(f);
-    }
-    if (found.empty())
-        return 0.0;
-
-    const std::size_t middle = found.size() / 2;
-    std::nth_element(found.begin(), found.begin() + (std::ptrdiff_t) middle, found.end());
-    double median = found[middle];
-    if (found.size() % 2 == 0)
-    {
-        const double below = *std::max_element(found.begin(), found.begin() + (std::ptrdiff_t) middle);
-        median = 0.5 * (median + below);
-    }
-    return limitHz(median);
+    return collectFramePitches(samples, count, sampleRate).estimate();
 }
 
 double validateFundamentalAgainstSpectrum(double f0, const std::vector<float>& spectrum, double sampleRate,
@@ -299,7 +339,8 @@ double estimateFromAverageSpectrum(const std::vector<float>& spectrum, double sa
 double detectFundamental(const float* samples, int count, double sampleRate, std::atomic<bool>& cancel,
                          std::atomic<float>* progress, float progressFrom, float progressTo)
 {
-    const double estimate = estimateFundamental(samples, count, sampleRate);
+    const FramePitches pitches = collectFramePitches(samples, count, sampleRate);
+    const double estimate = pitches.estimate();
     if (cancel.load())
         return 0.0;
 
@@ -309,9 +350,17 @@ double detectFundamental(const float* samples, int count, double sampleRate, std
         != ResynthesisStepResult::ok)
         return 0.0;
 
-    const double f = estimate > 0.0
-                         ? validateFundamentalAgainstSpectrum(estimate, summary.averageSpectrum, sampleRate, summary.fftSize)
-                         : estimateFromAverageSpectrum(summary.averageSpectrum, sampleRate, summary.fftSize);
+    double f = 0.0;
+    if (estimate > 0.0)
+    {
+        f = validateFundamentalAgainstSpectrum(estimate, summary.averageSpectrum, sampleRate, summary.fftSize);
+        // The averaged spectrum of a voice is dense enough that half of any estimate explains it
+        // as well as the estimate does; the lower octave is taken only where the frames show it.
+        if (f < estimate && ! lowerOctaveIsPresent(samples, count, sampleRate, estimate, pitches.inRange))
+            f = estimate;
+    }
+    else
+        f = estimateFromAverageSpectrum(summary.averageSpectrum, sampleRate, summary.fftSize);
     return f > 0.0 && std::isfinite(f) ? f : 0.0;
 }
 

@@ -237,3 +237,21 @@ TEST(ResynthesisFundamental, HalfTheEstimateWinsOnlyOnEvidence)
     }
 }
 
+
+// A speaker's voice that ends its phrase in a low creak an octave down: the averaged spectrum
+// then holds peaks at half the voice's pitch and at its odd multiples, so half the estimate
+// explains every peak. The frames of the phrase itself have nothing halfway between their
+// harmonics; only the creak's do, and it is the smaller part, so the phrase keeps its octave.
+TEST(ResynthesisFundamental, PhraseEndingInALowCreakKeepsItsOctave)
+{
+    for (double rate : { 22050.0, 48000.0 })
+        for (double f0 : { 120.0, 150.0 })
+        {
+            auto x = voice(f0, rate, 2.0, 5u, 0.01);
+            const auto creak = voice(f0 / 2.0, rate, 0.8, 6u, 0.01);
+            x.insert(x.end(), creak.begin(), creak.end());
+            const double estimate = estimateFundamental(x.data(), (int) x.size(), rate);
+            ASSERT_NEAR(cents(estimate, f0), 0.0, 60.0) << rate << " " << f0;
+            EXPECT_NEAR(cents(detect(x, rate), estimate), 0.0, 1.0) << rate << " " << f0;
+        }
+}
