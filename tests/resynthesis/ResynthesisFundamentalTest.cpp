@@ -87,20 +87,64 @@ TEST(ResynthesisFundamental, ShortOrQuietSignalsFallBackToTheStrongestSpectralPe
     EXPECT_NEAR(detect(quiet, rate), 300.0, 0.5 * rate / probe);
 }
 
-TEST(ResynthesisFundamental, HighSineHasNoEstimateAndNoSpectralFundamental)
+TEST(ResynthesisFundamental, HighSineHasNoEstimateAndItsSubharmonicAsFundamental)
 {
     const double rate = 48000.0;
     const auto x = harmonicTone(3000.0, { 0.5 }, 1.0, rate);
     EXPECT_EQ(estimateFundamental(x.data(), (int) x.size(), rate), 0.0);
-    // The Hann window leaves only numerical dust below 2000 Hz: the strongest bin there is some
-    // tiny leakage, which the fallback still reports as a fundamental within range.
-    const double f = detect(x, rate);
-    EXPECT_GE(f, 20.0);
-    EXPECT_LE(f, 2000.0);
-    // With no energy at all in 20..2000 Hz the fallback finds nothing.
+    EXPECT_NEAR(cents(detect(x, rate), 1500.0), 0.0, 3.0);
+    // With no energy at all in 20..2000 Hz the spectral fallback finds nothing.
     std::vector<float> spectrum(8193, 0.0f);
     spectrum[1000] = 1.0f; // 5859 Hz at 48 kHz / 16384
     EXPECT_EQ(estimateFromAverageSpectrum(spectrum, rate, 16384), 0.0);
+}
+
+namespace
+{
+// A whistle: a sine whose pitch wavers by 0.5 % at 5 Hz, with breath noise 30 dB under it.
+std::vector<float> whistle(double hz, double rate)
+{
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> noise(-1.0, 1.0);
+    std::vector<float> x((size_t) rate);
+    double phase = 0.0;
+    for (size_t n = 0; n < x.size(); ++n)
+    {
+        phase += hz * (1.0 + 0.005 * std::sin(twoPi * 5.0 * (double) n / rate)) / rate;
+        x[n] = (float) (0.4 * std::sin(twoPi * phase) + 0.02 * noise(rng));
+    }
+    return x;
+}
+
+std::vector<float> quantised16(std::vector<float> x)
+{
+    for (auto& v : x)
+        v = (float) (std::round(v * 32767.0) / 32767.0);
+    return x;
+}
+} // namespace
+
+// Above the range, the tone's highest exact subharmonic within it is the fundamental, so that the
+// keys an octave (or a twelfth) above the root play the tone's own pitch.
+TEST(ResynthesisFundamental, TonesAboveTheRangeGetTheirHighestSubharmonicWithin)
+{
+    const double rate = 48000.0;
+    struct Case
+    {
+        const char* what;
+        std::vector<float> signal;
+        double expected;
+    };
+    const Case cases[] = {
+        { "2600 Hz sine", harmonicTone(2600.0, { 0.5 }, 1.0, rate), 1300.0 },
+        { "3000 Hz sine, 16-bit", quantised16(harmonicTone(3000.0, { 0.5 }, 1.0, rate)), 1500.0 },
+        { "2200 Hz whistle", whistle(2200.0, rate), 1100.0 },
+        { "3000 Hz whistle", whistle(3000.0, rate), 1500.0 },
+        { "4500 Hz with its octave", harmonicTone(4500.0, { 0.3, 0.5 }, 1.0, rate), 1500.0 },
+        { "7000 Hz sine", harmonicTone(7000.0, { 0.5 }, 1.0, rate), 7000.0 / 4.0 },
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(cents(detect(c.signal, rate), c.expected), 0.0, 3.0) << c.what;
 }
 
 TEST(ResynthesisFundamental, ValidationPrefersTheLowestCandidateThatExplainsThePeaks)
