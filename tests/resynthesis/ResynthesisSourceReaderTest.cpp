@@ -88,6 +88,49 @@ TEST(ResynthesisSourceReader, StereoIsAveragedAndCutAtTwentySeconds)
         EXPECT_FLOAT_EQ(r.source.samples[n], (left[n] + right[n]) * 0.5f) << n;
 }
 
+// Channels of opposite polarity cancel in the mix; when the mix is far quieter than its channels
+// (20 dB or more) the louder channel is read instead, so the file is neither silent nor reduced
+// to what little the channels do not share.
+TEST(ResynthesisSourceReader, CancellingChannelsReadTheLouderChannel)
+{
+    TempFolder tmp;
+    const double rate = 48000.0;
+    struct Case
+    {
+        const char* what;
+        float leftGain, rightGain;
+        bool leftIsRead; // otherwise the right channel; the mix when neither is
+        bool mixIsRead;
+    };
+    const Case cases[] = {
+        { "exactly opposite", 0.5f, -0.5f, true, false },
+        { "opposite, right louder", -0.45f, 0.5f, false, false },
+        { "mix 26 dB under the left", 0.5f, -0.45f, true, false },
+        { "mix 14 dB under: still the mix", 0.5f, -0.3f, false, true },
+        { "in phase", 0.5f, 0.4f, false, true },
+    };
+    for (const auto& c : cases)
+    {
+        const auto tone = harmonicTone(220.0, { 1.0, 0.3 }, 0.5, rate);
+        std::vector<float> left(tone.size()), right(tone.size());
+        for (size_t n = 0; n < tone.size(); ++n)
+        {
+            left[n] = c.leftGain * tone[n];
+            right[n] = c.rightGain * tone[n];
+        }
+        const auto file = tmp.file("stereo.wav");
+        ASSERT_TRUE(writeAudio(file, { left, right }, rate, 32));
+        const auto r = readFile(file);
+        ASSERT_EQ(r.result, ResynthesisStepResult::ok) << c.what << ": " << r.error;
+        ASSERT_EQ(r.source.samples.size(), tone.size()) << c.what;
+        for (size_t n : { (size_t) 10, (size_t) 1000, tone.size() - 1 })
+        {
+            const float expected = c.mixIsRead ? (left[n] + right[n]) * 0.5f : (c.leftIsRead ? left[n] : right[n]);
+            EXPECT_FLOAT_EQ(r.source.samples[n], expected) << c.what << " at " << n;
+        }
+    }
+}
+
 TEST(ResynthesisSourceReader, ExactlyTwentySecondsIsNotTruncated)
 {
     TempFolder tmp;
