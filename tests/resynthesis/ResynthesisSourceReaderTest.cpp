@@ -380,7 +380,8 @@ void expectToneAtPitch(const ResynthesisMonoSource& s, double rate, double toler
 }
 } // namespace
 
-// The encodings people drop on the window: companded and 64-bit float WAV, AIFC, and MP3 of
+// The encodings people drop on the window: companded and 64-bit float WAV, AIFC, Opus, AU, Wave64,
+// CAF, and MP3 of
 // every MPEG version (MPEG-2 at 16, 22.05 and 24 kHz and MPEG-2.5 at 8 and 11.025 kHz hold most
 // speech recordings).
 TEST(ResynthesisSourceReader, EveryCommonEncodingReadsAtPitch)
@@ -401,6 +402,10 @@ TEST(ResynthesisSourceReader, EveryCommonEncodingReadsAtPitch)
         { "ulaw.aifc", SF_FORMAT_AIFF | SF_FORMAT_ULAW, 22050, 0.1, 0 },
         { "float.aifc", SF_FORMAT_AIFF | SF_FORMAT_FLOAT, 48000, 0.01, 0 },
         { "opus.ogg", SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000, 0.6, 1024 },
+        { "tone.opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000, 0.6, 1024 },
+        { "pcm.au", SF_FORMAT_AU | SF_FORMAT_PCM_16, 44100, 0.01, 0 },
+        { "pcm.w64", SF_FORMAT_W64 | SF_FORMAT_PCM_24, 44100, 0.01, 0 },
+        { "float.caf", SF_FORMAT_CAF | SF_FORMAT_FLOAT, 48000, 0.01, 0 },
         { "mpeg25-8k.mp3", mp3, 8000, 1.0, 1152 },
         { "mpeg25-11k.mp3", mp3, 11025, 1.0, 1152 },
         { "mpeg2-16k.mp3", mp3, 16000, 1.0, 1152 },
