@@ -1,6 +1,7 @@
 #include "resynthesis/ResynthesisFundamental.h"
 
 #include "resynthesis/ResynthesisFirstPass.h"
+#include "resynthesis/ResynthesisHighTone.h"
 #include "resynthesis/ResynthesisOctaveEvidence.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -210,77 +211,6 @@ FramePitches collectFramePitches(const float* samples, int count, double sampleR
     }
     return pitches;
 }
-
-// The strongest bin of the spectrum within lowHz..highHz (the first on ties), refined on a
-// log-parabola through it and its neighbours; 0 when that span holds no energy.
-double strongestPeakHz(const std::vector<float>& spectrum, double sampleRate, int fftSize, double lowHz,
-                       double highHz)
-{
-    const int bins = (int) spectrum.size();
-    if (bins < 3 || ! (sampleRate > 0.0) || fftSize < 1)
-        return 0.0;
-
-    const int first = std::max(1, (int) std::ceil(lowHz * fftSize / sampleRate));
-    const int last = std::min(bins - 2, (int) std::floor(highHz * fftSize / sampleRate));
-    if (first > last)
-        return 0.0;
-
-    int p = first;
-    for (int k = first + 1; k <= last; ++k)
-        if (spectrum[(std::size_t) k] > spectrum[(std::size_t) p])
-            p = k;
-    const float peak = spectrum[(std::size_t) p];
-    if (! (peak > 0.0f) || ! std::isfinite(peak))
-        return 0.0;
-
-    const float l = std::log(std::max(spectrum[(std::size_t) p - 1], 1e-12f));
-    const float m = std::log(std::max(peak, 1e-12f));
-    const float r = std::log(std::max(spectrum[(std::size_t) p + 1], 1e-12f));
-    const double curvature = (double) l - 2.0 * m + r;
-    double position = p;
-    if (std::abs(curvature) > 1e-12)
-    {
-        const double offset = 0.5 * (l - r) / curvature;
-        if (std::abs(offset) <= 0.5)
-            position += offset;
-    }
-    return position * sampleRate / fftSize;
-}
-
-// The power-weighted mean frequency of the bins within lowHz..highHz: for a wavering tone its
-// mean pitch (the strongest bin of a vibrato lies at one of its turning points); 0 when silent.
-double spectralCentroidHz(const std::vector<float>& spectrum, double sampleRate, int fftSize, double lowHz,
-                          double highHz)
-{
-    const int first = std::max(1, (int) std::ceil(lowHz * fftSize / sampleRate));
-    const int last = std::min((int) spectrum.size() - 1, (int) std::floor(highHz * fftSize / sampleRate));
-    double weight = 0.0, moment = 0.0;
-    for (int k = first; k <= last; ++k)
-    {
-        const double power = (double) spectrum[(std::size_t) k] * spectrum[(std::size_t) k];
-        weight += power;
-        moment += power * k;
-    }
-    return weight > 0.0 && std::isfinite(moment) ? moment / weight * sampleRate / fftSize : 0.0;
-}
-
-// A tone whose own pitch lies above the range: its frames' pitch, made exact on the averaged
-// spectrum (the mean frequency of the strongest peak within a semitone of it), then divided by
-// the smallest whole number that brings it into range, so that the root's octaves and twelfths
-// play the tone in tune.
-double subharmonicOfHighTone(std::vector<double> abovePitches, const std::vector<float>& spectrum,
-                             double sampleRate, int fftSize)
-{
-    const double rough = medianOf(abovePitches);
-    const double semitone = std::pow(2.0, 1.0 / 12.0);
-    const double quarterTone = std::pow(2.0, 1.0 / 24.0);
-    const double peak = strongestPeakHz(spectrum, sampleRate, fftSize, rough / semitone, rough * semitone);
-    const double exact = peak > 0.0 ? spectralCentroidHz(spectrum, sampleRate, fftSize, peak / quarterTone,
-                                                         peak * quarterTone)
-                                    : 0.0;
-    const double tone = exact > highestHz ? exact : rough;
-    return tone / std::ceil(tone / highestHz);
-}
 } // namespace
 
 int fundamentalProbeFftSize(double sampleRate)
@@ -376,14 +306,14 @@ double validateFundamentalAgainstSpectrum(double f0, const std::vector<float>& s
 
 double estimateFromAverageSpectrum(const std::vector<float>& spectrum, double sampleRate, int fftSize)
 {
-    const double peak = strongestPeakHz(spectrum, sampleRate, fftSize, lowestHz, highestHz);
+    const double peak = strongestSpectralPeakHz(spectrum, sampleRate, fftSize, lowestHz, highestHz);
     return peak > 0.0 ? limitHz(peak) : 0.0;
 }
 
 double detectFundamental(const float* samples, int count, double sampleRate, std::atomic<bool>& cancel,
                          std::atomic<float>* progress, float progressFrom, float progressTo)
 {
-    const FramePitches pitches = collectFramePitches(samples, count, sampleRate);
+    FramePitches pitches = collectFramePitches(samples, count, sampleRate);
     const double estimate = pitches.estimate();
     if (cancel.load())
         return 0.0;
@@ -396,7 +326,7 @@ double detectFundamental(const float* samples, int count, double sampleRate, std
 
     double f = 0.0;
     if (pitches.above.size() > pitches.inRange.size())
-        f = subharmonicOfHighTone(pitches.above, summary.averageSpectrum, sampleRate, summary.fftSize);
+        f = subharmonicOfHighTone(medianOf(pitches.above), summary.averageSpectrum, sampleRate, summary.fftSize);
     else if (estimate > 0.0)
     {
         f = validateFundamentalAgainstSpectrum(estimate, summary.averageSpectrum, sampleRate, summary.fftSize);

@@ -1,5 +1,7 @@
 #include "resynthesis/ResynthesisOctaveEvidence.h"
 
+#include "resynthesis/ResynthesisFirstPass.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
@@ -55,9 +57,7 @@ bool lowerOctaveIsPresent(const float* samples, int count, double sampleRate, do
     const int size = 1 << order;
     juce::dsp::FFT fft(order);
     std::vector<float> work((std::size_t) size * 2);
-    std::vector<float> window((std::size_t) size);
-    for (int i = 0; i < size; ++i)
-        window[(std::size_t) i] = (float) (0.5 - 0.5 * std::cos(2.0 * juce::MathConstants<double>::pi * i / (size - 1)));
+    const std::vector<float> window = buildWindowTable(ResynthesisWindow::hann, size).values;
     const double binHz = sampleRate / size;
     const int lastBin = size / 2 - 1;
     const double topHz = std::min(highestHarmonicHz, 0.45 * sampleRate);
