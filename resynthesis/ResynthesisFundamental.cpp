@@ -23,6 +23,9 @@ constexpr int maxLag = 1792;
 constexpr double quietRms = 0.0031622776601683794; // 10^-2.5
 constexpr double dipThreshold = 0.15;
 constexpr double octaveCheckFloor = 0.02;
+// Most the difference of two stretches may be against their summed energy for them to count as
+// alike: 0.5 is a correlation of one half; 1 is two unrelated stretches.
+constexpr double alikeShare = 0.5;
 constexpr double halfEvidenceRatio = 0.1; // -20 dB
 
 double limitHz(double f) { return std::clamp(f, lowestHz, highestHz); }
@@ -104,9 +107,18 @@ FrameResult frameFundamental(const float* x, double sampleRate, int lagLimit, Di
         nd[(std::size_t) k] = running > 1e-12 ? k * d[(std::size_t) k] / running : 1.0;
     }
 
+    // The normalisation above measures a lag's difference against the whole frame's; at long
+    // lags only a short stretch at each end of the frame is compared, and where those are quiet
+    // (a fast voice's syllable in between) the difference is small without being alike. A dip
+    // counts only when the two stretches are alike against their own loudness.
+    const auto unlikeness = [&](int k) {
+        const double compared = w.energy[(std::size_t) (frameSize - k)] + total - w.energy[(std::size_t) k];
+        return compared > 0.0 ? d[(std::size_t) k] * (frameSize - k) / compared : 1.0;
+    };
+    const auto stretchesAlike = [&](int k) { return unlikeness(k) < alikeShare; };
     int t = -1;
     for (int k = 2; k <= lagLimit; ++k)
-        if (nd[(std::size_t) k] < dipThreshold)
+        if (nd[(std::size_t) k] < dipThreshold && stretchesAlike(k))
         {
             t = k;
             break;
@@ -131,7 +143,8 @@ FrameResult frameFundamental(const float* x, double sampleRate, int lagLimit, Di
                 best = nd[(std::size_t) lag];
                 bestLag = lag;
             }
-        if (! (best < 0.5 * v))
+        // Judged against the stretches' own loudness too, for the same reason.
+        if (! (best < 0.5 * v) || ! (unlikeness(bestLag) < 0.5 * unlikeness(t)))
             break;
         t = bestLag;
         v = best;

@@ -299,3 +299,28 @@ TEST(ResynthesisFundamental, PhraseEndingInALowCreakKeepsItsOctave)
             EXPECT_NEAR(cents(detect(x, rate), estimate), 0.0, 1.0) << rate << " " << f0;
         }
 }
+
+// A low voice spoken fast: short syllables of changing loudness with pauses between, so that at
+// the longest lags the two short stretches a frame compares are both quiet and differ little
+// without being alike. The voice keeps its pitch instead of reading as 25 to 40 Hz.
+TEST(ResynthesisFundamental, FastLowVoicesAreNotReadFromTheLongestLags)
+{
+    for (double rate : { 44100.0, 48000.0 })
+        for (unsigned seed : { 11u, 12u, 13u })
+        {
+            const double f0 = 78.0;
+            auto x = voice(f0, rate, 3.0, seed, 0.002);
+            std::mt19937 rng(seed);
+            std::uniform_real_distribution<double> uniform(0.0, 1.0);
+            for (size_t n = 0; n < x.size();)
+            {
+                const auto voiced = (size_t) ((0.02 + 0.05 * uniform(rng)) * rate);
+                const auto pause = (size_t) ((0.01 + 0.03 * uniform(rng)) * rate);
+                const double loudness = std::pow(10.0, -1.0 * uniform(rng));
+                for (size_t i = 0; i < voiced + pause && n < x.size(); ++i, ++n)
+                    x[n] *= (float) (i < voiced ? loudness * std::sin(3.14159265358979 * (double) i / (double) voiced) : 0.0);
+            }
+            // Its intonation drifts by 3 %, so the median frame lies within a semitone of f0.
+            EXPECT_NEAR(cents(detect(x, rate), f0), 0.0, 100.0) << rate << " seed " << seed;
+        }
+}
