@@ -24,8 +24,9 @@ constexpr double quietRms = 0.0031622776601683794; // 10^-2.5
 constexpr double dipThreshold = 0.15;
 constexpr double octaveCheckFloor = 0.02;
 // Most the difference of two stretches may be against their summed energy for them to count as
-// alike: 0.5 is a correlation of one half; 1 is two unrelated stretches.
-constexpr double alikeShare = 0.5;
+// alike: 0.3 is a correlation of 0.7 (a tone still passes when it has decayed to a third over
+// the lag); 1 is two unrelated stretches.
+constexpr double alikeShare = 0.3;
 constexpr double halfEvidenceRatio = 0.1; // -20 dB
 
 double limitHz(double f) { return std::clamp(f, lowestHz, highestHz); }
