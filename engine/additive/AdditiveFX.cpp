@@ -231,29 +231,24 @@ void AdditiveFX::beginRenderBlock(int n) noexcept
 
 namespace
 {
-// Steps until an envelope's level stops rising or falling in a straight line: a fade reaches 0,
-// an attack 1 (the sample whose level before its step is the corner starts the next piece).
-// -1 where the stage has no such corner.
-double stepsToCorner(const Envelope& envelope) noexcept
+// Steps of an envelope that a piece can follow when the level moves its control by `amount` a
+// unit: up to the peak of its attack, and no further than the control moves by `largest`. A
+// retrigger fade (1 ms) is taken whole, unless the attack after it moves the control by more
+// than `largest` within the n steps. -1: no limit.
+double stepsToFollow(const Envelope& envelope, double amount, double largest, int n) noexcept
 {
+    const double move = largest / std::fabs(amount); // in units of level
     const double level = envelope.getLevel();
-    switch (envelope.getStage())
-    {
-        case Envelope::Stage::Fade: return std::ceil(level / envelope.getFadeStep());
-        case Envelope::Stage::Attack: return std::ceil((1.0 - level) / envelope.getAttackIncrement());
-        default: return -1.0;
-    }
-}
-
-// Steps over which an envelope's level moves by at most `move` (-1: no limit).
-double stepsToMove(const Envelope& envelope, double move) noexcept
-{
-    const double level = envelope.getLevel();
+    const double rise = envelope.getAttackIncrement();
     double factor = 0.0;
     switch (envelope.getStage())
     {
-        case Envelope::Stage::Fade: return std::floor(move / envelope.getFadeStep());
-        case Envelope::Stage::Attack: return std::floor(move / envelope.getAttackIncrement());
+        case Envelope::Stage::Fade:
+        {
+            const double fade = std::ceil(level / envelope.getFadeStep());
+            return fade < n && (n - fade) * rise > move ? fade : -1.0;
+        }
+        case Envelope::Stage::Attack: return std::min(std::ceil((1.0 - level) / rise), std::floor(move / rise));
         case Envelope::Stage::Decay: factor = envelope.getDecayMultiplier(); break;
         case Envelope::Stage::Release: factor = envelope.getReleaseMultiplier(); break;
         default: return -1.0;
@@ -264,7 +259,7 @@ double stepsToMove(const Envelope& envelope, double move) noexcept
     return std::floor(std::log1p(-move / level) / std::log(factor));
 }
 
-// Shortens `limit` to a count of steps from the rules above, read as a whole number of at least 1.
+// Shortens `limit` to a count of steps from the rule above, read as a whole number of at least 1.
 void limitTo(int& limit, double steps) noexcept
 {
     if (steps < 0.0 || !(steps < static_cast<double>(limit))) // NaN and no limit leave it
@@ -277,12 +272,11 @@ int AdditiveFX::samplesToFollow(int n) const noexcept
 {
     int piece = n < 1 ? 1 : n;
     if (stretchEnvAmount != 0.0)
-    {
-        limitTo(piece, stepsToCorner(stretchEnvelope));
-        limitTo(piece, stepsToMove(stretchEnvelope, largestStretchPerPiece / std::fabs(stretchEnvAmount)));
-    }
+        limitTo(piece, stepsToFollow(stretchEnvelope, stretchEnvAmount, largestStretchPerPiece, piece));
+    // Conform moves each partial by a share of the step to its plane, which a line follows over
+    // the whole weight: only the peak of its attack, or an attack of a sample, ends a piece.
     if (conformEnvAmount != 0.0)
-        limitTo(piece, stepsToCorner(conformEnvelope));
+        limitTo(piece, stepsToFollow(conformEnvelope, conformEnvAmount, 1.0, piece));
     return piece;
 }
 

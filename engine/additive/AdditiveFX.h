@@ -56,9 +56,9 @@ public:
     // Advances both envelopes over n samples and fills the motion buffers for the block.
     void beginRenderBlock(int n) noexcept;
     // How many of the next n samples (at least 1) the renderer can follow as one piece: the motion
-    // of a piece is followed linearly from its start to its end, so a piece ends where an
-    // envelope that moves a control turns a corner (the peak of its attack, the end of a
-    // retrigger fade), and before the stretch moves by more than largestStretchPerPiece.
+    // of a piece is followed linearly from its start to its end, so a piece ends at the peak of
+    // an overtone envelope's attack, after a retrigger fade that a fast attack follows, and
+    // before the stretch moves by more than largestStretchPerPiece.
     int samplesToFollow(int n) const noexcept;
     // A partial moves as ratio^stretch, which a straight line over a stretch span d follows to
     // within (d ln ratio)^2 / 8: under 3 cents up to the 16th harmonic at 0.04, about what a
