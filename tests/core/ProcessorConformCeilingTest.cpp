@@ -16,12 +16,6 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int block = 64;
 
-void set (TormelDrizzekProcessor& p, const char* id, float value)
-{
-    auto* param = p.getParameterTree().getParameter (id);
-    ASSERT_NE (param, nullptr) << id;
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
-}
 
 // The sounding voice's partial in the given slot, in Hz, from its phase increment.
 double slotHz (const TormelDrizzekProcessor& p, int slot)
@@ -64,9 +58,9 @@ TEST_F (ProcessorConformCeiling, APartialTheCeilingPassesGlidesInsteadOfJumping)
         SCOPED_TRACE (juce::String (c.from) + " to " + juce::String (c.to) + " over " + juce::String (c.rampBlocks) + " blocks");
         TormelDrizzekProcessor p;
         p.setOscillatorType (OscillatorType::geometric);
-        set (p, "geometricInterval", 640.0f);
-        set (p, "conformAmount", 100.0f);
-        set (p, "conformCeiling", c.from);
+        setParameterValue (p, "geometricInterval", 640.0f);
+        setParameterValue (p, "conformAmount", 100.0f);
+        setParameterValue (p, "conformCeiling", c.from);
         p.prepareToPlay (rate, block);
         juce::AudioBuffer<float> buffer (2, block);
         juce::MidiBuffer on;
@@ -89,7 +83,7 @@ TEST_F (ProcessorConformCeiling, APartialTheCeilingPassesGlidesInsteadOfJumping)
             if (b == 0 || b < c.rampBlocks)
             {
                 const float t = c.rampBlocks > 0 ? (float) (b + 1) / (float) c.rampBlocks : 1.0f;
-                set (p, "conformCeiling", std::round (c.from + (c.to - c.from) * t));
+                setParameterValue (p, "conformCeiling", std::round (c.from + (c.to - c.from) * t));
             }
             juce::MidiBuffer none;
             p.processBlock (buffer, none);

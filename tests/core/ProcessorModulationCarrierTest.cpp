@@ -14,13 +14,6 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr int block = 512;
-
-void set (TormelDrizzekProcessor& p, const char* id, float value)
-{
-    auto* param = p.getParameterTree().getParameter (id);
-    ASSERT_NE (param, nullptr) << id;
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
-}
 } // namespace
 
 class ProcessorModulationCarrier : public ::testing::Test
@@ -45,8 +38,8 @@ TEST_F (ProcessorModulationCarrier, ACarrierFarBelowTheKeyboardLeavesNoOffset)
         SCOPED_TRACE (juce::String (c.algorithm) + " note " + juce::String (c.note));
         TormelDrizzekProcessor p;
         p.setOscillatorType (OscillatorType::modulation);
-        set (p, "modAlgorithm", c.algorithmValue);
-        set (p, "modCarrierTuning", -128.0f);
+        setParameterValue (p, "modAlgorithm", c.algorithmValue);
+        setParameterValue (p, "modCarrierTuning", -128.0f);
         p.prepareToPlay (rate, block);
 
         std::vector<float> out;

@@ -92,6 +92,25 @@ double loudestWindowRms (const std::vector<float>& x, double windowSeconds)
     return loudest;
 }
 
+// Prepares the processor, loads and applies a factory preset and plays a fifth of a second of
+// silence: what follows is the preset once settled, not the output gain still ramping from the
+// previous state's.
+bool loadSettled (TormelDrizzekProcessor& processor, const PresetManager::Entry& entry, juce::String& error)
+{
+    processor.prepareToPlay (sampleRate, blockSize);
+    PresetInfo info;
+    if (! processor.getPresetManager().loadPreset (entry, info, error))
+        return false;
+    processor.applyPresetState (info.state);
+    juce::AudioBuffer<float> silence (2, blockSize);
+    for (int b = 0; b < (int) (0.2 * sampleRate) / blockSize; ++b)
+    {
+        juce::MidiBuffer none;
+        processor.processBlock (silence, none);
+    }
+    return true;
+}
+
 // The factory entries of a fresh catalogue, in list order.
 std::vector<PresetManager::Entry> factoryEntries (PresetManager& manager)
 {
@@ -169,19 +188,8 @@ TEST_F (FactoryPresets, FullVelocityTriadLeavesHeadroomAndLevelsSitWithinTwelveD
     {
         SCOPED_TRACE (entry.name.toStdString());
         TormelDrizzekProcessor processor;
-        processor.prepareToPlay (sampleRate, blockSize);
-        PresetInfo info;
         juce::String error;
-        ASSERT_TRUE (processor.getPresetManager().loadPreset (entry, info, error)) << error;
-        processor.applyPresetState (info.state);
-        // A fifth of a second of silence first: the level is the preset's once settled, not that
-        // of the output gain still ramping from the previous state's.
-        juce::AudioBuffer<float> silence (2, blockSize);
-        for (int b = 0; b < (int) (0.2 * sampleRate) / blockSize; ++b)
-        {
-            juce::MidiBuffer none;
-            processor.processBlock (silence, none);
-        }
+        ASSERT_TRUE (loadSettled (processor, entry, error)) << error;
         const auto samples = renderTriad (processor, heldSeconds, 1.0, 127);
         ASSERT_TRUE (measure::allFinite (samples.data(), samples.size()));
 
@@ -214,18 +222,9 @@ TEST_F (FactoryPresets, NotesStartByRisingNotWithAJump)
             continue;
         SCOPED_TRACE (entry.name.toStdString());
         TormelDrizzekProcessor processor;
-        processor.prepareToPlay (sampleRate, blockSize);
-        PresetInfo info;
         juce::String error;
-        ASSERT_TRUE (processor.getPresetManager().loadPreset (entry, info, error)) << error;
-        processor.applyPresetState (info.state);
-        // The output gain settles from the previous state's first.
+        ASSERT_TRUE (loadSettled (processor, entry, error)) << error;
         juce::AudioBuffer<float> buffer (2, blockSize);
-        for (int b = 0; b < (int) (0.2 * sampleRate) / blockSize; ++b)
-        {
-            juce::MidiBuffer none;
-            processor.processBlock (buffer, none);
-        }
         std::vector<float> out;
         for (int b = 0; b * blockSize < onset + after + 1; ++b)
         {
