@@ -80,9 +80,11 @@ protected:
         int admitted() const noexcept { return admittedCount; }
 
     private:
-        // The admission rules for a row whose effects are known.
+        // The admission rules for a row whose effects are known; heldHz are the Hz of it that stay
+        // when the pitch moves inside the block, ceilingGlideHz how far the conform ceiling's glide
+        // moves it across the block.
         bool admit(int rowNumber, int index, double amplitude, double phaseCycles, bool silent,
-                   const AdditiveFX::RowMotion& m, double heldHz) noexcept;
+                   const AdditiveFX::RowMotion& m, double heldHz, double ceilingGlideHz) noexcept;
 
         AdditiveOscillator& owner;
         double f0;

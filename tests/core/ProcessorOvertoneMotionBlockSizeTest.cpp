@@ -49,15 +49,15 @@ std::vector<float> render (double rate, int block, int waveform, double attack)
     {
         // Octaves at one level: partial k lies at f0 x 2^((k - 1) x stretch).
         p.setOscillatorType (OscillatorType::geometric);
-        setPlainValue (p, "geometricInterval", 1200.0f);
-        setPlainValue (p, "geometricBrightness", 1.0f);
+        setParameterValue (p, "geometricInterval", 1200.0f);
+        setParameterValue (p, "geometricBrightness", 1.0f);
     }
-    setPlainValue (p, "drift", 0.0f);
-    setPlainValue (p, "additiveFxStretch", 1.0f);
-    setPlainValue (p, "stretchEnvAmount", (float) stretchAmount);
-    setPlainValue (p, "stretchAttack", (float) attack);
-    setPlainValue (p, "stretchDecay", (float) stretchDecay);
-    setPlainValue (p, "stretchSustain", 0.0f);
+    setParameterValue (p, "drift", 0.0f);
+    setParameterValue (p, "additiveFxStretch", 1.0f);
+    setParameterValue (p, "stretchEnvAmount", (float) stretchAmount);
+    setParameterValue (p, "stretchAttack", (float) attack);
+    setParameterValue (p, "stretchDecay", (float) stretchDecay);
+    setParameterValue (p, "stretchSustain", 0.0f);
 
     const auto lengths = blockLengths (block, (int) (seconds * rate));
     int longest = 0;

@@ -76,20 +76,20 @@ std::vector<float> render (const SeriesCase& c, int block)
     p.setClassicWaveform (c.waveform);
     p.setQuality (64);
     for (const auto& [id, value] : c.parameters)
-        setPlainValue (p, id, value);
-    setPlainValue (p, "drift", 0.0f);
+        setParameterValue (p, id, value);
+    setParameterValue (p, "drift", 0.0f);
     std::vector<std::pair<int, int>> notes; // sample, note
     if (c.motion == Motion::glide)
     {
-        setPlainValue (p, "mono", 2); // legato
-        setPlainValue (p, "portamento", (float) moveSeconds);
+        setParameterValue (p, "mono", 2); // legato
+        setParameterValue (p, "portamento", (float) moveSeconds);
         notes = { { 0, 45 }, { (int) (moveStart * rate), 57 } };
     }
     else
     {
-        setPlainValue (p, "pitchEnvAttack", (float) moveSeconds);
-        setPlainValue (p, "pitchEnvSustain", 1.0f);
-        setPlainValue (p, "pitchEnvAmount", 1200.0f);
+        setParameterValue (p, "pitchEnvAttack", (float) moveSeconds);
+        setParameterValue (p, "pitchEnvSustain", 1.0f);
+        setParameterValue (p, "pitchEnvAmount", 1200.0f);
         notes = { { (int) (moveStart * rate), 45 } };
     }
 

@@ -51,6 +51,14 @@ private:
     std::string text;
 };
 
+// Sets a host parameter to a value in its own units, as automation does.
+inline void setParameterValue (TormelDrizzekProcessor& processor, const char* id, float value)
+{
+    auto* param = processor.getParameterTree().getParameter (id);
+    ASSERT_NE (param, nullptr) << id;
+    param->setValueNotifyingHost (param->convertTo0to1 (value));
+}
+
 // Points TD_SETTINGS_DIR (and TD_PRESETS_DIR) at fresh temporary folders for the test's life.
 class IsolatedSettings
 {
@@ -96,14 +104,6 @@ struct NoticeCounter : juce::AudioProcessorListener
     juce::AudioProcessor& processor;
     int notices = 0;
 };
-// Sets a host parameter to a value in its own units, as a host's automation would.
-inline void setPlainValue (TormelDrizzekProcessor& p, const char* id, float value)
-{
-    auto* param = p.getParameterTree().getParameter (id);
-    ASSERT_NE (param, nullptr) << id;
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
-}
-
 // Loads a sample and hands the finished analysis over, as the message loop would.
 inline void loadSample (TormelDrizzekProcessor& p, const juce::File& file)
 {
