@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ModuleCatalog.h"
+#include "editor/RowSlider.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -36,7 +37,7 @@ public:
 
     void resized() override;
 
-    juce::Slider slider;
+    RowSlider slider;
     juce::Label label;
     int labelWidth;
 
