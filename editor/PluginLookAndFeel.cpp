@@ -1,6 +1,7 @@
 #include "editor/PluginLookAndFeel.h"
 
 #include "editor/GuiFonts.h"
+#include "editor/ReadableColour.h"
 
 #include <array>
 
@@ -88,6 +89,7 @@ PluginLookAndFeel::PluginLookAndFeel()
     setColour(juce::ToggleButton::textColourId, white);
     setColour(juce::ToggleButton::tickColourId, white);
     setColour(juce::ToggleButton::tickDisabledColourId, juce::Colour(0xFF555555));
+
 }
 
 juce::Font PluginLookAndFeel::oxaniumFont(float height) const
@@ -137,6 +139,42 @@ juce::Font PluginLookAndFeel::getPopupMenuFont()
 juce::Font PluginLookAndFeel::getComboBoxFont(juce::ComboBox&)
 {
     return oxaniumFont(interfaceTextHeight);
+}
+
+void PluginLookAndFeel::drawLinearSlider(juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                                         float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle style,
+                                         juce::Slider& slider)
+{
+    if (style != juce::Slider::LinearHorizontal)
+    {
+        juce::LookAndFeel_V4::drawLinearSlider(g, x, y, width, height, sliderPos, minSliderPos, maxSliderPos, style,
+                                               slider);
+        return;
+    }
+    // The framework's geometry, with the empty part of the track lightened where the accent
+    // behind the rows (black, dark grey) would swallow it.
+    const float trackWidth = std::min(6.0f, static_cast<float>(height) * 0.25f);
+    const float centreY = static_cast<float>(y) + static_cast<float>(height) * 0.5f;
+    const juce::Point<float> start(static_cast<float>(x), centreY);
+    const juce::Point<float> end(static_cast<float>(x + width), centreY);
+    const juce::Point<float> handle(sliderPos, centreY);
+    const juce::PathStrokeType stroke(trackWidth, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+
+    juce::Path emptyTrack;
+    emptyTrack.startNewSubPath(start);
+    emptyTrack.lineTo(end);
+    g.setColour(readableOn(slider.findColour(juce::Slider::backgroundColourId), accentColour(), controlContrast));
+    g.strokePath(emptyTrack, stroke);
+
+    juce::Path valueTrack;
+    valueTrack.startNewSubPath(start);
+    valueTrack.lineTo(handle);
+    g.setColour(slider.findColour(juce::Slider::trackColourId));
+    g.strokePath(valueTrack, stroke);
+
+    const auto thumbWidth = static_cast<float>(getSliderThumbRadius(slider));
+    g.setColour(slider.findColour(juce::Slider::thumbColourId));
+    g.fillEllipse(juce::Rectangle<float>(thumbWidth, thumbWidth).withCentre(handle));
 }
 
 juce::Font PluginLookAndFeel::getLabelFont(juce::Label& label)
