@@ -4,6 +4,7 @@
 #include "core/SettingsFile.h"
 #include "core/XmlValueTree.h"
 #include "editor/DroppedFiles.h"
+#include "editor/FileDialogLook.h"
 
 #include <IconData.h>
 
@@ -423,6 +424,7 @@ void PluginEditor::chooseScaleFile()
                                                        true, false, nullptr);
     scaleChooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                               [this](const juce::FileChooser& chooser) { chooseFile(chooser, false); });
+    lookAfterOpenedFileDialog(lookAndFeel);
 }
 
 void PluginEditor::chooseKeyboardMappingFile()
@@ -431,6 +433,7 @@ void PluginEditor::chooseKeyboardMappingFile()
                                                          storedDirectory("kbmDir"), "*.kbm", true, false, nullptr);
     mappingChooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                                 [this](const juce::FileChooser& chooser) { chooseFile(chooser, true); });
+    lookAfterOpenedFileDialog(lookAndFeel);
 }
 
 void PluginEditor::chooseFile(const juce::FileChooser& chooser, bool isKbm)

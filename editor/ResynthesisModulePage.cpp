@@ -1,6 +1,7 @@
 #include "editor/ResynthesisModulePage.h"
 
 #include "core/ModuleCatalog.h"
+#include "editor/FileDialogLook.h"
 
 namespace tormeldrizzek
 {
@@ -173,6 +174,7 @@ void ResynthesisModulePage::openFileChooser()
                                   if (safeThis != nullptr)
                                       safeThis->loadChosenFile (chooser.getResult());
                               });
+    lookAfterOpenedFileDialog (getLookAndFeel());
 }
 
 void ResynthesisModulePage::loadChosenFile (const juce::File& file)
