@@ -5,6 +5,7 @@
 #include "core/XmlValueTree.h"
 #include "editor/DroppedFiles.h"
 #include "editor/FileDialogLook.h"
+#include "editor/ReadableAudioLoad.h"
 
 #include <IconData.h>
 
@@ -21,6 +22,17 @@ constexpr int pollMilliseconds = 500;
 constexpr int windowIconSize = 256;
 // Long enough to read a sentence on the message line.
 constexpr juce::uint32 minimumMessageMilliseconds = 5000;
+
+void collectSliderRows(juce::Component& root, std::vector<SliderRow*>& rows)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (auto* row = dynamic_cast<SliderRow*>(child))
+            rows.push_back(row);
+        else
+            collectSliderRows(*child, rows);
+    }
+}
 
 bool runsOnPartialRenderer(OscillatorType type)
 {
@@ -62,6 +74,7 @@ PluginEditor::PluginEditor(TormelDrizzekProcessor& p)
     statusBar.presetBar.refreshSelectorText();
 
     layoutCanvas();
+    fitSectionColumns();
     updateAdditiveVisibility(processor.getOscillatorType());
 
     setResizeLimits(minimumWidth, designHeight / 2, maximumWidth, designHeight * 2);
@@ -230,6 +243,22 @@ void PluginEditor::layoutCanvas()
     infoOverlay.setBounds(canvas.getLocalBounds());
 }
 
+void PluginEditor::fitSectionColumns()
+{
+    // Each section, and each oscillator page, shares one caption and one value column, wide enough
+    // for its longest caption ("Mod. Release") and value ("1000.00 Hz") in the interface font.
+    std::vector<juce::Component*> sections{ &additiveColumn, &characterPanel, &ampPanel, &filterPanel, &pitchPanel };
+    for (auto* child : modulePanel.getChildren())
+        if (dynamic_cast<ModulePage*>(child) != nullptr)
+            sections.push_back(child);
+    for (auto* section : sections)
+    {
+        std::vector<SliderRow*> rows;
+        collectSliderRows(*section, rows);
+        fitRowColumns(rows);
+    }
+}
+
 juce::Rectangle<int> PluginEditor::readStoredSize()
 {
     const juce::Rectangle<int> designSize(designWidth, designHeight);
@@ -384,8 +413,9 @@ void PluginEditor::filesDropped(const juce::StringArray& files, int, int)
 
     if (audio.size() == 1)
     {
+        // Only a file that reads switches the model: one that does not would leave every note silent.
         juce::String error;
-        if (!processor.loadResynthesisFile(audio.front(), error))
+        if (!loadResynthesisFileIfReadable(processor, audio.front(), error))
         {
             reportError(error);
             return;
@@ -474,7 +504,17 @@ void PluginEditor::openDataFolder()
         juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory).getChildFile("Halvek/TormelDrizzek");
     if (!folder.isDirectory() && !folder.createDirectory().wasOk())
         return;
-    folder.startAsProcess();
+    // The framework's own launch forks a shell that nothing waits for and counts as opened
+    // whatever then happens; the launcher waits for the opener, so a folder that nothing could
+    // open is at least named on the message line.
+    const auto path = folder.getFullPathName();
+    const auto sayWhere = [editor = juce::Component::SafePointer<PluginEditor>(this), path]
+    {
+        if (editor != nullptr)
+            editor->reportError("The data folder " + path + " could not be opened.");
+    };
+    if (!linkLauncher.open(path, sayWhere))
+        sayWhere();
 }
 
 void PluginEditor::parentHierarchyChanged()

@@ -2,6 +2,7 @@
 
 #include "core/ModuleCatalog.h"
 #include "editor/FileDialogLook.h"
+#include "editor/ReadableAudioLoad.h"
 
 namespace tormeldrizzek
 {
@@ -183,7 +184,7 @@ void ResynthesisModulePage::loadChosenFile (const juce::File& file)
         return;
 
     juce::String error;
-    const bool loaded = controls.loadResynthesisFile (file, error);
+    const bool loaded = loadResynthesisFileIfReadable (controls, file, error);
     refreshChoices();
     // The error stays until the manager's own text next changes.
     if (! loaded)
