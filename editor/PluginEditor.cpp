@@ -3,6 +3,7 @@
 #include "core/ExternalXml.h"
 #include "core/SettingsFile.h"
 #include "core/XmlValueTree.h"
+#include "editor/ComponentSearch.h"
 #include "editor/DroppedFiles.h"
 #include "editor/FileDialogLook.h"
 #include "editor/ReadableAudioLoad.h"
@@ -22,17 +23,6 @@ constexpr int pollMilliseconds = 500;
 constexpr int windowIconSize = 256;
 // Long enough to read a sentence on the message line.
 constexpr juce::uint32 minimumMessageMilliseconds = 5000;
-
-void collectSliderRows(juce::Component& root, std::vector<SliderRow*>& rows)
-{
-    for (auto* child : root.getChildren())
-    {
-        if (auto* row = dynamic_cast<SliderRow*>(child))
-            rows.push_back(row);
-        else
-            collectSliderRows(*child, rows);
-    }
-}
 
 bool runsOnPartialRenderer(OscillatorType type)
 {
@@ -252,11 +242,7 @@ void PluginEditor::fitSectionColumns()
         if (dynamic_cast<ModulePage*>(child) != nullptr)
             sections.push_back(child);
     for (auto* section : sections)
-    {
-        std::vector<SliderRow*> rows;
-        collectSliderRows(*section, rows);
-        fitRowColumns(rows);
-    }
+        fitRowColumns(descendantsOf<SliderRow>(*section));
 }
 
 juce::Rectangle<int> PluginEditor::readStoredSize()

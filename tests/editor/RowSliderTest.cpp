@@ -4,6 +4,7 @@
 #include "core/PluginProcessor.h"
 #include "core/ProcessorTestSupport.h"
 #include "editor/AdditiveColumn.h"
+#include "editor/ComponentSearch.h"
 #include "editor/AmpPanel.h"
 #include "editor/FilterPanel.h"
 #include "editor/PitchPanel.h"
@@ -21,19 +22,7 @@ namespace td = tormeldrizzek;
 
 namespace
 {
-template <typename T>
-std::vector<T*> descendantsOf(juce::Component& root)
-{
-    std::vector<T*> found;
-    for (auto* child : root.getChildren())
-    {
-        if (auto* match = dynamic_cast<T*>(child))
-            found.push_back(match);
-        for (auto* deeper : descendantsOf<T>(*child))
-            found.push_back(deeper);
-    }
-    return found;
-}
+using td::descendantsOf;
 
 // A left-button event on `slider` at `position`, pressed at `pressedAt`.
 juce::MouseEvent pointer(juce::Slider& slider, juce::Point<float> position, juce::Point<float> pressedAt,

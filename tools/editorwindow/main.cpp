@@ -12,6 +12,7 @@
 //   legend on|off     shows or hides the drop legend, as a drag over the window does
 //   quit
 #include "core/PluginProcessor.h"
+#include "editor/ComponentSearch.h"
 #include "editor/GridRow.h"
 #include "editor/PluginEditor.h"
 #include "editor/PluginLookAndFeel.h"
@@ -27,20 +28,6 @@
 namespace
 {
 using namespace tormeldrizzek;
-
-template <typename T>
-std::vector<T*> descendantsOf(juce::Component& root)
-{
-    std::vector<T*> found;
-    for (auto* child : root.getChildren())
-    {
-        if (auto* match = dynamic_cast<T*>(child))
-            found.push_back(match);
-        for (auto* deeper : descendantsOf<T>(*child))
-            found.push_back(deeper);
-    }
-    return found;
-}
 
 // The type of the panel or page that holds a row, so that rows of one caption can be told apart.
 juce::String sectionOf(juce::Component& row)
