@@ -1,6 +1,7 @@
 #include "core/PluginProcessor.h"
 #include "core/ProcessorTestSupport.h"
 #include "core/SettingsFile.h"
+#include "editor/ComponentSearch.h"
 #include "editor/DroppedFiles.h"
 #include "editor/PluginEditor.h"
 #include "editor/PresetSelector.h"
@@ -52,20 +53,6 @@ T* findChild(juce::Component& parent)
     return nullptr;
 }
 
-template <typename T>
-std::vector<T*> findDescendants(juce::Component& parent)
-{
-    std::vector<T*> found;
-    for (auto* child : parent.getChildren())
-    {
-        if (auto* match = dynamic_cast<T*>(child))
-            found.push_back(match);
-        const auto deeper = findDescendants<T>(*child);
-        found.insert(found.end(), deeper.begin(), deeper.end());
-    }
-    return found;
-}
-
 // Reads what the editor wrote, through a separate view of the same file.
 juce::String storedSetting(const juce::String& key)
 {
@@ -105,7 +92,7 @@ protected:
     juce::StringArray tuningTexts()
     {
         juce::StringArray texts;
-        for (auto* label : findDescendants<juce::Label>(*findChild<td::TuningPanel>(canvas())))
+        for (auto* label : td::descendantsOf<juce::Label>(*findChild<td::TuningPanel>(canvas())))
             texts.add(label->getText());
         return texts;
     }
@@ -348,7 +335,7 @@ TEST_F(PluginEditorTest, PollRefreshesOnlyWhenTheStateGenerationMoved)
     open();
     editor->timerCallback(); // takes whatever generation the processor opened with
     auto* filter = findChild<td::FilterPanel>(canvas());
-    auto boxes = findDescendants<td::WheelComboBox>(*filter);
+    auto boxes = td::descendantsOf<td::WheelComboBox>(*filter);
     ASSERT_FALSE(boxes.empty());
     auto* typeBox = boxes.front();
     const auto before = typeBox->getText();
@@ -553,7 +540,7 @@ TEST_F(PluginEditorTest, ChosenScaleUnderTheBuiltInTuningSwitchesToIt)
     // Loaded to be played: the source moves to the Scala files, and the menu shows it.
     EXPECT_EQ(processor->getTuningSource(), td::TuningSource::scala);
     auto* tuning = findChild<td::TuningPanel>(canvas());
-    EXPECT_EQ(findDescendants<td::WheelComboBox>(*tuning).at(0)->getText(), "Scala Files");
+    EXPECT_EQ(td::descendantsOf<td::WheelComboBox>(*tuning).at(0)->getText(), "Scala Files");
     EXPECT_EQ(storedSetting("sclDir"), files.folder.getChildFile("scales").getFullPathName());
 
     // Under MTS-ESP a chosen file is only kept for later; the master keeps the tuning.
@@ -596,7 +583,7 @@ TEST_F(PluginEditorTest, PanicSaysThatAllNotesWereStopped)
 TEST_F(PluginEditorTest, EveryIconButtonShowsHoverAndPress)
 {
     open();
-    const auto buttons = findDescendants<juce::DrawableButton>(canvas());
+    const auto buttons = td::descendantsOf<juce::DrawableButton>(canvas());
     // Palette, info, data folder, panic, previous, next, save, padlock and keytrack.
     ASSERT_GE(buttons.size(), 9u);
     const auto changedPixels = [](const juce::Image& a, const juce::Image& b)
@@ -635,7 +622,7 @@ TEST_F(PluginEditorTest, AudioFolderIsStoredAndOffersItselfNextTime)
     editor->filesDropped({ dropped.getFullPathName() }, 0, 0);
     EXPECT_EQ(storedSetting("audioDir"), files.folder.getChildFile("drops").getFullPathName());
 
-    auto* page = findDescendants<td::ResynthesisModulePage>(canvas()).at(0);
+    auto* page = td::descendantsOf<td::ResynthesisModulePage>(canvas()).at(0);
     page->loadChosenFile(chosen);
     EXPECT_EQ(storedSetting("audioDir"), files.folder.getChildFile("chosen").getFullPathName());
     ASSERT_TRUE(static_cast<bool>(page->initialAudioDirectory));
@@ -705,7 +692,7 @@ TEST_F(PluginEditorTest, UnreadableAudioLeavesThePatchSoundingWithItsSentenceSho
     EXPECT_GT(peakOfANote(*processor), 0.01f);
 
     // The resynthesis page's chooser refuses it the same way, its sentence in the page's status.
-    auto* page = findDescendants<td::ResynthesisModulePage>(canvas()).at(0);
+    auto* page = td::descendantsOf<td::ResynthesisModulePage>(canvas()).at(0);
     page->loadChosenFile(text);
     EXPECT_EQ(processor->getResynthesisStatus().state, 0);
     EXPECT_TRUE(page->statusRow.label.getText() == "Could not read notes.wav.");
@@ -752,7 +739,7 @@ TEST_F(PluginEditorTest, ATwoLineMessageStaysClearOfTheFramesBottomEdge)
 TEST_F(PluginEditorTest, PresetMenuIsAsWideAsItsSelector)
 {
     open();
-    auto* selector = findDescendants<td::PresetSelector>(canvas()).at(0);
+    auto* selector = td::descendantsOf<td::PresetSelector>(canvas()).at(0);
     ASSERT_EQ(selector->getWidth(), 212);
     const auto options = selector->popupOptions();
     EXPECT_EQ(options.getTargetComponent(), selector);
@@ -789,12 +776,12 @@ TEST_F(PluginEditorTest, CaptionsAndValuesFitWithoutSqueezing)
     std::set<juce::String> squeezed;
     const auto check = [&]
     {
-        for (auto* label : findDescendants<juce::Label>(*editor))
+        for (auto* label : td::descendantsOf<juce::Label>(*editor))
             if (overflowOf(*label) > 0.01f)
                 squeezed.insert(label->getText());
     };
     check();
-    for (auto* row : findDescendants<td::SliderRow>(*editor))
+    for (auto* row : td::descendantsOf<td::SliderRow>(*editor))
     {
         auto& slider = row->slider;
         const double low = slider.getMinimum(), high = slider.getMaximum(), before = slider.getValue();
