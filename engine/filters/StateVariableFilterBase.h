@@ -1,0 +1,86 @@
+#pragma once
+// What the state-variable voice filters share: the rate, the cutoff clamped to the common range,
+// and the resonance amount that glides while the filter sounds. Each filter supplies three
+// members, reached without a virtual call: updateCoefficients() after the cutoff or rate moved,
+// applyResonance() after the resonance amount moved, and clearState() for its signal state.
+#include "engine/filters/FilterInterface.h"
+#include "engine/filters/FilterMath.h"
+#include "engine/filters/ParameterGlide.h"
+
+#include <cmath>
+
+namespace tormeldrizzek
+{
+template <class Filter>
+class StateVariableFilterBase : public FilterInterface
+{
+public:
+    void setSampleRate (double sampleRateHz) override
+    {
+        if (! (sampleRateHz > 0.0))
+            return;
+        sampleRate = sampleRateHz;
+        resonanceAmountGlide.setSampleRate (sampleRate);
+        resonanceAmountGlide.finish();
+        cutoff = clampVoiceFilterCutoff (cutoff, sampleRate);
+        self().applyResonance();
+        self().updateCoefficients();
+    }
+
+    void setCutoff (double cutoffHz) noexcept override
+    {
+        const double clamped = clampVoiceFilterCutoff (cutoffHz, sampleRate);
+        if (clamped == cutoff)
+            return;
+        cutoff = clamped;
+        self().updateCoefficients();
+    }
+
+    double getCutoff() const noexcept override { return cutoff; }
+
+    // Takes effect at once on a silent filter; while it sounds the resonance glides over 5 ms.
+    void setResonance (double resonance) noexcept override
+    {
+        resonanceAmountGlide.moveTo (resonanceAmount (resonance), sounding);
+        self().applyResonance();
+    }
+
+    void reset() noexcept override
+    {
+        self().clearState();
+        sounding = false;
+        if (resonanceAmountGlide.isGliding())
+        {
+            resonanceAmountGlide.finish();
+            self().applyResonance();
+        }
+    }
+
+protected:
+    // The first thing of every sample: from now on setting changes glide.
+    void advanceSettings() noexcept
+    {
+        sounding = true;
+        if (resonanceAmountGlide.isGliding())
+        {
+            resonanceAmountGlide.next();
+            self().applyResonance();
+        }
+    }
+
+    // The resonance amount in effect, 0..1.
+    double currentResonanceAmount() const noexcept { return resonanceAmountGlide.getCurrent(); }
+
+    // g of the trapezoidal core at the cutoff in effect.
+    double cutoffTangent() const noexcept { return std::tan (3.141592653589793 * cutoff / sampleRate); }
+
+    double cutoff = 1000.0;
+    double sampleRate = 44100.0;
+
+private:
+    Filter& self() noexcept { return static_cast<Filter&> (*this); }
+
+    ParameterGlide resonanceAmountGlide; // q, 0..1
+    bool sounding = false;
+};
+} // namespace tormeldrizzek
