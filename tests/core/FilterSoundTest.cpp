@@ -1,6 +1,10 @@
-// The voice filters through the processor: a resonance jump under a held sine glides instead of
-// clicking, and the diode ladder keeps sounding at low rates with its cutoff at the top of the range.
+// The voice and output filters through the processor: a resonance jump under a held sine glides
+// instead of clicking, the warm filter switches without a step by automation, host restore and
+// preset recall, and the diode ladder keeps sounding at low rates with its cutoff at the top of
+// the range.
 #include "ProcessorTestSupport.h"
+#include "presets/FactoryPresetTable.h"
+#include "presets/PresetFile.h"
 #include "support/Measure.h"
 
 #include <gtest/gtest.h>
@@ -31,15 +35,18 @@ struct Player
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
 
-    std::vector<float> play (int blocks, bool noteOn = false)
+    std::vector<float> play (int blocks, bool noteOn = false) { return play (blocks, noteOn ? std::vector<int> { 57 } : std::vector<int> {}); }
+
+    // Starts the notes at the first sample.
+    std::vector<float> play (int blocks, const std::vector<int>& notes, int velocity = 100)
     {
         std::vector<float> out;
         juce::AudioBuffer<float> buffer (2, block);
         for (int b = 0; b < blocks; ++b)
         {
             juce::MidiBuffer midi;
-            if (noteOn && b == 0)
-                midi.addEvent (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 100), 0);
+            for (int note : b == 0 ? notes : std::vector<int> {})
+                midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) velocity), 0);
             p.processBlock (buffer, midi);
             out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
         }
@@ -99,5 +106,68 @@ TEST (FilterSound, TheDiodeLadderKeepsSoundingAtLowRatesWithItsCutoffAtTheTop)
                 EXPECT_LT (peak, 1.0) << rate << " Hz, cutoff " << cutoff << ", resonance " << resonance;
             }
 }
+// The state of the factory preset of this name, as the preset bar recalls it.
+juce::ValueTree factoryPresetState (const juce::String& name)
+{
+    const auto table = FactoryPresetTable::embedded();
+    for (int i = 0; i < table.size; ++i)
+    {
+        int size = 0;
+        const char* data = table.getNamedResource (table.names[i], size);
+        PresetInfo info;
+        juce::String error;
+        if (data != nullptr && presetFile::parseXml (juce::String::fromUTF8 (data, size), {}, info, error) && info.name == name)
+            return info.state;
+    }
+    ADD_FAILURE() << "no factory preset " << name;
+    return {};
+}
+
+TEST (FilterSound, SwitchingTheWarmFilterUnderAHeldSineStepsNoMoreThanTwiceItsOwnLargestStep)
+{
+    // 6 is off; 0 and 5 are the lowest and highest cutoffs (3 and 18 kHz).
+    struct Case { int from, to; };
+    for (const auto& c : { Case { 6, 0 }, Case { 6, 3 }, Case { 6, 5 }, Case { 0, 6 }, Case { 0, 5 }, Case { 5, 0 } })
+    {
+        Player player (44100.0, 1);
+        player.set ("warmFilter", (float) c.from);
+        player.play (40, true);
+        const double before = largestStep (player.play (10));
+        player.set ("warmFilter", (float) c.to);
+        const double during = largestStep (player.play (4));
+        player.play (40);
+        const double after = largestStep (player.play (10));
+        EXPECT_LE (during, 2.0 * std::max (before, after)) << "automation " << c.from << " to " << c.to << ": steady steps " << before << " / " << after;
+    }
+
+    // A host restore whose only change is the warm filter on.
+    {
+        Player player (44100.0, 1);
+        player.set ("warmFilter", 0.0f);
+        juce::MemoryBlock state;
+        player.p.getStateInformation (state);
+        player.set ("warmFilter", 6.0f);
+        player.play (40, true);
+        const double before = largestStep (player.play (10));
+        player.p.setStateInformation (state.getData(), (int) state.getSize());
+        const double during = largestStep (player.play (4));
+        player.play (40);
+        const double after = largestStep (player.play (10));
+        EXPECT_LE (during, 2.0 * std::max (before, after)) << "restore: steady steps " << before << " / " << after;
+    }
+
+    // The factory presets that have it on, recalled over the held note: the notes stop, and the
+    // switch must not step before they have faded.
+    for (const char* name : { "Acid Bass II", "Neutral Stack", "Soft Synth Keys" })
+    {
+        Player player (44100.0, 1);
+        player.play (40, true);
+        const double before = largestStep (player.play (10));
+        player.p.applyPresetState (factoryPresetState (name));
+        const double during = largestStep (player.play (4));
+        EXPECT_LE (during, 2.0 * before) << name << ": steady step " << before;
+    }
+}
+
 } // namespace
 } // namespace tormeldrizzek
