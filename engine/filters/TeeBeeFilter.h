@@ -42,6 +42,7 @@ private:
     void calculateCoefficientsApprox4() noexcept;
     void applyResonanceToApprox4() noexcept;
     void calculateCoefficientsExact() noexcept;
+    static double ceilingFactorFor (double fx) noexcept;
 
     double stageCoefficient = 1.0; // b0
     double poleCoefficient = 0.0;  // a1
@@ -52,6 +53,7 @@ private:
     double resonanceRaw = 0.0;
     ParameterGlide resonanceSkewed;
     double feedbackPolynomial = 0.0; // P of the fit, which depends on the cutoff only
+    double resonanceCeilingFactor = 1.0; // eases the resonance at the top of the range
     double sampleRate = 44100.0;
     double twoPiOverSampleRate = 6.283185307179586 / 44100.0;
     FeedbackHighpass feedbackHighpass;

@@ -1,7 +1,7 @@
 // The voice and output filters through the processor: a resonance jump under a held sine glides
 // instead of clicking, the warm filter switches without a step by automation, host restore and
 // preset recall, and the diode ladder keeps sounding at low rates with its cutoff at the top of
-// the range.
+// the range, where it rings no louder than in the middle.
 #include "ProcessorTestSupport.h"
 #include "presets/FactoryPresetTable.h"
 #include "presets/PresetFile.h"
@@ -169,5 +169,29 @@ TEST (FilterSound, SwitchingTheWarmFilterUnderAHeldSineStepsNoMoreThanTwiceItsOw
     }
 }
 
+TEST (FilterSound, TheDiodeLadderAtTheTopOfItsRangeRingsNoLouderThanInTheMiddleAndNoChordClips)
+{
+    // Full resonance under a sawtooth; the filter envelope, held at its sustain, pushes the cutoff
+    // far past the ceiling of 0.45 of the rate. The middle: a fifth of the rate. The ring is
+    // measured by its level (RMS) over the second half of a second.
+    for (double rate : { 22050.0, 32000.0, 44100.0, 48000.0 })
+    {
+        auto render = [rate] (float cutoff, float envelopeCents, const std::vector<int>& notes, int velocity) {
+            Player player (rate, 0, 4);
+            player.set ("resonance", 100.0f);
+            player.set ("cutoff", cutoff);
+            player.set ("filterEnvSustain", 1.0f);
+            player.set ("filterEnvAmount", envelopeCents);
+            auto out = player.play ((int) (rate / block), notes, velocity);
+            return std::vector<float> (out.begin() + (std::ptrdiff_t) (out.size() / 2), out.end());
+        };
+        const auto middle = render ((float) (0.2 * rate), 0.0f, { 48 }, 100);
+        const auto top = render (18000.0f, 4800.0f, { 48 }, 100);
+        const double level = measure::rms (top.data(), top.size()), middleLevel = measure::rms (middle.data(), middle.size());
+        EXPECT_LE (level, 1.2589 * middleLevel) << rate << " Hz: top " << level << ", middle " << middleLevel; // within 2 dB
+        const auto chord = render (18000.0f, 4800.0f, { 48, 52, 55, 60, 64, 67 }, 127);
+        EXPECT_LT (measure::peak (chord.data(), chord.size()), 1.0) << rate << " Hz";
+    }
+}
 } // namespace
 } // namespace tormeldrizzek
