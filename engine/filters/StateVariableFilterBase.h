@@ -1,8 +1,10 @@
 #pragma once
-// What the state-variable voice filters share: the rate, the cutoff clamped to the common range,
-// and the resonance amount that glides while the filter sounds. Each filter supplies three
+// What the state-variable voice filters share: the rate, and the cutoff (clamped to the common
+// range) and resonance amount that glide while the filter sounds. Each filter supplies three
 // members, reached without a virtual call: updateCoefficients() after the cutoff or rate moved,
-// applyResonance() after the resonance amount moved, and clearState() for its signal state.
+// applyResonance() after the resonance amount moved, and clearState() for its signal state; it
+// may name a longer resonanceGlideSeconds of its own.
+#include "engine/filters/CutoffGlide.h"
 #include "engine/filters/FilterInterface.h"
 #include "engine/filters/FilterMath.h"
 #include "engine/filters/ParameterGlide.h"
@@ -15,6 +17,10 @@ template <class Filter>
 class StateVariableFilterBase : public FilterInterface
 {
 public:
+    static constexpr double resonanceGlideSeconds = ParameterGlide::glideSeconds;
+
+    StateVariableFilterBase() noexcept : resonanceAmountGlide (Filter::resonanceGlideSeconds) {}
+
     void setSampleRate (double sampleRateHz) override
     {
         if (! (sampleRateHz > 0.0))
@@ -22,23 +28,31 @@ public:
         sampleRate = sampleRateHz;
         resonanceAmountGlide.setSampleRate (sampleRate);
         resonanceAmountGlide.finish();
-        cutoff = clampVoiceFilterCutoff (cutoff, sampleRate);
+        cutoffGlide.setSampleRate (sampleRate);
+        cutoff = clampVoiceFilterCutoff (cutoffGlide.getTarget(), sampleRate);
+        cutoffGlide.jumpTo (cutoff);
         self().applyResonance();
         self().updateCoefficients();
     }
 
+    // Takes effect at once on a silent filter; while it sounds the cutoff glides over 5 ms.
     void setCutoff (double cutoffHz) noexcept override
     {
         const double clamped = clampVoiceFilterCutoff (cutoffHz, sampleRate);
-        if (clamped == cutoff)
+        if (clamped == cutoffGlide.getTarget())
             return;
-        cutoff = clamped;
-        self().updateCoefficients();
+        cutoffGlide.moveTo (clamped, sounding);
+        if (! sounding)
+        {
+            cutoff = clamped;
+            self().updateCoefficients();
+        }
     }
 
-    double getCutoff() const noexcept override { return cutoff; }
+    // The cutoff the filter is at or gliding to.
+    double getCutoff() const noexcept override { return cutoffGlide.getTarget(); }
 
-    // Takes effect at once on a silent filter; while it sounds the resonance glides over 5 ms.
+    // Takes effect at once on a silent filter; while it sounds the resonance glides.
     void setResonance (double resonance) noexcept override
     {
         resonanceAmountGlide.moveTo (resonanceAmount (resonance), sounding);
@@ -54,6 +68,12 @@ public:
             resonanceAmountGlide.finish();
             self().applyResonance();
         }
+        if (cutoffGlide.isGliding())
+        {
+            cutoffGlide.finish();
+            cutoff = cutoffGlide.getCurrent();
+            self().updateCoefficients();
+        }
     }
 
 protected:
@@ -66,6 +86,11 @@ protected:
             resonanceAmountGlide.next();
             self().applyResonance();
         }
+        if (cutoffGlide.isGliding())
+        {
+            cutoff = cutoffGlide.next();
+            self().updateCoefficients();
+        }
     }
 
     // The resonance amount in effect, 0..1.
@@ -74,13 +99,14 @@ protected:
     // g of the trapezoidal core at the cutoff in effect.
     double cutoffTangent() const noexcept { return std::tan (3.141592653589793 * cutoff / sampleRate); }
 
-    double cutoff = 1000.0;
+    double cutoff = 1000.0; // in effect this sample
     double sampleRate = 44100.0;
 
 private:
     Filter& self() noexcept { return static_cast<Filter&> (*this); }
 
     ParameterGlide resonanceAmountGlide; // q, 0..1
+    CutoffGlide cutoffGlide;
     bool sounding = false;
 };
 } // namespace tormeldrizzek

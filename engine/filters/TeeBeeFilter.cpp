@@ -52,17 +52,25 @@ void TeeBeeFilter::setSampleRate (double sampleRateHz)
     feedbackHighpass.setSampleRate (sampleRate);
     resonanceSkewed.setSampleRate (sampleRate);
     resonanceSkewed.finish();
-    cutoff = clampVoiceFilterCutoff (cutoff, sampleRate, 200.0);
+    cutoffGlide.setSampleRate (sampleRate);
+    cutoff = clampVoiceFilterCutoff (cutoffGlide.getTarget(), sampleRate, 200.0);
+    cutoffGlide.jumpTo (cutoff);
     calculateCoefficientsExact();
 }
 
 void TeeBeeFilter::setCutoff (double cutoffHz) noexcept
 {
-    // Compared before clamping: an out-of-range value is clamped and recomputed each call.
-    if (cutoffHz == cutoff)
+    // Compared before clamping: an out-of-range value is clamped and, on a silent filter,
+    // recomputed each call.
+    if (cutoffHz == cutoffGlide.getTarget())
         return;
-    cutoff = clampVoiceFilterCutoff (cutoffHz, sampleRate, 200.0);
-    calculateCoefficientsApprox4();
+    const double clamped = clampVoiceFilterCutoff (cutoffHz, sampleRate, 200.0);
+    cutoffGlide.moveTo (clamped, sounding);
+    if (! sounding)
+    {
+        cutoff = clamped;
+        calculateCoefficientsApprox4();
+    }
 }
 
 void TeeBeeFilter::setResonance (double resonance) noexcept
@@ -84,6 +92,11 @@ double TeeBeeFilter::getSample (double input) noexcept
         resonanceSkewed.next();
         applyResonanceToApprox4();
     }
+    if (cutoffGlide.isGliding())
+    {
+        cutoff = cutoffGlide.next();
+        calculateCoefficientsApprox4();
+    }
     const double b0 = stageCoefficient;
     const double y0 = input - feedbackHighpass.getSample (feedbackFactor * y4);
     y1 += 2.0 * b0 * (y0 - y1 + y2);
@@ -102,6 +115,12 @@ void TeeBeeFilter::reset() noexcept
     {
         resonanceSkewed.finish();
         applyResonanceToApprox4();
+    }
+    if (cutoffGlide.isGliding())
+    {
+        cutoffGlide.finish();
+        cutoff = cutoffGlide.getCurrent();
+        calculateCoefficientsApprox4();
     }
 }
 

@@ -9,6 +9,10 @@ class TwoPoleHpfFilter final : public StateVariableFilterBase<TwoPoleHpfFilter>
 {
 public:
     static constexpr double outputTrim = 2.0;
+    // The peak correction moves the whole level by up to 18 dB with the resonance; over the
+    // usual 5 ms that move is itself a sound the high-pass lets through (a tone far below the
+    // cutoff, whose output is small, heard a burst 12 times its own step). Over 20 ms it is not.
+    static constexpr double resonanceGlideSeconds = 0.02;
 
     TwoPoleHpfFilter() noexcept;
 

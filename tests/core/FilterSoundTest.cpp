@@ -1,5 +1,5 @@
-// The voice and output filters through the processor: a resonance jump under a held sine glides
-// instead of clicking, the warm filter switches without a step by automation, host restore and
+// The voice and output filters through the processor: a resonance or cutoff jump under a held
+// sine glides instead of clicking, the warm filter switches without a step by automation, host restore and
 // preset recall, and the diode ladder keeps sounding at low rates with its cutoff at the top of
 // the range, where it rings no louder than in the middle.
 #include "ProcessorTestSupport.h"
@@ -71,7 +71,10 @@ TEST (FilterSound, AResonanceJumpUnderAHeldSineStepsNoMoreThanTwiceItsOwnLargest
     // after the jump sets the sine's own largest step.
     struct Case { FilterType type; float cutoff, from, to; };
     const Case cases[] = { { 0, 600.0f, 0.0f, 100.0f }, { 0, 600.0f, 100.0f, 0.0f }, { 4, 220.0f, 100.0f, 0.0f },
-                           { 4, 220.0f, 0.0f, 100.0f }, { 2, 300.0f, 0.0f, 100.0f }, { 6, 330.0f, 100.0f, 0.0f } };
+                           { 4, 220.0f, 0.0f, 100.0f }, { 2, 300.0f, 0.0f, 100.0f }, { 6, 330.0f, 100.0f, 0.0f },
+                           // The high-pass far above the tone, whose output is then small.
+                           { 4, 3000.0f, 0.0f, 100.0f }, { 4, 800.0f, 0.0f, 100.0f }, { 4, 3000.0f, 100.0f, 0.0f },
+                           { 4, 800.0f, 100.0f, 0.0f } };
     for (const auto& c : cases)
     {
         Player player (48000.0, c.type);
@@ -85,6 +88,63 @@ TEST (FilterSound, AResonanceJumpUnderAHeldSineStepsNoMoreThanTwiceItsOwnLargest
         const double after = largestStep (player.play (10));
         EXPECT_LE (during, 2.0 * std::max (before, after))
             << "type " << c.type << ", resonance " << c.from << " to " << c.to << ": steady steps " << before << " / " << after;
+    }
+}
+
+TEST (FilterSound, ACutoffJumpUnderAHeldSineStepsNoMoreThanTwiceItsOwnLargestStep)
+{
+    // The cutoff parameter jumps at a block boundary, up and down, under each filter that a
+    // cutoff changes; resonances where a step was heard, and full resonance elsewhere.
+    struct Case { FilterType type; float resonance, from, to; };
+    const Case cases[] = { { 7, 100.0f, 490.0f, 7200.0f }, { 7, 100.0f, 7200.0f, 490.0f }, { 0, 50.0f, 490.0f, 7200.0f },
+                           { 0, 100.0f, 300.0f, 3000.0f }, { 3, 50.0f, 490.0f, 7200.0f }, { 4, 100.0f, 490.0f, 7200.0f },
+                           { 5, 100.0f, 490.0f, 7200.0f }, { 6, 100.0f, 490.0f, 7200.0f }, { 0, 50.0f, 7200.0f, 490.0f } };
+    for (const auto& c : cases)
+    {
+        Player player (44100.0, c.type);
+        player.set ("cutoff", c.from);
+        player.set ("resonance", c.resonance);
+        player.play (40, true);
+        const double before = largestStep (player.play (10));
+        player.set ("cutoff", c.to);
+        const double during = largestStep (player.play (4));
+        player.play (60);
+        const double after = largestStep (player.play (10));
+        EXPECT_LE (during, 2.0 * std::max (before, after))
+            << "type " << c.type << ", resonance " << c.resonance << ", cutoff " << c.from << " to " << c.to << ": steady steps " << before << " / " << after;
+    }
+}
+
+// The largest second difference: a step in the sound's slope, which a change of coefficients
+// under a running filter makes, stands out above a steady tone's own curvature.
+double largestCurvature (const std::vector<float>& x)
+{
+    double largest = 0.0;
+    for (std::size_t i = 2; i < x.size(); ++i)
+        largest = std::max (largest, (double) std::abs (x[i] - 2.0f * x[i - 1] + x[i - 2]));
+    return largest;
+}
+
+TEST (FilterSound, AHostRampOfTheCutoffLeavesNoTickAtItsSteps)
+{
+    // A ramp of 100 steps from 490 Hz to 7.2 kHz, one step per block, under a held sine.
+    struct Case { FilterType type; float resonance; };
+    for (const auto& c : { Case { 0, 50.0f }, Case { 7, 100.0f }, Case { 3, 50.0f }, Case { 4, 50.0f }, Case { 2, 50.0f } })
+    {
+        Player player (44100.0, c.type);
+        player.set ("cutoff", 490.0f);
+        player.set ("resonance", c.resonance);
+        player.play (40, true);
+        const double before = largestCurvature (player.play (10));
+        double during = 0.0;
+        for (int step = 1; step <= 100; ++step)
+        {
+            player.set ("cutoff", 490.0f * std::pow (7200.0f / 490.0f, (float) step / 100.0f));
+            during = std::max (during, largestCurvature (player.play (1)));
+        }
+        player.play (60);
+        const double after = largestCurvature (player.play (10));
+        EXPECT_LE (during, 2.0 * std::max (before, after)) << "type " << c.type << ": steady " << before << " / " << after;
     }
 }
 
