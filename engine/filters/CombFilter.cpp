@@ -36,10 +36,7 @@ void CombFilter::setSampleRate (double sampleRateHz)
 void CombFilter::setCutoff (double cutoffHz) noexcept
 {
     const double clamped = clampVoiceFilterCutoff (cutoffHz, sampleRate);
-    if (clamped == cutoffGlide.getTarget())
-        return;
-    cutoffGlide.moveTo (clamped, sounding);
-    if (! sounding)
+    if (cutoffGlide.takesAtOnce (clamped, sounding))
     {
         cutoff = clamped;
         calculateCoefficients();

@@ -131,10 +131,7 @@ void RKLadderFilter::setSampleRate (double sampleRateHz)
 void RKLadderFilter::setCutoff (double cutoffHz) noexcept
 {
     const double clamped = cutoffHz > 20.0 ? std::min (cutoffHz, maximumCutoff) : 20.0;
-    if (clamped == cutoffGlide.getTarget())
-        return;
-    cutoffGlide.moveTo (clamped, sounding);
-    if (! sounding)
+    if (cutoffGlide.takesAtOnce (clamped, sounding))
         takeCutoff (clamped);
 }
 

@@ -29,7 +29,7 @@ public:
         resonanceAmountGlide.setSampleRate (sampleRate);
         resonanceAmountGlide.finish();
         cutoffGlide.setSampleRate (sampleRate);
-        cutoff = clampVoiceFilterCutoff (cutoffGlide.getTarget(), sampleRate);
+        takeCutoff (clampVoiceFilterCutoff (cutoffGlide.getTarget(), sampleRate));
         cutoffGlide.jumpTo (cutoff);
         self().applyResonance();
         self().updateCoefficients();
@@ -39,12 +39,9 @@ public:
     void setCutoff (double cutoffHz) noexcept override
     {
         const double clamped = clampVoiceFilterCutoff (cutoffHz, sampleRate);
-        if (clamped == cutoffGlide.getTarget())
-            return;
-        cutoffGlide.moveTo (clamped, sounding);
-        if (! sounding)
+        if (cutoffGlide.takesAtOnce (clamped, sounding))
         {
-            cutoff = clamped;
+            takeCutoff (clamped);
             self().updateCoefficients();
         }
     }
@@ -71,7 +68,7 @@ public:
         if (cutoffGlide.isGliding())
         {
             cutoffGlide.finish();
-            cutoff = cutoffGlide.getCurrent();
+            takeCutoff (cutoffGlide.getCurrent());
             self().updateCoefficients();
         }
     }
@@ -88,7 +85,20 @@ protected:
         }
         if (cutoffGlide.isGliding())
         {
+            const double previous = cutoff;
             cutoff = cutoffGlide.next();
+            if (cutoffGlide.isGliding())
+            {
+                // tan (a + d) = (tan a + tan d) / (1 - tan a tan d), with tan d = d + d^3/3 for
+                // the small angle of one sample's move: one division instead of a tangent.
+                const double d = 3.141592653589793 * (cutoff - previous) / sampleRate;
+                const double t = d + d * d * d * (1.0 / 3.0);
+                tangent = (tangent + t) / (1.0 - tangent * t);
+            }
+            else
+            {
+                takeCutoff (cutoff);
+            }
             self().updateCoefficients();
         }
     }
@@ -97,7 +107,7 @@ protected:
     double currentResonanceAmount() const noexcept { return resonanceAmountGlide.getCurrent(); }
 
     // g of the trapezoidal core at the cutoff in effect.
-    double cutoffTangent() const noexcept { return std::tan (3.141592653589793 * cutoff / sampleRate); }
+    double cutoffTangent() const noexcept { return tangent; }
 
     double cutoff = 1000.0; // in effect this sample
     double sampleRate = 44100.0;
@@ -105,6 +115,13 @@ protected:
 private:
     Filter& self() noexcept { return static_cast<Filter&> (*this); }
 
+    void takeCutoff (double cutoffHz) noexcept
+    {
+        cutoff = cutoffHz;
+        tangent = std::tan (3.141592653589793 * cutoff / sampleRate);
+    }
+
+    double tangent = std::tan (3.141592653589793 * 1000.0 / 44100.0);
     ParameterGlide resonanceAmountGlide; // q, 0..1
     CutoffGlide cutoffGlide;
     bool sounding = false;

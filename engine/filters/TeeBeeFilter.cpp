@@ -60,13 +60,8 @@ void TeeBeeFilter::setSampleRate (double sampleRateHz)
 
 void TeeBeeFilter::setCutoff (double cutoffHz) noexcept
 {
-    // Compared before clamping: an out-of-range value is clamped and, on a silent filter,
-    // recomputed each call.
-    if (cutoffHz == cutoffGlide.getTarget())
-        return;
     const double clamped = clampVoiceFilterCutoff (cutoffHz, sampleRate, 200.0);
-    cutoffGlide.moveTo (clamped, sounding);
-    if (! sounding)
+    if (cutoffGlide.takesAtOnce (clamped, sounding))
     {
         cutoff = clamped;
         calculateCoefficientsApprox4();

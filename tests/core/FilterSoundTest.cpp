@@ -65,6 +65,27 @@ double largestStep (const std::vector<float>& x)
     return largest;
 }
 
+// The largest steps of the held note's steady sound before a change, across it, and once the
+// sound has settled again.
+struct StepsAround
+{
+    double before, during, after;
+    double allowed() const { return 2.0 * std::max (before, after); }
+};
+
+template <class Change>
+StepsAround stepsAround (Player& player, Change&& change, int settleBlocks = 40)
+{
+    player.play (40, true);
+    StepsAround steps {};
+    steps.before = largestStep (player.play (10));
+    change();
+    steps.during = largestStep (player.play (4));
+    player.play (settleBlocks);
+    steps.after = largestStep (player.play (10));
+    return steps;
+}
+
 TEST (FilterSound, AResonanceJumpUnderAHeldSineStepsNoMoreThanTwiceItsOwnLargestStep)
 {
     // 220 Hz under each filter, the resonance read once per block; the steady sound before and
@@ -80,14 +101,9 @@ TEST (FilterSound, AResonanceJumpUnderAHeldSineStepsNoMoreThanTwiceItsOwnLargest
         Player player (48000.0, c.type);
         player.set ("cutoff", c.cutoff);
         player.set ("resonance", c.from);
-        player.play (40, true);
-        const double before = largestStep (player.play (10));
-        player.set ("resonance", c.to);
-        const double during = largestStep (player.play (4));
-        player.play (40);
-        const double after = largestStep (player.play (10));
-        EXPECT_LE (during, 2.0 * std::max (before, after))
-            << "type " << c.type << ", resonance " << c.from << " to " << c.to << ": steady steps " << before << " / " << after;
+        const auto steps = stepsAround (player, [&] { player.set ("resonance", c.to); });
+        EXPECT_LE (steps.during, steps.allowed())
+            << "type " << c.type << ", resonance " << c.from << " to " << c.to << ": steady steps " << steps.before << " / " << steps.after;
     }
 }
 
@@ -104,14 +120,9 @@ TEST (FilterSound, ACutoffJumpUnderAHeldSineStepsNoMoreThanTwiceItsOwnLargestSte
         Player player (44100.0, c.type);
         player.set ("cutoff", c.from);
         player.set ("resonance", c.resonance);
-        player.play (40, true);
-        const double before = largestStep (player.play (10));
-        player.set ("cutoff", c.to);
-        const double during = largestStep (player.play (4));
-        player.play (60);
-        const double after = largestStep (player.play (10));
-        EXPECT_LE (during, 2.0 * std::max (before, after))
-            << "type " << c.type << ", resonance " << c.resonance << ", cutoff " << c.from << " to " << c.to << ": steady steps " << before << " / " << after;
+        const auto steps = stepsAround (player, [&] { player.set ("cutoff", c.to); }, 60);
+        EXPECT_LE (steps.during, steps.allowed()) << "type " << c.type << ", resonance " << c.resonance << ", cutoff " << c.from
+                                                  << " to " << c.to << ": steady steps " << steps.before << " / " << steps.after;
     }
 }
 
@@ -191,13 +202,8 @@ TEST (FilterSound, SwitchingTheWarmFilterUnderAHeldSineStepsNoMoreThanTwiceItsOw
     {
         Player player (44100.0, 1);
         player.set ("warmFilter", (float) c.from);
-        player.play (40, true);
-        const double before = largestStep (player.play (10));
-        player.set ("warmFilter", (float) c.to);
-        const double during = largestStep (player.play (4));
-        player.play (40);
-        const double after = largestStep (player.play (10));
-        EXPECT_LE (during, 2.0 * std::max (before, after)) << "automation " << c.from << " to " << c.to << ": steady steps " << before << " / " << after;
+        const auto steps = stepsAround (player, [&] { player.set ("warmFilter", (float) c.to); });
+        EXPECT_LE (steps.during, steps.allowed()) << "automation " << c.from << " to " << c.to << ": steady steps " << steps.before << " / " << steps.after;
     }
 
     // A host restore whose only change is the warm filter on.
@@ -207,13 +213,8 @@ TEST (FilterSound, SwitchingTheWarmFilterUnderAHeldSineStepsNoMoreThanTwiceItsOw
         juce::MemoryBlock state;
         player.p.getStateInformation (state);
         player.set ("warmFilter", 6.0f);
-        player.play (40, true);
-        const double before = largestStep (player.play (10));
-        player.p.setStateInformation (state.getData(), (int) state.getSize());
-        const double during = largestStep (player.play (4));
-        player.play (40);
-        const double after = largestStep (player.play (10));
-        EXPECT_LE (during, 2.0 * std::max (before, after)) << "restore: steady steps " << before << " / " << after;
+        const auto steps = stepsAround (player, [&] { player.p.setStateInformation (state.getData(), (int) state.getSize()); });
+        EXPECT_LE (steps.during, steps.allowed()) << "restore: steady steps " << steps.before << " / " << steps.after;
     }
 
     // The factory presets that have it on, recalled over the held note: the notes stop, and the
@@ -221,11 +222,8 @@ TEST (FilterSound, SwitchingTheWarmFilterUnderAHeldSineStepsNoMoreThanTwiceItsOw
     for (const char* name : { "Acid Bass II", "Neutral Stack", "Soft Synth Keys" })
     {
         Player player (44100.0, 1);
-        player.play (40, true);
-        const double before = largestStep (player.play (10));
-        player.p.applyPresetState (factoryPresetState (name));
-        const double during = largestStep (player.play (4));
-        EXPECT_LE (during, 2.0 * before) << name << ": steady step " << before;
+        const auto steps = stepsAround (player, [&] { player.p.applyPresetState (factoryPresetState (name)); });
+        EXPECT_LE (steps.during, steps.allowed()) << name << ": steady steps " << steps.before << " / " << steps.after;
     }
 }
 
