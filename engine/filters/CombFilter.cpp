@@ -17,7 +17,9 @@ void CombFilter::setSampleRate (double sampleRateHz)
     if (sampleRateHz > 0.0)
         sampleRate = sampleRateHz;
 
-    cutoff = clampVoiceFilterCutoff (cutoff, sampleRate);
+    cutoffGlide.setSampleRate (sampleRate);
+    cutoff = clampVoiceFilterCutoff (cutoffGlide.getTarget(), sampleRate);
+    cutoffGlide.jumpTo (cutoff);
     // The longest delay is one 20 Hz period; one more entry for the interpolation neighbour.
     const auto length = (std::size_t) std::ceil (sampleRate / 20.0) + 2;
     inputLine.assign (length, 0.0);
@@ -34,10 +36,11 @@ void CombFilter::setSampleRate (double sampleRateHz)
 void CombFilter::setCutoff (double cutoffHz) noexcept
 {
     const double clamped = clampVoiceFilterCutoff (cutoffHz, sampleRate);
-    if (clamped == cutoff)
-        return;
-    cutoff = clamped;
-    calculateCoefficients();
+    if (cutoffGlide.takesAtOnce (clamped, sounding))
+    {
+        cutoff = clamped;
+        calculateCoefficients();
+    }
 }
 
 void CombFilter::setResonance (double resonance) noexcept
@@ -54,6 +57,11 @@ double CombFilter::getSample (double x) noexcept
     {
         feedbackAmount.next();
         applyResonance();
+    }
+    if (cutoffGlide.isGliding())
+    {
+        cutoff = cutoffGlide.next();
+        calculateCoefficients();
     }
     if (fillPending)
     {
@@ -91,13 +99,19 @@ void CombFilter::reset() noexcept
     std::fill (outputLine.begin(), outputLine.end(), 0.0);
     writeIndex = 0;
     fillPending = true;
-    delaySamples = targetDelay;
     sounding = false;
     if (feedbackAmount.isGliding())
     {
         feedbackAmount.finish();
         applyResonance();
     }
+    if (cutoffGlide.isGliding())
+    {
+        cutoffGlide.finish();
+        cutoff = cutoffGlide.getCurrent();
+        calculateCoefficients();
+    }
+    delaySamples = targetDelay;
 }
 
 void CombFilter::calculateCoefficients() noexcept

@@ -1,6 +1,7 @@
 #pragma once
 // Comb whose delay is one period of the cutoff: a feed-forward path that notches multiples of
 // the cutoff at resonance 0 crossfades into a feedback path that rings at them at resonance 100.
+#include "engine/filters/CutoffGlide.h"
 #include "engine/filters/FilterInterface.h"
 #include "engine/filters/ParameterGlide.h"
 
@@ -17,8 +18,10 @@ public:
 
     // Reallocates both histories (long enough for a 20 Hz period); not for the sample loop.
     void setSampleRate (double sampleRateHz) override;
+    // Takes effect at once on a silent filter; while it sounds the cutoff glides over 5 ms.
     void setCutoff (double cutoffHz) noexcept override;
-    double getCutoff() const noexcept override { return cutoff; }
+    // The cutoff the filter is at or gliding to.
+    double getCutoff() const noexcept override { return cutoffGlide.getTarget(); }
     // Takes effect at once on a silent filter; while it sounds the resonance glides over 5 ms.
     void setResonance (double resonance) noexcept override;
     double getSample (double input) noexcept override;
@@ -36,12 +39,13 @@ private:
     double targetDelay = 0.0;
     double delayCoefficient = 1.0; // one-pole glide of the delay, 3 ms
     ParameterGlide feedbackAmount;  // resonance / 100
+    CutoffGlide cutoffGlide;
     double ringPerPeriod = 0.0;     // feedback that decays 60 dB in 0.5 s at this delay
     bool sounding = false;
     double dryGain = -1.0;
     double feedbackGain = 0.0;
     double outputGain = 0.5;
-    double cutoff = 1000.0;
+    double cutoff = 1000.0; // in effect this sample
     double sampleRate = 44100.0;
 };
 } // namespace tormeldrizzek

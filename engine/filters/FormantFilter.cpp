@@ -1,7 +1,5 @@
 #include "engine/filters/FormantFilter.h"
 
-#include "engine/filters/FilterMath.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -38,37 +36,10 @@ FormantFilter::FormantFilter() noexcept
     updateCoefficients();
 }
 
-void FormantFilter::setSampleRate (double sampleRateHz)
-{
-    if (! (sampleRateHz > 0.0))
-        return;
-    sampleRate = sampleRateHz;
-    resonanceAmountGlide.setSampleRate (sampleRate);
-    resonanceAmountGlide.finish();
-    bandwidthFactor = 2.0 * resonanceAmountGlide.getCurrent() + 1.0;
-    cutoff = clampVoiceFilterCutoff (cutoff, sampleRate);
-    updateCoefficients();
-}
-
-void FormantFilter::setCutoff (double cutoffHz) noexcept
-{
-    const double clamped = clampVoiceFilterCutoff (cutoffHz, sampleRate);
-    if (clamped == cutoff)
-        return;
-    cutoff = clamped;
-    updateCoefficients();
-}
-
-void FormantFilter::setResonance (double resonance) noexcept
-{
-    resonanceAmountGlide.moveTo (resonanceAmount (resonance), sounding);
-    applyResonance();
-}
-
 void FormantFilter::applyResonance() noexcept
 {
     // Narrows every formant up to three times.
-    bandwidthFactor = 2.0 * resonanceAmountGlide.getCurrent() + 1.0;
+    bandwidthFactor = 2.0 * currentResonanceAmount() + 1.0;
     for (int n = 0; n < 3; ++n)
     {
         const double k = 1.0 / (bandSharpness[n] * bandwidthFactor);
@@ -78,25 +49,14 @@ void FormantFilter::applyResonance() noexcept
 
 double FormantFilter::getSample (double input) noexcept
 {
-    sounding = true;
-    if (resonanceAmountGlide.isGliding())
-    {
-        resonanceAmountGlide.next();
-        applyResonance();
-    }
+    advanceSettings();
     return bands[0].getSample (input) + bands[1].getSample (input) + bands[2].getSample (input);
 }
 
-void FormantFilter::reset() noexcept
+void FormantFilter::clearState() noexcept
 {
     for (auto& band : bands)
         band.reset();
-    sounding = false;
-    if (resonanceAmountGlide.isGliding())
-    {
-        resonanceAmountGlide.finish();
-        applyResonance();
-    }
 }
 
 void FormantFilter::updateCoefficients() noexcept

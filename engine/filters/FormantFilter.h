@@ -1,12 +1,11 @@
 #pragma once
 // Three band-pass formants in parallel; the cutoff glides them through a table of five vowels
 // (20 Hz gives the first vowel, 20 kHz the last, logarithmically in between).
-#include "engine/filters/FilterInterface.h"
-#include "engine/filters/ParameterGlide.h"
+#include "engine/filters/StateVariableFilterBase.h"
 
 namespace tormeldrizzek
 {
-class FormantFilter final : public FilterInterface
+class FormantFilter final : public StateVariableFilterBase<FormantFilter>
 {
 public:
     static constexpr double outputTrim = 11.91;
@@ -32,25 +31,17 @@ public:
 
     FormantFilter() noexcept;
 
-    void setSampleRate (double sampleRateHz) override;
-    void setCutoff (double cutoffHz) noexcept override;
-    double getCutoff() const noexcept override { return cutoff; }
-    // Takes effect at once on a silent filter; while it sounds the resonance glides over 5 ms.
-    void setResonance (double resonance) noexcept override;
     double getSample (double input) noexcept override;
-    void reset() noexcept override;
     double getOutputTrim() const noexcept override { return outputTrim; }
 
 private:
+    friend class StateVariableFilterBase<FormantFilter>;
     void updateCoefficients() noexcept;
     void applyResonance() noexcept;
+    void clearState() noexcept;
 
     Band bands[3];
-    double cutoff = 1000.0;
-    double sampleRate = 44100.0;
     double bandwidthFactor = 1.0;
     double bandSharpness[3] = { 1.0, 1.0, 1.0 }; // F / W of each formant at resonance 0
-    ParameterGlide resonanceAmountGlide;          // q, 0..1
-    bool sounding = false;
 };
 } // namespace tormeldrizzek

@@ -1,12 +1,11 @@
 #pragma once
 // Two identical state-variable band-pass sections in series, normalised to unity gain at the
 // centre frequency whatever the resonance.
-#include "engine/filters/FilterInterface.h"
-#include "engine/filters/ParameterGlide.h"
+#include "engine/filters/StateVariableFilterBase.h"
 
 namespace tormeldrizzek
 {
-class FourPoleBpfFilter final : public FilterInterface
+class FourPoleBpfFilter final : public StateVariableFilterBase<FourPoleBpfFilter>
 {
 public:
     static constexpr double outputTrim = 2.0;
@@ -23,26 +22,18 @@ public:
 
     FourPoleBpfFilter() noexcept;
 
-    void setSampleRate (double sampleRateHz) override;
-    void setCutoff (double cutoffHz) noexcept override;
-    double getCutoff() const noexcept override { return cutoff; }
-    // Takes effect at once on a silent filter; while it sounds the resonance glides over 5 ms.
-    void setResonance (double resonance) noexcept override;
     double getSample (double input) noexcept override;
-    void reset() noexcept override;
     double getOutputTrim() const noexcept override { return outputTrim; }
 
 private:
+    friend class StateVariableFilterBase<FourPoleBpfFilter>;
     void updateCoefficients() noexcept;
     void applyResonance() noexcept;
+    void clearState() noexcept;
 
     Section first, second;
-    double cutoff = 1000.0;
-    double sampleRate = 44100.0;
     double damping = 2.0;
     double dampingSquared = 4.0;
     double g = 0.0;
-    ParameterGlide resonanceAmountGlide; // q, 0..1
-    bool sounding = false;
 };
 } // namespace tormeldrizzek

@@ -13,11 +13,17 @@ public:
     // tone's own, short enough to follow automation within a typical host block.
     static constexpr double glideSeconds = 0.005;
 
+    // A glide of the given length in seconds (positive), glideSeconds unless a setting needs longer.
+    explicit ParameterGlide (double lengthSeconds = glideSeconds) noexcept
+        : seconds (lengthSeconds), length (std::max (1, (int) std::lround (lengthSeconds * 44100.0)))
+    {
+    }
+
     // Length of one glide at this rate; a rate that is not positive keeps the previous length.
     void setSampleRate (double sampleRateHz) noexcept
     {
         if (sampleRateHz > 0.0 && std::isfinite (sampleRateHz))
-            length = std::max (1, (int) std::lround (glideSeconds * sampleRateHz));
+            length = std::max (1, (int) std::lround (seconds * sampleRateHz));
     }
 
     // Takes the value at once: for a filter that is not sounding there is nothing to smooth.
@@ -76,6 +82,7 @@ private:
     double start = 0.0;
     double target = 0.0;
     int remaining = 0;
-    int length = 221; // 5 ms at 44.1 kHz until a rate is set
+    double seconds;
+    int length; // at 44.1 kHz until a rate is set
 };
 } // namespace tormeldrizzek

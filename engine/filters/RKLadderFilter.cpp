@@ -122,6 +122,8 @@ void RKLadderFilter::setSampleRate (double sampleRateHz)
     }
     ladderFeedback.setSampleRate (sampleRate);
     ladderFeedback.finish();
+    cutoffGlide.setSampleRate (sampleRate);
+    cutoffGlide.finish();
     maximumCutoff = maximumCutoffFor (ladderFeedback.getCurrent());
     applyCutoffLimit();
 }
@@ -129,9 +131,13 @@ void RKLadderFilter::setSampleRate (double sampleRateHz)
 void RKLadderFilter::setCutoff (double cutoffHz) noexcept
 {
     const double clamped = cutoffHz > 20.0 ? std::min (cutoffHz, maximumCutoff) : 20.0;
-    if (clamped == cutoff)
-        return;
-    cutoff = clamped;
+    if (cutoffGlide.takesAtOnce (clamped, sounding))
+        takeCutoff (clamped);
+}
+
+void RKLadderFilter::takeCutoff (double cutoffHz) noexcept
+{
+    cutoff = cutoffHz;
     angularCutoff = twoPi * cutoff;
     updateStepScale();
 }
@@ -154,6 +160,8 @@ void RKLadderFilter::beginSample() noexcept
         if (! ladderFeedback.isGliding())
             maximumCutoff = maximumCutoffFor (ladderFeedback.getCurrent());
     }
+    if (cutoffGlide.isGliding())
+        takeCutoff (cutoffGlide.next());
 }
 
 namespace
@@ -216,6 +224,11 @@ void RKLadderFilter::reset() noexcept
         ladderFeedback.finish();
         maximumCutoff = maximumCutoffFor (ladderFeedback.getCurrent());
     }
+    if (cutoffGlide.isGliding())
+    {
+        cutoffGlide.finish();
+        takeCutoff (cutoffGlide.getCurrent());
+    }
 }
 
 double RKLadderFilter::maximumCutoffFor (double feedback) const noexcept
@@ -229,9 +242,10 @@ double RKLadderFilter::maximumCutoffFor (double feedback) const noexcept
 
 void RKLadderFilter::applyCutoffLimit() noexcept
 {
-    cutoff = std::clamp (cutoff, 20.0, maximumCutoff);
-    angularCutoff = twoPi * cutoff;
-    updateStepScale();
+    // A glide heading above the new limit ends on it at once: the integration must stay stable.
+    if (cutoffGlide.getTarget() > maximumCutoff || cutoffGlide.getCurrent() > maximumCutoff)
+        cutoffGlide.jumpTo (std::clamp (cutoffGlide.getTarget(), 20.0, maximumCutoff));
+    takeCutoff (std::clamp (cutoffGlide.getCurrent(), 20.0, maximumCutoff));
 }
 
 void RKLadderFilter::updateStepScale() noexcept

@@ -2,6 +2,7 @@
 // Four-stage transistor-ladder lowpass with a saturating nonlinearity in every stage and in the
 // feedback, integrated in continuous time with classic fourth-order Runge-Kutta, two steps per
 // sample. The highest cutoff falls with the resonance to keep the integration stable.
+#include "engine/filters/CutoffGlide.h"
 #include "engine/filters/FilterInterface.h"
 #include "engine/filters/ParameterGlide.h"
 
@@ -13,8 +14,10 @@ public:
     static constexpr double outputTrim = 2.66;
 
     void setSampleRate (double sampleRateHz) override;
+    // Takes effect at once on a silent filter; while it sounds the cutoff glides over 5 ms.
     void setCutoff (double cutoffHz) noexcept override;
-    double getCutoff() const noexcept override { return cutoff; }
+    // The cutoff the filter is at or gliding to.
+    double getCutoff() const noexcept override { return cutoffGlide.getTarget(); }
     // Takes effect at once on a silent filter; while it sounds the feedback glides over 5 ms.
     void setResonance (double resonance) noexcept override;
     double getSample (double input) noexcept override;
@@ -30,12 +33,14 @@ public:
 private:
     double maximumCutoffFor (double feedback) const noexcept;
     void applyCutoffLimit() noexcept;
+    void takeCutoff (double cutoffHz) noexcept;
     void updateStepScale() noexcept;
-    // The per-sample work around the integration: the feedback glide before it.
+    // The per-sample work around the integration: the feedback and cutoff glides before it.
     void beginSample() noexcept;
 
     double stageStates[4] = { 0.0, 0.0, 0.0, 0.0 };
-    double cutoff = 1000.0;
+    double cutoff = 1000.0; // in effect this sample
+    CutoffGlide cutoffGlide;
     double angularCutoff = 6283.185307179586;
     ParameterGlide ladderFeedback;        // k
     double stepSize = 1.0 / 88200.0;      // h, two steps per sample

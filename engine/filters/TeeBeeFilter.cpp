@@ -52,17 +52,20 @@ void TeeBeeFilter::setSampleRate (double sampleRateHz)
     feedbackHighpass.setSampleRate (sampleRate);
     resonanceSkewed.setSampleRate (sampleRate);
     resonanceSkewed.finish();
-    cutoff = clampVoiceFilterCutoff (cutoff, sampleRate, 200.0);
+    cutoffGlide.setSampleRate (sampleRate);
+    cutoff = clampVoiceFilterCutoff (cutoffGlide.getTarget(), sampleRate, 200.0);
+    cutoffGlide.jumpTo (cutoff);
     calculateCoefficientsExact();
 }
 
 void TeeBeeFilter::setCutoff (double cutoffHz) noexcept
 {
-    // Compared before clamping: an out-of-range value is clamped and recomputed each call.
-    if (cutoffHz == cutoff)
-        return;
-    cutoff = clampVoiceFilterCutoff (cutoffHz, sampleRate, 200.0);
-    calculateCoefficientsApprox4();
+    const double clamped = clampVoiceFilterCutoff (cutoffHz, sampleRate, 200.0);
+    if (cutoffGlide.takesAtOnce (clamped, sounding))
+    {
+        cutoff = clamped;
+        calculateCoefficientsApprox4();
+    }
 }
 
 void TeeBeeFilter::setResonance (double resonance) noexcept
@@ -84,6 +87,11 @@ double TeeBeeFilter::getSample (double input) noexcept
         resonanceSkewed.next();
         applyResonanceToApprox4();
     }
+    if (cutoffGlide.isGliding())
+    {
+        cutoff = cutoffGlide.next();
+        calculateCoefficientsApprox4();
+    }
     const double b0 = stageCoefficient;
     const double y0 = input - feedbackHighpass.getSample (feedbackFactor * y4);
     y1 += 2.0 * b0 * (y0 - y1 + y2);
@@ -103,6 +111,12 @@ void TeeBeeFilter::reset() noexcept
         resonanceSkewed.finish();
         applyResonanceToApprox4();
     }
+    if (cutoffGlide.isGliding())
+    {
+        cutoffGlide.finish();
+        cutoff = cutoffGlide.getCurrent();
+        calculateCoefficientsApprox4();
+    }
 }
 
 void TeeBeeFilter::calculateCoefficientsApprox4() noexcept
@@ -114,13 +128,28 @@ void TeeBeeFilter::calculateCoefficientsApprox4() noexcept
     stageCoefficient = (0.00045522346 + 6.1922189 * fx) / (1.0 + 12.358354 * fx + 4.4156345 * fx * fx);
     feedbackPolynomial = ((((((fx + 7198.6997) * fx - 5837.7917) * fx - 476.47308) * fx + 614.95611) * fx
                            + 213.87126) * fx + 16.998792);
+    resonanceCeilingFactor = ceilingFactorFor (fx);
     applyResonanceToApprox4();
+}
+
+// Above 0.3 of the rate the fitted feedback brings the loop ever closer to instability: at full
+// resonance the ring rises by some 13 dB between 0.3 and 0.45 of the rate, where the middle of the
+// range holds it level. Easing the resonance back by up to 8 % over that span (t^1.25, starting
+// with zero slope) keeps the ring at the level it has at 0.3 of the rate; below, nothing changes.
+double TeeBeeFilter::ceilingFactorFor (double fx) noexcept
+{
+    constexpr double from = 0.3 * 0.7071067811865476;  // fx at 0.3 of the rate
+    constexpr double to = 0.45 * 0.7071067811865476;   // fx at the highest cutoff
+    if (! (fx > from))
+        return 1.0;
+    const double t = std::min ((fx - from) / (to - from), 1.0);
+    return 1.0 - 0.08 * t * std::sqrt (std::sqrt (t));
 }
 
 // The resonance's share of the fitted coefficients: cheap enough to run every sample of a glide.
 void TeeBeeFilter::applyResonanceToApprox4() noexcept
 {
-    const double r = resonanceSkewed.getCurrent();
+    const double r = resonanceSkewed.getCurrent() * resonanceCeilingFactor;
     const double p = feedbackPolynomial;
     feedbackFactor = p * r;
     // Makes up the passband loss that the feedback causes.

@@ -2,6 +2,7 @@
 // Model of the 303 bass-synthesizer diode ladder: four coupled one-pole stages with the output
 // fed back through a 150 Hz high-pass, coefficients from fitted approximations so the cutoff
 // can move every sample without trigonometry.
+#include "engine/filters/CutoffGlide.h"
 #include "engine/filters/FilterInterface.h"
 #include "engine/filters/ParameterGlide.h"
 
@@ -29,9 +30,11 @@ public:
 
     void setSampleRate (double sampleRateHz) override;
     // Clamped to 200 Hz .. min(0.45 rate, 20 kHz): the fitted coefficients turn the ladder
-    // unstable at full resonance from about 0.456 of the rate.
+    // unstable at full resonance from about 0.456 of the rate. Takes effect at once on a silent
+    // filter; while it sounds the cutoff glides over 5 ms.
     void setCutoff (double cutoffHz) noexcept override;
-    double getCutoff() const noexcept override { return cutoff; }
+    // The cutoff the filter is at or gliding to.
+    double getCutoff() const noexcept override { return cutoffGlide.getTarget(); }
     // Takes effect at once on a silent filter; while it sounds the resonance glides over 5 ms.
     void setResonance (double resonance) noexcept override;
     double getSample (double input) noexcept override;
@@ -42,16 +45,19 @@ private:
     void calculateCoefficientsApprox4() noexcept;
     void applyResonanceToApprox4() noexcept;
     void calculateCoefficientsExact() noexcept;
+    static double ceilingFactorFor (double fx) noexcept;
 
     double stageCoefficient = 1.0; // b0
     double poleCoefficient = 0.0;  // a1
     double y1 = 0.0, y2 = 0.0, y3 = 0.0, y4 = 0.0;
     double feedbackFactor = 0.0; // k
     double outputFactor = 1.0;   // g
-    double cutoff = 1000.0;
+    double cutoff = 1000.0; // in effect this sample
+    CutoffGlide cutoffGlide;
     double resonanceRaw = 0.0;
     ParameterGlide resonanceSkewed;
     double feedbackPolynomial = 0.0; // P of the fit, which depends on the cutoff only
+    double resonanceCeilingFactor = 1.0; // eases the resonance at the top of the range
     double sampleRate = 44100.0;
     double twoPiOverSampleRate = 6.283185307179586 / 44100.0;
     FeedbackHighpass feedbackHighpass;

@@ -1,7 +1,5 @@
 #include "engine/filters/TwoPoleHpfFilter.h"
 
-#include "engine/filters/FilterMath.h"
-
 #include <cmath>
 
 namespace tormeldrizzek
@@ -11,36 +9,9 @@ TwoPoleHpfFilter::TwoPoleHpfFilter() noexcept
     updateCoefficients();
 }
 
-void TwoPoleHpfFilter::setSampleRate (double sampleRateHz)
-{
-    if (! (sampleRateHz > 0.0))
-        return;
-    sampleRate = sampleRateHz;
-    resonanceAmountGlide.setSampleRate (sampleRate);
-    resonanceAmountGlide.finish();
-    cutoff = clampVoiceFilterCutoff (cutoff, sampleRate);
-    applyResonance();
-    updateCoefficients();
-}
-
-void TwoPoleHpfFilter::setCutoff (double cutoffHz) noexcept
-{
-    const double clamped = clampVoiceFilterCutoff (cutoffHz, sampleRate);
-    if (clamped == cutoff)
-        return;
-    cutoff = clamped;
-    updateCoefficients();
-}
-
-void TwoPoleHpfFilter::setResonance (double resonance) noexcept
-{
-    resonanceAmountGlide.moveTo (resonanceAmount (resonance), sounding);
-    applyResonance();
-}
-
 void TwoPoleHpfFilter::applyResonance() noexcept
 {
-    k = 1.0 / (7.5 * resonanceAmountGlide.getCurrent() + 0.5);
+    k = 1.0 / (7.5 * currentResonanceAmount() + 0.5);
     // Below k = sqrt 2 the high-pass response peaks at 1 / (k sqrt(1 - k^2/4)); undo that peak.
     peakGain = k >= 1.4142135623730951 ? 1.0 : k * std::sqrt (1.0 - 0.25 * k * k);
     h = 1.0 / (1.0 + g * k + g * g);
@@ -48,33 +19,22 @@ void TwoPoleHpfFilter::applyResonance() noexcept
 
 double TwoPoleHpfFilter::getSample (double input) noexcept
 {
-    sounding = true;
-    if (resonanceAmountGlide.isGliding())
-    {
-        resonanceAmountGlide.next();
-        applyResonance();
-    }
+    advanceSettings();
     // The peak correction scales the input rather than the output: the same for a steady
     // setting, but when the resonance falls the energy stored in the high-Q state is not
     // multiplied up by a correction that rises faster than that energy dies away.
     return stateVariableStep (input * peakGain, g, k, h, s1, s2).high;
 }
 
-void TwoPoleHpfFilter::reset() noexcept
+void TwoPoleHpfFilter::clearState() noexcept
 {
     s1 = 0.0;
     s2 = 0.0;
-    sounding = false;
-    if (resonanceAmountGlide.isGliding())
-    {
-        resonanceAmountGlide.finish();
-        applyResonance();
-    }
 }
 
 void TwoPoleHpfFilter::updateCoefficients() noexcept
 {
-    g = std::tan (3.141592653589793 * cutoff / sampleRate);
+    g = cutoffTangent();
     h = 1.0 / (1.0 + g * k + g * g);
 }
 } // namespace tormeldrizzek

@@ -1,39 +1,34 @@
 #pragma once
 // State-variable high-pass whose resonant peak is scaled back to unity, so raising the
 // resonance reshapes the knee without making the filter louder.
-#include "engine/filters/FilterInterface.h"
-#include "engine/filters/ParameterGlide.h"
+#include "engine/filters/StateVariableFilterBase.h"
 
 namespace tormeldrizzek
 {
-class TwoPoleHpfFilter final : public FilterInterface
+class TwoPoleHpfFilter final : public StateVariableFilterBase<TwoPoleHpfFilter>
 {
 public:
     static constexpr double outputTrim = 2.0;
+    // The peak correction moves the whole level by up to 18 dB with the resonance; over the
+    // usual 5 ms that move is itself a sound the high-pass lets through (a tone far below the
+    // cutoff, whose output is small, heard a burst 12 times its own step). Over 20 ms it is not.
+    static constexpr double resonanceGlideSeconds = 0.02;
 
     TwoPoleHpfFilter() noexcept;
 
-    void setSampleRate (double sampleRateHz) override;
-    void setCutoff (double cutoffHz) noexcept override;
-    double getCutoff() const noexcept override { return cutoff; }
-    // Takes effect at once on a silent filter; while it sounds the resonance glides over 5 ms.
-    void setResonance (double resonance) noexcept override;
     double getSample (double input) noexcept override;
-    void reset() noexcept override;
     double getOutputTrim() const noexcept override { return outputTrim; }
 
 private:
+    friend class StateVariableFilterBase<TwoPoleHpfFilter>;
     void updateCoefficients() noexcept;
     void applyResonance() noexcept;
+    void clearState() noexcept;
 
     double g = 0.0;
     double k = 2.0;
     double h = 1.0;
     double s1 = 0.0, s2 = 0.0;
-    double cutoff = 1000.0;
-    double sampleRate = 44100.0;
     double peakGain = 1.0;
-    ParameterGlide resonanceAmountGlide; // q, 0..1
-    bool sounding = false;
 };
 } // namespace tormeldrizzek

@@ -103,10 +103,12 @@ TEST (CombFilter, FullResonanceRingsAtTheCutoffHarmonicsAndDecaysSixtyDecibelsIn
     EXPECT_NEAR (measure::toDb (b / a), expectedDb, 1.0);
 }
 
-TEST (CombFilter, DelayGlidesToANewCutoffWithAThreeMillisecondTimeConstant)
+TEST (CombFilter, DelayFollowsTheCutoffGlideWithAThreeMillisecondTimeConstant)
 {
     // With no resonance y = (x - delayed x) / 2, and on a ramp input linear interpolation is exact,
-    // so each output is half the delay in samples.
+    // so each output is half the delay in samples. The cutoff of a sounding filter glides from
+    // 1000 to 500 Hz over 5 ms (221 samples), along a smoothstep in its logarithm, and the delay
+    // follows rate / cutoff with a 3 ms time constant.
     const double rate = 44100.0;
     auto filter = makeFilter (rate, 0.0, 1000.0);
     int n = 0;
@@ -115,17 +117,22 @@ TEST (CombFilter, DelayGlidesToANewCutoffWithAThreeMillisecondTimeConstant)
     EXPECT_DOUBLE_EQ (2.0 * filter.getSample ((double) n++), 44.1);
 
     filter.setCutoff (500.0);
+    EXPECT_EQ (filter.getCutoff(), 500.0);
     const double c = 1.0 - std::exp (-1.0 / (0.003 * rate));
-    double maxStep = 0.0, previous = 44.1;
+    const int glide = 221;
+    double maxStep = 0.0, previous = 44.1, expected = 44.1;
     for (int i = 1; i <= 2000; ++i, ++n)
     {
+        const double t = std::min (1.0, (double) i / glide);
+        const double cutoff = 1000.0 * std::exp (std::log (0.5) * t * t * (3.0 - 2.0 * t));
+        expected += (rate / cutoff - expected) * c;
         const double delay = 2.0 * filter.getSample ((double) n);
-        const double expected = 88.2 - (88.2 - 44.1) * std::pow (1.0 - c, i);
         ASSERT_NEAR (delay, expected, 1.0e-6) << "sample " << i << " after the change";
         maxStep = std::max (maxStep, std::abs (delay - previous));
         previous = delay;
     }
-    EXPECT_LT (maxStep, 0.4); // no index jumps: at most (88.2 - 44.1) c per sample
+    EXPECT_NEAR (previous, 88.2, 1.0e-3);
+    EXPECT_LT (maxStep, 0.4); // no index jumps
 }
 
 TEST (CombFilter, LongestDelayIsOneTwentyHertzPeriodAtEveryRate)

@@ -1,4 +1,5 @@
 #include "engine/filters/WarmFilter.h"
+#include "support/ClickMeasure.h"
 #include "support/FilterMeasure.h"
 
 #include <gtest/gtest.h>
@@ -118,11 +119,13 @@ TEST (WarmFilter, SweepFollowsTheButterworthMagnitude)
     }
 }
 
-TEST (WarmFilter, ModeChangeKeepsTheFilterState)
+TEST (WarmFilter, AModeChangeCrossfadesFromTheOldFilterToTheNewOneOver5Ms)
 {
-    // Reference: the same two biquads run in double, the state carried across the change.
+    // References in double: the old mode running on, and the new one from the state the old one
+    // had at the change. The output starts on the first and ends on the second 5 ms later,
+    // always between the two.
     const double rate = 44100.0;
-    const int length = 2048, half = 1024;
+    const int length = 2048, half = 1024, fade = 221; // 5 ms
     Buffer buffer (1, length);
     WhiteNoise noise;
     for (auto& x : buffer.data[0])
@@ -136,17 +139,72 @@ TEST (WarmFilter, ModeChangeKeepsTheFilterState)
     filter.setMode (1);
     filter.process (buffer.channels(), 1, length, half, length - half);
 
-    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    struct Biquad
+    {
+        explicit Biquad (double fc, double rate)
+        {
+            const double w = 2.0 * pi * fc / rate;
+            const double alpha = std::sin (w) / std::sqrt (2.0), a0 = 1.0 + alpha;
+            b0 = 0.5 * (1.0 - std::cos (w)) / a0;
+            b1 = (1.0 - std::cos (w)) / a0;
+            a1 = -2.0 * std::cos (w) / a0;
+            a2 = (1.0 - alpha) / a0;
+        }
+        double next (double x)
+        {
+            const double y = b0 * x + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1; x1 = x; y2 = y1; y1 = y;
+            return y;
+        }
+        void takeStateOf (const Biquad& other) { x1 = other.x1; x2 = other.x2; y1 = other.y1; y2 = other.y2; }
+        double b0, b1, a1, a2, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    };
+    Biquad oldMode (modeCutoffs[0], rate), newMode (modeCutoffs[1], rate);
     for (int i = 0; i < length; ++i)
     {
-        const double w = 2.0 * pi * modeCutoffs[i < half ? 0 : 1] / rate;
-        const double alpha = std::sin (w) / std::sqrt (2.0), a0 = 1.0 + alpha;
-        const double b0 = 0.5 * (1.0 - std::cos (w)) / a0, b1 = (1.0 - std::cos (w)) / a0;
-        const double a1 = -2.0 * std::cos (w) / a0, a2 = (1.0 - alpha) / a0;
+        if (i == half)
+            newMode.takeStateOf (oldMode);
         const double x = input[(std::size_t) i];
-        const double y = b0 * x + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
-        x2 = x1; x1 = x; y2 = y1; y1 = y;
-        ASSERT_NEAR (buffer.data[0][(std::size_t) i], y, 1.0e-5) << "sample " << i;
+        const double y = oldMode.next (x);
+        const double z = i >= half ? newMode.next (x) : y;
+        const double out = buffer.data[0][(std::size_t) i];
+        if (i == half)
+        {
+            ASSERT_NEAR (out, y, 1.0e-3 * std::abs (z - y) + 1.0e-5) << "the first sample of the change";
+        }
+        if (i < half || i >= half + fade)
+            ASSERT_NEAR (out, z, 1.0e-5) << "sample " << i;
+        else
+            ASSERT_TRUE (out >= std::min (y, z) - 1.0e-5 && out <= std::max (y, z) + 1.0e-5) << "sample " << i;
+    }
+}
+
+TEST (WarmFilter, AModeChangeUnderASteadyToneStepsNoMoreThanTwiceTheTonesOwnLargestStep)
+{
+    // A held C4 sine, the mode changed at a block boundary; 6 is off.
+    struct Case { int from, to; };
+    const double rate = 44100.0, w = 2.0 * pi * 261.6255653005986 / rate;
+    const int block = 512, blocks = 80, at = 40;
+    for (const auto& c : { Case { 6, 0 }, Case { 6, 3 }, Case { 6, 5 }, Case { 0, 6 }, Case { 0, 5 }, Case { 5, 0 } })
+    {
+        WarmFilter filter;
+        filter.prepare (rate, 1);
+        filter.setMode (c.from);
+        Buffer buffer (1, block * blocks);
+        for (int i = 0; i < buffer.length(); ++i)
+            buffer.data[0][(std::size_t) i] = (float) (0.03 * std::sin (w * i));
+        for (int b = 0; b < blocks; ++b)
+        {
+            if (b == at)
+                filter.setMode (c.to);
+            filter.process (buffer.channels(), 1, buffer.length(), b * block, block);
+        }
+        const float* y = buffer.data[0].data();
+        const std::size_t change = (std::size_t) (at * block), span = 4 * (std::size_t) block;
+        const double before = measure::largestStep (y + change - span, span);
+        const double during = measure::largestStep (y + change - 1, span);
+        const double after = measure::largestStep (y + buffer.length() - span, span);
+        EXPECT_LE (during, 2.0 * std::max (before, after)) << c.from << " to " << c.to << ": steady steps " << before << " / " << after;
     }
 }
 
