@@ -2,6 +2,7 @@
 
 #include "core/Diagnostics.h"
 #include "core/ExternalXml.h"
+#include "core/ModuleCatalog.h"
 #include "core/PluginParameters.h"
 #include "core/PluginState.h"
 #include "core/SettingsFile.h"
@@ -45,7 +46,8 @@ TormelDrizzekProcessor::TormelDrizzekProcessor()
 {
     tuningManager.registerMtsClient();
     voiceManager.setTuningManager (&tuningManager);
-    voiceManager.setResynthesisProvider (&resynthesisProvider);
+    voiceManager.setResynthesisSourceFeed (&resynthesisProvider);
+    voiceManager.setOscillatorFactories (oscillatorFactories());
     resynthesisManager.onStateChanged = [this] {
         if (stateApplyDepth == 0)
             updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));

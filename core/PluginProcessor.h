@@ -13,6 +13,8 @@
 #include "engine/tuning/TuningManager.h"
 #include "engine/voice/VoiceManager.h"
 #include "engine/filters/WarmFilter.h"
+#include "presets/PresetManager.h"
+#include "resynthesis/ResynthesisManager.h"
 
 namespace tormeldrizzek
 {

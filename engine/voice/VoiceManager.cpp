@@ -74,9 +74,14 @@ void VoiceManager::setTuningManager(const TuningManager* manager) noexcept
         voice.pitch.setTuningManager(manager);
 }
 
-void VoiceManager::setResynthesisProvider(ResynthesisProvider* provider) noexcept
+void VoiceManager::setResynthesisSourceFeed(ResynthesisSourceFeed* feed) noexcept
 {
-    resynthesisProvider = provider;
+    resynthesisFeed = feed;
+}
+
+void VoiceManager::setOscillatorFactories(const OscillatorFactories& factories) noexcept
+{
+    oscillatorFactories = factories;
 }
 
 // ---------------------------------------------------------------- voice search
@@ -512,10 +517,10 @@ std::unique_ptr<VoiceManager::OscillatorBank> VoiceManager::buildOscillatorBank(
     bank->type = type;
     bank->sampleRate = sampleRate;
     bank->blockSize = blockSize;
-    const ModuleSpec& spec = moduleSpecFor(type);
-    if (spec.factory != nullptr)
+    const auto index = std::clamp(static_cast<int>(type), 0, numOscillatorTypes - 1);
+    if (const OscillatorFactory factory = oscillatorFactories[static_cast<std::size_t>(index)]; factory != nullptr)
         for (auto& model : bank->models)
-            model = spec.factory(sampleRate, blockSize, resynthesisProvider);
+            model = factory(sampleRate, blockSize, resynthesisFeed);
     return bank;
 }
 
