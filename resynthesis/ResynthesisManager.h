@@ -105,6 +105,8 @@ private:
     void runAnalysis(const Analyser& analyser, const ResynthesisAnalysisRequest& request, std::uint64_t jobId,
                      bool keepRoot) noexcept;
     bool sourceFileIsUsable() const;
+    // The status of a held analysis, its source named by the given path text.
+    void reportReady(const juce::String& sourcePathText);
     void reportSourceUnavailable();
     void notifyStateChanged();
     void dropLocalAnalysis();
