@@ -345,7 +345,8 @@ void PluginEditor::filesDropped(const juce::StringArray& files, int, int)
         {
             case DroppedFileKind::scale: scales.push_back(file); break;
             case DroppedFileKind::mapping: mappings.push_back(file); break;
-            case DroppedFileKind::audio: audio.push_back(file); break;
+            case DroppedFileKind::audio:
+            case DroppedFileKind::unreadableAudio: audio.push_back(file); break;
             case DroppedFileKind::none: break;
         }
     }
@@ -378,6 +379,12 @@ void PluginEditor::filesDropped(const juce::StringArray& files, int, int)
     if (audio.size() > 1)
     {
         reportError("Drop one audio file at a time.");
+        return;
+    }
+
+    if (audio.size() == 1 && droppedFileKindFor(audio.front()) == DroppedFileKind::unreadableAudio)
+    {
+        reportError(unreadableAudioMessage(audio.front()));
         return;
     }
 

@@ -1,6 +1,7 @@
 #include "editor/ResynthesisModulePage.h"
 
 #include "core/ModuleCatalog.h"
+#include "editor/DroppedFiles.h"
 
 namespace tormeldrizzek
 {
@@ -164,7 +165,7 @@ void ResynthesisModulePage::applyEnablement (const ResynthesisStatus& status)
 void ResynthesisModulePage::openFileChooser()
 {
     const juce::File start = initialAudioDirectory ? initialAudioDirectory() : juce::File();
-    fileChooser = std::make_unique<juce::FileChooser> ("Load audio", start, "*.wav;*.aiff;*.aif;*.flac;*.ogg;*.mp3",
+    fileChooser = std::make_unique<juce::FileChooser> ("Load audio", start, audioFilePatterns(),
                                                        true, false, nullptr);
     fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                               [safeThis = juce::Component::SafePointer<ResynthesisModulePage> (this)] (

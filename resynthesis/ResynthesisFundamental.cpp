@@ -1,6 +1,8 @@
 #include "resynthesis/ResynthesisFundamental.h"
 
 #include "resynthesis/ResynthesisFirstPass.h"
+#include "resynthesis/ResynthesisHighTone.h"
+#include "resynthesis/ResynthesisOctaveEvidence.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -21,6 +23,10 @@ constexpr int maxLag = 1792;
 constexpr double quietRms = 0.0031622776601683794; // 10^-2.5
 constexpr double dipThreshold = 0.15;
 constexpr double octaveCheckFloor = 0.02;
+// Most the difference of two stretches may be against their summed energy for them to count as
+// alike: 0.3 is a correlation of 0.7 (a tone still passes when it has decayed to a third over
+// the lag); 1 is two unrelated stretches.
+constexpr double alikeShare = 0.3;
 constexpr double halfEvidenceRatio = 0.1; // -20 dB
 
 double limitHz(double f) { return std::clamp(f, lowestHz, highestHz); }
@@ -46,8 +52,15 @@ struct DifferenceWork
     std::vector<double> normalised;
 };
 
-// The frame's fundamental in Hz, or 0 when it gives none.
-double frameFundamental(const float* x, double sampleRate, int lagLimit, DifferenceWork& w)
+// What one frame gives: a fundamental within range, a pitch above the range (a whistle, a high
+// sine), or nothing (both 0).
+struct FrameResult
+{
+    double inRange = 0.0;
+    double above = 0.0;
+};
+
+FrameResult frameFundamental(const float* x, double sampleRate, int lagLimit, DifferenceWork& w)
 {
     double sumSquares = 0.0, sum = 0.0;
     for (int i = 0; i < frameSize; ++i)
@@ -56,7 +69,7 @@ double frameFundamental(const float* x, double sampleRate, int lagLimit, Differe
         sum += x[i];
     }
     if (std::sqrt(sumSquares / frameSize) < quietRms)
-        return 0.0;
+        return {};
 
     const double mean = sum / frameSize;
     w.energy[0] = 0.0;
@@ -95,20 +108,30 @@ double frameFundamental(const float* x, double sampleRate, int lagLimit, Differe
         nd[(std::size_t) k] = running > 1e-12 ? k * d[(std::size_t) k] / running : 1.0;
     }
 
+    // The normalisation above measures a lag's difference against the whole frame's; at long
+    // lags only a short stretch at each end of the frame is compared, and where those are quiet
+    // (a fast voice's syllable in between) the difference is small without being alike. A dip
+    // counts only when the two stretches are alike against their own loudness.
+    const auto unlikeness = [&](int k) {
+        const double compared = w.energy[(std::size_t) (frameSize - k)] + total - w.energy[(std::size_t) k];
+        return compared > 0.0 ? d[(std::size_t) k] * (frameSize - k) / compared : 1.0;
+    };
+    const auto stretchesAlike = [&](int k) { return unlikeness(k) < alikeShare; };
     int t = -1;
     for (int k = 2; k <= lagLimit; ++k)
-        if (nd[(std::size_t) k] < dipThreshold)
+        if (nd[(std::size_t) k] < dipThreshold && stretchesAlike(k))
         {
             t = k;
             break;
         }
     if (t < 0)
-        return 0.0;
+        return {};
     while (t + 1 <= lagLimit && nd[(std::size_t) t + 1] < nd[(std::size_t) t])
         ++t;
     double v = nd[(std::size_t) t];
-    if (sampleRate / t > highestHz)
-        return 0.0;
+    // A first dip above the range never gives a fundamental, even when the octave check below
+    // would move it into range; it only tells of a tone above the range.
+    const bool startsAbove = sampleRate / t > highestHz;
 
     // A dip at twice the lag that is much deeper means the first dip was an octave too high.
     while (v > octaveCheckFloor && 2 * t <= lagLimit)
@@ -121,7 +144,8 @@ double frameFundamental(const float* x, double sampleRate, int lagLimit, Differe
                 best = nd[(std::size_t) lag];
                 bestLag = lag;
             }
-        if (! (best < 0.5 * v))
+        // Judged against the stretches' own loudness too, for the same reason.
+        if (! (best < 0.5 * v) || ! (unlikeness(bestLag) < 0.5 * unlikeness(t)))
             break;
         t = bestLag;
         v = best;
@@ -140,9 +164,66 @@ double frameFundamental(const float* x, double sampleRate, int lagLimit, Differe
         }
     }
     if (lag <= 0.0)
-        return 0.0;
+        return {};
     const double f = sampleRate / lag;
-    return f >= lowestHz && f <= highestHz ? f : 0.0;
+    if (startsAbove)
+        return { 0.0, f > highestHz ? f : 0.0 };
+    return { f >= lowestHz && f <= highestHz ? f : 0.0, 0.0 };
+}
+
+double medianOf(std::vector<double>& values)
+{
+    const std::size_t middle = values.size() / 2;
+    std::nth_element(values.begin(), values.begin() + (std::ptrdiff_t) middle, values.end());
+    double median = values[middle];
+    if (values.size() % 2 == 0)
+    {
+        const double below = *std::max_element(values.begin(), values.begin() + (std::ptrdiff_t) middle);
+        median = 0.5 * (median + below);
+    }
+    return median;
+}
+
+// Every frame's result: the voiced frames within range with their positions, and the pitches
+// of the frames that lie above it.
+struct FramePitches
+{
+    std::vector<ResynthesisFramePitch> inRange;
+    std::vector<double> above;
+
+    // The median of the frames within range, or 0 when none gave one.
+    double estimate() const
+    {
+        if (inRange.empty())
+            return 0.0;
+        std::vector<double> values;
+        values.reserve(inRange.size());
+        for (const auto& frame : inRange)
+            values.push_back(frame.hz);
+        return limitHz(medianOf(values));
+    }
+};
+
+FramePitches collectFramePitches(const float* samples, int count, double sampleRate)
+{
+    FramePitches pitches;
+    if (samples == nullptr || ! (sampleRate > 0.0) || count < frameSize)
+        return pitches;
+    const int lagLimit = (int) std::min<double>(std::ceil(sampleRate / lowestHz), maxLag);
+    if (lagLimit < 5)
+        return pitches;
+
+    DifferenceWork work(lagLimit);
+    pitches.inRange.reserve((std::size_t) (count / frameHop + 1));
+    for (int start = 0; start + frameSize <= count; start += frameHop)
+    {
+        const FrameResult r = frameFundamental(samples + start, sampleRate, lagLimit, work);
+        if (r.inRange > 0.0)
+            pitches.inRange.push_back({ start, r.inRange });
+        else if (r.above > 0.0)
+            pitches.above.push_back(r.above);
+    }
+    return pitches;
 }
 } // namespace
 
@@ -157,33 +238,7 @@ int fundamentalProbeFftSize(double sampleRate)
 
 double estimateFundamental(const float* samples, int count, double sampleRate)
 {
-    if (samples == nullptr || ! (sampleRate > 0.0) || count < frameSize)
-        return 0.0;
-    const int lagLimit = (int) std::min<double>(std::ceil(sampleRate / lowestHz), maxLag);
-    if (lagLimit < 5)
-        return 0.0;
-
-    DifferenceWork work(lagLimit);
-    std::vector<double> found;
-    found.reserve((std::size_t) (count / frameHop + 1));
-    for (int start = 0; start + frameSize <= count; start += frameHop)
-    {
-        const double f = frameFundamental(samples + start, sampleRate, lagLimit, work);
-        if (f > 0.0)
-            found.push_back(f);
-    }
-    if (found.empty())
-        return 0.0;
-
-    const std::size_t middle = found.size() / 2;
-    std::nth_element(found.begin(), found.begin() + (std::ptrdiff_t) middle, found.end());
-    double median = found[middle];
-    if (found.size() % 2 == 0)
-    {
-        const double below = *std::max_element(found.begin(), found.begin() + (std::ptrdiff_t) middle);
-        median = 0.5 * (median + below);
-    }
-    return limitHz(median);
+    return collectFramePitches(samples, count, sampleRate).estimate();
 }
 
 double validateFundamentalAgainstSpectrum(double f0, const std::vector<float>& spectrum, double sampleRate,
@@ -265,41 +320,15 @@ double validateFundamentalAgainstSpectrum(double f0, const std::vector<float>& s
 
 double estimateFromAverageSpectrum(const std::vector<float>& spectrum, double sampleRate, int fftSize)
 {
-    const int bins = (int) spectrum.size();
-    if (bins < 3 || ! (sampleRate > 0.0) || fftSize < 1)
-        return 0.0;
-
-    const int first = std::max(1, (int) std::ceil(lowestHz * fftSize / sampleRate));
-    const int last = std::min(bins - 2, (int) std::floor(highestHz * fftSize / sampleRate));
-    if (first > last)
-        return 0.0;
-
-    int p = first;
-    for (int k = first + 1; k <= last; ++k)
-        if (spectrum[(std::size_t) k] > spectrum[(std::size_t) p])
-            p = k;
-    const float peak = spectrum[(std::size_t) p];
-    if (! (peak > 0.0f) || ! std::isfinite(peak))
-        return 0.0;
-
-    const float l = std::log(std::max(spectrum[(std::size_t) p - 1], 1e-12f));
-    const float m = std::log(std::max(peak, 1e-12f));
-    const float r = std::log(std::max(spectrum[(std::size_t) p + 1], 1e-12f));
-    const double curvature = (double) l - 2.0 * m + r;
-    double position = p;
-    if (std::abs(curvature) > 1e-12)
-    {
-        const double offset = 0.5 * (l - r) / curvature;
-        if (std::abs(offset) <= 0.5)
-            position += offset;
-    }
-    return limitHz(position * sampleRate / fftSize);
+    const double peak = strongestSpectralPeakHz(spectrum, sampleRate, fftSize, lowestHz, highestHz);
+    return peak > 0.0 ? limitHz(peak) : 0.0;
 }
 
 double detectFundamental(const float* samples, int count, double sampleRate, std::atomic<bool>& cancel,
                          std::atomic<float>* progress, float progressFrom, float progressTo)
 {
-    const double estimate = estimateFundamental(samples, count, sampleRate);
+    FramePitches pitches = collectFramePitches(samples, count, sampleRate);
+    const double estimate = pitches.estimate();
     if (cancel.load())
         return 0.0;
 
@@ -309,9 +338,19 @@ double detectFundamental(const float* samples, int count, double sampleRate, std
         != ResynthesisStepResult::ok)
         return 0.0;
 
-    const double f = estimate > 0.0
-                         ? validateFundamentalAgainstSpectrum(estimate, summary.averageSpectrum, sampleRate, summary.fftSize)
-                         : estimateFromAverageSpectrum(summary.averageSpectrum, sampleRate, summary.fftSize);
+    double f = 0.0;
+    if (pitches.above.size() > pitches.inRange.size())
+        f = subharmonicOfHighTone(medianOf(pitches.above), summary.averageSpectrum, sampleRate, summary.fftSize);
+    else if (estimate > 0.0)
+    {
+        f = validateFundamentalAgainstSpectrum(estimate, summary.averageSpectrum, sampleRate, summary.fftSize);
+        // The averaged spectrum of a voice is dense enough that half of any estimate explains it
+        // as well as the estimate does; the lower octave is taken only where the frames show it.
+        if (f < estimate && ! lowerOctaveIsPresent(samples, count, sampleRate, estimate, pitches.inRange))
+            f = estimate;
+    }
+    else
+        f = estimateFromAverageSpectrum(summary.averageSpectrum, sampleRate, summary.fftSize);
     return f > 0.0 && std::isfinite(f) ? f : 0.0;
 }
 

@@ -19,6 +19,8 @@ constexpr int blockSamples = 8192;
 constexpr int blockValues = 2 * blockSamples;
 constexpr double maxUnresampledRate = 48000.0;
 constexpr float silenceThreshold = 1e-5f;
+// A mix 20 dB or more under its loudest channel is read from that channel alone.
+constexpr double cancellingMixRatio = 100.0;
 // A file header is outside input: rates and channel counts beyond these are refused as
 // unreadable rather than trusted with the buffers they would size.
 constexpr double lowestRate = 1.0;
@@ -45,7 +47,27 @@ enum class ReadOutcome
     unreadable
 };
 
-ReadOutcome decode(juce::InputStream& stream, std::atomic<bool>& cancel, ResynthesisMonoSource& out)
+// How loud the whole read was in each channel and in their mix (sums of squares).
+struct ChannelPower
+{
+    std::vector<double> channels;
+    double mix = 0.0;
+
+    // The loudest channel when the mix is far quieter than it (channels that cancel, such as
+    // opposite polarities), otherwise -1: the mix is what is heard.
+    int channelToReadAlone() const
+    {
+        if (channels.size() < 2)
+            return -1;
+        const auto loudest = std::max_element(channels.begin(), channels.end());
+        return mix * cancellingMixRatio < *loudest ? (int) (loudest - channels.begin()) : -1;
+    }
+};
+
+// Reads the mix of every channel, or only `onlyChannel` when that is 0 or more; `power` (when
+// given) receives the channels' and the mix's power.
+ReadOutcome decode(juce::InputStream& stream, std::atomic<bool>& cancel, ResynthesisMonoSource& out,
+                   int onlyChannel, ChannelPower* power)
 {
     stream.setPosition(0);
     const std::int64_t inputBytes = std::max<std::int64_t>(0, stream.getTotalLength());
@@ -68,6 +90,8 @@ ReadOutcome decode(juce::InputStream& stream, std::atomic<bool>& cancel, Resynth
     const int blockFrames = std::max(1, std::min(blockSamples, blockValues / channels));
     std::vector<float> interleaved((std::size_t) channels * (std::size_t) blockFrames);
     const float scale = 1.0f / (float) channels;
+    if (power != nullptr)
+        power->channels.assign((std::size_t) channels, 0.0);
     std::int64_t total = 0;
     while (total < cap)
     {
@@ -86,12 +110,26 @@ ReadOutcome decode(juce::InputStream& stream, std::atomic<bool>& cancel, Resynth
         for (int i = 0; i < got; ++i)
         {
             const float* frame = interleaved.data() + (std::size_t) i * (std::size_t) channels;
-            float sum = 0.0f;
-            for (int ch = 0; ch < channels; ++ch)
-                sum += frame[ch];
+            float value = 0.0f;
+            if (onlyChannel >= 0)
+                value = frame[onlyChannel];
+            else
+            {
+                for (int ch = 0; ch < channels; ++ch)
+                    value += frame[ch];
+                value *= scale;
+            }
             // A float file can hold NaN, infinity or values near the float limit; the analysis
             // (and the resampler's sums) must only ever see numbers.
-            out.samples.push_back(std::isfinite(sum) ? std::clamp(sum * scale, -largestSample, largestSample) : 0.0f);
+            value = std::isfinite(value) ? std::clamp(value, -largestSample, largestSample) : 0.0f;
+            out.samples.push_back(value);
+            if (power != nullptr)
+            {
+                power->mix += (double) value * value;
+                for (int ch = 0; ch < channels; ++ch)
+                    if (std::isfinite(frame[ch]))
+                        power->channels[(std::size_t) ch] += (double) frame[ch] * frame[ch];
+            }
         }
         total += got;
         if (got < want)
@@ -111,7 +149,14 @@ ResynthesisStepResult readResynthesisStream(juce::InputStream& stream, const juc
     const juce::String unreadable = "Could not read " + name + ".";
     try
     {
-        switch (decode(stream, cancel, out))
+        ChannelPower power;
+        ReadOutcome outcome = decode(stream, cancel, out, -1, &power);
+        if (outcome == ReadOutcome::ok && power.channelToReadAlone() >= 0)
+        {
+            empty(out);
+            outcome = decode(stream, cancel, out, power.channelToReadAlone(), nullptr);
+        }
+        switch (outcome)
         {
             case ReadOutcome::ok:
                 break;

@@ -6,6 +6,8 @@ export CMAKE_GENERATOR="${CMAKE_GENERATOR:-Ninja}"
 # ccache keeps its cache outside the clone; a base folder makes a fresh clone elsewhere hit it.
 export CCACHE_BASEDIR="$TD_ROOT"
 export CCACHE_NOHASHDIR=1
+# Three configurations (release, sanitized, thread-sanitized) outgrow ccache's default 5 GB.
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-20G}"
 # The clang configurations include a precompiled header (cmake/BuildTime.cmake); ccache reuses
 # such compilations only when told that the header's defines and build time may be trusted.
 export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"

@@ -126,6 +126,8 @@ void AdditiveFX::settle() noexcept
     offset.set(offset.target, false, 0);
     offsetHz = offset.now;
     offsetGlideHz = 0.0;
+    glideLow = glideHigh = 0;
+    ceilingGlides = false;
 }
 
 void AdditiveFX::noteOn() noexcept
@@ -157,7 +159,7 @@ void AdditiveFX::setParameter(int index, float value) noexcept
         case 73: conformDecay = 10.0 * v; conformEnvelope.setDecayTime(static_cast<float>(conformDecay)); break;
         case 74: conformSustain = v; conformEnvelope.setSustainLevel(static_cast<float>(conformSustain)); break;
         case 75: conformRelease = 10.0 * v; conformEnvelope.setReleaseTime(static_cast<float>(conformRelease)); break;
-        case 76: conformCeiling = 1 + static_cast<int>(std::nearbyint(510.0 * v)); break; // ties to even
+        case 76: setConformCeiling(1 + static_cast<int>(std::nearbyint(510.0 * v))); break; // ties to even
         case 77:
             offset.set(200.0 * v - 100.0, sounding, glideSamples());
             if (!sounding)
@@ -196,9 +198,68 @@ float AdditiveFX::getParameter(int index) const noexcept
     }
 }
 
+void AdditiveFX::setConformCeiling(int ceiling) noexcept
+{
+    const int previous = conformCeiling;
+    conformCeiling = ceiling;
+    if (!sounding || ceiling == previous)
+        return;
+    // The rows between the two ceilings start gliding from the shares they hold; rows that join
+    // the gliding range take theirs under the previous ceiling.
+    const int low = std::min(previous, ceiling);
+    const int high = std::min(std::max(previous, ceiling), ceilingRows);
+    if (low >= high)
+        return;
+    const int newLow = glideLow < glideHigh ? std::min(glideLow, low) : low;
+    const int newHigh = glideLow < glideHigh ? std::max(glideHigh, high) : high;
+    for (int i = newLow; i < newHigh; ++i)
+        if (i < glideLow || i >= glideHigh)
+            shareStart[i] = shareEnd[i] = i < previous ? 1.0f : 0.0f;
+    glideLow = newLow;
+    glideHigh = newHigh;
+}
+
+void AdditiveFX::advanceCeilingGlide(int n) noexcept
+{
+    ceilingGlides = false;
+    if (glideLow >= glideHigh)
+        return;
+    const float step = static_cast<float>((n > 0 ? n : 0) / static_cast<double>(std::max(glideSamples(), 1)));
+    int low = glideHigh, high = glideLow;
+    for (int i = glideLow; i < glideHigh; ++i)
+    {
+        shareStart[i] = shareEnd[i];
+        const float target = i < conformCeiling ? 1.0f : 0.0f;
+        if (shareStart[i] == target)
+            continue;
+        shareEnd[i] = target > shareStart[i] ? std::min(shareStart[i] + step, target)
+                                             : std::max(shareStart[i] - step, target);
+        low = std::min(low, i);
+        high = i + 1;
+    }
+    // Only rows still on their way stay in the range; the others hold their targets.
+    glideLow = low < high ? low : 0;
+    glideHigh = low < high ? high : 0;
+    ceilingGlides = glideLow < glideHigh;
+}
+
+double AdditiveFX::ceilingGlideHz(const Row& row, double f0, const double* planes, int planeCount) const noexcept
+{
+    if (!ceilingGlides || !inCeilingBand(row.index) || !(conform > 0.0))
+        return 0.0;
+    const double r = stretchedRatio(row, stretch);
+    double target = f0;
+    if (r == 1.0 || !conformTarget(f0 * r, f0, planes, planeCount, target))
+        return 0.0;
+    const double f = f0 * r;
+    auto at = [&](double share) { return share > 0.0 ? conformedAtShare(row.index, f, target, conform, share) : f; };
+    return at(shareEnd[row.index]) - at(shareStart[row.index]);
+}
+
 void AdditiveFX::beginRenderBlock(int n) noexcept
 {
     sounding = true;
+    advanceCeilingGlide(n);
     // The offset has no motion buffer: the series is built with its value at the block's start
     // and the renderer glides each partial to its value at the block's end.
     offsetHz = offset.now;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/additive/PowerCache.h"
+#include "engine/additive/RowPowers.h"
 #include "engine/additive/SeriesPowers.h"
 #include "engine/modulators/Envelope.h"
 
@@ -17,13 +18,18 @@ namespace tormeldrizzek
 // inside the block, which the renderer follows linearly. Once a note has sounded, a change of the
 // stretch, conform or offset control glides there over glideSeconds instead of stepping at the
 // next block (a step in a partial's frequency zippers): stretch and conform through the motion
-// buffers, the offset as a glide across each block. Audio thread only; prepare allocates.
+// buffers, the offset as a glide across each block. Likewise a row that the conform ceiling
+// passes glides into or out of conform: each row has a share of the conform weight, 1 below
+// the ceiling and 0 at or past it, which moves over glideSeconds, and the renderer glides the row
+// across each block. Audio thread only; prepare allocates.
 class AdditiveFX
 {
 public:
     static constexpr int firstParameter = 64;
     static constexpr int lastParameter = 77;
     static constexpr double glideSeconds = 0.01;
+    // Rows 0..510 can conform: 511 is the highest ceiling.
+    static constexpr int ceilingRows = 511;
 
     struct Row
     {
@@ -112,9 +118,36 @@ public:
     double getOffsetHz() const noexcept { return offsetHz; }
     // How far the offset glides across the block just begun (0 when it holds still).
     double getOffsetGlideHz() const noexcept { return offsetGlideHz; }
+    // Whether rows glide into or out of conform across the block just begun.
+    bool isCeilingGliding() const noexcept { return ceilingGlides; }
+    // Rows whose share of conform lies between 0 and 1, or is about to move: processRowChanges
+    // treats every row by the ceiling alone, so a series walk takes these one by one.
+    bool hasCeilingBand() const noexcept { return glideLow < glideHigh; }
+    bool inCeilingBand(int index) const noexcept { return index >= glideLow && index < glideHigh; }
+    // How far the row's frequency moves across the block just begun as its share of conform
+    // glides (processRow gives it at the block's start); 0 for a row that holds.
+    double ceilingGlideHz(const Row& row, double f0, const double* planes, int planeCount) const noexcept;
 
 private:
     double conformFor(float level) const noexcept;
+    // The row's share of the conform weight at the start of the block.
+    double shareAt(int index) const noexcept
+    {
+        if (index >= glideLow && index < glideHigh)
+            return shareStart[index];
+        return index < conformCeiling ? 1.0 : 0.0;
+    }
+    void setConformCeiling(int ceiling) noexcept;
+    void advanceCeilingGlide(int n) noexcept;
+    // f pulled towards target at conform weight c times the row's share (0..1, above 0).
+    double conformedAtShare(int index, double f, double target, double c, double share) const noexcept
+    {
+        if (share >= 1.0)
+            return c >= 1.0 ? target : f * conformPowers.power(index, target / f, c);
+        // A gliding row's weight differs from every other row's: it skips the memory of powers,
+        // whose sweeps serve one weight for the whole series.
+        return f * RowPowers::power(target / f, c * share);
+    }
     double stretchFor(float level) const noexcept;
     void applyEnvelopeSettings() noexcept;
     void recomputeCurrent() noexcept;
@@ -146,6 +179,13 @@ private:
     double conformEnvAmount = 0.0;
     double conformAttack = 0.0, conformDecay = 1.0, conformSustain = 0.0, conformRelease = 0.25;
     int conformCeiling = 511;
+    // Shares of the rows in [glideLow, glideHigh) at the start and the end of the block; the rows
+    // outside hold theirs (1 below the ceiling, 0 from it on).
+    float shareStart[ceilingRows] {};
+    float shareEnd[ceilingRows] {};
+    int glideLow = 0;
+    int glideHigh = 0;
+    bool ceilingGlides = false;
     Glide offset;
     double offsetHz = 0.0;
     double offsetGlideHz = 0.0;
@@ -227,7 +267,7 @@ inline double AdditiveFX::stretchedRatio(const Row& row, double s) const noexcep
 
 inline bool AdditiveFX::conformReaches(const Row& row, double r, double c) const noexcept
 {
-    return r != 1.0 && c > 0.0 && row.index < conformCeiling;
+    return r != 1.0 && c > 0.0 && shareAt(row.index) > 0.0;
 }
 
 inline double AdditiveFX::finishRow(const Row& row, double r, double f0, bool applies, double target, double s,
@@ -237,7 +277,7 @@ inline double AdditiveFX::finishRow(const Row& row, double r, double f0, bool ap
         return r * f0;
     double f = f0 * r;
     if (applies && conformReaches(row, r, c))
-        f = c >= 1.0 ? target : f * conformPowers.power(row.index, target / f, c);
+        f = conformedAtShare(row.index, f, target, c, shareAt(row.index));
     return f + row.index * offsetHz;
 }
 

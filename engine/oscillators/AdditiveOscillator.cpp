@@ -170,11 +170,12 @@ void AdditiveOscillator::renderNextBlock(float* out, int numSamples) noexcept
     const bool stretchMoves = fx.isStretchMotionActive() && fx.getStretchMotion() != nullptr;
     const bool conformMoves = fx.isConformMotionActive() && fx.getConformMotion() != nullptr;
     const bool offsetGlides = fx.getOffsetGlideHz() != 0.0 && numSamples > 0;
+    const bool ceilingGlides = fx.isCeilingGliding() && numSamples > 0;
     // A build that glided the partials last block must be followed by one that holds them.
-    if (stretchMoves || conformMoves || offsetGlides || engine.isRamping() || seriesDirty
+    if (stretchMoves || conformMoves || offsetGlides || ceilingGlides || engine.isRamping() || seriesDirty
         || fx.getOffsetHz() != builtOffset || std::fabs(fx.getConform() - builtConform) > 1e-6 || std::fabs(fx.getStretch() - builtStretch) > 1e-6)
     {
-        seriesRampSamples = offsetGlides ? numSamples : 0;
+        seriesRampSamples = offsetGlides || ceilingGlides ? numSamples : 0;
         retuneRebuild();
         seriesRampSamples = 0;
     }
@@ -222,7 +223,8 @@ bool AdditiveOscillator::SeriesWalk::row(int rowNumber, int index, double ratio,
     // The motion's divisions by the spans wait for the build's conversion (see the constructor).
     const AdditiveFX::RowMotion m = owner.fx.processRowChange({ index, ratio }, f0, planes, owner.pitchPlaneCount,
                                                               &planeSearch);
-    return admit(rowNumber, index, amplitude, phaseCycles, silent, m);
+    return admit(rowNumber, index, amplitude, phaseCycles, silent, m,
+                 owner.fx.ceilingGlideHz({ index, ratio }, f0, planes, owner.pitchPlaneCount));
 }
 
 bool AdditiveOscillator::SeriesWalk::rows(const RowBatch& batch, int admitLimit) noexcept
@@ -230,8 +232,10 @@ bool AdditiveOscillator::SeriesWalk::rows(const RowBatch& batch, int admitLimit)
     const double* planes = owner.pitchPlaneCount > 0 ? owner.pitchPlaneHz : nullptr;
     constexpr int most = AdditiveFX::maxRowBatch;
     double hz[most], perStretch[most], perConform[most];
-    // Without an offset glide, rows inside the band are added as they are, a run at a time.
-    const bool runs = owner.seriesRampSamples <= 0 || owner.fx.getOffsetGlideHz() == 0.0;
+    // Without an offset glide, rows inside the band are added as they are, a run at a time. Rows
+    // the conform ceiling has just passed are worked out one by one (see AdditiveFX).
+    const bool banded = owner.fx.hasCeilingBand();
+    const bool runs = (owner.seriesRampSamples <= 0 || owner.fx.getOffsetGlideHz() == 0.0) && !banded;
     for (int start = 0; start < batch.count; start += most)
     {
         const int n = batch.count - start < most ? batch.count - start : most;
@@ -278,8 +282,16 @@ bool AdditiveOscillator::SeriesWalk::rows(const RowBatch& batch, int admitLimit)
             }
             const int j = start + i;
             const bool silent = batch.silent != nullptr && batch.silent[j];
-            if (!admit(batch.rowNumber[j], batch.index[j], batch.amplitude[j], batch.phaseCycles[j], silent,
-                       { hz[i], moving.stretch ? perStretch[i] : 0.0, moving.conform ? perConform[i] : 0.0 }))
+            AdditiveFX::RowMotion m { hz[i], moving.stretch ? perStretch[i] : 0.0, moving.conform ? perConform[i] : 0.0 };
+            double ceilingGlide = 0.0;
+            if (banded && owner.fx.inCeilingBand(batch.index[j]))
+            {
+                const AdditiveFX::Row r { batch.index[j], batch.ratio[j] };
+                m = owner.fx.processRowChange(r, f0, planes, owner.pitchPlaneCount, nullptr);
+                ceilingGlide = owner.fx.ceilingGlideHz(r, f0, planes, owner.pitchPlaneCount);
+            }
+            if (!admit(batch.rowNumber[j], batch.index[j], batch.amplitude[j], batch.phaseCycles[j], silent, m,
+                       ceilingGlide))
                 return false;
             ++i;
         }
@@ -288,7 +300,7 @@ bool AdditiveOscillator::SeriesWalk::rows(const RowBatch& batch, int admitLimit)
 }
 
 bool AdditiveOscillator::SeriesWalk::admit(int rowNumber, int index, double amplitude, double phaseCycles,
-                                           bool silent, const AdditiveFX::RowMotion& m) noexcept
+                                           bool silent, const AdditiveFX::RowMotion& m, double ceilingGlideHz) noexcept
 {
     const double f = m.frequencyHz;
     if (!(f < nyquist)) // also ends a series whose row frequency is not a number
@@ -301,7 +313,7 @@ bool AdditiveOscillator::SeriesWalk::admit(int rowNumber, int index, double ampl
     }
     if (silent)
         return true;
-    const double glide = owner.seriesRampSamples > 0 ? index * owner.fx.getOffsetGlideHz() : 0.0;
+    const double glide = owner.seriesRampSamples > 0 ? index * owner.fx.getOffsetGlideHz() + ceilingGlideHz : 0.0;
     const bool added = glide != 0.0 ? owner.engine.addRampedPartialHz(f, f + glide, amplitude, phaseCycles,
                                                                        m.perStretch, m.perConform)
                                     : owner.engine.addPartialHz(f, amplitude, phaseCycles, m.perStretch, m.perConform);

@@ -77,9 +77,10 @@ protected:
         int admitted() const noexcept { return admittedCount; }
 
     private:
-        // The admission rules for a row whose effects are known.
+        // The admission rules for a row whose effects are known; ceilingGlideHz is how far the
+        // conform ceiling's glide moves it across the block.
         bool admit(int rowNumber, int index, double amplitude, double phaseCycles, bool silent,
-                   const AdditiveFX::RowMotion& m) noexcept;
+                   const AdditiveFX::RowMotion& m, double ceilingGlideHz) noexcept;
 
         AdditiveOscillator& owner;
         double f0;

@@ -46,6 +46,7 @@ void ModOscillator::prepare(double newSampleRate, int maximumBlockSize)
     (void) maximumBlockSize;
     sampleRate = (newSampleRate > 0.0 && std::isfinite(newSampleRate)) ? newSampleRate : 44100.0;
     modEnvelope.prepare(sampleRate);
+    subsonic.prepare(sampleRate);
     modEnvelope.setAttackTime(static_cast<float>(envAttack));
     modEnvelope.setDecayTime(static_cast<float>(envDecay));
     modEnvelope.setSustainLevel(static_cast<float>(envSustain));
@@ -67,6 +68,7 @@ void ModOscillator::reset() noexcept
     modulatorPhase = 0.0;
     lastCarrier = 0.0;
     lastModulator = 0.0;
+    subsonic.reset();
     modEnvelope.reset();
     settleIndex();
 }
@@ -80,6 +82,7 @@ void ModOscillator::start(float velocity, bool freshVoice) noexcept
         modulatorPhase = 0.0;
         lastCarrier = 0.0;
         lastModulator = 0.0;
+        subsonic.reset();
         settleIndex();
     }
     modEnvelope.noteOn();
@@ -158,6 +161,7 @@ void ModOscillator::renderAlgorithm(float* out, int numSamples, const float* sca
     double mp = modulatorPhase;
     double lc = lastCarrier;
     double lm = lastModulator;
+    SubsonicHighPass highPass = subsonic;
 
     for (int j = 0; j < numSamples; ++j)
     {
@@ -201,8 +205,9 @@ void ModOscillator::renderAlgorithm(float* out, int numSamples, const float* sca
         lm = w;
         cp = wrapPhase(cp + d);
         mp = wrapPhase(mp + m * s);
-        out[j] += static_cast<float>(e) * static_cast<float>(outputGain);
+        out[j] += static_cast<float>(highPass.process(e)) * static_cast<float>(outputGain);
     }
+    subsonic = highPass;
 
     carrierPhase = cp;
     modulatorPhase = mp;

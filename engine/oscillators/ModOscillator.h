@@ -3,14 +3,17 @@
 #include "engine/modulators/Envelope.h"
 #include "engine/additive/BlockFrequencyScale.h"
 #include "engine/oscillators/OscillatorInterface.h"
+#include "engine/oscillators/SubsonicHighPass.h"
 
 namespace tormeldrizzek
 {
 
 // Two-operator pair (modulator into carrier) computed directly with double-precision sines.
 // Each operator runs on its own pitch plane handed by the voice; the depth follows an envelope
-// of its own and each operator can feed its previous output back into its phase. Silent until
-// the voice has handed both planes.
+// of its own and each operator can feed its previous output back into its phase. The pair's
+// output passes a subsonic high-pass: a carrier tuned far down (-128 keys puts middle C's at
+// 0.16 Hz) is a slow wave no one hears, which would otherwise sit in the output as an offset.
+// Silent until the voice has handed both planes.
 class ModOscillator final : public OscillatorInterface
 {
 public:
@@ -88,6 +91,7 @@ private:
     double lastCarrier = 0.0;
     double lastModulator = 0.0;
     Envelope modEnvelope;
+    SubsonicHighPass subsonic;
 };
 
 } // namespace tormeldrizzek

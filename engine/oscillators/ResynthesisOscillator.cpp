@@ -439,7 +439,8 @@ void ResynthesisOscillator::rebuildAtPosition(int g, double samplesPerFrame, con
         row.h1 = motion.frequencyHz;
         row.dS = motion.perStretch;
         row.dC = motion.perConform;
-        row.h2 = r2 != r1 ? fx.processRow({ j, r2 * scale }, f0, planes, pitchPlaneCount) : row.h1;
+        row.h2 = (r2 != r1 ? fx.processRow({ j, r2 * scale }, f0, planes, pitchPlaneCount) : row.h1)
+                 + fx.ceilingGlideHz({ j, r2 * scale }, f0, planes, pitchPlaneCount);
         row.audible = r1 * scale > 0.0 && row.h1 >= minPartialHz && row.h1 < maxPartialHz;
         if (row.audible)
             partials = j + 1; // every slot below the highest audible one is built, as a placeholder if silent

@@ -127,8 +127,12 @@ TuningManager::TuningManager()
 TuningManager::~TuningManager()
 {
     deregisterMtsClient();
-    if (Snapshot* old = currentSnapshot.exchange(nullptr))
-        retire(old);
+    Snapshot* old = currentSnapshot.exchange(nullptr);
+    waitForReaders();
+    // No reader runs any more: every reference left is the manager's own.
+    release(old);
+    for (Snapshot* snapshot : retired)
+        release(snapshot);
 }
 
 void TuningManager::prepare(double /*sampleRate*/) noexcept {}
@@ -469,18 +473,45 @@ void TuningManager::release(Snapshot* snapshot) noexcept
         delete snapshot;
 }
 
-void TuningManager::retire(Snapshot* snapshot) const noexcept
+void TuningManager::waitForReaders() const noexcept
 {
     while (readerCount.load() != 0)
         std::this_thread::yield();
-    release(snapshot);
+}
+
+void TuningManager::retire(Snapshot* snapshot) noexcept
+{
+    if (snapshot == nullptr)
+        return;
+    // Past this wait no reader can take a new reference to the snapshot (it is no longer
+    // current), so a count of 1 found later is the list's reference alone and stays so.
+    waitForReaders();
+    retired.push_back(snapshot);
+    freeRetired();
+}
+
+void TuningManager::freeRetired() noexcept
+{
+    // The reader's last release comes before this load in the order of the count (both are
+    // sequentially consistent), so whatever it read of the tuning happened before the free.
+    retired.erase(std::remove_if(retired.begin(), retired.end(),
+                                 [](Snapshot* s) {
+                                     if (s->refCount.load() != 1)
+                                         return false;
+                                     release(s);
+                                     return true;
+                                 }),
+                  retired.end());
 }
 
 void TuningManager::publish(std::shared_ptr<const Tunings::Tuning> tuning)
 {
-    auto* snapshot = new Snapshot;
+    auto snapshot = std::make_unique<Snapshot>();
     snapshot->tuning = std::move(tuning);
-    Snapshot* old = currentSnapshot.exchange(snapshot);
+    // Room on the list is made before the exchange: once the old snapshot has left
+    // currentSnapshot a reader may hold it, and a failing append must not free it.
+    retired.reserve(retired.size() + 1);
+    Snapshot* old = currentSnapshot.exchange(snapshot.release());
     tuningIsFromTexts = false;
     generation.fetch_add(1);
     if (old != nullptr)

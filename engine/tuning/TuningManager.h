@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tormeldrizzek
 {
@@ -30,8 +31,10 @@ struct StepFrequencies
 
 // Turns MIDI notes into Hz for the whole instrument. Writers (publication, loading, source)
 // run on the message thread, serialised by the caller; readers run on the audio thread and
-// never wait, lock or allocate: the parsed tuning is handed over as a reference-counted
-// snapshot behind an atomic pointer, and only the publisher ever waits (by yielding).
+// never wait, lock, allocate or free: the parsed tuning is handed over as a reference-counted
+// snapshot behind an atomic pointer, only the publisher ever waits (by yielding), and a
+// replaced snapshot keeps the publisher's reference until no reader holds it, so that the last
+// reference always comes back to the publisher, which frees it.
 class TuningManager
 {
 public:
@@ -89,10 +92,13 @@ public:
     bool loadScaleFromText(const std::string& scl, const std::string& kbm, std::string& error,
                            const std::string& kbmNameIn);
 
-    // The publication protocol. tryAcquire gives the caller one reference (or null).
+    // The publication protocol. tryAcquire gives the caller one reference (or null); release
+    // drops one, freeing the snapshot with the last. A reader never drops the last: retire keeps
+    // the publisher's reference on the retired list until the readers have let go.
     Snapshot* tryAcquire() const noexcept;
     static void release(Snapshot* snapshot) noexcept;
-    void retire(Snapshot* snapshot) const noexcept;
+    // Publisher, with room for one more entry on the retired list (publish makes it).
+    void retire(Snapshot* snapshot) noexcept;
     void publish(std::shared_ptr<const Tunings::Tuning> tuning);
 
     // Read by the owning processor; the texts only on the message thread (the state restore
@@ -106,10 +112,16 @@ public:
 private:
     // Publishes the tuning parsed from sclText and kbmText and remembers those texts.
     void publishFromTexts(std::shared_ptr<const Tunings::Tuning> tuning);
+    void waitForReaders() const noexcept;
+    // Publisher: frees the retired snapshots that only the list still holds.
+    void freeRetired() noexcept;
     double transposed(double hz) const noexcept { return hz * transposeRatio.load(std::memory_order_relaxed); }
 
     std::atomic<Snapshot*> currentSnapshot { nullptr };
     mutable std::atomic<std::int32_t> readerCount { 0 };
+    // Publisher only: replaced snapshots, each with the publisher's reference, that a reader may
+    // still hold.
+    std::vector<Snapshot*> retired;
     std::atomic<double> transposeCents { 0.0 };
     std::atomic<double> transposeRatio { 1.0 };
     MTSClient* mtsClient = nullptr;

@@ -370,3 +370,69 @@ TEST_F (AudioThreadSafety, ResetWhileNotesSoundNeitherAllocatesNorLocks)
         EXPECT_EQ (processor.getVoiceManager().getNumActiveVoices(), 0) << "oscillator " << oscillator;
     }
 }
+
+// Scala files loaded on another thread while a chord sounds: every publication moves the tuning,
+// the audio thread retunes the voices from it, and now and then it still holds the tuning being
+// replaced when the loading thread lets go of it. The audio thread must leave that tuning (its
+// tables, texts and record) for the loading thread to free.
+TEST_F (AudioThreadSafety, TuningsLoadedWhileNotesSoundNeitherAllocateNorLock)
+{
+    constexpr int blockSize = 64;
+    constexpr int loadsWanted = 3000;
+    TormelDrizzekProcessor processor;
+    processor.prepareToPlay (48000.0, blockSize);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+
+    TempFolder temp;
+    juce::File scales[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        // Equal divisions of the octave, 17 and 19 of them.
+        const int divisions = 17 + 2 * i;
+        juce::String text = "! " + juce::String (divisions) + "edo.scl\n" + juce::String (divisions) + "edo\n"
+                            + juce::String (divisions) + "\n!\n";
+        for (int step = 1; step < divisions; ++step)
+            text << juce::String (1200.0 * step / divisions, 5) << "\n";
+        text << "2/1\n";
+        scales[i] = temp.folder.getChildFile (juce::String (divisions) + "edo.scl");
+        ASSERT_TRUE (scales[i].replaceWithText (text));
+    }
+
+    // Every voice sounding a plain sine: the blocks are short and most of their time goes to
+    // retuning the voices, each reading the tuning.
+    processor.setClassicWaveform (0);
+    juce::MidiBuffer chord;
+    for (int note = 40; note < 40 + VoiceManager::numVoices; ++note)
+        chord.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+    processor.processBlock (buffer, chord);
+
+    std::atomic<int> loads { 0 };
+    std::atomic<int> failures { 0 };
+    std::thread loader ([&] {
+        for (int i = 0; i < loadsWanted; ++i)
+        {
+            juce::String error;
+            if (! processor.loadTuningFile (false, scales[i % 2], error))
+                failures.fetch_add (1);
+            loads.store (i + 1);
+        }
+    });
+
+    int allocated = 0, locked = 0, blocks = 0;
+    while (loads.load() < loadsWanted)
+    {
+        juce::MidiBuffer none;
+        GuardedScope scope;
+        processor.processBlock (buffer, none);
+        allocated += allocations.load();
+        locked += locks.load();
+        ++blocks;
+    }
+    loader.join();
+
+    EXPECT_EQ (failures.load(), 0);
+    EXPECT_GT (blocks, 0);
+    EXPECT_EQ (processor.getVoiceManager().getNumActiveVoices(), VoiceManager::numVoices);
+    EXPECT_EQ (allocated, 0) << "over " << blocks << " blocks";
+    EXPECT_EQ (locked, 0) << "over " << blocks << " blocks";
+}

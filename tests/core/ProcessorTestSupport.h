@@ -51,6 +51,14 @@ private:
     std::string text;
 };
 
+// Sets a host parameter to a value in its own units, as automation does.
+inline void setParameterValue (TormelDrizzekProcessor& processor, const char* id, float value)
+{
+    auto* param = processor.getParameterTree().getParameter (id);
+    ASSERT_NE (param, nullptr) << id;
+    param->setValueNotifyingHost (param->convertTo0to1 (value));
+}
+
 // Points TD_SETTINGS_DIR (and TD_PRESETS_DIR) at fresh temporary folders for the test's life.
 class IsolatedSettings
 {

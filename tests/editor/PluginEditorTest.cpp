@@ -151,10 +151,27 @@ TEST(DroppedFiles, KindsByExtensionIgnoringCase)
         { "/a/b.flac", td::DroppedFileKind::audio },   { "/a/b.ogg", td::DroppedFileKind::audio },
         { "/a/b.Mp3", td::DroppedFileKind::audio },    { "/a/b.txt", td::DroppedFileKind::none },
         { "/a/b", td::DroppedFileKind::none },         { "/a/b.wav.txt", td::DroppedFileKind::none },
-        { "/a/scl", td::DroppedFileKind::none },       { "/a/b.opus", td::DroppedFileKind::none },
+        { "/a/scl", td::DroppedFileKind::none },       { "/a/b.opus", td::DroppedFileKind::audio },
+        { "/a/b.AIFC", td::DroppedFileKind::audio },   { "/a/b.au", td::DroppedFileKind::audio },
+        { "/a/b.w64", td::DroppedFileKind::audio },    { "/a/b.caf", td::DroppedFileKind::audio },
+        { "/a/b.m4a", td::DroppedFileKind::unreadableAudio },
     };
     for (const auto& c : cases)
         EXPECT_EQ(td::droppedFileKindFor(juce::File(c.path)), c.kind) << c.path;
+}
+
+// The chooser offers what a drop takes.
+TEST(DroppedFiles, ChooserPatternsAreTheAudioExtensions)
+{
+    const auto patterns = juce::StringArray::fromTokens(td::audioFilePatterns(), ";", "");
+    for (const char* e : { "wav", "aiff", "aif", "aifc", "flac", "ogg", "opus", "mp3", "au", "w64", "caf" })
+    {
+        EXPECT_TRUE(patterns.contains(juce::String("*.") + e)) << e;
+        EXPECT_EQ(td::droppedFileKindFor(juce::File(juce::String("/a/b.") + e)), td::DroppedFileKind::audio) << e;
+    }
+    for (const auto& pattern : patterns)
+        EXPECT_EQ(td::droppedFileKindFor(juce::File("/a/b" + pattern.substring(1))), td::DroppedFileKind::audio)
+            << pattern;
 }
 
 TEST_F(PluginEditorTest, OpensAtTheDesignSizeWithSettingsKeysCreated)
@@ -451,6 +468,31 @@ TEST_F(PluginEditorTest, AudioDropsSwitchToResynthesisOrReportTheirFailure)
     EXPECT_TRUE(findChild<td::AdditiveColumn>(canvas())->isVisible());
     EXPECT_FALSE(findChild<td::StatusRow>(canvas())->isVisible());
     EXPECT_FALSE(tuningTexts().contains("gone.wav could not be found."));
+}
+
+// Opus and AIFC data under their own names load; an audio kind the reader cannot decode is
+// refused with a sentence instead of being ignored.
+TEST_F(PluginEditorTest, AudioDropsOfEveryReadableKindLoadAndOthersAreRefusedWithAMessage)
+{
+    open();
+    processor->setOscillatorType(td::OscillatorType::modulation);
+    const auto m4a = writeFile("voice.m4a", "not decodable here");
+    EXPECT_TRUE(editor->isInterestedInFileDrag({ m4a.getFullPathName() }));
+    editor->filesDropped({ m4a.getFullPathName() }, 0, 0);
+    EXPECT_TRUE(tuningTexts().contains("voice.m4a is an audio file of a kind the instrument cannot read."));
+    EXPECT_EQ(processor->getOscillatorType(), td::OscillatorType::modulation);
+
+    const auto wav = writeSineWav("tone.wav");
+    for (const char* name : { "tone.opus", "tone.aifc", "tone.au", "tone.w64", "tone.caf" })
+    {
+        processor->setOscillatorType(td::OscillatorType::modulation);
+        const auto renamed = files.folder.getChildFile(name);
+        ASSERT_TRUE(wav.copyFileTo(renamed));
+        editor->filesDropped({ renamed.getFullPathName() }, 0, 0);
+        EXPECT_EQ(processor->getOscillatorType(), td::OscillatorType::resynthesis) << name;
+        EXPECT_EQ(processor->getResynthesisStatus().sourceName, juce::String(name)) << name;
+    }
+    EXPECT_FALSE(tuningTexts().contains("voice.m4a is an audio file of a kind the instrument cannot read."));
 }
 
 TEST_F(PluginEditorTest, SnapshotShowsTheAccentBackgroundAndPanels)

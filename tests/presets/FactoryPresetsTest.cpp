@@ -3,6 +3,7 @@
 // middle-C chord without clipping, with headroom at full velocity and levels that sit together.
 #include "core/ProcessorTestSupport.h"
 #include "core/PluginState.h"
+#include "support/ClickMeasure.h"
 #include "support/Measure.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +92,25 @@ double loudestWindowRms (const std::vector<float>& x, double windowSeconds)
     return loudest;
 }
 
+// Prepares the processor, loads and applies a factory preset and plays a fifth of a second of
+// silence: what follows is the preset once settled, not the output gain still ramping from the
+// previous state's.
+bool loadSettled (TormelDrizzekProcessor& processor, const PresetManager::Entry& entry, juce::String& error)
+{
+    processor.prepareToPlay (sampleRate, blockSize);
+    PresetInfo info;
+    if (! processor.getPresetManager().loadPreset (entry, info, error))
+        return false;
+    processor.applyPresetState (info.state);
+    juce::AudioBuffer<float> silence (2, blockSize);
+    for (int b = 0; b < (int) (0.2 * sampleRate) / blockSize; ++b)
+    {
+        juce::MidiBuffer none;
+        processor.processBlock (silence, none);
+    }
+    return true;
+}
+
 // The factory entries of a fresh catalogue, in list order.
 std::vector<PresetManager::Entry> factoryEntries (PresetManager& manager)
 {
@@ -168,19 +188,8 @@ TEST_F (FactoryPresets, FullVelocityTriadLeavesHeadroomAndLevelsSitWithinTwelveD
     {
         SCOPED_TRACE (entry.name.toStdString());
         TormelDrizzekProcessor processor;
-        processor.prepareToPlay (sampleRate, blockSize);
-        PresetInfo info;
         juce::String error;
-        ASSERT_TRUE (processor.getPresetManager().loadPreset (entry, info, error)) << error;
-        processor.applyPresetState (info.state);
-        // A fifth of a second of silence first: the level is the preset's once settled, not that
-        // of the output gain still ramping from the previous state's.
-        juce::AudioBuffer<float> silence (2, blockSize);
-        for (int b = 0; b < (int) (0.2 * sampleRate) / blockSize; ++b)
-        {
-            juce::MidiBuffer none;
-            processor.processBlock (silence, none);
-        }
+        ASSERT_TRUE (loadSettled (processor, entry, error)) << error;
         const auto samples = renderTriad (processor, heldSeconds, 1.0, 127);
         ASSERT_TRUE (measure::allFinite (samples.data(), samples.size()));
 
@@ -193,6 +202,44 @@ TEST_F (FactoryPresets, FullVelocityTriadLeavesHeadroomAndLevelsSitWithinTwelveD
         const auto [quietest, loudest] = std::minmax_element (levels->begin(), levels->end());
         EXPECT_LE (loudest->first - quietest->first, 12.0)
             << loudest->second << " at " << loudest->first << " dB, " << quietest->second << " at " << quietest->first << " dB";
+    }
+}
+
+// A note starts by rising, not with a jump: the largest step of the note's first 2 ms stays
+// within twice the largest step the sound makes on its own over the next 50 ms. Two start with a
+// strike on purpose: Sine Kick's click is the beater, and Plucked String starts with the random
+// burst of its pluck, whose steps reach twice the string's on some notes.
+TEST_F (FactoryPresets, NotesStartByRisingNotWithAJump)
+{
+    TormelDrizzekProcessor reference;
+    const auto entries = factoryEntries (reference.getPresetManager());
+    ASSERT_FALSE (entries.empty());
+    const int onset = (int) (0.002 * sampleRate);
+    const int after = (int) (0.05 * sampleRate);
+    for (const auto& entry : entries)
+    {
+        if (entry.name == "Sine Kick" || entry.name == "Plucked String")
+            continue;
+        SCOPED_TRACE (entry.name.toStdString());
+        TormelDrizzekProcessor processor;
+        juce::String error;
+        ASSERT_TRUE (loadSettled (processor, entry, error)) << error;
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        std::vector<float> out;
+        for (int b = 0; b * blockSize < onset + after + 1; ++b)
+        {
+            juce::MidiBuffer midi;
+            if (b == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+            processor.processBlock (buffer, midi);
+            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+        }
+        // The sample before the note is silence: the first step is from 0.
+        out.insert (out.begin(), 0.0f);
+        const double start = measure::largestStep (out.data(), (size_t) onset + 1);
+        const double own = measure::largestStep (out.data() + onset, (size_t) after);
+        ASSERT_GT (own, 0.0);
+        EXPECT_LE (start, 2.0 * own) << "onset step " << start << ", the sound's own " << own;
     }
 }
 

@@ -87,20 +87,64 @@ TEST(ResynthesisFundamental, ShortOrQuietSignalsFallBackToTheStrongestSpectralPe
     EXPECT_NEAR(detect(quiet, rate), 300.0, 0.5 * rate / probe);
 }
 
-TEST(ResynthesisFundamental, HighSineHasNoEstimateAndNoSpectralFundamental)
+TEST(ResynthesisFundamental, HighSineHasNoEstimateAndItsSubharmonicAsFundamental)
 {
     const double rate = 48000.0;
     const auto x = harmonicTone(3000.0, { 0.5 }, 1.0, rate);
     EXPECT_EQ(estimateFundamental(x.data(), (int) x.size(), rate), 0.0);
-    // The Hann window leaves only numerical dust below 2000 Hz: the strongest bin there is some
-    // tiny leakage, which the fallback still reports as a fundamental within range.
-    const double f = detect(x, rate);
-    EXPECT_GE(f, 20.0);
-    EXPECT_LE(f, 2000.0);
-    // With no energy at all in 20..2000 Hz the fallback finds nothing.
+    EXPECT_NEAR(cents(detect(x, rate), 1500.0), 0.0, 3.0);
+    // With no energy at all in 20..2000 Hz the spectral fallback finds nothing.
     std::vector<float> spectrum(8193, 0.0f);
     spectrum[1000] = 1.0f; // 5859 Hz at 48 kHz / 16384
     EXPECT_EQ(estimateFromAverageSpectrum(spectrum, rate, 16384), 0.0);
+}
+
+namespace
+{
+// A whistle: a sine whose pitch wavers by 0.5 % at 5 Hz, with breath noise 30 dB under it.
+std::vector<float> whistle(double hz, double rate)
+{
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> noise(-1.0, 1.0);
+    std::vector<float> x((size_t) rate);
+    double phase = 0.0;
+    for (size_t n = 0; n < x.size(); ++n)
+    {
+        phase += hz * (1.0 + 0.005 * std::sin(twoPi * 5.0 * (double) n / rate)) / rate;
+        x[n] = (float) (0.4 * std::sin(twoPi * phase) + 0.02 * noise(rng));
+    }
+    return x;
+}
+
+std::vector<float> quantised16(std::vector<float> x)
+{
+    for (auto& v : x)
+        v = (float) (std::round(v * 32767.0) / 32767.0);
+    return x;
+}
+} // namespace
+
+// Above the range, the tone's highest exact subharmonic within it is the fundamental, so that the
+// keys an octave (or a twelfth) above the root play the tone's own pitch.
+TEST(ResynthesisFundamental, TonesAboveTheRangeGetTheirHighestSubharmonicWithin)
+{
+    const double rate = 48000.0;
+    struct Case
+    {
+        const char* what;
+        std::vector<float> signal;
+        double expected;
+    };
+    const Case cases[] = {
+        { "2600 Hz sine", harmonicTone(2600.0, { 0.5 }, 1.0, rate), 1300.0 },
+        { "3000 Hz sine, 16-bit", quantised16(harmonicTone(3000.0, { 0.5 }, 1.0, rate)), 1500.0 },
+        { "2200 Hz whistle", whistle(2200.0, rate), 1100.0 },
+        { "3000 Hz whistle", whistle(3000.0, rate), 1500.0 },
+        { "4500 Hz with its octave", harmonicTone(4500.0, { 0.3, 0.5 }, 1.0, rate), 1500.0 },
+        { "7000 Hz sine", harmonicTone(7000.0, { 0.5 }, 1.0, rate), 7000.0 / 4.0 },
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(cents(detect(c.signal, rate), c.expected), 0.0, 3.0) << c.what;
 }
 
 TEST(ResynthesisFundamental, ValidationPrefersTheLowestCandidateThatExplainsThePeaks)
@@ -237,3 +281,46 @@ TEST(ResynthesisFundamental, HalfTheEstimateWinsOnlyOnEvidence)
     }
 }
 
+
+// A speaker's voice that ends its phrase in a low creak an octave down: the averaged spectrum
+// then holds peaks at half the voice's pitch and at its odd multiples, so half the estimate
+// explains every peak. The frames of the phrase itself have nothing halfway between their
+// harmonics; only the creak's do, and it is the smaller part, so the phrase keeps its octave.
+TEST(ResynthesisFundamental, PhraseEndingInALowCreakKeepsItsOctave)
+{
+    for (double rate : { 22050.0, 48000.0 })
+        for (double f0 : { 120.0, 150.0 })
+        {
+            auto x = voice(f0, rate, 2.0, 5u, 0.01);
+            const auto creak = voice(f0 / 2.0, rate, 0.8, 6u, 0.01);
+            x.insert(x.end(), creak.begin(), creak.end());
+            const double estimate = estimateFundamental(x.data(), (int) x.size(), rate);
+            ASSERT_NEAR(cents(estimate, f0), 0.0, 60.0) << rate << " " << f0;
+            EXPECT_NEAR(cents(detect(x, rate), estimate), 0.0, 1.0) << rate << " " << f0;
+        }
+}
+
+// A low voice spoken fast: short syllables of changing loudness with pauses between, so that at
+// the longest lags the two short stretches a frame compares are both quiet and differ little
+// without being alike. The voice keeps its pitch instead of reading as 25 to 40 Hz.
+TEST(ResynthesisFundamental, FastLowVoicesAreNotReadFromTheLongestLags)
+{
+    for (double rate : { 44100.0, 48000.0 })
+        for (unsigned seed : { 11u, 12u, 13u })
+        {
+            const double f0 = 78.0;
+            auto x = voice(f0, rate, 3.0, seed, 0.002);
+            std::mt19937 rng(seed);
+            std::uniform_real_distribution<double> uniform(0.0, 1.0);
+            for (size_t n = 0; n < x.size();)
+            {
+                const auto voiced = (size_t) ((0.02 + 0.05 * uniform(rng)) * rate);
+                const auto pause = (size_t) ((0.01 + 0.03 * uniform(rng)) * rate);
+                const double loudness = std::pow(10.0, -1.0 * uniform(rng));
+                for (size_t i = 0; i < voiced + pause && n < x.size(); ++i, ++n)
+                    x[n] *= (float) (i < voiced ? loudness * std::sin(3.14159265358979 * (double) i / (double) voiced) : 0.0);
+            }
+            // Its intonation drifts by 3 %, so the median frame lies within a semitone of f0.
+            EXPECT_NEAR(cents(detect(x, rate), f0), 0.0, 100.0) << rate << " seed " << seed;
+        }
+}

@@ -88,6 +88,49 @@ TEST(ResynthesisSourceReader, StereoIsAveragedAndCutAtTwentySeconds)
         EXPECT_FLOAT_EQ(r.source.samples[n], (left[n] + right[n]) * 0.5f) << n;
 }
 
+// Channels of opposite polarity cancel in the mix; when the mix is far quieter than its channels
+// (20 dB or more) the louder channel is read instead, so the file is neither silent nor reduced
+// to what little the channels do not share.
+TEST(ResynthesisSourceReader, CancellingChannelsReadTheLouderChannel)
+{
+    TempFolder tmp;
+    const double rate = 48000.0;
+    struct Case
+    {
+        const char* what;
+        float leftGain, rightGain;
+        bool leftIsRead; // otherwise the right channel; the mix when neither is
+        bool mixIsRead;
+    };
+    const Case cases[] = {
+        { "exactly opposite", 0.5f, -0.5f, true, false },
+        { "opposite, right louder", -0.45f, 0.5f, false, false },
+        { "mix 26 dB under the left", 0.5f, -0.45f, true, false },
+        { "mix 14 dB under: still the mix", 0.5f, -0.3f, false, true },
+        { "in phase", 0.5f, 0.4f, false, true },
+    };
+    for (const auto& c : cases)
+    {
+        const auto tone = harmonicTone(220.0, { 1.0, 0.3 }, 0.5, rate);
+        std::vector<float> left(tone.size()), right(tone.size());
+        for (size_t n = 0; n < tone.size(); ++n)
+        {
+            left[n] = c.leftGain * tone[n];
+            right[n] = c.rightGain * tone[n];
+        }
+        const auto file = tmp.file("stereo.wav");
+        ASSERT_TRUE(writeAudio(file, { left, right }, rate, 32));
+        const auto r = readFile(file);
+        ASSERT_EQ(r.result, ResynthesisStepResult::ok) << c.what << ": " << r.error;
+        ASSERT_EQ(r.source.samples.size(), tone.size()) << c.what;
+        for (size_t n : { (size_t) 10, (size_t) 1000, tone.size() - 1 })
+        {
+            const float expected = c.mixIsRead ? (left[n] + right[n]) * 0.5f : (c.leftIsRead ? left[n] : right[n]);
+            EXPECT_FLOAT_EQ(r.source.samples[n], expected) << c.what << " at " << n;
+        }
+    }
+}
+
 TEST(ResynthesisSourceReader, ExactlyTwentySecondsIsNotTruncated)
 {
     TempFolder tmp;
@@ -337,7 +380,8 @@ void expectToneAtPitch(const ResynthesisMonoSource& s, double rate, double toler
 }
 } // namespace
 
-// The encodings people drop on the window: companded and 64-bit float WAV, AIFC, and MP3 of
+// The encodings people drop on the window: companded and 64-bit float WAV, AIFC, Opus, AU, Wave64,
+// CAF, and MP3 of
 // every MPEG version (MPEG-2 at 16, 22.05 and 24 kHz and MPEG-2.5 at 8 and 11.025 kHz hold most
 // speech recordings).
 TEST(ResynthesisSourceReader, EveryCommonEncodingReadsAtPitch)
@@ -358,6 +402,10 @@ TEST(ResynthesisSourceReader, EveryCommonEncodingReadsAtPitch)
         { "ulaw.aifc", SF_FORMAT_AIFF | SF_FORMAT_ULAW, 22050, 0.1, 0 },
         { "float.aifc", SF_FORMAT_AIFF | SF_FORMAT_FLOAT, 48000, 0.01, 0 },
         { "opus.ogg", SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000, 0.6, 1024 },
+        { "tone.opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000, 0.6, 1024 },
+        { "pcm.au", SF_FORMAT_AU | SF_FORMAT_PCM_16, 44100, 0.01, 0 },
+        { "pcm.w64", SF_FORMAT_W64 | SF_FORMAT_PCM_24, 44100, 0.01, 0 },
+        { "float.caf", SF_FORMAT_CAF | SF_FORMAT_FLOAT, 48000, 0.01, 0 },
         { "mpeg25-8k.mp3", mp3, 8000, 1.0, 1152 },
         { "mpeg25-11k.mp3", mp3, 11025, 1.0, 1152 },
         { "mpeg2-16k.mp3", mp3, 16000, 1.0, 1152 },

@@ -231,10 +231,12 @@ const std::vector<FactoryPresetRecipe>& factoryPresetRecipes()
 
         // ---- 6 SFX ----
         // The small Peking-opera gong: a bright inharmonic geometric series struck a major third low whose
-        // pitch rises into place as it rings.
+        // pitch rises into place as it rings. Its partials start in cosine phase, at their peaks
+        // together: the 3 ms attack lets the strike rise instead of jumping to three quarters of
+        // full scale in one sample.
         recipe ("Xiaoluo", "6 SFX",
                 { OscillatorType::geometric, W::semisine, 512, bypass,
-                  { { "attack", 0.0f }, { "decay", 3.0f }, { "sustain", 0.0f }, { "release", 1.5f },
+                  { { "attack", 0.003f }, { "decay", 3.0f }, { "sustain", 0.0f }, { "release", 1.5f },
                     { "pitchEnvAmount", -400 }, { "pitchEnvDecay", 0.4f },
                     { "geometricInterval", 640 }, { "geometricBrightness", 0.3f }, { "outputGain", 6 } } }),
         // A shout: a sawtooth through the formant filter, whose envelope sweeps the vowels from "ee"

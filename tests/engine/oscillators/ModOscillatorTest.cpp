@@ -1,5 +1,6 @@
 #include "engine/modulators/Envelope.h"
 #include "engine/oscillators/ModOscillator.h"
+#include "engine/oscillators/SubsonicHighPass.h"
 #include "support/Measure.h"
 #include "support/OscillatorRender.h"
 
@@ -194,7 +195,8 @@ TEST(ModOscillatorTest, RingModulationKeepsOnlyTheTwoSidebands)
 }
 
 // (I w + 1) A / (1 + I): the carrier at 1 / (1 + I), each sideband at I / (2 (1 + I)), and never
-// louder than the plain carrier.
+// louder than the plain carrier once the subsonic high-pass has settled from the note's start
+// (its time constant is 22 ms; the three lines' phases then differ by under a degree).
 TEST(ModOscillatorTest, AmplitudeModulationStaysWithinTheCarrierLevel)
 {
     for (float index : { 0.25f, 1.0f })
@@ -202,7 +204,8 @@ TEST(ModOscillatorTest, AmplitudeModulationStaysWithinTheCarrierLevel)
         SteadyPair pair(amValue, index);
         const auto out = pair.render(oneSecond);
         const double I = index;
-        EXPECT_LE(measure::peak(out.data(), out.size()), gain + 1e-7) << "index " << index;
+        const std::size_t settled = static_cast<std::size_t>(0.1 * rate);
+        EXPECT_LE(measure::peak(out.data() + settled, out.size() - settled), gain * 1.0001) << "index " << index;
         EXPECT_NEAR(measure::toDb(lineAt(out, carrierHz) / (gain / (1.0 + I))), 0.0, 0.1);
         const double sideband = gain * I / (2.0 * (1.0 + I));
         EXPECT_NEAR(measure::toDb(lineAt(out, carrierHz - modulatorHz) / sideband), 0.0, 0.1);
@@ -231,8 +234,8 @@ TEST(ModOscillatorTest, IndexZeroGivesAPlainCarrierAndSilentRing)
     }
 }
 
-// The Part's per-sample steps, with both feedbacks and a moving depth envelope, against the
-// oscillator sample by sample for every algorithm.
+// The pair's per-sample steps, with both feedbacks and a moving depth envelope, through the
+// subsonic high-pass, against the oscillator sample by sample for every algorithm.
 TEST(ModOscillatorTest, MatchesThePerSampleStepsWithFeedbackAndEnvelope)
 {
     const float envValues[] = { 0.002f, 0.01f, 0.3f, 0.05f }; // attack 20 ms, decay 0.1 s, sustain 0.3, release 0.5 s
@@ -269,6 +272,8 @@ TEST(ModOscillatorTest, MatchesThePerSampleStepsWithFeedbackAndEnvelope)
 
         const double c = planes[0] / rate, m = planes[1] / rate;
         double cp = 0, mp = 0, lc = 0, lm = 0;
+        tormeldrizzek::SubsonicHighPass highPass;
+        highPass.prepare(rate);
         double worst = 0.0;
         for (int j = 0; j < count; ++j)
         {
@@ -290,7 +295,7 @@ TEST(ModOscillatorTest, MatchesThePerSampleStepsWithFeedbackAndEnvelope)
             lm = w;
             cp = cp + d - std::floor(cp + d);
             mp = mp + m - std::floor(mp + m);
-            worst = std::max(worst, std::abs(gain * e - out[static_cast<std::size_t>(j)]));
+            worst = std::max(worst, std::abs(gain * highPass.process(e) - out[static_cast<std::size_t>(j)]));
         }
         EXPECT_LT(worst, 1e-6) << "algorithm " << algorithm;
     }
@@ -310,12 +315,14 @@ TEST(ModOscillatorTest, IndexChangeGlidesOverFiveMilliseconds)
             pair.osc.renderNextBlock(out.data() + i, std::min(block, 1440 - i));
 
         const double c = carrierHz / rate, m = modulatorHz / rate;
+        tormeldrizzek::SubsonicHighPass highPass;
+        highPass.prepare(rate);
         double worst = 0.0;
         for (int j = 0; j < 1440; ++j)
         {
             const double I = j < 480 ? 0.0 : std::min(1.0, (j - 479) / 240.0);
             const double e = std::sin(twoPi * c * j) * I * std::sin(twoPi * m * j);
-            worst = std::max(worst, std::abs(gain * e - out[static_cast<std::size_t>(j)]));
+            worst = std::max(worst, std::abs(gain * highPass.process(e) - out[static_cast<std::size_t>(j)]));
         }
         EXPECT_LT(worst, 1e-6) << "block " << block;
     }
@@ -324,10 +331,12 @@ TEST(ModOscillatorTest, IndexChangeGlidesOverFiveMilliseconds)
     fresh.osc.setParameter(8, 1.0f);
     fresh.osc.start(1.0f, true);
     const auto out = fresh.render(480);
+    tormeldrizzek::SubsonicHighPass highPass;
+    highPass.prepare(rate);
     for (int j = 0; j < 480; ++j)
     {
         const double e = std::sin(twoPi * carrierHz / rate * j) * std::sin(twoPi * modulatorHz / rate * j);
-        ASSERT_NEAR(out[static_cast<std::size_t>(j)], gain * e, 1e-6) << j;
+        ASSERT_NEAR(out[static_cast<std::size_t>(j)], gain * highPass.process(e), 1e-6) << j;
     }
 }
 
@@ -475,13 +484,14 @@ TEST(ModOscillatorTest, RetriggerKeepsPhasesAndFreshStartRestartsThem)
 
 TEST(ModOscillatorTest, StopReleasesTheDepthEnvelope)
 {
-    // RM output is proportional to the depth: after the 0.25 s release it must be silent.
+    // RM output is proportional to the depth: after the 0.25 s release it must be silent, but for
+    // the last ringing of the subsonic high-pass (below -200 dB).
     SteadyPair pair(rmValue, 1.0f);
     pair.render(4800);
     pair.osc.stop();
     pair.render(static_cast<int>(0.25 * rate) + 480);
     const auto tail = pair.render(4800);
-    EXPECT_EQ(measure::peak(tail.data(), tail.size()), 0.0);
+    EXPECT_LT(measure::peak(tail.data(), tail.size()), 1e-10);
 }
 
 TEST(ModOscillatorTest, ExtremeInputsKeepTheOutputFinite)
@@ -523,7 +533,9 @@ TEST(ModOscillatorTest, ExtremeInputsKeepTheOutputFinite)
             osc.renderNextBlock(nullptr, 64);
             osc.renderNextBlock(out.data(), -3);
             EXPECT_TRUE(measure::allFinite(out.data(), out.size())) << "algorithm " << algorithm << " plane " << plane;
-            EXPECT_LE(measure::peak(out.data(), out.size()), gain + 1e-6);
+            // A carrier that stands still makes a step the subsonic high-pass overshoots, never by
+            // more than its impulse response's sum of magnitudes (2.43 at 44.1 kHz).
+            EXPECT_LE(measure::peak(out.data(), out.size()), 2.43 * gain + 1e-6);
         }
     }
 

@@ -92,9 +92,11 @@ TEST(TuningManagerStressTest, ReadersSeeOnlyWholeTuningsWhilePublicationsRun)
     EXPECT_EQ(wrongReads.load(), 0);
     EXPECT_GT(readsOfTwelve.load() + readsOfNineteen.load(), 0);
     EXPECT_GE(tm.generation.load(), 1 + publications);
-    // The last publication (twelve) is the one in force, and each shared tuning is held only by
-    // this test and, for the current one, the manager.
+    // The last publication (twelve) is the one in force. A reader may have held a snapshot as
+    // it was replaced; one more publication with the readers gone frees every retired one, after
+    // which each shared tuning is held only by this test and, for the current one, the manager.
     EXPECT_NEAR(tm.frequencyForNote(62), twelve62, 1e-9);
+    tm.publish(twelve);
     EXPECT_EQ(nineteen.use_count(), 1);
     EXPECT_EQ(twelve.use_count(), 2);
 }

@@ -380,10 +380,31 @@ TEST(TuningManagerTest, PublicationHandsOverWholeTunings)
     std::string error;
     ASSERT_TRUE(tm.loadScaleFromText(edoScale(19), "", error, ""));
     EXPECT_EQ(tm.generation.load(), generation + 1);
-    // The reader's old snapshot outlives the publication and still holds the old tuning.
-    EXPECT_EQ(held->refCount.load(), 1);
+    // The reader's old snapshot outlives the publication and still holds the old tuning; the
+    // publisher keeps its own reference to it.
+    EXPECT_EQ(held->refCount.load(), 2);
     expectRelative(Tunings::midiNoteZeroHz * held->tuning->frequencyTable[61 + 256], tet(61));
     TuningManager::release(held);
     TuningManager::release(nullptr);
     expectRelative(tm.frequencyForNote(61), c60 * std::exp2(1.0 / 19.0), 1e-11);
+}
+
+// The audio thread must never free: a reader that lets go of a replaced tuning last leaves it to
+// the publisher, which frees it at its next publication.
+TEST(TuningManagerTest, AReaderNeverFreesAReplacedTuning)
+{
+    TuningManager tm;
+    std::istringstream scl(edoScale(19));
+    std::istringstream kbm(TuningManager::builtInMappingText);
+    const auto nineteen = std::make_shared<const Tunings::Tuning>(Tunings::readSCLStream(scl),
+                                                                  Tunings::readKBMStream(kbm), false);
+    tm.publish(nineteen);
+    auto* held = tm.tryAcquire();
+    ASSERT_NE(held, nullptr);
+    tm.loadDefaultScale();
+    ASSERT_EQ(nineteen.use_count(), 2);
+    TuningManager::release(held);
+    EXPECT_EQ(nineteen.use_count(), 2) << "the reader's release freed the replaced snapshot";
+    tm.loadDefaultScale();
+    EXPECT_EQ(nineteen.use_count(), 1);
 }

@@ -1,0 +1,96 @@
+#include "resynthesis/ResynthesisOctaveEvidence.h"
+
+#include "resynthesis/ResynthesisFirstPass.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tormeldrizzek
+{
+namespace
+{
+constexpr int estimateFrameSize = 2048;
+// Long enough (about 80 ms) that the point halfway between two harmonics of a low voice lies
+// outside their main lobes, short enough that intonation does not smear the lower harmonics.
+constexpr double evidenceSeconds = 0.08;
+constexpr int smallestEvidenceOrder = 11;
+constexpr int largestEvidenceOrder = 14;
+// Only the lower harmonics: above a few kHz a speaking voice's harmonics are weak and smeared.
+constexpr double highestHarmonicHz = 3000.0;
+constexpr int mostHarmonics = 24;
+// Energy of the odd harmonics of the lower pitch against that of the frame's harmonics, above
+// which the lower pitch counts as present in the frame (-13 dB).
+constexpr double oddShareThreshold = 0.05;
+
+int evidenceOrder(double sampleRate)
+{
+    int order = smallestEvidenceOrder;
+    while (order < largestEvidenceOrder && (double) (1 << order) < evidenceSeconds * sampleRate)
+        ++order;
+    return order;
+}
+
+// The largest squared magnitude of the bins within [lowHz, highHz], or of the bin nearest its
+// middle when the span holds none.
+double strongestIn(const float* magnitudes, int lastBin, double binHz, double lowHz, double highHz)
+{
+    int first = std::max(1, (int) std::ceil(lowHz / binHz));
+    int last = std::min(lastBin, (int) std::floor(highHz / binHz));
+    if (first > last)
+        first = last = std::clamp((int) std::lround(0.5 * (lowHz + highHz) / binHz), 1, lastBin);
+    double best = 0.0;
+    for (int k = first; k <= last; ++k)
+        best = std::max(best, (double) magnitudes[k] * magnitudes[k]);
+    return best;
+}
+} // namespace
+
+bool lowerOctaveIsPresent(const float* samples, int count, double sampleRate, double estimateHz,
+                          const std::vector<ResynthesisFramePitch>& frames)
+{
+    if (samples == nullptr || count <= 0 || ! (sampleRate > 0.0) || ! (estimateHz > 0.0) || frames.empty())
+        return false;
+
+    const int order = evidenceOrder(sampleRate);
+    const int size = 1 << order;
+    juce::dsp::FFT fft(order);
+    std::vector<float> work((std::size_t) size * 2);
+    const std::vector<float> window = buildWindowTable(ResynthesisWindow::hann, size).values;
+    const double binHz = sampleRate / size;
+    const int lastBin = size / 2 - 1;
+    const double topHz = std::min(highestHarmonicHz, 0.45 * sampleRate);
+    const double lowerBound = estimateHz / std::sqrt(2.0);
+
+    int votes = 0;
+    for (const auto& frame : frames)
+    {
+        // A frame that itself found the longer period already saw the lower pitch.
+        if (frame.hz < lowerBound)
+        {
+            ++votes;
+            continue;
+        }
+        const int begin = frame.start + estimateFrameSize / 2 - size / 2;
+        std::fill(work.begin(), work.end(), 0.0f);
+        for (int i = std::max(0, -begin); i < size && begin + i < count; ++i)
+            work[(std::size_t) i] = window[(std::size_t) i] * samples[begin + i];
+        fft.performFrequencyOnlyForwardTransform(work.data(), true);
+
+        const double f = frame.hz;
+        const double reach = f / 8.0;
+        const int harmonics = std::clamp((int) std::floor(topHz / f), 1, mostHarmonics);
+        double own = 0.0, odd = 0.0;
+        for (int k = 1; k <= harmonics; ++k)
+        {
+            own += strongestIn(work.data(), lastBin, binHz, k * f - reach, k * f + reach);
+            odd += strongestIn(work.data(), lastBin, binHz, (k - 0.5) * f - reach, (k - 0.5) * f + reach);
+        }
+        if (own > 0.0 && odd >= oddShareThreshold * own)
+            ++votes;
+    }
+    return 2 * votes > (int) frames.size();
+}
+
+} // namespace tormeldrizzek

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <vector>
+
+namespace tormeldrizzek
+{
+
+// One frame of the time-domain fundamental estimate: the first sample of its 2048-sample frame
+// and the pitch the frame gave.
+struct ResynthesisFramePitch
+{
+    int start = 0;
+    double hz = 0.0;
+};
+
+// Worker thread: whether a pitch an octave below `estimateHz` is really there, frame by frame.
+// Halfway between the harmonics of a frame's own pitch lie the odd harmonics of half of it; a
+// frame votes for the lower pitch when those carry a real share of the energy of the harmonics
+// (or when the frame itself already gave the lower pitch). True when most voiced frames do.
+bool lowerOctaveIsPresent(const float* samples, int count, double sampleRate, double estimateHz,
+                          const std::vector<ResynthesisFramePitch>& frames);
+
+} // namespace tormeldrizzek
