@@ -2,6 +2,7 @@
 // The editor never sees the engine: it reaches the processor through these interfaces, and each
 // panel is handed only the one it needs. All operations run on the message thread.
 #include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 #include "engine/filters/FilterInterface.h"
 #include "engine/oscillators/OscillatorType.h"

@@ -1,5 +1,6 @@
 #include "editor/CharacterPanel.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/additive/AdditiveEngine.h"
@@ -13,6 +14,11 @@ constexpr int qualityCount = (int) std::size(AdditiveEngine::qualityLevels);
 static_assert(qualityCount == (int) std::size(qualityTexts));
 
 // Any stored quality that is not one of the lower three shows as the highest.
+constexpr int controlsRight = 276;
+constexpr int minimumWarmTextWidth = 27;
+// Between the warm row's right edge and its text (the row insets its slider 4 more pixels).
+constexpr int warmTextGap = 4;
+
 int qualityItemIdFor(int partials)
 {
     if (partials <= AdditiveEngine::qualityLevels[0])
@@ -90,6 +96,19 @@ void CharacterPanel::updateWarmValueLabel()
     warmValueLabel.setText(warm->choices[index], juce::dontSendNotification);
 }
 
+int CharacterPanel::warmTextWidth()
+{
+    auto* warm = dynamic_cast<juce::AudioParameterChoice*>(tree.getParameter("warmFilter"));
+    if (warm == nullptr)
+        return 0;
+    auto& lookAndFeel = warmValueLabel.getLookAndFeel();
+    const auto font = lookAndFeel.getLabelFont(warmValueLabel);
+    float widest = 0.0f;
+    for (const auto& choice : warm->choices)
+        widest = std::max(widest, juce::GlyphArrangement::getStringWidth(font, choice));
+    return static_cast<int>(std::ceil(widest)) + lookAndFeel.getLabelBorderSize(warmValueLabel).getLeftAndRight();
+}
+
 void CharacterPanel::sliderValueChanged(juce::Slider* slider)
 {
     if (slider == &warmRow->slider)
@@ -101,7 +120,11 @@ void CharacterPanel::resized()
     heading.setBounds(0, 0, 280, 24);
     polyphonyRow.setBounds(0, 24, 280, 24);
     qualityRow.setBounds(0, 48, 280, 24);
-    warmRow->setBounds(0, 72, 245, 24);
-    warmValueLabel.setBounds(249, 72, 27, 24);
+    // The setting's text ends where the rows' controls end; its longest ("12 kHz") takes the
+    // room it needs from the slider rather than being squeezed into 27 pixels.
+    const int valueWidth = std::max(minimumWarmTextWidth, warmTextWidth());
+    const int valueX = controlsRight - valueWidth;
+    warmRow->setBounds(0, 72, valueX - warmTextGap, 24);
+    warmValueLabel.setBounds(valueX, 72, valueWidth, 24);
 }
 } // namespace tormeldrizzek

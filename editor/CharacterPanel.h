@@ -26,6 +26,8 @@ public:
     // running the change handler, and re-reads the warm filter's text.
     void refresh();
     // The warm slider carries a choice index; this shows that choice's text beside it.
+    // The room the longest warm filter setting takes in the value label's font.
+    int warmTextWidth();
     void updateWarmValueLabel();
 
     // Follows the warm slider, whether the user or the parameter moved it.

@@ -37,8 +37,8 @@ void DropOverlay::paint(juce::Graphics& g)
                                     bounds.getY() + (bounds.getHeight() - cardHeight) / 2, cardWidth, cardHeight);
     g.setColour(cardColour);
     g.fillRect(card);
-    // A grey or black accent would vanish on the dark card: what the card draws in the accent is
-    // kept readable against it.
+    // Most accents are too dark to read on the dark card: what the card draws in the accent is
+    // lightened just enough to read against it.
     const auto ink = readableOn(accentColour(), cardColour);
     g.setColour(ink);
     g.drawRect(card, 1);
@@ -50,9 +50,11 @@ void DropOverlay::paint(juce::Graphics& g)
     g.setFont(jostFont(22.0f));
     g.drawText("DROP FILES", area.removeFromTop(24), juce::Justification::centredLeft, false);
 
-    const auto separator = [&g, &area, ink]
+    // The separators are the accent at half strength, lightened until they read as well.
+    const auto separatorInk = readableOn(cardColour.overlaidWith(accentColour().withAlpha(0.5f)), cardColour);
+    const auto separator = [&g, &area, separatorInk]
     {
-        g.setColour(ink.withMultipliedAlpha(0.5f));
+        g.setColour(separatorInk);
         g.fillRect(area.removeFromTop(1));
     };
 

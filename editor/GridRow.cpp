@@ -54,7 +54,30 @@ void WheelComboBox::mouseWheelMove(const juce::MouseEvent& event, const juce::Mo
 {
     if (wheel.isInertial)
         return;
-    juce::ComboBox::mouseWheelMove(event, wheel);
+    // The framework's own handling needs two notches of a Linux wheel for one item. The box's
+    // text label also reports its wheel events to the box as a listener; those arrive a second
+    // time as the box's own and are counted only then.
+    if (!isEnabled() || isPopupActive() || event.eventComponent != this)
+    {
+        juce::ComboBox::mouseWheelMove(event, wheel);
+        return;
+    }
+    // Up the wheel goes up the list.
+    for (int notches = notchCounter.take(WheelNotches::amountOf(wheel)); notches != 0;
+         notches += notches > 0 ? -1 : 1)
+        stepSelection(notches > 0 ? -1 : 1);
+}
+
+void WheelComboBox::stepSelection(int delta)
+{
+    for (int i = getSelectedItemIndex() + delta; i >= 0 && i < getNumItems(); i += delta)
+    {
+        if (isItemEnabled(getItemId(i)))
+        {
+            setSelectedItemIndex(i);
+            return;
+        }
+    }
 }
 
 ComboRow::ComboRow(const juce::String& caption) : label({}, caption)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/WheelNotches.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <initializer_list>
@@ -10,13 +12,19 @@ namespace tormeldrizzek
 // The non-slider rows of the editor's panels. Each lays its children out in a row of the panel's
 // 24-pixel grid: controls at most 20 pixels high, inset 4 pixels left and right. Message thread.
 
-// A combo box that steps its selection with the mouse wheel but ignores momentum scrolling, so a
-// flick over the panel does not run through a whole list.
+// A combo box that steps its selection by one item per notch of the mouse wheel but ignores
+// momentum scrolling, so a flick over the panel does not run through a whole list.
 class WheelComboBox : public juce::ComboBox
 {
 public:
     WheelComboBox();
     void mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+
+private:
+    // Selects the nearest enabled item `delta` items away, as the arrow keys do.
+    void stepSelection(int delta);
+
+    WheelNotches notchCounter;
 };
 
 // Caption on the left, combo box (at most 160 pixels wide) beside it.

@@ -134,7 +134,7 @@ void InfoOverlay::paint(juce::Graphics& g)
 
     g.setColour(cardColour);
     g.fillRect(layout.card);
-    // A grey or black accent would vanish on the dark card.
+    // Most accents are too dark to read on the dark card.
     const auto ink = readableOn(accentColour(), cardColour);
     g.setColour(ink);
     g.drawRect(layout.card, 1);

@@ -3,7 +3,10 @@
 #include "core/ExternalXml.h"
 #include "core/SettingsFile.h"
 #include "core/XmlValueTree.h"
+#include "editor/ComponentSearch.h"
 #include "editor/DroppedFiles.h"
+#include "editor/FileDialogLook.h"
+#include "editor/ReadableAudioLoad.h"
 
 #include <IconData.h>
 
@@ -61,6 +64,7 @@ PluginEditor::PluginEditor(TormelDrizzekProcessor& p)
     statusBar.presetBar.refreshSelectorText();
 
     layoutCanvas();
+    fitSectionColumns();
     updateAdditiveVisibility(processor.getOscillatorType());
 
     setResizeLimits(minimumWidth, designHeight / 2, maximumWidth, designHeight * 2);
@@ -229,6 +233,18 @@ void PluginEditor::layoutCanvas()
     infoOverlay.setBounds(canvas.getLocalBounds());
 }
 
+void PluginEditor::fitSectionColumns()
+{
+    // Each section, and each oscillator page, shares one caption and one value column, wide enough
+    // for its longest caption ("Mod. Release") and value ("1000.00 Hz") in the interface font.
+    std::vector<juce::Component*> sections{ &additiveColumn, &characterPanel, &ampPanel, &filterPanel, &pitchPanel };
+    for (auto* child : modulePanel.getChildren())
+        if (dynamic_cast<ModulePage*>(child) != nullptr)
+            sections.push_back(child);
+    for (auto* section : sections)
+        fitRowColumns(descendantsOf<SliderRow>(*section));
+}
+
 juce::Rectangle<int> PluginEditor::readStoredSize()
 {
     const juce::Rectangle<int> designSize(designWidth, designHeight);
@@ -390,8 +406,9 @@ void PluginEditor::filesDropped(const juce::StringArray& files, int, int)
 
     if (audio.size() == 1)
     {
+        // Only a file that reads switches the model: one that does not would leave every note silent.
         juce::String error;
-        if (!processor.loadResynthesisFile(audio.front(), error))
+        if (!loadResynthesisFileIfReadable(processor, audio.front(), error))
         {
             reportError(error);
             return;
@@ -430,6 +447,7 @@ void PluginEditor::chooseScaleFile()
                                                        true, false, nullptr);
     scaleChooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                               [this](const juce::FileChooser& chooser) { chooseFile(chooser, false); });
+    lookAfterOpenedFileDialog(lookAndFeel);
 }
 
 void PluginEditor::chooseKeyboardMappingFile()
@@ -438,6 +456,7 @@ void PluginEditor::chooseKeyboardMappingFile()
                                                          storedDirectory("kbmDir"), "*.kbm", true, false, nullptr);
     mappingChooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                                 [this](const juce::FileChooser& chooser) { chooseFile(chooser, true); });
+    lookAfterOpenedFileDialog(lookAndFeel);
 }
 
 void PluginEditor::chooseFile(const juce::FileChooser& chooser, bool isKbm)
@@ -478,7 +497,17 @@ void PluginEditor::openDataFolder()
         juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory).getChildFile("Halvek/TormelDrizzek");
     if (!folder.isDirectory() && !folder.createDirectory().wasOk())
         return;
-    folder.startAsProcess();
+    // The framework's own launch forks a shell that nothing waits for and counts as opened
+    // whatever then happens; the launcher waits for the opener, so a folder that nothing could
+    // open is at least named on the message line.
+    const auto path = folder.getFullPathName();
+    const auto sayWhere = [editor = juce::Component::SafePointer<PluginEditor>(this), path]
+    {
+        if (editor != nullptr)
+            editor->reportError("The data folder " + path + " could not be opened.");
+    };
+    if (!linkLauncher.open(path, sayWhere))
+        sayWhere();
 }
 
 void PluginEditor::parentHierarchyChanged()

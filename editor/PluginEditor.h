@@ -49,6 +49,7 @@ public:
 
 private:
     void layoutCanvas();
+    void fitSectionColumns();
     juce::Rectangle<int> readStoredSize();
     juce::File storedDirectory(const juce::String& key);
     void storeDirectory(const juce::String& key, const juce::File& folder);

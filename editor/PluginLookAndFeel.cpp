@@ -1,6 +1,8 @@
 #include "editor/PluginLookAndFeel.h"
 
+#include "editor/FileDialogLook.h"
 #include "editor/GuiFonts.h"
+#include "editor/ReadableColour.h"
 
 #include <array>
 
@@ -19,6 +21,10 @@ constexpr float tickBoxSize = 11.0f;
 constexpr float hoverVeil = 0.16f;
 constexpr float pressedVeil = 0.32f;
 constexpr float veilCornerRadius = 3.0f;
+constexpr float fileDialogTitleHeight = 22.0f;
+// The width of the icon column of a file list row, as the framework lays it out.
+constexpr int fileIconColumn = 32;
+constexpr float fileDetailOpacity = 0.7f;
 } // namespace
 
 juce::Colour accentColour()
@@ -88,6 +94,34 @@ PluginLookAndFeel::PluginLookAndFeel()
     setColour(juce::ToggleButton::textColourId, white);
     setColour(juce::ToggleButton::tickColourId, white);
     setColour(juce::ToggleButton::tickDisabledColourId, juce::Colour(0xFF555555));
+
+    // The file dialog: the product's dark controls and cards with white text, instead of the
+    // framework's blue-grey.
+    const juce::Colour card(0xFF1E1E1E);
+    setColour(juce::ResizableWindow::backgroundColourId, card);
+    setColour(juce::AlertWindow::backgroundColourId, card);
+    setColour(juce::AlertWindow::textColourId, white);
+    setColour(juce::AlertWindow::outlineColourId, outline);
+    setColour(juce::FileChooserDialogBox::titleTextColourId, white);
+    setColour(juce::ListBox::backgroundColourId, card);
+    setColour(juce::ListBox::outlineColourId, outline);
+    setColour(juce::ListBox::textColourId, white);
+    setColour(juce::DirectoryContentsDisplayComponent::highlightColourId, white);
+    setColour(juce::DirectoryContentsDisplayComponent::textColourId, white);
+    setColour(juce::DirectoryContentsDisplayComponent::highlightedTextColourId, black);
+    setColour(juce::FileBrowserComponent::currentPathBoxBackgroundColourId, controlGrey);
+    setColour(juce::FileBrowserComponent::currentPathBoxTextColourId, white);
+    setColour(juce::FileBrowserComponent::currentPathBoxArrowColourId, white);
+    setColour(juce::FileBrowserComponent::filenameBoxBackgroundColourId, controlGrey);
+    setColour(juce::FileBrowserComponent::filenameBoxTextColourId, white);
+    setColour(juce::TextEditor::backgroundColourId, controlGrey);
+    setColour(juce::TextEditor::textColourId, white);
+    setColour(juce::TextEditor::highlightColourId, white.withAlpha(0.3f));
+    setColour(juce::TextEditor::highlightedTextColourId, white);
+    setColour(juce::TextEditor::outlineColourId, outline);
+    setColour(juce::TextEditor::focusedOutlineColourId, white);
+    setColour(juce::CaretComponent::caretColourId, white);
+    setColour(juce::ScrollBar::thumbColourId, juce::Colour(0xFFE0E0E0));
 }
 
 juce::Font PluginLookAndFeel::oxaniumFont(float height) const
@@ -137,6 +171,108 @@ juce::Font PluginLookAndFeel::getPopupMenuFont()
 juce::Font PluginLookAndFeel::getComboBoxFont(juce::ComboBox&)
 {
     return oxaniumFont(interfaceTextHeight);
+}
+
+void PluginLookAndFeel::drawLinearSlider(juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                                         float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle style,
+                                         juce::Slider& slider)
+{
+    if (style != juce::Slider::LinearHorizontal)
+    {
+        juce::LookAndFeel_V4::drawLinearSlider(g, x, y, width, height, sliderPos, minSliderPos, maxSliderPos, style,
+                                               slider);
+        return;
+    }
+    // The framework's geometry, with the empty part of the track lightened where the accent
+    // behind the rows (black, dark grey) would swallow it.
+    const float trackWidth = std::min(6.0f, static_cast<float>(height) * 0.25f);
+    const float centreY = static_cast<float>(y) + static_cast<float>(height) * 0.5f;
+    const juce::Point<float> start(static_cast<float>(x), centreY);
+    const juce::Point<float> end(static_cast<float>(x + width), centreY);
+    const juce::Point<float> handle(sliderPos, centreY);
+    const juce::PathStrokeType stroke(trackWidth, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+
+    juce::Path emptyTrack;
+    emptyTrack.startNewSubPath(start);
+    emptyTrack.lineTo(end);
+    g.setColour(readableOn(slider.findColour(juce::Slider::backgroundColourId), accentColour(), controlContrast));
+    g.strokePath(emptyTrack, stroke);
+
+    juce::Path valueTrack;
+    valueTrack.startNewSubPath(start);
+    valueTrack.lineTo(handle);
+    g.setColour(slider.findColour(juce::Slider::trackColourId));
+    g.strokePath(valueTrack, stroke);
+
+    const auto thumbWidth = static_cast<float>(getSliderThumbRadius(slider));
+    g.setColour(slider.findColour(juce::Slider::thumbColourId));
+    g.fillEllipse(juce::Rectangle<float>(thumbWidth, thumbWidth).withCentre(handle));
+}
+
+juce::AttributedString PluginLookAndFeel::createFileChooserHeaderText(const juce::String& title,
+                                                                      const juce::String& instructions)
+{
+    juce::AttributedString text;
+    text.setJustification(juce::Justification::centredLeft);
+    const auto colour = findColour(juce::FileChooserDialogBox::titleTextColourId);
+    text.append(title.toUpperCase(), jostFont(fileDialogTitleHeight), colour);
+    if (instructions.isNotEmpty())
+        text.append("\n" + instructions, oxaniumFont(interfaceTextHeight), colour);
+    return text;
+}
+
+void PluginLookAndFeel::drawFileBrowserRow(juce::Graphics& g, int width, int height, const juce::File&,
+                                           const juce::String& filename, juce::Image* icon,
+                                           const juce::String& fileSizeDescription,
+                                           const juce::String& fileTimeDescription, bool isDirectory,
+                                           bool isItemSelected, int, juce::DirectoryContentsDisplayComponent& list)
+{
+    auto* listComponent = dynamic_cast<juce::Component*>(&list);
+    const auto colourOf = [this, listComponent](int id)
+    { return listComponent != nullptr ? listComponent->findColour(id) : findColour(id); };
+
+    if (isItemSelected)
+        g.fillAll(colourOf(juce::DirectoryContentsDisplayComponent::highlightColourId));
+
+    const juce::Rectangle<float> iconArea(2.0f, 2.0f, fileIconColumn - 4.0f, static_cast<float>(height) - 4.0f);
+    const auto placement = juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize;
+    if (icon != nullptr && icon->isValid())
+        g.drawImage(*icon, iconArea, placement);
+    else if (auto* image = isDirectory ? getDefaultFolderImage() : getDefaultDocumentFileImage())
+        image->drawWithin(g, iconArea, placement, 1.0f);
+
+    const auto ink = colourOf(isItemSelected ? juce::DirectoryContentsDisplayComponent::highlightedTextColourId
+                                             : juce::DirectoryContentsDisplayComponent::textColourId);
+    g.setFont(oxaniumFont(interfaceTextHeight));
+    g.setColour(ink);
+    // Size and date only where the row is wide enough for them beside the name.
+    const bool showDetails = width > 450 && !isDirectory;
+    const int nameEnd = showDetails ? juce::roundToInt(static_cast<float>(width) * 0.7f) : width - 4;
+    g.drawFittedText(filename, fileIconColumn, 0, nameEnd - fileIconColumn, height, juce::Justification::centredLeft, 1);
+    if (!showDetails)
+        return;
+    const int dateStart = juce::roundToInt(static_cast<float>(width) * 0.8f);
+    g.setColour(ink.withMultipliedAlpha(fileDetailOpacity));
+    g.drawFittedText(fileSizeDescription, nameEnd, 0, dateStart - nameEnd - 8, height,
+                     juce::Justification::centredRight, 1);
+    g.drawFittedText(fileTimeDescription, dateStart, 0, width - 8 - dateStart, height,
+                     juce::Justification::centredRight, 1);
+}
+
+void PluginLookAndFeel::layoutFileBrowserComponent(juce::FileBrowserComponent& browser,
+                                                   juce::DirectoryContentsDisplayComponent* fileList,
+                                                   juce::FilePreviewComponent* preview,
+                                                   juce::ComboBox* currentPathBox, juce::TextEditor* filenameBox,
+                                                   juce::Button* goUpButton)
+{
+    juce::LookAndFeel_V4::layoutFileBrowserComponent(browser, fileList, preview, currentPathBox, filenameBox,
+                                                     goUpButton);
+    if (filenameBox == nullptr)
+        return;
+    // A text editor keeps the font it was made with; typed text takes the product's.
+    filenameBox->setFont(oxaniumFont(interfaceTextHeight));
+    filenameBox->applyFontToAllText(oxaniumFont(interfaceTextHeight));
+    openTypedFilePathOnReturn(browser, *filenameBox);
 }
 
 juce::Font PluginLookAndFeel::getLabelFont(juce::Label& label)

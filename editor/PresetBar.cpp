@@ -2,6 +2,7 @@
 
 #include <IconData.h>
 
+#include "editor/FileDialogLook.h"
 #include "editor/PluginLookAndFeel.h"
 
 namespace tormeldrizzek
@@ -124,6 +125,7 @@ void PresetBar::savePreset()
                                       return;
                                   safeThis->savePresetTo (withPresetExtension (chosen));
                               });
+    lookAfterOpenedFileDialog (getLookAndFeel());
 }
 
 void PresetBar::savePresetTo (const juce::File& file)

@@ -45,12 +45,18 @@ void PresetSelector::showPopup()
     }
 
     // Closing the menu, chosen or not, makes the combo box ready to open again.
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
+    menu.showMenuAsync (popupOptions(),
                         [safeThis = juce::Component::SafePointer<PresetSelector> (this)] (int)
                         {
                             if (safeThis != nullptr)
                                 safeThis->hidePopup();
                         });
+}
+
+juce::PopupMenu::Options PresetSelector::popupOptions()
+{
+    // As wide as the selector at least, as the other drop-downs are as wide as their box.
+    return juce::PopupMenu::Options().withTargetComponent (this).withMinimumWidth (getWidth());
 }
 
 void PresetSelector::addEntriesToMenu (juce::PopupMenu& menu, const std::vector<PresetManager::Entry>& entries,

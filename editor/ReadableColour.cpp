@@ -1,19 +1,13 @@
 #include "editor/ReadableColour.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 namespace tormeldrizzek
 {
 namespace
 {
-// Colours at least this far apart in L*a*b* read as different colours even at equal luminance
-// (the coloured accents lie 36 or more from the dark cards, the grey and black accents 15 or less).
-constexpr float distinctDifference = 25.0f;
-// The contrast asked of normal-sized text.
-constexpr float readableContrast = 4.5f;
-constexpr int lighteningSteps = 100;
+constexpr int mixingSteps = 100;
 
 float linear(juce::uint8 channel)
 {
@@ -21,26 +15,9 @@ float linear(juce::uint8 channel)
     return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
 }
 
-std::array<float, 3> linearRgb(juce::Colour c)
-{
-    return { linear(c.getRed()), linear(c.getGreen()), linear(c.getBlue()) };
-}
-
 float relativeLuminance(juce::Colour c)
 {
-    const auto [r, g, b] = linearRgb(c);
-    return 0.2126f * r + 0.7152f * g + 0.0722f * b;
-}
-
-std::array<float, 3> lab(juce::Colour c)
-{
-    const auto [r, g, b] = linearRgb(c);
-    // sRGB to XYZ, relative to the D65 white point.
-    const float x = (0.4124f * r + 0.3576f * g + 0.1805f * b) / 0.95047f;
-    const float y = 0.2126f * r + 0.7152f * g + 0.0722f * b;
-    const float z = (0.0193f * r + 0.1192f * g + 0.9505f * b) / 1.08883f;
-    const auto f = [](float t) { return t > 0.008856f ? std::cbrt(t) : 7.787f * t + 16.0f / 116.0f; };
-    return { 116.0f * f(y) - 16.0f, 500.0f * (f(x) - f(y)), 200.0f * (f(y) - f(z)) };
+    return 0.2126f * linear(c.getRed()) + 0.7152f * linear(c.getGreen()) + 0.0722f * linear(c.getBlue());
 }
 } // namespace
 
@@ -50,22 +27,19 @@ float contrastRatio(juce::Colour a, juce::Colour b)
     return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
 }
 
-float colourDifference(juce::Colour a, juce::Colour b)
+juce::Colour readableOn(juce::Colour ink, juce::Colour surface, float minimumContrast)
 {
-    const auto p = lab(a), q = lab(b);
-    return std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]);
-}
-
-juce::Colour readableOn(juce::Colour ink, juce::Colour surface)
-{
-    if (colourDifference(ink, surface) >= distinctDifference)
+    if (contrastRatio(ink, surface) >= minimumContrast)
         return ink;
-    for (int step = 1; step <= lighteningSteps; ++step)
+    const auto far = contrastRatio(juce::Colours::white, surface) >= contrastRatio(juce::Colours::black, surface)
+                         ? juce::Colours::white
+                         : juce::Colours::black;
+    for (int step = 1; step < mixingSteps; ++step)
     {
-        const auto lighter = ink.interpolatedWith(juce::Colours::white, static_cast<float>(step) / lighteningSteps);
-        if (contrastRatio(lighter, surface) >= readableContrast)
-            return lighter;
+        const auto mixed = ink.interpolatedWith(far, static_cast<float>(step) / mixingSteps);
+        if (contrastRatio(mixed, surface) >= minimumContrast)
+            return mixed;
     }
-    return juce::Colours::white;
+    return far;
 }
 } // namespace tormeldrizzek

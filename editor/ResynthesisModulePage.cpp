@@ -2,6 +2,8 @@
 
 #include "core/ModuleCatalog.h"
 #include "editor/DroppedFiles.h"
+#include "editor/FileDialogLook.h"
+#include "editor/ReadableAudioLoad.h"
 
 namespace tormeldrizzek
 {
@@ -174,6 +176,7 @@ void ResynthesisModulePage::openFileChooser()
                                   if (safeThis != nullptr)
                                       safeThis->loadChosenFile (chooser.getResult());
                               });
+    lookAfterOpenedFileDialog (getLookAndFeel());
 }
 
 void ResynthesisModulePage::loadChosenFile (const juce::File& file)
@@ -182,7 +185,7 @@ void ResynthesisModulePage::loadChosenFile (const juce::File& file)
         return;
 
     juce::String error;
-    const bool loaded = controls.loadResynthesisFile (file, error);
+    const bool loaded = loadResynthesisFileIfReadable (controls, file, error);
     refreshChoices();
     // The error stays until the manager's own text next changes.
     if (! loaded)

@@ -123,6 +123,53 @@ void SliderRow::resized()
     slider.setBounds(bounds.getX() + inset + cw + g, ry, iw - cw - g, rh);
 }
 
+namespace
+{
+// The room a label's text takes in the label's own font, with the label's border.
+int roomFor(juce::Label& label, const juce::String& text)
+{
+    auto& lookAndFeel = label.getLookAndFeel();
+    const float width = juce::GlyphArrangement::getStringWidth(lookAndFeel.getLabelFont(label), text);
+    return static_cast<int>(std::ceil(width)) + lookAndFeel.getLabelBorderSize(label).getLeftAndRight();
+}
+
+juce::Label* valueBoxOf(juce::Slider& slider)
+{
+    for (auto* child : slider.getChildren())
+        if (auto* box = dynamic_cast<juce::Label*>(child))
+            return box;
+    return nullptr;
+}
+
+constexpr int valueSamples = 20;
+} // namespace
+
+void fitRowColumns(const std::vector<SliderRow*>& rows)
+{
+    int captionWidth = spanningCaptionWidth;
+    int valueWidth = textBoxWidth;
+    for (auto* row : rows)
+    {
+        captionWidth = std::max(captionWidth, roomFor(row->label, row->label.getText()));
+        auto& slider = row->slider;
+        auto* box = valueBoxOf(slider);
+        if (box == nullptr || slider.getTextBoxPosition() == juce::Slider::NoTextBox)
+            continue;
+        for (int i = 0; i <= valueSamples; ++i)
+        {
+            const double value = slider.proportionOfLengthToValue(static_cast<double>(i) / valueSamples);
+            valueWidth = std::max(valueWidth, roomFor(*box, slider.getTextFromValue(value)));
+        }
+    }
+    for (auto* row : rows)
+    {
+        row->labelWidth = captionWidth;
+        if (row->slider.getTextBoxPosition() != juce::Slider::NoTextBox)
+            row->slider.setTextBoxStyle(juce::Slider::TextBoxRight, false, valueWidth, textBoxHeight);
+        row->resized();
+    }
+}
+
 SpanningSliderRow::SpanningSliderRow(juce::AudioProcessorValueTreeState& tree, SliderAttachmentList& attachments,
                                      const juce::String& parameterId, const juce::String& caption,
                                      ValueTextFunction textFromValue, const juce::String& suffix, double snap)

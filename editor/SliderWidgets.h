@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ModuleCatalog.h"
+#include "editor/RowSlider.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -36,13 +37,19 @@ public:
 
     void resized() override;
 
-    juce::Slider slider;
+    RowSlider slider;
     juce::Label label;
     int labelWidth;
 
 private:
     void setUpWidgets(const juce::String& caption, bool hasTextBox);
 };
+
+// Gives the rows of one section the columns that their widest caption and their widest value
+// text need in the rows' fonts, never less than the usual 53-pixel caption and 52-pixel value
+// box, so that nothing is squeezed and the section's sliders still start and end together. The
+// value texts are sampled along each slider's whole range. Lays the rows out again.
+void fitRowColumns(const std::vector<SliderRow*>& rows);
 
 // The common slider row: text box on, 53-pixel caption.
 class SpanningSliderRow : public SliderRow

@@ -123,6 +123,8 @@ void TuningPanel::resized()
     // Without the button row (MTS-ESP) the status and message lines move up one row.
     const int statusY = buttonRow.isVisible() ? 48 : 24;
     statusRow.setBounds(0, statusY, 280, 24);
-    messageLabel.setBounds(4, statusY + 24, 272, 24);
+    // Two lines of a long message need 20 pixels; starting 2 pixels into the status row's margin
+    // keeps them clear of the section outline along the panel's bottom edge.
+    messageLabel.setBounds(4, statusY + 22, 272, 22);
 }
 } // namespace tormeldrizzek

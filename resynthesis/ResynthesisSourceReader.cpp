@@ -47,6 +47,24 @@ enum class ReadOutcome
     unreadable
 };
 
+bool hasUsableHeader(const ResynthesisAudioDecoder& decoder)
+{
+    const double rate = decoder.getSampleRate();
+    const int channels = decoder.getChannelCount();
+    return decoder.isOpen() && std::isfinite(rate) && rate >= lowestRate && rate <= highestRate && channels >= 1
+           && channels <= maxChannels;
+}
+
+std::unique_ptr<juce::FileInputStream> openFile(const juce::File& file)
+{
+    std::unique_ptr<juce::FileInputStream> stream;
+    if (file.existsAsFile())
+        stream = std::make_unique<juce::FileInputStream>(file);
+    if (stream == nullptr || ! stream->openedOk())
+        return nullptr;
+    return stream;
+}
+
 // How loud the whole read was in each channel and in their mix (sums of squares).
 struct ChannelPower
 {
@@ -72,13 +90,11 @@ ReadOutcome decode(juce::InputStream& stream, std::atomic<bool>& cancel, Resynth
     stream.setPosition(0);
     const std::int64_t inputBytes = std::max<std::int64_t>(0, stream.getTotalLength());
     ResynthesisAudioDecoder decoder(stream);
-    if (! decoder.isOpen())
+    if (! hasUsableHeader(decoder))
         return ReadOutcome::unreadable;
 
     const double rate = decoder.getSampleRate();
     const int channels = decoder.getChannelCount();
-    if (! std::isfinite(rate) || rate < lowestRate || rate > highestRate || channels < 1 || channels > maxChannels)
-        return ReadOutcome::unreadable;
 
     const auto cap = (std::int64_t) std::floor(rate * capSeconds + 0.5);
     out.sampleRate = rate;
@@ -205,10 +221,8 @@ ResynthesisStepResult readResynthesisSource(const juce::File& file, std::atomic<
 {
     empty(out);
     const juce::String name = file.getFileName();
-    std::unique_ptr<juce::FileInputStream> stream;
-    if (file.existsAsFile())
-        stream = std::make_unique<juce::FileInputStream>(file);
-    if (stream == nullptr || ! stream->openedOk())
+    const auto stream = openFile(file);
+    if (stream == nullptr)
     {
         error = "Could not read " + name + ".";
         return ResynthesisStepResult::failed;
@@ -216,6 +230,37 @@ ResynthesisStepResult readResynthesisSource(const juce::File& file, std::atomic<
     // libsndfile reads in small pieces; a buffer saves a system call for each.
     juce::BufferedInputStream buffered(*stream, 1 << 16);
     return readResynthesisStream(buffered, name, cancel, out, error);
+}
+
+bool resynthesisSourceOpens(const juce::File& file, juce::String& error)
+{
+    const juce::String unreadable = "Could not read " + file.getFileName() + ".";
+    const auto stream = openFile(file);
+    if (stream == nullptr)
+    {
+        error = unreadable;
+        return false;
+    }
+    juce::BufferedInputStream buffered(*stream, 1 << 12);
+    ResynthesisAudioDecoder decoder(buffered);
+    if (! hasUsableHeader(decoder))
+    {
+        error = unreadable;
+        return false;
+    }
+    std::vector<float> firstFrame((std::size_t) decoder.getChannelCount());
+    const int got = decoder.read(firstFrame.data(), 1);
+    if (got < 0)
+    {
+        error = unreadable;
+        return false;
+    }
+    if (got == 0)
+    {
+        error = "The file is silent.";
+        return false;
+    }
+    return true;
 }
 
 } // namespace tormeldrizzek

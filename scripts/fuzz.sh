@@ -66,6 +66,12 @@ for t in "${targets[@]}"; do
     fi
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
     echo "fuzz: $t $status, ${runs:-?} executions in $(( $(date +%s) - start )) s (log $log)"
-    [ "$status" = ok ] || grep -E "ERROR|fuzz check failed|runtime error|Test unit written" "$log" | head -5 >&2 || true
+    if [ "$status" != ok ]; then
+        grep -E "ERROR|fuzz check failed|runtime error|Test unit written" "$log" | head -5 >&2 || true
+        # The input stays where libFuzzer wrote it; keeping it is a decision, so it is not copied.
+        for found in "$artifacts"/*; do
+            [ -f "$found" ] && echo "fuzz: $t left $found; to keep it, copy it into tests/fixtures/fuzz/$input/" >&2
+        done
+    fi
 done
 exit $((failed > 0))

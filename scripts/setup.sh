@@ -9,6 +9,56 @@ HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 die() { echo "setup: $*" >&2; exit 1; }
 
+# The Debian archive this machine's apt already uses: the address of its first enabled `deb`
+# source for the machine's own release, from a one-line entry (/etc/apt/sources.list, *.list) or
+# a deb822 stanza (*.sources) in /etc/apt/sources.list.d, so the framework's source package comes
+# from whatever mirror the machine is set up with. Prints nothing when there is none.
+debian_mirror() {
+  local release="" f uri
+  release="$(. /etc/os-release 2>/dev/null && echo "${VERSION_CODENAME:-}")"
+  [ -n "$release" ] || return 0
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    case "$f" in
+      *.sources)
+        uri="$(awk -v want="$release" '
+          function flush(   n, i, s, u) {
+            if (!found && types ~ /(^|[ \t])deb([ \t]|$)/ && enabled != "no") {
+              n = split(suites, s, /[ \t]+/)
+              for (i = 1; i <= n; i++) {
+                if (s[i] != want) continue
+                split(uris, u, /[ \t]+/)
+                if (u[1] !~ /^cdrom:/) { print u[1]; found = 1 }
+                break
+              }
+            }
+            types = uris = suites = enabled = ""
+          }
+          /^[ \t]*$/ { flush(); next }
+          /^[ \t]*#/ { next }
+          /:/ {
+            key = $0; sub(/:.*/, "", key); gsub(/[ \t]/, "", key); key = tolower(key)
+            value = $0; sub(/^[^:]*:[ \t]*/, "", value); sub(/[ \t]+$/, "", value)
+            if (key == "types") types = value
+            else if (key == "uris") uris = value
+            else if (key == "suites") suites = value
+            else if (key == "enabled") enabled = tolower(value)
+          }
+          END { flush() }' "$f")" ;;
+      *)
+        uri="$(awk -v want="$release" '
+          $1 == "deb" {
+            sub(/\[[^]]*\]/, "")
+            if ($3 == want && $2 !~ /^cdrom:/) { print $2; exit }
+          }' "$f")" ;;
+    esac
+    if [ -n "$uri" ]; then
+      echo "$uri"
+      return 0
+    fi
+  done
+}
+
 packages=(cmake make g++ pkg-config dpkg-dev ccache ninja-build libgtest-dev xvfb
           libfreetype-dev libfontconfig-dev libasound2-dev libx11-dev libxext-dev libxinerama-dev
           libxrandr-dev libxcursor-dev libpng-dev libjpeg-dev zlib1g-dev libflac-dev libvorbis-dev
@@ -29,12 +79,15 @@ if [ ${#missing[@]} -gt 0 ]; then
     || die "could not install Debian packages: ${missing[*]}"
 fi
 
-# JUCE 8 with its bundled VST3 SDK comes from Debian's source package, through a private apt
-# configuration so the machine's own sources stay untouched.
+# JUCE 8 with its bundled VST3 SDK comes from Debian's source package (in trixie), fetched from
+# the machine's own Debian mirror through a private apt configuration, so the machine's own
+# sources stay untouched.
 JUCE_DIR="$DEPS_DIR/juce-8.0.6"
 if [ ! -f "$JUCE_DIR/CMakeLists.txt" ]; then
+  mirror="$(debian_mirror)"
+  [ -n "$mirror" ] || die "found no Debian archive for this machine's release in /etc/apt/sources.list or /etc/apt/sources.list.d"
   mkdir -p "$DEPS_DIR/apt/lists/partial" "$DEPS_DIR/apt/cache/archives/partial"
-  printf 'deb-src http://deb.debian.org/debian trixie main\n' > "$DEPS_DIR/apt/sources.list"
+  printf 'deb-src %s trixie main\n' "$mirror" > "$DEPS_DIR/apt/sources.list"
   A=(-o "Dir::Etc::sourcelist=$DEPS_DIR/apt/sources.list" -o Dir::Etc::sourceparts=/nonexistent
      -o "Dir::State::Lists=$DEPS_DIR/apt/lists" -o "Dir::Cache=$DEPS_DIR/apt/cache")
   apt-get "${A[@]}" update -q || die "could not read Debian's source index for JUCE"

@@ -78,7 +78,7 @@ void AdditiveEngine::beginBuild(Rebuild kind, bool applyNewAmplitudes, bool ramp
             applyAmplitudes = true;
     }
 
-    anyTarget = anyStretchMotion = anyConformMotion = false;
+    anyTarget = anyStretchMotion = anyConformMotion = anyUnscaled = false;
     motionSpanStretch = motionSpanConform = 1.0;
     if (!(frequencyHz > 0.0))
     {
@@ -122,7 +122,10 @@ int AdditiveEngine::addPartialsHz(const double* hz, const double* amp, const dou
     anyStretchMotion = anyStretchMotion || stretchMotion;
     anyConformMotion = anyConformMotion || conformMotion;
     for (int j = first; j < first + added; ++j)
+    {
         hasTarget[j] = false;
+        incrementUnscaled[j] = 0.0f;
+    }
     if (convertedCount == first)
     {
         // Nothing waits before these rows: their increments are worked out now, by the rule the
@@ -174,6 +177,19 @@ bool AdditiveEngine::addRampedPartial(double startRatio, double endRatio, double
     setTargetHz(i, endRatio * frequencyHz);
     targetAmplitude[i] = newAmplitude ? static_cast<float>(endAmplitude) : amplitude[i];
     return true;
+}
+
+void AdditiveEngine::setUnscaledHz(int firstSlot, const double* hz, int n) noexcept
+{
+    if (hz == nullptr || firstSlot < 0 || n <= 0 || firstSlot + n > count)
+        return;
+    const double perHz = 4294967296.0 / sampleRate;
+    for (int i = 0; i < n; ++i)
+    {
+        const auto held = static_cast<float>(hz[i] * perHz);
+        incrementUnscaled[firstSlot + i] = held;
+        anyUnscaled = anyUnscaled || held != 0.0f; // NaN counts, and keeps the checked rule
+    }
 }
 
 void AdditiveEngine::convertMotion(const double* pending, float* out, int n, double span, bool anyMotion) const noexcept
@@ -362,6 +378,8 @@ void AdditiveEngine::renderNextBlock(float* out, int n, float gain) noexcept
     if (ramping && amplitudeRampActive)
         job.amplitudeStep = amplitudeStep;
     job.frequencyScale = frequencyScale.forBlock(n);
+    if (job.frequencyScale != nullptr && anyUnscaled)
+        job.incrementUnscaled = incrementUnscaled;
     if (motionCount == n)
     {
         job.stretchMotion = stretchMotion;

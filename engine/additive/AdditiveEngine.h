@@ -86,6 +86,10 @@ public:
         setTargetHz(i, endHz);
         return true;
     }
+    // Of partials firstSlot..firstSlot+n-1 of this build, the Hz that stay where they are when a
+    // frequency scale moves the pitch inside a block (a spacing or offset in Hz); the rest of each
+    // partial's frequency follows the scale. A partial added without it follows the scale whole.
+    void setUnscaledHz(int firstSlot, const double* hz, int n) noexcept;
     // For the rest of this build, the motion handed with each partial is its change over the block
     // with each control, to be divided by how far that control moves (both 1 unless set).
     void setMotionSpans(double stretchSpan, double conformSpan) noexcept
@@ -116,6 +120,7 @@ public:
     float getAmplitude(int slot) const noexcept { return amplitude[slot]; }
     float getIncrementPerStretch(int slot) const noexcept { return incrementPerStretch[slot]; }
     float getIncrementPerConform(int slot) const noexcept { return incrementPerConform[slot]; }
+    float getIncrementUnscaled(int slot) const noexcept { return incrementUnscaled[slot]; }
     std::int32_t getIncrementStep(int slot) const noexcept { return incrementStep[slot]; }
     float getAmplitudeStep(int slot) const noexcept { return amplitudeStep[slot]; }
     bool isRamping() const noexcept { return ramping; }
@@ -158,6 +163,7 @@ private:
         anyStretchMotion = anyStretchMotion || hzPerStretch != 0.0; // NaN counts
         anyConformMotion = anyConformMotion || hzPerConform != 0.0;
         hasTarget[i] = false;
+        incrementUnscaled[i] = 0.0f;
         if (applyAmplitudes || i >= previousCount)
             amplitude[i] = static_cast<float>(amp);
         targetAmplitude[i] = amplitude[i];
@@ -193,6 +199,7 @@ private:
     bool anyTarget = false;
     bool anyStretchMotion = false;
     bool anyConformMotion = false;
+    bool anyUnscaled = false;
     double motionSpanStretch = 1.0;
     double motionSpanConform = 1.0;
     double amplitudeSum = 0.0;
@@ -211,6 +218,7 @@ private:
     alignas(64) std::uint32_t increment[maxPartialCount] {};
     alignas(64) float incrementPerStretch[maxPartialCount] {};
     alignas(64) float incrementPerConform[maxPartialCount] {};
+    alignas(64) float incrementUnscaled[maxPartialCount] {};
     alignas(64) float targetAmplitude[maxPartialCount] {};
     alignas(64) std::uint32_t targetIncrement[maxPartialCount] {};
     alignas(64) float amplitudeStep[maxPartialCount] {};

@@ -290,6 +290,57 @@ void AdditiveFX::beginRenderBlock(int n) noexcept
     clearMotion();
 }
 
+namespace
+{
+// Steps of an envelope that a piece can follow when the level moves its control by `amount` a
+// unit: up to the peak of its attack, and no further than the control moves by `largest`. A
+// retrigger fade (1 ms) is taken whole, unless the attack after it moves the control by more
+// than `largest` within the n steps. -1: no limit.
+double stepsToFollow(const Envelope& envelope, double amount, double largest, int n) noexcept
+{
+    const double move = largest / std::fabs(amount); // in units of level
+    const double level = envelope.getLevel();
+    const double rise = envelope.getAttackIncrement();
+    double factor = 0.0;
+    switch (envelope.getStage())
+    {
+        case Envelope::Stage::Fade:
+        {
+            const double fade = std::ceil(level / envelope.getFadeStep());
+            return fade < n && (n - fade) * rise > move ? fade : -1.0;
+        }
+        case Envelope::Stage::Attack: return std::min(std::ceil((1.0 - level) / rise), std::floor(move / rise));
+        case Envelope::Stage::Decay: factor = envelope.getDecayMultiplier(); break;
+        case Envelope::Stage::Release: factor = envelope.getReleaseMultiplier(); break;
+        default: return -1.0;
+    }
+    // level x factor^k falls by at most `move` while factor^k >= 1 - move / level.
+    if (!(move < level) || !(factor > 0.0 && factor < 1.0))
+        return -1.0;
+    return std::floor(std::log1p(-move / level) / std::log(factor));
+}
+
+// Shortens `limit` to a count of steps from the rule above, read as a whole number of at least 1.
+void limitTo(int& limit, double steps) noexcept
+{
+    if (steps < 0.0 || !(steps < static_cast<double>(limit))) // NaN and no limit leave it
+        return;
+    limit = steps < 1.0 ? 1 : static_cast<int>(steps);
+}
+} // namespace
+
+int AdditiveFX::samplesToFollow(int n) const noexcept
+{
+    int piece = n < 1 ? 1 : n;
+    if (stretchEnvAmount != 0.0)
+        limitTo(piece, stepsToFollow(stretchEnvelope, stretchEnvAmount, largestStretchPerPiece, piece));
+    // Conform moves each partial by a share of the step to its plane, which a line follows over
+    // the whole weight: only the peak of its attack, or an attack of a sample, ends a piece.
+    if (conformEnvAmount != 0.0)
+        limitTo(piece, stepsToFollow(conformEnvelope, conformEnvAmount, 1.0, piece));
+    return piece;
+}
+
 template <typename ValueOf>
 bool AdditiveFX::fillMotion(Envelope& envelope, Glide& base, double amount, std::vector<float>& motion, bool& held,
                             int n, ValueOf valueOf, double current) noexcept
@@ -367,6 +418,28 @@ bool AdditiveFX::conformTarget(double f, double f0, const double* planes, int pl
     // The nearer plane on a log scale; a tie goes to the lower one.
     target = planes[lo] * planes[hi] < f * f ? planes[hi] : planes[lo];
     return true;
+}
+
+double AdditiveFX::heldHzOf(const Row& row, double baseHeldHz, double frequencyHz, double f0, const double* planes,
+                            int planeCount) const noexcept
+{
+    const double offsetPart = row.index * offsetHz;
+    if (baseHeldHz == 0.0)
+        return offsetPart;
+    if (stretch == 1.0 && !(conform > 0.0))
+        return baseHeldHz + offsetPart;
+    // f = f0 x base^s with base = a + held / f0: the share of f that does not scale with f0 is
+    // s x held / (base x f0); a conform weight c pulls the row towards a plane that scales
+    // whole, leaving (1 - c) of that share.
+    const double baseHz = row.base * f0;
+    if (!(baseHz != 0.0))
+        return offsetPart;
+    double share = stretch * baseHeldHz / baseHz;
+    const double r = stretchedRatio(row, stretch);
+    double target = f0;
+    if (conformReaches(row, r, conform) && conformTarget(f0 * r, f0, planes, planeCount, target))
+        share *= conform >= 1.0 ? 0.0 : 1.0 - conform;
+    return (frequencyHz - offsetPart) * share + offsetPart;
 }
 
 AdditiveFX::RowMotion AdditiveFX::processRowMotion(const Row& row, double f0, const double* planes,

@@ -61,6 +61,15 @@ public:
 
     // Advances both envelopes over n samples and fills the motion buffers for the block.
     void beginRenderBlock(int n) noexcept;
+    // How many of the next n samples (at least 1) the renderer can follow as one piece: the motion
+    // of a piece is followed linearly from its start to its end, so a piece ends at the peak of
+    // an overtone envelope's attack, after a retrigger fade that a fast attack follows, and
+    // before the stretch moves by more than largestStretchPerPiece.
+    int samplesToFollow(int n) const noexcept;
+    // A partial moves as ratio^stretch, which a straight line over a stretch span d follows to
+    // within (d ln ratio)^2 / 8: under 3 cents up to the 16th harmonic at 0.04, about what a
+    // 64-sample host block gives on a fast attack.
+    static constexpr double largestStretchPerPiece = 0.04;
 
     double processRow(const Row& row, double f0, const double* planes, int planeCount) const noexcept;
     double processRowAt(const Row& row, double f0, const double* planes, int planeCount, double stretchValue,
@@ -99,6 +108,13 @@ public:
     BatchMotion processRowChanges(int first, const int* index, const double* base, int n, double f0,
                                   const double* planes, int planeCount, unsigned planesVersion, PlaneSearch* search,
                                   double* frequencyHz, double* perStretch, double* perConform) noexcept;
+    // The part of a row's processed frequency (frequencyHz, from the current values) that does not
+    // follow the fundamental when the pitch moves inside a block: the offset, and of the row's
+    // base the Hz it lies from the fundamental (baseHeldHz of base x f0, 0 for a series in
+    // proportion), carried through stretch and conform by how the row follows the fundamental
+    // there (their slope against f0, exact without stretch and conform).
+    double heldHzOf(const Row& row, double baseHeldHz, double frequencyHz, double f0, const double* planes,
+                    int planeCount) const noexcept;
     // How far stretch and conform move over the block; 1 for a still control.
     double getStretchSpan() const noexcept { return motionActive && stretchEnd != stretch ? stretchEnd - stretch : 1.0; }
     double getConformSpan() const noexcept { return motionActive && conformEnd != conform ? conformEnd - conform : 1.0; }

@@ -26,6 +26,8 @@ struct AdditiveRenderJob
     const float* stretchMotion = nullptr;
     const float* conformMotion = nullptr;
     const float* frequencyScale = nullptr;
+    // The part of each partial's step that the frequency scale leaves as it is (null: none).
+    const float* incrementUnscaled = nullptr;
     const FastSine::Pair* tablePairs = nullptr; // FastSine::pairs, handed in by the engine
 };
 

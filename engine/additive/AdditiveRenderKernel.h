@@ -440,10 +440,12 @@ struct PassBounds
 // truncation is the whole rule: every motion product and scaled step below 2^31 in magnitude, and
 // every step before scaling in [0, 2^31) so that it converts as a signed integer. Rounding is
 // monotonic, so the bounds formed with the same float operations from the largest magnitudes
-// bound every value the lanes can form; NaN or infinity anywhere fails the test.
-template <int Kind, bool Scale>
+// bound every value the lanes can form; NaN or infinity anywhere fails the test. Unscaled (the
+// parts a scale leaves, Scale 2) widens the bound by its magnitude before and after the product.
+template <int Kind, int Scale>
 inline bool stepsProvablyInRange(const PassBounds& bounds, int len, const std::uint32_t* increment,
-                                 const std::int32_t* incrementStep, const float* perA, const float* perB) noexcept
+                                 const std::int32_t* incrementStep, const float* perA, const float* perB,
+                                 const float* unscaled) noexcept
 {
     for (int j = 0; j < W; ++j)
     {
@@ -465,7 +467,8 @@ inline bool stepsProvablyInRange(const PassBounds& bounds, int len, const std::u
             const std::int64_t high = (first < last ? last : first) + reach;
             if (low < 0 || high >= 2147483648LL)
                 return false;
-            if (!(static_cast<float>(high) * bounds.scale < 2147483648.0f))
+            const float held = Scale == 2 ? magnitude(unscaled[j]) : 0.0f;
+            if (!((static_cast<float>(high) + held) * bounds.scale + held < 2147483648.0f))
                 return false;
         }
     }
@@ -483,12 +486,14 @@ TD_ALWAYS_INLINE VI truncatedInRange(VF x) noexcept
 }
 
 // Checked says whether any lane may step out of range in this pass (see stepsProvablyInRange);
-// without it the steps take one conversion each and no scalar rule.
-template <bool Table, int Kind, bool Scale, bool IncRamp, bool AmpRamp, bool Checked>
+// without it the steps take one conversion each and no scalar rule. Scale 0 has no frequency
+// scale, 1 scales the whole step, 2 all of it but each partial's unscaled part (a partial spaced
+// in Hz from the fundamental follows the pitch by the fundamental's Hz, not in proportion).
+template <bool Table, int Kind, int Scale, bool IncRamp, bool AmpRamp, bool Checked>
 __attribute__((flatten)) inline void sweepAcross(const FastSine::Pair* table, float* acc, float* rows, int len, int lenV, std::uint32_t* phase,
                         std::uint32_t* increment, float* amplitude, const std::int32_t* incrementStep,
                         const float* amplitudeStep, const float* perA, const float* perB, const float* ma,
-                        const float* mb, const float* fs, int live = W) noexcept
+                        const float* mb, const float* fs, const float* unscaled, int live = W) noexcept
 {
     constexpr bool constantStep = !IncRamp && Kind == 0;
     VU ph = loadU(phase);
@@ -498,7 +503,10 @@ __attribute__((flatten)) inline void sweepAcross(const FastSine::Pair* table, fl
     const VF ampAdvance = AmpRamp ? load(amplitudeStep) : VF {};
     const VF coefA = Kind >= 1 ? load(perA) : VF {};
     const VF coefB = Kind == 2 ? load(perB) : VF {};
-    const VF constantFloat = Scale && constantStep ? unsignedToFloat(inc) : VF {};
+    const VF held = Scale == 2 ? load(unscaled) : VF {};
+    VF constantFloat = Scale && constantStep ? unsignedToFloat(inc) : VF {};
+    if constexpr (Scale == 2 && constantStep)
+        constantFloat = constantFloat - held;
 
     // The product of sample t and the step to the next, in every lane.
     auto sample = [&](int t) noexcept -> VF {
@@ -512,10 +520,16 @@ __attribute__((flatten)) inline void sweepAcross(const FastSine::Pair* table, fl
         }
         if constexpr (Scale)
         {
+            VF scaled = constantStep ? constantFloat : (Checked ? unsignedToFloat(step) : toFloat(step));
+            if constexpr (Scale == 2 && !constantStep)
+                scaled = scaled - held;
+            scaled = scaled * splatF(fs[t]);
+            if constexpr (Scale == 2)
+                scaled = scaled + held;
             if constexpr (Checked)
-                step = scaledSteps((constantStep ? constantFloat : unsignedToFloat(step)) * splatF(fs[t]));
+                step = scaledSteps(scaled);
             else
-                step = bitcast<VU>(truncatedInRange((constantStep ? constantFloat : toFloat(step)) * splatF(fs[t])));
+                step = bitcast<VU>(truncatedInRange(scaled));
         }
         const VF y = sine<Table>(table, ph) * amp;
         ph += step;
@@ -557,13 +571,14 @@ __attribute__((flatten)) inline void sweepAcross(const FastSine::Pair* table, fl
     store(amplitude, amp);
 }
 
-template <bool Table, int Kind, bool Scale, bool IncRamp, bool AmpRamp>
+template <bool Table, int Kind, int Scale, bool IncRamp, bool AmpRamp>
 inline void movingPass(const AdditiveRenderJob& job, const PassBounds& bounds, float* acc, float* rows, int len, int lenV,
                        const float* ma, const float* mb, const float* perA, const float* perB, const float* fs) noexcept
 {
     const FastSine::Pair* table = job.tablePairs;
     const std::int32_t* incStep = job.incrementStep;
     const float* ampStep = job.amplitudeStep;
+    const float* unscaled = Scale == 2 ? job.incrementUnscaled : nullptr;
     auto offset = [](auto* p, int i) noexcept { return p != nullptr ? p + i : p; };
     int i = 0;
     for (; i + W <= job.count; i += W)
@@ -571,14 +586,14 @@ inline void movingPass(const AdditiveRenderJob& job, const PassBounds& bounds, f
         constexpr bool neverChecked = Kind == 0 && !Scale;
         if (neverChecked
             || stepsProvablyInRange<Kind, Scale>(bounds, len, job.increment + i, offset(incStep, i), offset(perA, i),
-                                                 offset(perB, i)))
+                                                 offset(perB, i), offset(unscaled, i)))
             sweepAcross<Table, Kind, Scale, IncRamp, AmpRamp, false>(
                 table, acc, rows, len, lenV, job.phase + i, job.increment + i, job.amplitude + i, offset(incStep, i),
-                offset(ampStep, i), offset(perA, i), offset(perB, i), ma, mb, fs);
+                offset(ampStep, i), offset(perA, i), offset(perB, i), ma, mb, fs, offset(unscaled, i));
         else if constexpr (!neverChecked)
             sweepAcross<Table, Kind, Scale, IncRamp, AmpRamp, true>(
                 table, acc, rows, len, lenV, job.phase + i, job.increment + i, job.amplitude + i, offset(incStep, i),
-                offset(ampStep, i), offset(perA, i), offset(perB, i), ma, mb, fs);
+                offset(ampStep, i), offset(perA, i), offset(perB, i), ma, mb, fs, offset(unscaled, i));
     }
     const int left = job.count - i;
     if (left == 0)
@@ -587,7 +602,7 @@ inline void movingPass(const AdditiveRenderJob& job, const PassBounds& bounds, f
     // that never move (every coefficient 0); only the live lanes reach the sums and the state.
     alignas(64) std::uint32_t ph[W] = {}, inc[W] = {};
     alignas(64) std::int32_t incStepLeft[W] = {};
-    alignas(64) float amp[W] = {}, ampStepLeft[W] = {}, a[W] = {}, b[W] = {};
+    alignas(64) float amp[W] = {}, ampStepLeft[W] = {}, a[W] = {}, b[W] = {}, heldLeft[W] = {};
     for (int j = 0; j < left; ++j)
     {
         ph[j] = job.phase[i + j];
@@ -601,14 +616,16 @@ inline void movingPass(const AdditiveRenderJob& job, const PassBounds& bounds, f
             a[j] = perA[i + j];
         if (perB != nullptr)
             b[j] = perB[i + j];
+        if (unscaled != nullptr)
+            heldLeft[j] = unscaled[i + j];
     }
     constexpr bool neverChecked = Kind == 0 && !Scale;
-    if (neverChecked || stepsProvablyInRange<Kind, Scale>(bounds, len, inc, incStepLeft, a, b))
+    if (neverChecked || stepsProvablyInRange<Kind, Scale>(bounds, len, inc, incStepLeft, a, b, heldLeft))
         sweepAcross<Table, Kind, Scale, IncRamp, AmpRamp, false>(table, acc, rows, len, lenV, ph, inc, amp, incStepLeft,
-                                                                 ampStepLeft, a, b, ma, mb, fs, left);
+                                                                 ampStepLeft, a, b, ma, mb, fs, heldLeft, left);
     else if constexpr (!neverChecked)
         sweepAcross<Table, Kind, Scale, IncRamp, AmpRamp, true>(table, acc, rows, len, lenV, ph, inc, amp, incStepLeft,
-                                                                ampStepLeft, a, b, ma, mb, fs, left);
+                                                                ampStepLeft, a, b, ma, mb, fs, heldLeft, left);
     for (int j = 0; j < left; ++j)
     {
         job.phase[i + j] = ph[j];
@@ -654,7 +671,7 @@ inline void sweepPlain(const FastSine::Pair* table, float* acc, int len, int len
         phase[p] += static_cast<std::uint32_t>(len) * increment[p];
 }
 
-template <bool Table, int Kind, bool Scale>
+template <bool Table, int Kind, int Scale>
 inline void movingDispatch(const AdditiveRenderJob& job, const PassBounds& bounds, float* acc, float* rows, int len, int lenV,
                            const float* ma, const float* mb, const float* perA, const float* perB, const float* fs) noexcept
 {
@@ -671,19 +688,23 @@ inline void movingDispatch(const AdditiveRenderJob& job, const PassBounds& bound
 }
 
 template <bool Table>
-inline void movingDispatch(const AdditiveRenderJob& job, int kind, bool scale, const PassBounds& bounds, float* acc,
+inline void movingDispatch(const AdditiveRenderJob& job, int kind, int scale, const PassBounds& bounds, float* acc,
                            float* rows, int len, int lenV, const float* ma, const float* mb, const float* perA, const float* perB,
                            const float* fs) noexcept
 {
-    // Kind 0 has no motion input, 1 one (ma, perA), 2 stretch (ma, perA) and conform (mb, perB).
-    switch (kind * 2 + (scale ? 1 : 0))
+    // Kind 0 has no motion input, 1 one (ma, perA), 2 stretch (ma, perA) and conform (mb, perB);
+    // scale as sweepAcross takes it.
+    switch (kind * 3 + scale)
     {
-        case 0: movingDispatch<Table, 0, false>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs); break;
-        case 1: movingDispatch<Table, 0, true>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs); break;
-        case 2: movingDispatch<Table, 1, false>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs); break;
-        case 3: movingDispatch<Table, 1, true>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs); break;
-        case 4: movingDispatch<Table, 2, false>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs); break;
-        default: movingDispatch<Table, 2, true>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs); break;
+        case 0: movingDispatch<Table, 0, 0>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs); break;
+        case 1: movingDispatch<Table, 0, 1>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs); break;
+        case 2: movingDispatch<Table, 0, 2>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs); break;
+        case 3: movingDispatch<Table, 1, 0>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs); break;
+        case 4: movingDispatch<Table, 1, 1>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs); break;
+        case 5: movingDispatch<Table, 1, 2>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs); break;
+        case 6: movingDispatch<Table, 2, 0>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs); break;
+        case 7: movingDispatch<Table, 2, 1>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs); break;
+        default: movingDispatch<Table, 2, 2>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs); break;
     }
 }
 
@@ -751,7 +772,8 @@ void render(const AdditiveRenderJob& job) noexcept
             bounds.a = ma != nullptr ? largestMagnitude(ma, len) : 0.0f;
             bounds.b = both ? largestMagnitude(cmc, len) : 0.0f;
             bounds.scale = fsc != nullptr ? largestMagnitude(fsc, len) : 0.0f;
-            movingDispatch<Table>(job, kind, fsc != nullptr, bounds, acc, rows, len, lenV, ma, cmc, perA,
+            const int scale = fsc == nullptr ? 0 : (job.incrementUnscaled != nullptr ? 2 : 1);
+            movingDispatch<Table>(job, kind, scale, bounds, acc, rows, len, lenV, ma, cmc, perA,
                                   job.incrementPerConform, fsc);
         }
 

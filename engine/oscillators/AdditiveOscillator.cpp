@@ -118,10 +118,10 @@ void AdditiveOscillator::setPitchPlanes(const double* hz, int count, unsigned ch
 
 void AdditiveOscillator::setFrequencyScale(const float* perSample, int count) noexcept
 {
-    if (perSample == nullptr || count <= 0)
-        engine.setFrequencyScale(nullptr, 0);
-    else
-        engine.setFrequencyScale(perSample, count);
+    const bool none = perSample == nullptr || count <= 0;
+    handedScale = none ? nullptr : perSample;
+    handedScaleCount = none ? 0 : count;
+    engine.setFrequencyScale(handedScale, handedScaleCount);
 }
 
 void AdditiveOscillator::setParameter(int index, float value) noexcept
@@ -164,6 +164,23 @@ float AdditiveOscillator::getModuleParameter(int) const noexcept
 }
 
 void AdditiveOscillator::renderNextBlock(float* out, int numSamples) noexcept
+{
+    // Pieces as long as the overtone motion can be followed in one (see samplesToFollow); the
+    // frequency scale handed for the whole block is handed on piece by piece.
+    const bool scaled = handedScale != nullptr && handedScaleCount == numSamples;
+    for (int done = 0; done < numSamples;)
+    {
+        const int piece = fx.samplesToFollow(numSamples - done);
+        if (piece < numSamples)
+            engine.setFrequencyScale(scaled ? handedScale + done : nullptr, scaled ? piece : 0);
+        renderPiece(out + done, piece);
+        done += piece;
+    }
+    if (numSamples <= 0)
+        renderPiece(out, numSamples);
+}
+
+void AdditiveOscillator::renderPiece(float* out, int numSamples) noexcept
 {
     fx.beginRenderBlock(numSamples);
 
@@ -224,6 +241,7 @@ bool AdditiveOscillator::SeriesWalk::row(int rowNumber, int index, double ratio,
     const AdditiveFX::RowMotion m = owner.fx.processRowChange({ index, ratio }, f0, planes, owner.pitchPlaneCount,
                                                               &planeSearch);
     return admit(rowNumber, index, amplitude, phaseCycles, silent, m,
+                 owner.fx.heldHzOf({ index, ratio }, 0.0, m.frequencyHz, f0, planes, owner.pitchPlaneCount),
                  owner.fx.ceilingGlideHz({ index, ratio }, f0, planes, owner.pitchPlaneCount));
 }
 
@@ -231,7 +249,7 @@ bool AdditiveOscillator::SeriesWalk::rows(const RowBatch& batch, int admitLimit)
 {
     const double* planes = owner.pitchPlaneCount > 0 ? owner.pitchPlaneHz : nullptr;
     constexpr int most = AdditiveFX::maxRowBatch;
-    double hz[most], perStretch[most], perConform[most];
+    double hz[most], perStretch[most], perConform[most], held[most];
     // Without an offset glide, rows inside the band are added as they are, a run at a time. Rows
     // the conform ceiling has just passed are worked out one by one (see AdditiveFX).
     const bool banded = owner.fx.hasCeilingBand();
@@ -246,6 +264,13 @@ bool AdditiveOscillator::SeriesWalk::rows(const RowBatch& batch, int admitLimit)
         // A still control's motion is zero throughout: the bank is told so instead of reading it.
         const double* stretchMotion = moving.stretch ? perStretch : nullptr;
         const double* conformMotion = moving.conform ? perConform : nullptr;
+        // Rows spaced in Hz, or offset, keep those Hz when the pitch moves inside a block.
+        const bool holds = batch.heldHz != nullptr || owner.fx.getOffsetHz() != 0.0;
+        if (holds)
+            for (int r = 0; r < n; ++r)
+                held[r] = owner.fx.heldHzOf({ batch.index[start + r], batch.ratio[start + r] },
+                                            batch.heldHz != nullptr ? batch.heldHz[start + r] : 0.0, hz[r], f0, planes,
+                                            owner.pitchPlaneCount);
         int i = 0;
         while (i < n)
         {
@@ -268,10 +293,13 @@ bool AdditiveOscillator::SeriesWalk::rows(const RowBatch& batch, int admitLimit)
             if (end > i)
             {
                 const int j = start + i;
+                const int slot = owner.engine.getCount();
                 const int added = owner.engine.addPartialsHz(
                     hz + i, batch.amplitude + j, batch.phaseCycles + j,
                     stretchMotion != nullptr ? stretchMotion + i : nullptr,
                     conformMotion != nullptr ? conformMotion + i : nullptr, end - i);
+                if (holds)
+                    owner.engine.setUnscaledHz(slot, held + i, added);
                 if (added > 0 && admittedCount == 0)
                     owner.firstSeriesRow = batch.rowNumber[j];
                 admittedCount += added;
@@ -284,13 +312,17 @@ bool AdditiveOscillator::SeriesWalk::rows(const RowBatch& batch, int admitLimit)
             const bool silent = batch.silent != nullptr && batch.silent[j];
             AdditiveFX::RowMotion m { hz[i], moving.stretch ? perStretch[i] : 0.0, moving.conform ? perConform[i] : 0.0 };
             double ceilingGlide = 0.0;
+            double heldHz = holds ? held[i] : 0.0;
             if (banded && owner.fx.inCeilingBand(batch.index[j]))
             {
                 const AdditiveFX::Row r { batch.index[j], batch.ratio[j] };
                 m = owner.fx.processRowChange(r, f0, planes, owner.pitchPlaneCount, nullptr);
                 ceilingGlide = owner.fx.ceilingGlideHz(r, f0, planes, owner.pitchPlaneCount);
+                if (holds)
+                    heldHz = owner.fx.heldHzOf(r, batch.heldHz != nullptr ? batch.heldHz[j] : 0.0, m.frequencyHz, f0,
+                                               planes, owner.pitchPlaneCount);
             }
-            if (!admit(batch.rowNumber[j], batch.index[j], batch.amplitude[j], batch.phaseCycles[j], silent, m,
+            if (!admit(batch.rowNumber[j], batch.index[j], batch.amplitude[j], batch.phaseCycles[j], silent, m, heldHz,
                        ceilingGlide))
                 return false;
             ++i;
@@ -300,7 +332,8 @@ bool AdditiveOscillator::SeriesWalk::rows(const RowBatch& batch, int admitLimit)
 }
 
 bool AdditiveOscillator::SeriesWalk::admit(int rowNumber, int index, double amplitude, double phaseCycles,
-                                           bool silent, const AdditiveFX::RowMotion& m, double ceilingGlideHz) noexcept
+                                           bool silent, const AdditiveFX::RowMotion& m, double heldHz,
+                                           double ceilingGlideHz) noexcept
 {
     const double f = m.frequencyHz;
     if (!(f < nyquist)) // also ends a series whose row frequency is not a number
@@ -314,11 +347,14 @@ bool AdditiveOscillator::SeriesWalk::admit(int rowNumber, int index, double ampl
     if (silent)
         return true;
     const double glide = owner.seriesRampSamples > 0 ? index * owner.fx.getOffsetGlideHz() + ceilingGlideHz : 0.0;
+    const int slot = owner.engine.getCount();
     const bool added = glide != 0.0 ? owner.engine.addRampedPartialHz(f, f + glide, amplitude, phaseCycles,
                                                                        m.perStretch, m.perConform)
                                     : owner.engine.addPartialHz(f, amplitude, phaseCycles, m.perStretch, m.perConform);
     if (!added)
         return false;
+    if (heldHz != 0.0)
+        owner.engine.setUnscaledHz(slot, &heldHz, 1);
     if (admittedCount == 0)
         owner.firstSeriesRow = rowNumber;
     ++admittedCount;

@@ -47,6 +47,9 @@ public:
         const double* amplitude = nullptr;
         const double* phaseCycles = nullptr;
         const bool* silent = nullptr;
+        // Hz of each row's base x f0 that lie from the fundamental rather than in proportion to it
+        // (a series spaced in Hz); null for none.
+        const double* heldHz = nullptr;
         int count = 0;
     };
 
@@ -77,10 +80,11 @@ protected:
         int admitted() const noexcept { return admittedCount; }
 
     private:
-        // The admission rules for a row whose effects are known; ceilingGlideHz is how far the
-        // conform ceiling's glide moves it across the block.
+        // The admission rules for a row whose effects are known; heldHz are the Hz of it that stay
+        // when the pitch moves inside the block, ceilingGlideHz how far the conform ceiling's glide
+        // moves it across the block.
         bool admit(int rowNumber, int index, double amplitude, double phaseCycles, bool silent,
-                   const AdditiveFX::RowMotion& m, double ceilingGlideHz) noexcept;
+                   const AdditiveFX::RowMotion& m, double heldHz, double ceilingGlideHz) noexcept;
 
         AdditiveOscillator& owner;
         double f0;
@@ -116,7 +120,12 @@ protected:
     int seriesRampSamples = 0;
 
 private:
+    // One piece of a block, short enough for its overtone motion to be followed linearly.
+    void renderPiece(float* out, int numSamples) noexcept;
     void takeBuiltValues() noexcept;
+    // The voice's frequency scale for its next block, as handed.
+    const float* handedScale = nullptr;
+    int handedScaleCount = 0;
     void copyPlanes(const double* hz, int n) noexcept;
 };
 

@@ -17,6 +17,7 @@ public:
 
 protected:
     double ratioOf(int e, double f0) const noexcept override;
+    double hzFromFundamental(int e) const noexcept override;
 };
 
 } // namespace tormeldrizzek

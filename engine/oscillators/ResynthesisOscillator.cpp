@@ -489,6 +489,9 @@ void ResynthesisOscillator::rebuildAtPosition(int g, double samplesPerFrame, con
         const bool takesPhase = kind == Kind::fresh || (kind == Kind::remapped && remapList[j] < 0);
         const double phase = takesPhase ? current.slots[current.order[j]].phase : 0.0;
         engine.addRampedPartial(row.h1 / f0, row.h2 / f0, row.a1, row.a2, phase, row.dS / f0, row.dC / f0);
+        // The offset's Hz stay where they are when the pitch moves inside the block.
+        if (const double held = j * fx.getOffsetHz(); held != 0.0)
+            engine.setUnscaledHz(j, &held, 1);
     }
     engine.finishBuild(1.0, g);
     soundingRows = partials;

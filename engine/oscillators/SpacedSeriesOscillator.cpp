@@ -10,6 +10,11 @@ SpacedSeriesOscillator::SpacedSeriesOscillator(double lowest, double highest, do
 {
 }
 
+double SpacedSeriesOscillator::hzFromFundamental(int) const noexcept
+{
+    return 0.0;
+}
+
 double SpacedSeriesOscillator::amplitudeOf(double ratio) const noexcept
 {
     return std::pow(ratio, brightness - 1.0);
@@ -86,13 +91,15 @@ void SpacedSeriesOscillator::buildSeries(AdditiveEngine::Rebuild kind) noexcept
         // Handed over a batch at a time while fewer than the counted rows are admitted.
         constexpr int most = AdditiveFX::maxRowBatch;
         int rowNumber[most], index[most];
-        double ratio[most], amplitude[most], phase[most];
+        double ratio[most], amplitude[most], phase[most], held[most];
+        const bool spacedInHz = hzFromFundamental(1) != 0.0;
         RowBatch batch;
         batch.rowNumber = rowNumber;
         batch.index = index;
         batch.ratio = ratio;
         batch.amplitude = amplitude;
         batch.phaseCycles = phase;
+        batch.heldHz = spacedInHz ? held : nullptr;
         for (int k = 1; walk.admitted() < seriesCount; k += batch.count)
         {
             // No more rows than could still be admitted: each costs a power for its amplitude.
@@ -105,6 +112,7 @@ void SpacedSeriesOscillator::buildSeries(AdditiveEngine::Rebuild kind) noexcept
                 ratio[i] = ratioOf(k + i - 1, f0);
                 amplitude[i] = amplitudeOf(ratio[i]);
                 phase[i] = 0.25;
+                held[i] = spacedInHz ? hzFromFundamental(k + i - 1) : 0.0;
             }
             if (!walk.rows(batch, seriesCount))
                 break;

@@ -27,6 +27,9 @@ protected:
     SpacedSeriesOscillator(double lowest, double highest, double initial) noexcept;
     // Ratio of series partial e (0 for the fundamental) to the fundamental f0.
     virtual double ratioOf(int e, double f0) const noexcept = 0;
+    // Hz of series partial e that lie from the fundamental rather than in proportion to it; they
+    // stay when the pitch moves inside a block. 0 for a series in proportion.
+    virtual double hzFromFundamental(int e) const noexcept;
 
 private:
     static constexpr int maxSkippedRows = 2048;

@@ -754,7 +754,7 @@ void VoiceManager::renderNextBlock(float* out, int n) noexcept
     const int scaleCapacity = static_cast<int>(frequencyScale.size());
     for (int done = 0; done < n;)
     {
-        const int m = std::min(scratchLength, n - done);
+        const int m = std::min({ scratchLength, longestPiece, n - done });
         float* destination = out + done;
         // Voices go in pairs, so that filters able to run two voices side by side do; each voice
         // is added to the output in the same order as one at a time.

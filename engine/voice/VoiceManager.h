@@ -167,6 +167,12 @@ public:
     // Length of the fade of all-sound-off, panic and a mode change.
     static constexpr double fadeOutSeconds = 0.005;
 
+    // Longest piece the voices render at once. What a voice works out once per piece (the block
+    // frequency under a moving pitch, the overtone envelopes' linear motion and the series
+    // rebuild that goes with it) then moves as often for a host in long blocks as for one in
+    // blocks of this size, which stay one piece and cost nothing extra.
+    static constexpr int longestPiece = 512;
+
     // Read-only views for tests, benchmarks and diagnostics.
     const Voice& getVoice(int index) const noexcept { return voices[static_cast<std::size_t>(index)]; }
     MonoMode getMonoMode() const noexcept { return monoMode; }

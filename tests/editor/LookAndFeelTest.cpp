@@ -1,5 +1,7 @@
 #include "editor/GuiFonts.h"
 #include "editor/PluginLookAndFeel.h"
+#include "editor/ReadableColour.h"
+#include "editor/SliderWidgets.h"
 
 #include <IconData.h>
 #include <gtest/gtest.h>
@@ -204,4 +206,41 @@ TEST_F(LookAndFeelTest, ParseIconBuildsEveryEmbeddedIconAndRefusesNonXml)
     const char notXml[] = "this is not an svg";
     EXPECT_EQ(td::parseIcon(notXml, static_cast<int>(sizeof(notXml) - 1)), nullptr);
     EXPECT_EQ(td::parseIcon(notXml, 0), nullptr);
+}
+
+namespace
+{
+// A slider row on the window's accent background, as the panels show it.
+class AccentBackground : public juce::Component
+{
+public:
+    void paint(juce::Graphics& g) override { g.fillAll(td::accentColour()); }
+};
+} // namespace
+
+// The empty part of a slider's track (here the whole track, the value being at its minimum) stays
+// visible on every accent: at least the 3:1 asked of a control's parts.
+TEST_F(LookAndFeelTest, EmptySliderTrackStandsOutFromEveryAccent)
+{
+    td::PluginLookAndFeel lookAndFeel;
+    for (int index = 0; index < 8; ++index)
+    {
+        td::setAccentColourIndex(index);
+        AccentBackground background;
+        background.setLookAndFeel(&lookAndFeel);
+        td::SliderRow row("Cutoff");
+        row.slider.setRange(0.0, 1.0);
+        row.slider.setValue(0.0, juce::dontSendNotification);
+        background.addAndMakeVisible(row);
+        background.setBounds(0, 0, 280, 24);
+        row.setBounds(0, 0, 280, 24);
+
+        const auto image = background.createComponentSnapshot(background.getLocalBounds(), true, 1.0f);
+        const auto track = row.slider.getBounds();
+        // Three quarters along the track, on its centre line; the handle sits at its left end.
+        const int x = track.getX() + juce::roundToInt(row.slider.getPositionOfValue(0.75));
+        const int y = track.getCentreY();
+        EXPECT_GE(td::contrastRatio(image.getPixelAt(x, y), td::accentColour()), 3.0f) << index;
+        background.setLookAndFeel(nullptr);
+    }
 }

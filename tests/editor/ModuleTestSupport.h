@@ -2,6 +2,7 @@
 // Shared pieces of the oscillator-panel and resynthesis-page tests: recording fakes of the two
 // control interfaces the panel uses, and a real processor (for its parameter tree) whose
 // settings and presets folders are isolated temporary folders.
+#include "editor/ComponentSearch.h"
 #include "core/ControlInterfaces.h"
 #include "core/PluginProcessor.h"
 #include "core/ProcessorTestSupport.h"
@@ -84,20 +85,7 @@ struct ProcessorWithTree
     float value (const juce::String& id) { return tree().getRawParameterValue (id)->load(); }
 };
 
-// Every descendant of root of type T, in child order, depth first.
-template <typename T>
-std::vector<T*> descendantsOf (juce::Component& root)
-{
-    std::vector<T*> found;
-    for (auto* child : root.getChildren())
-    {
-        if (auto* match = dynamic_cast<T*> (child))
-            found.push_back (match);
-        for (auto* deeper : descendantsOf<T> (*child))
-            found.push_back (deeper);
-    }
-    return found;
-}
+using tormeldrizzek::descendantsOf;
 
 // A component drawn into an image has at least one pixel that is not fully transparent.
 inline bool rendersSomething (juce::Component& component)

@@ -2,6 +2,7 @@
 #include "editor/DropOverlay.h"
 #include "editor/GuiFonts.h"
 #include "editor/InfoOverlay.h"
+#include "editor/ReadableColour.h"
 #include "editor/PluginLookAndFeel.h"
 
 #include <gtest/gtest.h>
@@ -93,9 +94,12 @@ TEST_F(OverlaysTest, DropOverlayDrawsAShadedCardWithRightAlignedAccentDestinatio
     EXPECT_NEAR(shade.getAlpha(), 178, 2);
     EXPECT_LT(shade.getRed(), 3);
 
-    // Card at ((1160 - 460) / 2, (504 - 172) / 2) = (350, 166), outlined in the accent colour.
-    EXPECT_EQ(image.getPixelAt(350, 250).getARGB(), 0xFF703030u);
-    EXPECT_EQ(image.getPixelAt(809, 250).getARGB(), 0xFF703030u);
+    // Card at ((1160 - 460) / 2, (504 - 172) / 2) = (350, 166), outlined in the accent colour,
+    // lightened until it reads on the card.
+    const auto outline = td::readableOn(juce::Colour(0xFF703030), juce::Colour(0xFF1E1E1E));
+    EXPECT_EQ(image.getPixelAt(350, 250), outline);
+    EXPECT_EQ(image.getPixelAt(809, 250), outline);
+    EXPECT_NEAR(outline.getHue(), juce::Colour(0xFF703030).getHue(), 0.02f);
     EXPECT_EQ(image.getPixelAt(360, 320).getARGB(), 0xFF1E1E1Eu);
 
     // Legend rows start at 166 + 18 + 24 + 8 + 1 + 10 = 227; the destination column runs from
@@ -282,7 +286,8 @@ TEST_F(OverlaysTest, InfoCardSnapshotIsNotBlank)
     overlay.setBounds(0, 0, 1160, 504);
     const auto layout = overlay.layoutCard();
     const auto image = overlay.createComponentSnapshot(overlay.getLocalBounds(), true, 1.0f);
-    EXPECT_EQ(image.getPixelAt(layout.card.getX(), layout.card.getCentreY()).getARGB(), 0xFF008080u);
+    EXPECT_EQ(image.getPixelAt(layout.card.getX(), layout.card.getCentreY()),
+              td::readableOn(juce::Colour(0xFF008080), juce::Colour(0xFF1E1E1E)));
     int white = 0;
     for (int y = layout.title.getY(); y < layout.title.getBottom(); ++y)
         for (int x = layout.title.getX(); x < layout.title.getRight(); ++x)

@@ -3,6 +3,7 @@
 // fakes of the control interfaces, and look-ups of a panel's rows by what they show.
 #include "core/ControlInterfaces.h"
 #include "core/PluginParameters.h"
+#include "editor/ComponentSearch.h"
 #include "editor/GridRow.h"
 #include "editor/SliderWidgets.h"
 #include "support/ParameterTreeHost.h"
@@ -16,20 +17,7 @@ namespace tormeldrizzek::paneltest
 {
 using testsupport::TreeHost;
 
-// Every descendant of root of type T, in child order, depth first.
-template <typename T>
-std::vector<T*> descendantsOf(juce::Component& root)
-{
-    std::vector<T*> found;
-    for (auto* child : root.getChildren())
-    {
-        if (auto* match = dynamic_cast<T*>(child))
-            found.push_back(match);
-        for (auto* deeper : descendantsOf<T>(*child))
-            found.push_back(deeper);
-    }
-    return found;
-}
+using tormeldrizzek::descendantsOf;
 
 // The direct child slider rows of a panel whose bounds are exactly these.
 inline std::vector<SliderRow*> sliderRowsAt(juce::Component& panel, juce::Rectangle<int> bounds)

@@ -1,17 +1,24 @@
 #include "core/PluginProcessor.h"
 #include "core/ProcessorTestSupport.h"
 #include "core/SettingsFile.h"
+#include "editor/ComponentSearch.h"
 #include "editor/DroppedFiles.h"
 #include "editor/PluginEditor.h"
+#include "editor/PresetSelector.h"
 #include "editor/ResynthesisModulePage.h"
 #include "support/TempFolder.h"
+#include "MessagePump.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <string>
 #include <memory>
 #include <set>
+#include <sys/wait.h>
 
 namespace td = tormeldrizzek;
 using td::testsupport::IsolatedSettings;
@@ -44,20 +51,6 @@ T* findChild(juce::Component& parent)
         if (auto* found = dynamic_cast<T*>(child))
             return found;
     return nullptr;
-}
-
-template <typename T>
-std::vector<T*> findDescendants(juce::Component& parent)
-{
-    std::vector<T*> found;
-    for (auto* child : parent.getChildren())
-    {
-        if (auto* match = dynamic_cast<T*>(child))
-            found.push_back(match);
-        const auto deeper = findDescendants<T>(*child);
-        found.insert(found.end(), deeper.begin(), deeper.end());
-    }
-    return found;
 }
 
 // Reads what the editor wrote, through a separate view of the same file.
@@ -99,7 +92,7 @@ protected:
     juce::StringArray tuningTexts()
     {
         juce::StringArray texts;
-        for (auto* label : findDescendants<juce::Label>(*findChild<td::TuningPanel>(canvas())))
+        for (auto* label : td::descendantsOf<juce::Label>(*findChild<td::TuningPanel>(canvas())))
             texts.add(label->getText());
         return texts;
     }
@@ -342,7 +335,7 @@ TEST_F(PluginEditorTest, PollRefreshesOnlyWhenTheStateGenerationMoved)
     open();
     editor->timerCallback(); // takes whatever generation the processor opened with
     auto* filter = findChild<td::FilterPanel>(canvas());
-    auto boxes = findDescendants<td::WheelComboBox>(*filter);
+    auto boxes = td::descendantsOf<td::WheelComboBox>(*filter);
     ASSERT_FALSE(boxes.empty());
     auto* typeBox = boxes.front();
     const auto before = typeBox->getText();
@@ -547,7 +540,7 @@ TEST_F(PluginEditorTest, ChosenScaleUnderTheBuiltInTuningSwitchesToIt)
     // Loaded to be played: the source moves to the Scala files, and the menu shows it.
     EXPECT_EQ(processor->getTuningSource(), td::TuningSource::scala);
     auto* tuning = findChild<td::TuningPanel>(canvas());
-    EXPECT_EQ(findDescendants<td::WheelComboBox>(*tuning).at(0)->getText(), "Scala Files");
+    EXPECT_EQ(td::descendantsOf<td::WheelComboBox>(*tuning).at(0)->getText(), "Scala Files");
     EXPECT_EQ(storedSetting("sclDir"), files.folder.getChildFile("scales").getFullPathName());
 
     // Under MTS-ESP a chosen file is only kept for later; the master keeps the tuning.
@@ -590,7 +583,7 @@ TEST_F(PluginEditorTest, PanicSaysThatAllNotesWereStopped)
 TEST_F(PluginEditorTest, EveryIconButtonShowsHoverAndPress)
 {
     open();
-    const auto buttons = findDescendants<juce::DrawableButton>(canvas());
+    const auto buttons = td::descendantsOf<juce::DrawableButton>(canvas());
     // Palette, info, data folder, panic, previous, next, save, padlock and keytrack.
     ASSERT_GE(buttons.size(), 9u);
     const auto changedPixels = [](const juce::Image& a, const juce::Image& b)
@@ -629,7 +622,7 @@ TEST_F(PluginEditorTest, AudioFolderIsStoredAndOffersItselfNextTime)
     editor->filesDropped({ dropped.getFullPathName() }, 0, 0);
     EXPECT_EQ(storedSetting("audioDir"), files.folder.getChildFile("drops").getFullPathName());
 
-    auto* page = findDescendants<td::ResynthesisModulePage>(canvas()).at(0);
+    auto* page = td::descendantsOf<td::ResynthesisModulePage>(canvas()).at(0);
     page->loadChosenFile(chosen);
     EXPECT_EQ(storedSetting("audioDir"), files.folder.getChildFile("chosen").getFullPathName());
     ASSERT_TRUE(static_cast<bool>(page->initialAudioDirectory));
@@ -638,4 +631,171 @@ TEST_F(PluginEditorTest, AudioFolderIsStoredAndOffersItselfNextTime)
     // A file that does not load leaves the stored folder alone.
     page->loadChosenFile(files.folder.getChildFile("gone.wav"));
     EXPECT_EQ(storedSetting("audioDir"), files.folder.getChildFile("chosen").getFullPathName());
+}
+
+namespace
+{
+// Sets an environment variable for a test's life and puts back what was there.
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment(const char* variableName, const juce::String& value) : name(variableName)
+    {
+        if (const char* old = std::getenv(name))
+            previous = std::string(old);
+        setenv(name, value.toRawUTF8(), 1);
+    }
+    ~ScopedEnvironment()
+    {
+        if (previous.has_value())
+            setenv(name, previous->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+
+private:
+    const char* name;
+    std::optional<std::string> previous;
+};
+
+// The loudest sample of a note held for a quarter of a second.
+float peakOfANote(td::TormelDrizzekProcessor& p)
+{
+    p.setRateAndBufferSizeDetails(48000.0, 512);
+    p.prepareToPlay(48000.0, 512);
+    juce::AudioBuffer<float> buffer(2, 512);
+    float peak = 0.0f;
+    for (int block = 0; block < 24; ++block)
+    {
+        juce::MidiBuffer midi;
+        if (block == 0)
+            midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8) 100), 0);
+        buffer.clear();
+        p.processBlock(buffer, midi);
+        peak = std::max(peak, buffer.getMagnitude(0, buffer.getNumSamples()));
+    }
+    return peak;
+}
+} // namespace
+
+TEST_F(PluginEditorTest, UnreadableAudioLeavesThePatchSoundingWithItsSentenceShown)
+{
+    open();
+    const auto text = writeFile("notes.wav", "These are notes about a sound, not the sound.\n");
+
+    editor->filesDropped({ text.getFullPathName() }, 0, 0);
+    EXPECT_EQ(processor->getOscillatorType(), td::OscillatorType::classic);
+    EXPECT_TRUE(tuningTexts().contains("Could not read notes.wav."));
+    // The sample was never taken: nothing to analyse, nothing to fail later.
+    EXPECT_EQ(processor->getResynthesisStatus().state, 0);
+    EXPECT_EQ(processor->getResynthesisStatus().sourceName, juce::String());
+    EXPECT_GT(peakOfANote(*processor), 0.01f);
+
+    // The resynthesis page's chooser refuses it the same way, its sentence in the page's status.
+    auto* page = td::descendantsOf<td::ResynthesisModulePage>(canvas()).at(0);
+    page->loadChosenFile(text);
+    EXPECT_EQ(processor->getResynthesisStatus().state, 0);
+    EXPECT_TRUE(page->statusRow.label.getText() == "Could not read notes.wav.");
+}
+
+TEST_F(PluginEditorTest, ADataFolderNothingCanOpenIsNamedOnTheMessageLineAndItsOpenerReaped)
+{
+    // A home of the test's own (the data folder lies under its .config), and no program to open it.
+    TempFolder home{ "td-home" };
+    TempFolder noPrograms{ "td-path" };
+    const ScopedEnvironment homeFolder("HOME", home.folder.getFullPathName());
+    const ScopedEnvironment path("PATH", noPrograms.folder.getFullPathName());
+    open();
+
+    findChild<td::StatusBar>(canvas())->onDataFolder();
+    const auto folder = home.folder.getChildFile(".config/Halvek/TormelDrizzek");
+    EXPECT_TRUE(folder.isDirectory());
+    const auto expected = "The data folder " + folder.getFullPathName() + " could not be opened.";
+    EXPECT_TRUE(td::testsupport::pumpMessagesUntil([&] { return tuningTexts().contains(expected); }));
+    // The opener that failed has been waited for: no finished child is left behind.
+    int status = 0;
+    EXPECT_LE(waitpid(-1, &status, WNOHANG), 0);
+}
+
+TEST_F(PluginEditorTest, ATwoLineMessageStaysClearOfTheFramesBottomEdge)
+{
+    open();
+    auto* tuning = findChild<td::TuningPanel>(canvas());
+    const juce::String sentence = "Preset Long Name With Many Words was saved by a newer version of this plugin; "
+                                  "some settings may not have loaded.";
+    tuning->reportError(sentence);
+
+    const auto image = tuning->createComponentSnapshot(tuning->getLocalBounds(), true, 1.0f);
+    int lowest = -1;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt(x, y).getAlpha() > 0)
+                lowest = y;
+    // The panel's outline runs along its last row (95); the message keeps 3 pixels from it.
+    EXPECT_GT(lowest, 80);
+    EXPECT_LE(lowest, 91);
+}
+
+TEST_F(PluginEditorTest, PresetMenuIsAsWideAsItsSelector)
+{
+    open();
+    auto* selector = td::descendantsOf<td::PresetSelector>(canvas()).at(0);
+    ASSERT_EQ(selector->getWidth(), 212);
+    const auto options = selector->popupOptions();
+    EXPECT_EQ(options.getTargetComponent(), selector);
+    EXPECT_EQ(options.getMinimumWidth(), selector->getWidth());
+}
+
+namespace
+{
+// How much wider a label's text is than the room its label gives it, when the framework then
+// squeezes it sideways (0 when it fits, or when the label has room to wrap it into lines, which
+// the framework does only where squeezing to its least scale would not be enough).
+float overflowOf(juce::Label& label)
+{
+    const auto text = label.getText();
+    if (text.isEmpty() || label.getWidth() <= 0)
+        return 0.0f;
+    auto& lookAndFeel = label.getLookAndFeel();
+    const auto font = lookAndFeel.getLabelFont(label);
+    const auto area = lookAndFeel.getLabelBorderSize(label).subtractedFrom(label.getLocalBounds());
+    const float width = juce::GlyphArrangement::getStringWidth(font, text);
+    const float room = static_cast<float>(area.getWidth());
+    const float leastScale = label.getMinimumHorizontalScale() > 0.0f ? label.getMinimumHorizontalScale()
+                                                                        : juce::Font::getDefaultMinimumHorizontalScaleFactor();
+    const bool wraps = area.getHeight() >= 2.0f * font.getHeight() && width * leastScale >= room;
+    return wraps ? 0.0f : std::max(0.0f, width - room);
+}
+} // namespace
+
+// Every caption, and every slider's value at its least, its greatest and each whole value of a
+// short range (the warm filter's settings), fits its room in the window without squeezing.
+TEST_F(PluginEditorTest, CaptionsAndValuesFitWithoutSqueezing)
+{
+    open();
+    std::set<juce::String> squeezed;
+    const auto check = [&]
+    {
+        for (auto* label : td::descendantsOf<juce::Label>(*editor))
+            if (overflowOf(*label) > 0.01f)
+                squeezed.insert(label->getText());
+    };
+    check();
+    for (auto* row : td::descendantsOf<td::SliderRow>(*editor))
+    {
+        auto& slider = row->slider;
+        const double low = slider.getMinimum(), high = slider.getMaximum(), before = slider.getValue();
+        std::vector<double> values{ low, high };
+        if (high - low <= 16.0 && slider.getInterval() >= 1.0)
+            for (double v = low; v <= high; v += 1.0)
+                values.push_back(v);
+        for (const double v : values)
+        {
+            slider.setValue(v, juce::sendNotificationSync);
+            check();
+        }
+        slider.setValue(before, juce::sendNotificationSync);
+    }
+    for (const auto& text : squeezed)
+        ADD_FAILURE() << "squeezed: " << text;
 }

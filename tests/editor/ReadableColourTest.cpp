@@ -46,56 +46,64 @@ TEST_F(ReadableColourTest, ContrastRatioFollowsTheLuminanceFormula)
     EXPECT_NEAR(td::contrastRatio(juce::Colour(0xFF008080), card), contrast(juce::Colour(0xFF008080), card), 0.01);
 }
 
-TEST_F(ReadableColourTest, ColouredAccentsStayAndGreyOrBlackAccentsLightenOnTheCard)
+TEST_F(ReadableColourTest, EveryAccentIsLightenedJustEnoughToReadOnTheCard)
 {
-    const struct
+    for (int index = 0; index < 8; ++index)
     {
-        int index;
-        bool kept;
-    } cases[] = { { 0, true }, { 1, true }, { 2, true }, { 3, true },
-                  { 4, true }, { 5, true }, { 6, false }, { 7, false } };
-    for (const auto& c : cases)
-    {
-        td::setAccentColourIndex(c.index);
+        td::setAccentColourIndex(index);
         const auto accent = td::accentColour();
         const auto ink = td::readableOn(accent, card);
-        if (c.kept)
-        {
-            EXPECT_EQ(ink, accent) << c.index;
-            continue;
-        }
         // The 4.5:1 asked of normal text, reached without going all the way to white.
-        EXPECT_GE(contrast(ink, card), 4.5) << c.index;
-        EXPECT_LT(contrast(ink, card), 5.5) << c.index;
-        // Still a grey, as the accent was.
-        EXPECT_EQ(ink.getRed(), ink.getGreen()) << c.index;
-        EXPECT_EQ(ink.getGreen(), ink.getBlue()) << c.index;
+        EXPECT_GE(contrast(ink, card), 4.5) << index;
+        EXPECT_LT(contrast(ink, card), 5.0) << index;
+        // Still the accent's colour: a grey stays grey, a hue keeps its hue.
+        if (accent.getSaturation() == 0.0f)
+            EXPECT_EQ(ink.getSaturation(), 0.0f) << index;
+        else
+            EXPECT_NEAR(ink.getHue(), accent.getHue(), 0.02f) << index;
     }
 }
 
-TEST_F(ReadableColourTest, DropLegendAndCardOutlinesAreReadableWithTheBlackAndGreyAccents)
+TEST_F(ReadableColourTest, AColourThatAlreadyReadsIsKeptAndTheAskedContrastIsMet)
 {
-    for (const int index : { 6, 7 })
+    EXPECT_EQ(td::readableOn(juce::Colours::white, card), juce::Colours::white);
+    EXPECT_EQ(td::readableOn(card, juce::Colours::black, 1.0f), card);
+    // On black the card's own grey is too dark for a control's 3:1; on white it darkens instead.
+    EXPECT_GE(contrast(td::readableOn(card, juce::Colours::black, 3.0f), juce::Colours::black), 3.0);
+    EXPECT_GE(contrast(td::readableOn(juce::Colour(0xFFDDDDDD), juce::Colours::white, 4.5f), juce::Colours::white), 4.5);
+}
+
+// Everything the two cards draw in the accent (outlines, separators, the legend's destinations)
+// against the card, for every accent.
+TEST_F(ReadableColourTest, DropLegendAndCardLinesAreReadableWithEveryAccent)
+{
+    for (int index = 0; index < 8; ++index)
     {
         td::setAccentColourIndex(index);
         td::DropOverlay overlay;
         overlay.setBounds(0, 0, 1160, 504);
         const auto image = overlay.createComponentSnapshot(overlay.getLocalBounds(), true, 1.0f);
-        // The card lies at (350, 166), 460 by 172; its left outline, and the destination column
-        // (672..792) of the first legend row (227..245).
+        // The card lies at (350, 166), 460 by 172: its left outline, its two separators (18 + 24 + 8
+        // and then 10 + 3 x 18 + 10 below its top, inside the padding), and the destination column
+        // (672..792) of each legend row (227..245, 245..263, 263..281).
         EXPECT_GE(contrast(image.getPixelAt(350, 250), card), 4.5) << index;
-        double strongest = 1.0;
-        for (int y = 227; y < 245; ++y)
-            for (int x = 740; x < 792; ++x)
-                strongest = std::max(strongest, contrast(image.getPixelAt(x, y), card));
-        EXPECT_GE(strongest, 4.5) << index;
+        EXPECT_GE(contrast(image.getPixelAt(580, 216), card), 4.5) << index;
+        EXPECT_GE(contrast(image.getPixelAt(580, 291), card), 4.5) << index;
+        for (const int top : { 227, 245, 263 })
+        {
+            double strongest = 1.0;
+            for (int y = top; y < top + 18; ++y)
+                for (int x = 700; x < 792; ++x)
+                    strongest = std::max(strongest, contrast(image.getPixelAt(x, y), card));
+            EXPECT_GE(strongest, 4.5) << index << " row " << top;
+        }
 
         td::InfoOverlay info;
         info.setBounds(0, 0, 1160, 504);
         const auto layout = info.layoutCard();
         const auto infoImage = info.createComponentSnapshot(info.getLocalBounds(), true, 1.0f);
         EXPECT_GE(contrast(infoImage.getPixelAt(layout.card.getX(), layout.card.getCentreY()), card), 4.5) << index;
-        EXPECT_GE(contrast(infoImage.getPixelAt(layout.separators[0].getCentreX(), layout.separators[0].getY()), card), 4.5)
-            << index;
+        for (const auto& separator : layout.separators)
+            EXPECT_GE(contrast(infoImage.getPixelAt(separator.getCentreX(), separator.getY()), card), 4.5) << index;
     }
 }

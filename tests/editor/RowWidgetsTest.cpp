@@ -1,6 +1,7 @@
 #include "editor/GridRow.h"
 #include "editor/PluginLookAndFeel.h"
 #include "editor/SliderWidgets.h"
+#include "editor/WheelNotches.h"
 #include "support/ParameterTreeHost.h"
 
 #include <gtest/gtest.h>
@@ -355,4 +356,37 @@ TEST_F(RowWidgetsTest, WheelComboIgnoresInertialScrolling)
     wheel.isInertial = false;
     row.combo.mouseWheelMove(event, wheel);
     EXPECT_NE(row.combo.getSelectedId(), 2);
+}
+
+TEST_F(RowWidgetsTest, OneWheelNotchMovesAMenuByOneItem)
+{
+    td::ComboRow row("Wave");
+    row.combo.addItemList({ "Saw", "Square", "Triangle", "Sine", "Pulse" }, 1);
+    row.combo.setItemEnabled(4, false);
+    row.combo.setSelectedId(1, juce::dontSendNotification);
+    row.setBounds(0, 0, 280, 24);
+
+    const auto event = juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {},
+                                        juce::ModifierKeys(), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &row.combo,
+                                        &row.combo, juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(),
+                                        0, false);
+    const auto turn = [&](float notches)
+    {
+        juce::MouseWheelDetails wheel{};
+        wheel.deltaY = notches * td::WheelNotches::unitsPerNotch;
+        row.combo.mouseWheelMove(event, wheel);
+    };
+
+    // Down the wheel goes down the list, one item a notch; a disabled item is stepped over.
+    const struct
+    {
+        float notches;
+        int selectedId;
+    } steps[] = { { -1.0f, 2 }, { -1.0f, 3 }, { -1.0f, 5 }, { -1.0f, 5 }, { 1.0f, 3 },
+                  { 0.5f, 3 },  { 0.5f, 2 },  { 2.0f, 1 },  { 1.0f, 1 } };
+    for (const auto& step : steps)
+    {
+        turn(step.notches);
+        EXPECT_EQ(row.combo.getSelectedId(), step.selectedId) << step.notches;
+    }
 }

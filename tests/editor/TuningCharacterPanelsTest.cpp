@@ -94,7 +94,8 @@ TEST_F(TuningPanelTest, LayoutAndButtonsFollowTheSource)
         EXPECT_EQ(textButton("Load .kbm").isVisible(), c.loadButtons);
         EXPECT_EQ(textButton("Reset").isVisible(), c.reset);
         EXPECT_EQ(statusRow().getBounds(), juce::Rectangle<int>(0, c.statusY, 280, 24));
-        EXPECT_EQ(messageLabel().getBounds(), juce::Rectangle<int>(4, c.statusY + 24, 272, 24));
+        // Two lines high, ending 2 pixels above the panel's bottom edge under the button row.
+        EXPECT_EQ(messageLabel().getBounds(), juce::Rectangle<int>(4, c.statusY + 22, 272, 22));
         EXPECT_TRUE(controls.sourceCalls.empty());
     }
 }
@@ -127,7 +128,7 @@ TEST_F(TuningPanelTest, ChoosingMtsEspHidesTheButtonsAndClearsTheMessage)
     EXPECT_FALSE(buttonRow().isVisible());
     EXPECT_FALSE(textButton("Reset").isVisible());
     EXPECT_EQ(statusRow().getY(), 24);
-    EXPECT_EQ(messageLabel().getY(), 48);
+    EXPECT_EQ(messageLabel().getY(), 46);
     EXPECT_EQ(messageLabel().getText(), "");
     EXPECT_EQ(statusRow().label.getText(), "MTS-ESP: no master");
 
@@ -305,12 +306,29 @@ TEST_F(CharacterPanelTest, FixedLayout)
     EXPECT_EQ(heading->rightControl, nullptr);
     EXPECT_EQ(comboRow("Polyphony").getBounds(), juce::Rectangle<int>(0, 24, 280, 24));
     EXPECT_EQ(comboRow("Quality").getBounds(), juce::Rectangle<int>(0, 48, 280, 24));
-    EXPECT_EQ(warmRow().getBounds(), juce::Rectangle<int>(0, 72, 245, 24));
     EXPECT_EQ(warmRow().label.getText(), "Warm Filter");
     EXPECT_EQ(warmRow().slider.getTextBoxPosition(), juce::Slider::NoTextBox);
     EXPECT_EQ(warmRow().slider.findColour(juce::Slider::backgroundColourId), juce::Colour(0xff1e1e1e));
-    EXPECT_EQ(warmValueLabel().getBounds(), juce::Rectangle<int>(249, 72, 27, 24));
     EXPECT_EQ(warmValueLabel().getJustificationType(), juce::Justification::centredRight);
+}
+
+// The warm filter's text ends at x 276 with the row 4 pixels before it; it is as wide as its
+// longest setting needs in its font, and at least 27 pixels.
+TEST_F(CharacterPanelTest, WarmFilterTextHasTheRoomItsLongestSettingNeeds)
+{
+    makePanel();
+    panel->setLookAndFeel(&lookAndFeel);
+    panel->resized();
+    auto& label = warmValueLabel();
+    const auto font = lookAndFeel.getLabelFont(label);
+    float widest = 0.0f;
+    for (const auto* text : { "3 kHz", "6 kHz", "9 kHz", "12 kHz", "15 kHz", "18 kHz", "Off" })
+        widest = std::max(widest, juce::GlyphArrangement::getStringWidth(font, text));
+    const int width = std::max(27, (int) std::ceil(widest));
+    EXPECT_EQ(label.getBounds(), juce::Rectangle<int>(276 - width, 72, width, 24));
+    EXPECT_EQ(warmRow().getBounds(), juce::Rectangle<int>(0, 72, 272 - width, 24));
+    EXPECT_GT(width, 27);
+    panel->setLookAndFeel(nullptr);
 }
 
 TEST_F(CharacterPanelTest, PolyphonyIsBoundToMono)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tormeldrizzek::measure
 {
@@ -102,5 +103,58 @@ bool allFinite (const float* x, std::size_t count)
         if (! std::isfinite (x[i]))
             return false;
     return true;
+}
+std::vector<double> partialOffsetHz (const float* x, std::size_t count, double sampleRate,
+                                     const std::vector<double>& expectedHz, int window, int span)
+{
+    const double twoPi = 6.283185307179586476925286766559;
+    const std::size_t n = std::min (count, expectedHz.size());
+    std::vector<double> re (n), im (n);
+    double phase = 0.0; // in cycles, kept below one so that the cosine stays exact
+    for (std::size_t t = 0; t < n; ++t)
+    {
+        re[t] = x[t] * std::cos (twoPi * phase);
+        im[t] = -x[t] * std::sin (twoPi * phase);
+        phase += expectedHz[t] / sampleRate;
+        phase -= std::floor (phase);
+    }
+    // Four causal moving averages: the result at t is centred on t - 4 (window - 1) / 2.
+    auto average = [window] (std::vector<double>& v) {
+        std::vector<double> out (v.size(), 0.0);
+        double sum = 0.0;
+        for (std::size_t t = 0; t < v.size(); ++t)
+        {
+            sum += v[t];
+            if (t >= (std::size_t) window)
+                sum -= v[t - (std::size_t) window];
+            out[t] = sum / window;
+        }
+        v.swap (out);
+    };
+    for (int stage = 0; stage < 4; ++stage)
+    {
+        average (re);
+        average (im);
+    }
+    const int delay = 4 * (window - 1) / 2;
+    std::vector<double> offset (count, std::numeric_limits<double>::quiet_NaN());
+    for (std::size_t t = (std::size_t) (4 * window + span); t + (std::size_t) span < n; ++t)
+    {
+        const std::size_t a = t - (std::size_t) span, b = t + (std::size_t) span;
+        // The angle from a to b: arg (z[b] conj z[a]).
+        const double cr = re[b] * re[a] + im[b] * im[a];
+        const double ci = im[b] * re[a] - re[b] * im[a];
+        offset[t - (std::size_t) delay] = std::atan2 (ci, cr) / twoPi * sampleRate / (2.0 * span);
+    }
+    return offset;
+}
+
+std::vector<double> partialOffsetCents (const float* x, std::size_t count, double sampleRate,
+                                        const std::vector<double>& expectedHz, int window, int span)
+{
+    auto cents = partialOffsetHz (x, count, sampleRate, expectedHz, window, span);
+    for (std::size_t t = 0; t < cents.size() && t < expectedHz.size(); ++t)
+        cents[t] = 1200.0 * std::log2 ((expectedHz[t] + cents[t]) / expectedHz[t]);
+    return cents;
 }
 } // namespace tormeldrizzek::measure

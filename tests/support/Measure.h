@@ -25,4 +25,17 @@ inline double toDb (double gain) { return 20.0 * std::log10 (gain); }
 
 // True when every sample is finite.
 bool allFinite (const float* x, std::size_t count);
+
+// How far one partial lies from the frequency expected of it, sample by sample. The signal is
+// moved down by the expected frequency's running phase (expectedHz[t] is the partial's frequency
+// from sample t to t + 1), smoothed by four moving averages of `window` samples, which null
+// every component at a multiple of sampleRate / window from the expected partial, and the slope
+// of the smoothed phase over `span` samples on each side is read as Hz. Entry t refers to sample
+// t of the signal; entries whose smoothing reaches past either end hold NaN.
+std::vector<double> partialOffsetHz (const float* x, std::size_t count, double sampleRate,
+                                     const std::vector<double>& expectedHz, int window, int span);
+
+// The same offsets in cents from the expected frequency (NaN where the offset is NaN).
+std::vector<double> partialOffsetCents (const float* x, std::size_t count, double sampleRate,
+                                        const std::vector<double>& expectedHz, int window, int span);
 } // namespace tormeldrizzek::measure

@@ -79,7 +79,7 @@ struct ReferenceBank
 {
     int count = 0;
     std::vector<std::uint32_t> phase, increment;
-    std::vector<float> amplitude, perStretch, perConform, amplitudeStep;
+    std::vector<float> amplitude, perStretch, perConform, amplitudeStep, unscaled;
     std::vector<std::int32_t> incrementStep;
     bool incrementRamp = false, amplitudeRamp = false;
 
@@ -95,6 +95,7 @@ struct ReferenceBank
             perConform.push_back(e.getIncrementPerConform(i));
             incrementStep.push_back(e.getIncrementStep(i));
             amplitudeStep.push_back(e.getAmplitudeStep(i));
+            unscaled.push_back(e.getIncrementUnscaled(i));
         }
         incrementRamp = e.isRamping() && e.isIncrementRampActive();
         amplitudeRamp = e.isRamping() && e.isAmplitudeRampActive();
@@ -121,8 +122,9 @@ struct ReferenceBank
                         m = cm[t] * perConform[i];
                     step += saturatedMotion(m);
                 }
+                // The part held in Hz stays; with none, (x - 0) * s + 0 is x * s to the bit.
                 if (fs != nullptr)
-                    step = scaledLow32(static_cast<float>(step) * fs[t]);
+                    step = scaledLow32((static_cast<float>(step) - unscaled[i]) * fs[t] + unscaled[i]);
                 phase[i] += step;
                 if (incrementRamp)
                     increment[i] += static_cast<std::uint32_t>(incrementStep[i]);
@@ -143,7 +145,7 @@ std::unique_ptr<AdditiveEngine> makeEngine(double rate, double f0)
 }
 
 // A dense random bank: ratios up to the Nyquist frequency, random phases and amplitudes.
-void buildRandom(AdditiveEngine& e, int partials, std::uint32_t seed, bool ramp)
+void buildRandom(AdditiveEngine& e, int partials, std::uint32_t seed, bool ramp, bool held = false)
 {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> u(0.0, 1.0);
@@ -159,6 +161,14 @@ void buildRandom(AdditiveEngine& e, int partials, std::uint32_t seed, bool ramp)
             e.addPartial(ratio, amp, u(rng), 0.0, 40.0 * u(rng) - 20.0, 30.0 * u(rng) - 15.0);
     }
     e.finishBuild(static_cast<double>(partials) * 0.5, ramp ? 700 : 0);
+    if (held)
+    {
+        // Spacings and offsets in Hz, either way, up to a few thousand.
+        std::vector<double> hz(static_cast<std::size_t>(partials));
+        for (double& h : hz)
+            h = 6000.0 * u(rng) - 2000.0;
+        e.setUnscaledHz(0, hz.data(), partials);
+    }
 }
 } // namespace
 
@@ -454,18 +464,24 @@ TEST(AdditiveEngine, EveryLevelMatchesTheSampleBySampleRules)
         cm[t] = 0.05f * u(rng);
         fs[t] = 0.75f + 0.25f * u(rng);
     }
-    struct Mode { const char* name; bool ramp; bool stretch; bool conform; bool scale; };
+    struct Mode { const char* name; bool ramp; bool stretch; bool conform; bool scale; bool held; };
     const Mode modes[] = {
-        { "still", false, false, false, false },   { "ramps", true, false, false, false },
-        { "stretch", false, true, false, false },  { "conform", false, false, true, false },
-        { "scale", false, false, false, true },    { "everything", true, true, true, true },
+        { "still", false, false, false, false, false },
+        { "ramps", true, false, false, false, false },
+        { "stretch", false, true, false, false, false },
+        { "conform", false, false, true, false, false },
+        { "scale", false, false, false, true, false },
+        { "scale with held Hz", false, false, false, true, true },
+        { "stretch and scale with held Hz", false, true, false, true, true },
+        { "everything", true, true, true, true, false },
+        { "everything with held Hz", true, true, true, true, true },
     };
     for (const Mode& mode : modes)
     {
         for (bool table : { true, false })
         {
             auto base = makeEngine(48000.0, 110.0);
-            buildRandom(*base, 511, 5, mode.ramp);
+            buildRandom(*base, 511, 5, mode.ramp, mode.held);
             ReferenceBank ref(*base);
             std::vector<float> expected(n, 0.25f);
             ref.render(expected.data(), n, 0.0625f, table, mode.stretch ? sm.data() : nullptr,
@@ -606,6 +622,7 @@ TEST(AdditiveEngine, PartialsThatMayLeaveTheStepRangeInOnePassFollowTheRulesWhil
         const std::vector<float>* sm;
         const std::vector<float>* cm;
         const std::vector<float>* fs;
+        bool held = false; // parts held in Hz, near the range's ends either way
     };
     const Case cases[] = {
         { "motion spike", false, false, &smSpike, nullptr, nullptr },
@@ -616,6 +633,9 @@ TEST(AdditiveEngine, PartialsThatMayLeaveTheStepRangeInOnePassFollowTheRulesWhil
         { "increments above 2^31 with motion", false, true, &calm, nullptr, &fsCalm },
         { "glide across 2^31", true, false, nullptr, nullptr, &fsCalm },
         { "glide across 2^31 with motion", true, false, &calm, &cm, &fsCalm },
+        { "scale spike with held Hz", false, false, nullptr, nullptr, &fsSpike, true },
+        { "increments above 2^31 with held Hz and motion", false, true, &calm, &cm, &fsCalm, true },
+        { "glide across 2^31 with held Hz", true, false, nullptr, nullptr, &fsCalm, true },
     };
     for (const Case& c : cases)
     {
@@ -633,6 +653,14 @@ TEST(AdditiveEngine, PartialsThatMayLeaveTheStepRangeInOnePassFollowTheRulesWhil
                 base->addPartial(ratio, 0.5, 0.03 * i, 0.0, perStretch, -0.2 * i);
         }
         base->finishBuild(1.0, c.ramp ? 400 : 0);
+        if (c.held)
+        {
+            // Every third partial holds nothing; the others up to nearly half the rate, or below 0.
+            std::vector<double> hz(27);
+            for (int i = 0; i < 27; ++i)
+                hz[static_cast<std::size_t>(i)] = i % 3 == 0 ? 0.0 : (i % 2 == 0 ? 23990.0 - 10.0 * i : -700.0 * i);
+            base->setUnscaledHz(0, hz.data(), 27);
+        }
         const float* sm = c.sm != nullptr ? c.sm->data() : nullptr;
         const float* cmp = c.cm != nullptr ? c.cm->data() : nullptr;
         const float* fs = c.fs != nullptr ? c.fs->data() : nullptr;

@@ -220,3 +220,49 @@ TEST(AdditiveFX, RowsThatChangePlanesBetweenBlocksFindTheirNewPlanes)
         }
     }
 }
+
+TEST(AdditiveFX, HeldHzAreWhatARowKeepsWhenTheFundamentalMoves)
+{
+    // A row spaced in Hz (base = 1 + spacing / f0, as an arithmetic series has) through stretch,
+    // conform and offset: the Hz it keeps are F - f0 dF/df0, with the planes moving in proportion
+    // to the fundamental as the voice's do. The slope is taken by a central difference.
+    const double f0 = 200.0;
+    const double spacing = 3.0 * 317.0;
+    const std::vector<double> planes = { 150.0, 300.0, 600.0, 1200.0, 2400.0 };
+    struct Case
+    {
+        float stretch, conform, offset; // normalised controls
+        bool withPlanes;
+    };
+    const Case cases[] = {
+        { 0.5f, 0.0f, 0.5f, false },  { 0.5f, 0.0f, 0.75f, false }, { 0.6f, 0.0f, 0.5f, false },
+        { 0.42f, 0.0f, 0.9f, false }, { 0.5f, 0.4f, 0.5f, true },   { 0.6f, 0.4f, 0.25f, true },
+        { 0.6f, 1.0f, 0.75f, true },  { 0.55f, 0.3f, 0.5f, false },
+    };
+    for (const Case& c : cases)
+    {
+        AdditiveFX fx = prepared();
+        fx.setParameter(64, c.stretch);
+        fx.setParameter(70, c.conform);
+        fx.setParameter(77, c.offset);
+        const int n = c.withPlanes ? static_cast<int>(planes.size()) : 0;
+        auto rowAt = [&](double f) {
+            std::vector<double> moved(planes);
+            for (double& p : moved)
+                p *= f / f0;
+            return fx.processRow({ 3, 1.0 + spacing / f }, f, c.withPlanes ? moved.data() : nullptr, n);
+        };
+        const double frequency = rowAt(f0);
+        const double h = 1e-4 * f0;
+        const double slope = (rowAt(f0 + h) - rowAt(f0 - h)) / (2.0 * h);
+        const double held = fx.heldHzOf({ 3, 1.0 + spacing / f0 }, spacing, frequency, f0,
+                                        c.withPlanes ? planes.data() : nullptr, n);
+        EXPECT_NEAR(held, frequency - f0 * slope, 1e-6 * frequency)
+            << "stretch " << fx.getStretch() << " conform " << fx.getConform() << " offset " << fx.getOffsetHz();
+    }
+    // A row in proportion to the fundamental keeps only its offset.
+    AdditiveFX fx = prepared();
+    fx.setParameter(64, 0.6f);
+    fx.setParameter(77, 0.75f);
+    EXPECT_DOUBLE_EQ(fx.heldHzOf({ 4, 5.0 }, 0.0, fx.processRow({ 4, 5.0 }, f0, nullptr, 0), f0, nullptr, 0), 200.0);
+}

@@ -76,6 +76,20 @@ std::vector<double> amplitudeSpectrum(const float* x, std::size_t n)
 }
 
 const Frame threeHarmonics { { 1.0f, 0.5f }, { 2.0f, 0.25f }, { 3.0f, 0.125f } };
+
+// 0.3 s in 512-sample blocks, each with the same frequency scale throughout.
+std::vector<float> renderScaled(ResynthesisOscillator& o, float scaleValue)
+{
+    std::vector<float> scale(512, scaleValue);
+    std::vector<float> out(14400, 0.0f);
+    for (int t = 0; t < 14400; t += 512)
+    {
+        const int n = std::min(512, 14400 - t);
+        o.setFrequencyScale(scale.data(), n);
+        o.renderNextBlock(out.data() + t, n);
+    }
+    return out;
+}
 } // namespace
 
 TEST(ResynthesisOscillator, NameAndParameterCount)
@@ -422,16 +436,22 @@ TEST(ResynthesisOscillator, TheFrequencyScaleBendsEveryPartial)
     ResynthesisProvider provider;
     publish(provider, makeAnalysis(steadyFrames(threeHarmonics, 200), 220.0, 0.01), 220.0);
     auto o = makeOscillator(&provider, 440.0);
-    std::vector<float> scale(512, 1.5f);
-    std::vector<float> out(14400, 0.0f);
-    for (int t = 0; t < 14400; t += 512)
-    {
-        const int n = std::min(512, 14400 - t);
-        o->setFrequencyScale(scale.data(), n);
-        o->renderNextBlock(out.data() + t, n);
-    }
+    const auto out = renderScaled(*o, 1.5f);
     const double hz = measure::peakFrequency(out.data() + 4800, out.size() - 4800, rate, 600.0, 720.0);
     EXPECT_NEAR(hz, 660.0, 0.05);
+}
+
+TEST(ResynthesisOscillator, TheFrequencyScaleLeavesTheOffsetInHz)
+{
+    // Rows 0, 1, 2 at 440, 880 and 1320 Hz, offset 100 Hz a row, at half the pitch: the offset
+    // is Hz per row, not a share of the pitch, so the second row sounds at 440 + 100 Hz.
+    ResynthesisProvider provider;
+    publish(provider, makeAnalysis(steadyFrames(threeHarmonics, 200), 220.0, 0.01), 220.0);
+    auto o = makeOscillator(&provider, 440.0);
+    o->setParameter(77, 1.0f);
+    const auto out = renderScaled(*o, 0.5f);
+    EXPECT_NEAR(measure::peakFrequency(out.data() + 4800, out.size() - 4800, rate, 500.0, 580.0), 540.0, 0.05);
+    EXPECT_NEAR(measure::peakFrequency(out.data() + 4800, out.size() - 4800, rate, 820.0, 900.0), 860.0, 0.05);
 }
 
 // The catalogue's factory hands the oscillator the provider and prepares it at the given rate.

@@ -1,0 +1,160 @@
+// The framework's own file dialog (shown where the desktop has no dialog helper) in the product's
+// look, and a typed path to a file opened by one Return.
+#include "editor/FileDialogLook.h"
+#include "editor/PluginLookAndFeel.h"
+#include "support/TempFolder.h"
+#include "MessagePump.h"
+
+#include <gtest/gtest.h>
+
+namespace td = tormeldrizzek;
+using td::testsupport::TempFolder;
+
+namespace
+{
+// The framework's blue-grey window and widget colours.
+const juce::uint32 frameworkWindow = 0xFF323E44;
+const juce::uint32 frameworkWidget = 0xFF263238;
+
+template <typename T>
+T* firstDescendant(juce::Component& root)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (auto* match = dynamic_cast<T*>(child))
+            return match;
+        if (auto* deeper = firstDescendant<T>(*child))
+            return deeper;
+    }
+    return nullptr;
+}
+
+struct OpenRecorder : juce::FileBrowserListener
+{
+    void selectionChanged() override {}
+    void fileClicked(const juce::File&, const juce::MouseEvent&) override {}
+    void fileDoubleClicked(const juce::File& file) override { opened.add(file); }
+    void browserRootChanged(const juce::File&) override {}
+    juce::Array<juce::File> opened;
+};
+
+class FileDialogLookTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { td::setAccentColourIndex(0); }
+    void TearDown() override { td::setAccentColourIndex(0); }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    td::PluginLookAndFeel lookAndFeel;
+    TempFolder files;
+};
+} // namespace
+
+TEST_F(FileDialogLookTest, FileBrowserColoursAreTheProducts)
+{
+    const struct
+    {
+        int id;
+        juce::uint32 argb;
+    } cases[] = {
+        { juce::ResizableWindow::backgroundColourId, 0xFF1E1E1E },
+        { juce::AlertWindow::backgroundColourId, 0xFF1E1E1E },
+        { juce::ListBox::backgroundColourId, 0xFF1E1E1E },
+        { juce::FileChooserDialogBox::titleTextColourId, 0xFFFFFFFF },
+        { juce::DirectoryContentsDisplayComponent::textColourId, 0xFFFFFFFF },
+        { juce::DirectoryContentsDisplayComponent::highlightColourId, 0xFFFFFFFF },
+        { juce::DirectoryContentsDisplayComponent::highlightedTextColourId, 0xFF000000 },
+        { juce::FileBrowserComponent::currentPathBoxBackgroundColourId, 0xFF2A2A2A },
+        { juce::FileBrowserComponent::currentPathBoxTextColourId, 0xFFFFFFFF },
+        { juce::FileBrowserComponent::filenameBoxBackgroundColourId, 0xFF2A2A2A },
+        { juce::FileBrowserComponent::filenameBoxTextColourId, 0xFFFFFFFF },
+        { juce::TextEditor::backgroundColourId, 0xFF2A2A2A },
+        { juce::TextEditor::textColourId, 0xFFFFFFFF },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(lookAndFeel.findColour(c.id).getARGB(), c.argb) << std::hex << c.id;
+}
+
+TEST_F(FileDialogLookTest, TheFrameworksDialogTakesTheLookAndTheAccentBackground)
+{
+    files.folder.getChildFile("scale.scl").replaceWithText("! s\n");
+    td::setAccentColourIndex(3);
+
+    juce::Component host;
+    host.setBounds(0, 0, 640, 480);
+    juce::FileBrowserComponent browser(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                                       files.folder, nullptr, nullptr);
+    // Made as the framework makes it, inside a component here so that no desktop window is needed.
+    juce::FileChooserDialogBox dialog("Select a Scala scale", {}, browser, false,
+                                      browser.findColour(juce::AlertWindow::backgroundColourId), &host);
+    dialog.setBounds(host.getLocalBounds());
+
+    td::applyFileDialogLook(dialog, lookAndFeel);
+    EXPECT_EQ(&dialog.getLookAndFeel(), &lookAndFeel);
+    EXPECT_EQ(&browser.getLookAndFeel(), &lookAndFeel);
+    EXPECT_EQ(dialog.getBackgroundColour(), td::accentColour());
+
+    const auto image = dialog.createComponentSnapshot(dialog.getLocalBounds(), true, 1.0f);
+    int frameworkPixels = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto argb = image.getPixelAt(x, y).getARGB();
+            frameworkPixels += argb == frameworkWindow || argb == frameworkWidget ? 1 : 0;
+        }
+    EXPECT_EQ(frameworkPixels, 0);
+    EXPECT_EQ(image.getPixelAt(2, image.getHeight() / 2).getARGB(), td::accentColour().getARGB());
+    dialog.setLookAndFeel(nullptr);
+}
+
+TEST_F(FileDialogLookTest, OneReturnOnATypedPathOpensTheFile)
+{
+    auto sub = files.folder.getChildFile("scales");
+    sub.createDirectory();
+    const auto scale = sub.getChildFile("19edo.scl");
+    scale.replaceWithText("! 19\n");
+
+    const struct
+    {
+        int mode;
+        juce::File typed;
+        bool opens;
+        juce::File root;
+    } cases[] = {
+        { juce::FileBrowserComponent::openMode, scale, true, sub },
+        // A folder's path only moves there; nothing is opened.
+        { juce::FileBrowserComponent::openMode, sub, false, sub },
+        // A save dialog keeps its two steps: one Return must not write over a file.
+        { juce::FileBrowserComponent::saveMode, scale, false, sub },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.typed.getFullPathName() + (c.mode == juce::FileBrowserComponent::saveMode ? " save" : " open"));
+        juce::FileBrowserComponent browser(c.mode | juce::FileBrowserComponent::canSelectFiles, files.folder, nullptr,
+                                           nullptr);
+        browser.setLookAndFeel(&lookAndFeel);
+        browser.setSize(500, 400);
+        OpenRecorder recorder;
+        browser.addListener(&recorder);
+
+        auto* nameBox = firstDescendant<juce::TextEditor>(browser);
+        ASSERT_NE(nameBox, nullptr);
+        nameBox->setText(c.typed.getFullPathName(), false);
+        nameBox->keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+        // The box hands its Return on through a message.
+        td::testsupport::pumpPendingMessages();
+
+        EXPECT_EQ(browser.getRoot(), c.root);
+        if (c.opens)
+        {
+            ASSERT_EQ(recorder.opened.size(), 1);
+            EXPECT_EQ(recorder.opened[0], c.typed);
+        }
+        else
+        {
+            EXPECT_TRUE(recorder.opened.isEmpty());
+        }
+        browser.removeListener(&recorder);
+        browser.setLookAndFeel(nullptr);
+    }
+}

@@ -1,0 +1,191 @@
+// The editor's sliders under the mouse: a click on the handle leaves the value alone, a drag moves
+// it on from where it was, a click on the track away from the handle jumps there, and one wheel
+// notch moves it by a fine step.
+#include "core/PluginProcessor.h"
+#include "core/ProcessorTestSupport.h"
+#include "editor/AdditiveColumn.h"
+#include "editor/ComponentSearch.h"
+#include "editor/AmpPanel.h"
+#include "editor/FilterPanel.h"
+#include "editor/PitchPanel.h"
+#include "editor/PluginEditor.h"
+#include "editor/RowSlider.h"
+#include "editor/SliderWidgets.h"
+#include "editor/WheelNotches.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace td = tormeldrizzek;
+
+namespace
+{
+using td::descendantsOf;
+
+// A left-button event on `slider` at `position`, pressed at `pressedAt`.
+juce::MouseEvent pointer(juce::Slider& slider, juce::Point<float> position, juce::Point<float> pressedAt,
+                         juce::Time when, bool dragged)
+{
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), position,
+                            juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                            &slider, &slider, when, pressedAt, when, 1, dragged);
+}
+
+void click(juce::Slider& slider, juce::Point<float> at)
+{
+    const auto now = juce::Time::getCurrentTime();
+    slider.mouseDown(pointer(slider, at, at, now, false));
+    slider.mouseUp(pointer(slider, at, at, now, false));
+}
+
+void drag(juce::Slider& slider, juce::Point<float> from, float dx)
+{
+    const auto now = juce::Time::getCurrentTime();
+    slider.mouseDown(pointer(slider, from, from, now, false));
+    const auto to = from.translated(dx, 0.0f);
+    slider.mouseDrag(pointer(slider, to, from, now, true));
+    slider.mouseUp(pointer(slider, to, from, now, true));
+}
+
+juce::Point<float> handleCentre(juce::Slider& slider)
+{
+    return { slider.getPositionOfValue(slider.getValue()), static_cast<float>(slider.getHeight()) * 0.5f };
+}
+
+float trackLength(juce::Slider& slider)
+{
+    return slider.getPositionOfValue(slider.getMaximum()) - slider.getPositionOfValue(slider.getMinimum());
+}
+
+// Where a slider lands for a share of its track, on its legal values.
+double valueAtProportion(juce::Slider& slider, double proportion)
+{
+    return slider.getNormalisableRange().snapToLegalValue(slider.proportionOfLengthToValue(proportion));
+}
+
+class RowSliderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        td::setAccentColourIndex(0);
+        processor = std::make_unique<td::TormelDrizzekProcessor>();
+        editor = std::make_unique<td::PluginEditor>(*processor);
+    }
+    void TearDown() override
+    {
+        editor.reset();
+        processor.reset();
+    }
+
+    // The slider of the row with this caption on the panel of type Panel.
+    template <typename Panel>
+    juce::Slider& slider(const juce::String& caption)
+    {
+        auto* panel = descendantsOf<Panel>(*editor).front();
+        for (auto* r : descendantsOf<td::SliderRow>(*panel))
+            if (r->label.getText() == caption)
+                return r->slider;
+        ADD_FAILURE() << "no row " << caption;
+        return descendantsOf<td::SliderRow>(*editor).front()->slider;
+    }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    td::testsupport::IsolatedSettings settings;
+    std::unique_ptr<td::TormelDrizzekProcessor> processor;
+    std::unique_ptr<td::PluginEditor> editor;
+};
+} // namespace
+
+TEST_F(RowSliderTest, AClickOnTheHandleLeavesEverySlidersValueAlone)
+{
+    const auto rows = descendantsOf<td::SliderRow>(*editor);
+    ASSERT_GT(rows.size(), 40u);
+    int tried = 0;
+    for (auto* r : rows)
+    {
+        auto& slider = r->slider;
+        if (!slider.isEnabled() || slider.getWidth() == 0)
+            continue;
+        SCOPED_TRACE(r->label.getText());
+        const double before = slider.getValue();
+        // The centre, and 3 pixels either side, still on the 10-pixel handle.
+        for (const float offset : { 0.0f, 3.0f, -3.0f })
+        {
+            click(slider, handleCentre(slider).translated(offset, 0.0f));
+            EXPECT_EQ(slider.getValue(), before) << "offset " << offset;
+        }
+        ++tried;
+    }
+    EXPECT_GT(tried, 40);
+}
+
+TEST_F(RowSliderTest, ADragMovesFromWhereTheHandleWasAndTheTrackStillJumps)
+{
+    for (auto* s : { &slider<td::PitchPanel>("Transpose"), &slider<td::FilterPanel>("Cutoff"),
+                     &slider<td::AmpPanel>("Decay"), &slider<td::AmpPanel>("Gain"),
+                     &slider<td::AdditiveColumn>("Stretch") })
+    {
+        auto& knob = *s;
+        SCOPED_TRACE(knob.getTextFromValue(knob.getValue()));
+        const double start = knob.valueToProportionOfLength(knob.getValue());
+        const float track = trackLength(knob);
+        ASSERT_GT(track, 100.0f);
+
+        // Grabbed 3 pixels right of its centre and moved 20 pixels: the handle follows the pointer,
+        // it does not first jump under it.
+        const float dx = start < 0.5 ? 20.0f : -20.0f;
+        drag(knob, handleCentre(knob).translated(3.0f, 0.0f), dx);
+        // Compared along the track, within half a pixel (the value lands on its legal grid).
+        const double halfPixel = 0.5 / track;
+        EXPECT_NEAR(knob.valueToProportionOfLength(knob.getValue()), start + dx / track, halfPixel);
+
+        // A click on the track far from the handle moves it there.
+        const double target = knob.valueToProportionOfLength(knob.getValue()) < 0.5 ? 0.85 : 0.15;
+        const float x = knob.getPositionOfValue(knob.proportionOfLengthToValue(target));
+        click(knob, { x, static_cast<float>(knob.getHeight()) * 0.5f });
+        EXPECT_NEAR(knob.valueToProportionOfLength(knob.getValue()), target, halfPixel);
+    }
+}
+
+TEST_F(RowSliderTest, OneWheelNotchMovesAFineStep)
+{
+    const auto notch = [](juce::Slider& slider, float amount, int serial)
+    {
+        juce::MouseWheelDetails wheel{};
+        wheel.deltaY = amount;
+        // Events of one time stamp count once; each notch comes later than the one before.
+        const auto when = juce::Time(juce::Time::currentTimeMillis() + serial);
+        const juce::Point<float> at(10.0f, 10.0f);
+        slider.mouseWheelMove(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at,
+                                               juce::ModifierKeys(), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &slider, &slider,
+                                               when, at, when, 0, false),
+                              wheel);
+    };
+
+    // Decay moves a hundredth of its track (on its curve, landing on its millisecond grid).
+    auto& decay = slider<td::AmpPanel>("Decay");
+    decay.setValue(0.25, juce::sendNotificationSync);
+    ASSERT_DOUBLE_EQ(decay.getValue(), 0.25);
+    const double up = valueAtProportion(decay, decay.valueToProportionOfLength(0.25) + td::RowSlider::wheelStepProportion);
+    notch(decay, td::WheelNotches::unitsPerNotch, 1);
+    EXPECT_NEAR(decay.getValue(), up, 1e-9);
+    // The framework's own step was a third of that: 0.250 s to 0.332 s.
+    EXPECT_LT(decay.getValue(), 0.3);
+    notch(decay, -td::WheelNotches::unitsPerNotch, 2);
+    EXPECT_NEAR(decay.getValue(), 0.25, 1e-9);
+
+    // A slider whose legal values lie further apart than the fine step moves to the next one.
+    auto& bendUp = slider<td::PitchPanel>("Bend Up");
+    bendUp.setValue(2.0, juce::sendNotificationSync);
+    notch(bendUp, td::WheelNotches::unitsPerNotch, 3);
+    EXPECT_DOUBLE_EQ(bendUp.getValue(), 3.0);
+
+    // Half notches from a smooth-scrolling device add up to one.
+    notch(bendUp, td::WheelNotches::unitsPerNotch * 0.5f, 4);
+    EXPECT_DOUBLE_EQ(bendUp.getValue(), 3.0);
+    notch(bendUp, td::WheelNotches::unitsPerNotch * 0.5f, 5);
+    EXPECT_DOUBLE_EQ(bendUp.getValue(), 4.0);
+}
