@@ -78,8 +78,7 @@ file(GLOB TD_SHARED_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/resynthesis/*.cpp
   ${CMAKE_SOURCE_DIR}/presets/*.cpp
   ${CMAKE_SOURCE_DIR}/editor/*.cpp)
-# TD_ENGINE_FRAMEWORK_SOURCES comes from engine/CMakeLists.txt, which globs that folder once.
-target_sources(TormelDrizzek PRIVATE ${TD_SHARED_SOURCES} ${TD_ENGINE_FRAMEWORK_SOURCES})
+target_sources(TormelDrizzek PRIVATE ${TD_SHARED_SOURCES})
 
 # The information card's three web pages are build settings.
 set(TD_CHANGELOG_URL "" CACHE STRING "Web page of the release notes shown on the information card")

@@ -2,15 +2,18 @@
 // The editor never sees the engine: it reaches the processor through these interfaces, and each
 // panel is handed only the one it needs. All operations run on the message thread.
 #include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
-#include "core/ModuleCatalog.h"
 #include "engine/filters/FilterInterface.h"
+#include "engine/oscillators/OscillatorType.h"
 #include "engine/tuning/TuningManager.h"
-#include "presets/PresetManager.h"
-#include "resynthesis/ResynthesisManager.h"
+#include "resynthesis/ResynthesisAnalyser.h"
+#include "resynthesis/ResynthesisStatus.h"
 
 namespace tormeldrizzek
 {
+class PresetManager;
+
 class ModuleControls
 {
 public:
@@ -48,7 +51,7 @@ class ResynthesisControls
 {
 public:
     virtual ~ResynthesisControls() = default;
-    virtual ResynthesisManager::Status getResynthesisStatus() const = 0;
+    virtual ResynthesisStatus getResynthesisStatus() const = 0;
     virtual bool loadResynthesisFile (const juce::File& file, juce::String& error) = 0;
     virtual void setResynthesisFftSize (int size) = 0;
     virtual void setResynthesisWindow (ResynthesisWindow window) = 0;

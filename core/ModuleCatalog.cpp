@@ -1,12 +1,5 @@
 #include "core/ModuleCatalog.h"
 
-#include "engine/oscillators/ArithmeticOscillator.h"
-#include "engine/oscillators/ClassicOscillator.h"
-#include "engine/oscillators/GeometricOscillator.h"
-#include "engine/oscillators/ModOscillator.h"
-#include "engine/oscillators/ResynthesisOscillator.h"
-#include "engine/oscillators/SplitStringOscillator.h"
-
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -231,65 +224,17 @@ std::vector<ControlSpec> makeAdditiveFxControls()
     return list;
 }
 
-// The additive models' prepare sets the renderer's rate, sizes the overtone effects for the
-// block and builds a fresh series, so the new oscillator can sound in the very next block.
-template <typename Model>
-std::unique_ptr<OscillatorInterface> makeAdditive(double sampleRate, int blockSize)
-{
-    auto oscillator = std::make_unique<Model>();
-    oscillator->prepare(sampleRate, blockSize);
-    return oscillator;
-}
-
-std::unique_ptr<OscillatorInterface> makeClassic(double sampleRate, int blockSize, ResynthesisProvider*)
-{
-    return makeAdditive<ClassicOscillator>(sampleRate, blockSize);
-}
-
-std::unique_ptr<OscillatorInterface> makeGeometric(double sampleRate, int blockSize, ResynthesisProvider*)
-{
-    return makeAdditive<GeometricOscillator>(sampleRate, blockSize);
-}
-
-std::unique_ptr<OscillatorInterface> makeArithmetic(double sampleRate, int blockSize, ResynthesisProvider*)
-{
-    return makeAdditive<ArithmeticOscillator>(sampleRate, blockSize);
-}
-
-std::unique_ptr<OscillatorInterface> makeModulation(double sampleRate, int blockSize, ResynthesisProvider*)
-{
-    auto oscillator = std::make_unique<ModOscillator>();
-    oscillator->prepare(sampleRate, blockSize);
-    return oscillator;
-}
-
-// Each string gets its own clock-seeded noise source, so voices plucked together differ.
-std::unique_ptr<OscillatorInterface> makeSplitString(double sampleRate, int blockSize, ResynthesisProvider*)
-{
-    auto oscillator = std::make_unique<SplitStringOscillator>();
-    oscillator->prepare(sampleRate, blockSize);
-    return oscillator;
-}
-
-// Each resynthesis voice reads the processor's provider at the start of every block.
-std::unique_ptr<OscillatorInterface> makeResynthesis(double sampleRate, int blockSize, ResynthesisProvider* provider)
-{
-    auto oscillator = std::make_unique<ResynthesisOscillator>(provider);
-    oscillator->prepare(sampleRate, blockSize);
-    return oscillator;
-}
-
 const ModuleSpec moduleSpecs[numOscillatorTypes] = {
-    { OscillatorType::classic, "Classic", true, 1, nullptr, 0, makeClassic },
-    { OscillatorType::geometric, "Geometric", true, 0, geometricControls, std::size(geometricControls), makeGeometric },
+    { OscillatorType::classic, "Classic", true, 1, nullptr, 0, makeClassicOscillator },
+    { OscillatorType::geometric, "Geometric", true, 0, geometricControls, std::size(geometricControls), makeGeometricOscillator },
     { OscillatorType::arithmetic, "Arithmetic", true, 0, arithmeticControls, std::size(arithmeticControls),
-      makeArithmetic },
+      makeArithmeticOscillator },
     { OscillatorType::modulation, "Modulation", false, 0, modulationControls, std::size(modulationControls),
-      makeModulation },
+      makeModulationOscillator },
     { OscillatorType::splitString, "Split String", false, 0, splitStringControls, std::size(splitStringControls),
-      makeSplitString },
+      makeSplitStringOscillator },
     { OscillatorType::resynthesis, "Resynthesis", true, 1, resynthesisControls, std::size(resynthesisControls),
-      makeResynthesis },
+      makeResynthesisOscillator },
 };
 } // namespace
 
@@ -297,6 +242,14 @@ const ModuleSpec& moduleSpecFor(OscillatorType type) noexcept
 {
     const auto index = std::clamp(static_cast<int>(type), 0, numOscillatorTypes - 1);
     return moduleSpecs[index];
+}
+
+OscillatorFactories oscillatorFactories() noexcept
+{
+    OscillatorFactories factories {};
+    for (int type = 0; type < numOscillatorTypes; ++type)
+        factories[static_cast<std::size_t>(type)] = moduleSpecs[type].factory;
+    return factories;
 }
 
 const ControlSpec* controlSpecFor(juce::StringRef id) noexcept

@@ -10,24 +10,11 @@
 #include <memory>
 #include <span>
 
-#include "engine/oscillators/OscillatorInterface.h"
+#include "engine/oscillators/OscillatorFactory.h"
+#include "engine/oscillators/OscillatorType.h"
 
 namespace tormeldrizzek
 {
-class ResynthesisProvider;
-
-// Also the index into the catalogue and the value stored in the state tree.
-enum class OscillatorType : std::int32_t
-{
-    classic = 0,
-    geometric = 1,
-    arithmetic = 2,
-    modulation = 3,
-    splitString = 4,
-    resynthesis = 5
-};
-
-inline constexpr int numOscillatorTypes = 6;
 
 enum class ControlKind : std::int32_t
 {
@@ -78,11 +65,6 @@ struct ControlSpec
     bool linearNormalisation; // the poller normalises over start..end, not through the range
 };
 
-// Builds one oscillator of a model; the caller owns it. Runs where the type is set or in
-// prepare, never on the audio thread; it may allocate.
-using OscillatorFactory = std::unique_ptr<OscillatorInterface> (*)(double sampleRate, int blockSize,
-                                                                    ResynthesisProvider* provider);
-
 struct ModuleSpec
 {
     OscillatorType type;
@@ -96,6 +78,9 @@ struct ModuleSpec
 
 // Any thread: the record of a type, the type first clamped to 0..5.
 const ModuleSpec& moduleSpecFor(OscillatorType type) noexcept;
+
+// The factory of every type, for the voice manager, which does not read the catalogue itself.
+OscillatorFactories oscillatorFactories() noexcept;
 
 // Any thread: the control of types 1..5 whose id matches exactly (case-sensitive), or null.
 // The overtone-effect list is not searched.

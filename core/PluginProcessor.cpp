@@ -2,20 +2,18 @@
 
 #include "core/Diagnostics.h"
 #include "core/ExternalXml.h"
+#include "core/ModuleCatalog.h"
 #include "core/PluginParameters.h"
 #include "core/PluginState.h"
 #include "core/SettingsFile.h"
 #include "core/TextFile.h"
+#include "core/Utf8Text.h"
 #include "core/XmlValueTree.h"
 #include "editor/PluginEditor.h"
 #include "engine/additive/AdditiveEngine.h"
 
-#include <unordered_set>
-
 namespace tormeldrizzek
 {
-thread_local int stateApplyDepth = 0;
-
 namespace
 {
 float parameterValue (const juce::AudioProcessorValueTreeState& tree, const char* id, float fallback)
@@ -25,18 +23,8 @@ float parameterValue (const juce::AudioProcessorValueTreeState& tree, const char
     return fallback;
 }
 
-// The state's nodes besides the parameters: what they hold lives outside the parameter tree.
-bool isRebuiltStateNode (const juce::Identifier& type)
-{
-    return type == tuningStateId || type == filterStateId || type == oscillatorStateId || type == currentPresetStateId;
-}
-
 // Choice and step values are rounded half to even.
 int roundHalfEven (float v) { return (int) std::nearbyint (v); }
-
-// Texts in the tuning engine are UTF-8.
-std::string toUtf8 (const juce::String& s) { return s.toStdString(); }
-juce::String fromUtf8 (const std::string& s) { return juce::String::fromUTF8 (s.data(), (int) s.size()); }
 } // namespace
 
 TormelDrizzekProcessor::TormelDrizzekProcessor()
@@ -45,7 +33,8 @@ TormelDrizzekProcessor::TormelDrizzekProcessor()
 {
     tuningManager.registerMtsClient();
     voiceManager.setTuningManager (&tuningManager);
-    voiceManager.setResynthesisProvider (&resynthesisProvider);
+    voiceManager.setResynthesisSourceFeed (&resynthesisProvider);
+    voiceManager.setOscillatorFactories (oscillatorFactories());
     resynthesisManager.onStateChanged = [this] {
         if (stateApplyDepth == 0)
             updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
@@ -103,20 +92,8 @@ void TormelDrizzekProcessor::parameterChanged (const juce::String& parameterID, 
 
 void TormelDrizzekProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    {
-        // No block runs now: the models of the requested types are built here directly, and
-        // anything offered for the old rate is dropped.
-        const juce::ScopedLock lock (modelLock);
-        clearOfferedModels();
-        voiceManager.prepare (sampleRate, maximumExpectedSamplesPerBlock);
-        voiceManager.setOscillatorType ((OscillatorType) oscillatorType.load());
-        voiceManager.setFilterType (filterType.load());
-        modelsPrepared = true;
-    }
+    changeFade.prepare (sampleRate, maximumExpectedSamplesPerBlock);
     tuningManager.prepare (sampleRate);
-    changeFade = ChangeFade::idle;
-    changeFadeGain = 1.0f;
-    changeFadeStep = (float) (1.0 / (0.005 * voiceManager.getSampleRate()));
 
     lastCutoff = lastResonance = lastFilterEnvAmount = -1.0;
     lastKeytrackSteps = lastKeytrackEnabled = -1;
@@ -151,10 +128,7 @@ void TormelDrizzekProcessor::prepareToPlay (double sampleRate, int maximumExpect
 void TormelDrizzekProcessor::releaseResources()
 {
     voiceManager.reset();
-    {
-        const juce::ScopedLock lock (modelLock);
-        clearOfferedModels();
-    }
+    changeFade.release();
     {
         // No block can run now; the lock keeps the manager's timer, the provider's other
         // writer, out while the retired sources are freed.
@@ -171,8 +145,7 @@ void TormelDrizzekProcessor::reset()
 {
     voiceManager.reset();
     allNotesOffRequested.store (false);
-    changeFade = ChangeFade::idle;
-    changeFadeGain = 1.0f;
+    changeFade.reset();
     // The models keep the filter settings and module controls they were sent: a reset must not
     // cost the rebuild a prepare does.
     safetyFilter.reset();
@@ -206,7 +179,7 @@ void TormelDrizzekProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     if (parameterRefs.mono != nullptr)
         voiceManager.setMonoMode ((MonoMode) roundHalfEven ((float) parameterRefs.mono->getIndex()));
-    updateOscillator();
+    changeFade.update();
     updateFilter();
     if (allNotesOffRequested.exchange (false))
         voiceManager.fadeOutAllVoices();
@@ -288,115 +261,12 @@ void TormelDrizzekProcessor::renderVoiceSegment (juce::AudioBuffer<float>& buffe
             lastTuningGeneration = generation;
         }
         voiceManager.renderNextBlock (d, c);
-        applyChangeFade (d, c);
+        changeFade.apply (d, c);
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
             buffer.addFrom (ch, start, d, c);
         remaining -= c;
         start += c;
     }
-}
-
-// A new model, waveform, quality or filter changes the sound of a sounding voice at once, a step
-// of up to its full level. So while any voice sounds the change waits: the voices fade out over
-// 5 ms, the change is applied at the silent point (held notes start again on new oscillators),
-// and they fade back in. With no voice sounding it is applied at once.
-void TormelDrizzekProcessor::updateOscillator()
-{
-    if (takenOscillators == nullptr)
-        takenOscillators.reset (oscillatorMailbox.take());
-    if (takenFilters == nullptr)
-        takenFilters.reset (filterMailbox.take());
-    const int waveform = classicWaveform.load();
-    const int partials = quality.load();
-    const bool pending = takenOscillators != nullptr || takenFilters != nullptr
-                         || modulePoller.hasStructuralChange (voiceManager.getOscillatorType(), waveform, partials);
-
-    bool apply = false;
-    if (pending)
-    {
-        if (changeFade == ChangeFade::silent || voiceManager.getNumActiveVoices() == 0)
-            apply = true;
-        else if (changeFade != ChangeFade::fadingOut)
-            changeFade = ChangeFade::fadingOut;
-    }
-    else if (changeFade == ChangeFade::fadingOut || changeFade == ChangeFade::silent)
-    {
-        changeFade = ChangeFade::fadingIn; // what was waiting was taken back meanwhile
-    }
-
-    bool newOscillators = false;
-    if (apply)
-    {
-        // The retired banks hold the old models; a builder frees them. A bank is taken only
-        // while a retired slot is free, so retiring it always succeeds.
-        if (takenOscillators != nullptr)
-        {
-            newOscillators = voiceManager.installOscillatorBank (*takenOscillators);
-            [[maybe_unused]] const bool retired = oscillatorMailbox.retire (takenOscillators.release());
-            jassert (retired);
-        }
-        if (takenFilters != nullptr)
-        {
-            voiceManager.installFilterBank (*takenFilters);
-            [[maybe_unused]] const bool retired = filterMailbox.retire (takenFilters.release());
-            jassert (retired);
-        }
-        if (changeFade != ChangeFade::idle)
-            changeFade = ChangeFade::fadingIn;
-    }
-    modulePoller.poll (voiceManager, voiceManager.getOscillatorType(), waveform, partials, apply);
-    if (newOscillators)
-        voiceManager.restartSoundingVoices();
-}
-
-void TormelDrizzekProcessor::applyChangeFade (float* samples, int numSamples) noexcept
-{
-    if (changeFade == ChangeFade::idle)
-        return;
-    for (int i = 0; i < numSamples; ++i)
-    {
-        if (changeFade == ChangeFade::fadingOut)
-        {
-            changeFadeGain -= changeFadeStep;
-            if (changeFadeGain <= 0.0f)
-            {
-                changeFadeGain = 0.0f;
-                changeFade = ChangeFade::silent;
-            }
-        }
-        else if (changeFade == ChangeFade::fadingIn)
-        {
-            changeFadeGain += changeFadeStep;
-            if (changeFadeGain >= 1.0f)
-            {
-                changeFadeGain = 1.0f;
-                changeFade = ChangeFade::idle;
-            }
-        }
-        samples[i] *= changeFadeGain;
-    }
-}
-
-void TormelDrizzekProcessor::offerOscillatorBank()
-{
-    const juce::ScopedLock lock (modelLock);
-    if (modelsPrepared)
-        oscillatorMailbox.offer (voiceManager.buildOscillatorBank ((OscillatorType) oscillatorType.load()));
-}
-
-void TormelDrizzekProcessor::offerFilterBank()
-{
-    const juce::ScopedLock lock (modelLock);
-    if (modelsPrepared)
-        filterMailbox.offer (voiceManager.buildFilterBank (filterType.load()));
-}
-
-void TormelDrizzekProcessor::clearOfferedModels()
-{
-    oscillatorMailbox.clear();
-    filterMailbox.clear();
-    takenOscillators.reset();
-    takenFilters.reset();
 }
 
 void TormelDrizzekProcessor::updateFilter()
@@ -519,7 +389,7 @@ void TormelDrizzekProcessor::setOscillatorType (OscillatorType type)
     if ((int) type == oscillatorType.load())
         return;
     oscillatorType.store ((int) type);
-    offerOscillatorBank();
+    changeFade.offerOscillators();
     notifyHostOfInternalStateChange();
 }
 
@@ -544,7 +414,7 @@ void TormelDrizzekProcessor::setFilterType (FilterType type)
     if (type == filterType.load())
         return;
     filterType.store (type);
-    offerFilterBank();
+    changeFade.offerFilters();
     notifyHostOfInternalStateChange();
 }
 
@@ -622,206 +492,42 @@ void TormelDrizzekProcessor::setResynthesisRootHz (double hz)
 
 juce::String TormelDrizzekProcessor::getTuningStatusText() const { return fromUtf8 (tuningManager.getStatusText()); }
 
-//==============================================================================
-namespace
-{
-// Counts this thread into a state application for as long as it lives.
-struct ScopedStateApplication
-{
-    ScopedStateApplication() { ++stateApplyDepth; }
-    ~ScopedStateApplication() { --stateApplyDepth; }
-};
-} // namespace
-
-void TormelDrizzekProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    const juce::ScopedLock lock (stateLock);
-    destData.reset();
-    if (auto xml = buildStateTree().createXml())
-        copyXmlToBinary (*xml, destData);
-}
+void TormelDrizzekProcessor::getStateInformation (juce::MemoryBlock& destData) { stateHandler.save (destData); }
 
 void TormelDrizzekProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const juce::ScopedLock lock (stateLock);
-    if (! isReadableStateBlock (data, sizeInBytes))
-        return;
-    // The framework's tag test ignores letter case; a root differing only in case is then
-    // refused, with its log line, by applyStateTree.
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->hasTagName (stateRootType.toString()))
-            applyStateTree (valueTreeFromXml (*xml));
+    stateHandler.restore (data, sizeInBytes);
 }
 
-juce::ValueTree TormelDrizzekProcessor::buildStateTree()
+juce::ValueTree TormelDrizzekProcessor::buildStateTree() { return stateHandler.buildStateTree(); }
+
+bool TormelDrizzekProcessor::applyStateTree (juce::ValueTree tree) { return stateHandler.applyStateTree (tree); }
+
+void TormelDrizzekProcessor::restoreTuningState (const juce::ValueTree& tuningNode)
 {
-    auto root = parameterTree.copyState();
-    root.setProperty (stateVersionPropertyId, stateFormatVersion, nullptr);
-
-    juce::ValueTree filter (filterStateId);
-    filter.setProperty (filterTypeIdPropertyId, stateIds::filterTypeId (filterType.load()), nullptr);
-
-    juce::ValueTree oscillator (oscillatorStateId);
-    oscillator.setProperty (oscillatorTypeIdPropertyId, stateIds::oscillatorTypeId (oscillatorType.load()), nullptr);
-    oscillator.setProperty (classicWaveformIdPropertyId, stateIds::classicWaveformId (classicWaveform.load()), nullptr);
-    oscillator.setProperty (qualityPropertyId, juce::jlimit (64, 512, quality.load()), nullptr);
-    if (oscillatorType.load() == (int) OscillatorType::resynthesis || resynthesisManager.getStatus().hasAnalysis)
-        oscillator.appendChild (resynthesisManager.buildStateNode (true), nullptr);
-
-    juce::ValueTree tuning (tuningStateId);
-    tuning.setProperty (tuningSourceIdPropertyId, stateIds::tuningSourceId ((int) tuningManager.source.load()), nullptr);
-    tuning.setProperty (sclTextPropertyId, fromUtf8 (tuningManager.sclText), nullptr);
-    tuning.setProperty (kbmTextPropertyId, fromUtf8 (tuningManager.kbmText), nullptr);
-    tuning.setProperty (kbmNamePropertyId, fromUtf8 (tuningManager.kbmName), nullptr);
-
-    // An apply keeps these nodes out of the parameter tree's state; should one be there all the
-    // same, it goes, so that each is written once, from what is current.
-    for (int i = root.getNumChildren(); --i >= 0;)
-        if (isRebuiltStateNode (root.getChild (i).getType()))
-            root.removeChild (i, nullptr);
-    root.appendChild (filter, nullptr);
-    root.appendChild (oscillator, nullptr);
-    root.appendChild (tuning, nullptr);
-    if (auto current = presetManager.captureCurrentPreset(); current.isValid())
-        root.appendChild (current, nullptr);
-    return root;
+    stateHandler.restoreTuningState (tuningNode);
 }
 
-bool TormelDrizzekProcessor::applyStateTree (juce::ValueTree tree)
-{
-    if (! hasStateRoot (tree))
-        return false;
-    auto copy = tree.createCopy();
-    if (copy.hasProperty (stateVersionPropertyId))
-    {
-        const int version = (int) copy.getProperty (stateVersionPropertyId);
-        if (version > stateFormatVersion)
-            diagnostics::log ("state version " + juce::String (version) + " is newer than this build's "
-                              + juce::String (stateFormatVersion) + "; loading best-effort.");
-    }
-    ScopedStateApplication applying;
-
-    auto currentPreset = copy.getChildWithName (currentPresetStateId);
-    if (currentPreset.isValid())
-        copy.removeChild (currentPreset, nullptr);
-
-    if (auto tuning = copy.getChildWithName (tuningStateId); tuning.isValid())
-        restoreTuningState (tuning);
-
-    if (auto filter = copy.getChildWithName (filterStateId); filter.isValid() && filter.hasProperty (filterTypeIdPropertyId))
-        setFilterType (stateIds::filterTypeFromId (filter[filterTypeIdPropertyId].toString()));
-
-    if (auto oscillator = copy.getChildWithName (oscillatorStateId); oscillator.isValid())
-    {
-        if (oscillator.hasProperty (oscillatorTypeIdPropertyId))
-            setOscillatorType ((OscillatorType) stateIds::oscillatorTypeFromId (oscillator[oscillatorTypeIdPropertyId].toString()));
-        if (oscillator.hasProperty (classicWaveformIdPropertyId))
-            setClassicWaveform (stateIds::classicWaveformFromId (oscillator[classicWaveformIdPropertyId].toString()));
-        if (oscillator.hasProperty (qualityPropertyId))
-            setQuality (juce::jlimit (64, 512, (int) oscillator[qualityPropertyId]));
-        if (auto node = oscillator.getChildWithName (resynthesisStateId); node.isValid())
-        {
-            juce::String error;
-            if (! resynthesisManager.restoreStateNode (node, error))
-                diagnostics::log ("stored resynthesis analysis could not be restored: " + error);
-        }
-        else
-        {
-            resynthesisManager.clear();
-        }
-    }
-
-    // These nodes are read above and written afresh by every save, so the parameter tree never
-    // keeps them: a parameter id on one of them (no writer puts it there) must not make the
-    // framework hold that parameter's value on a node the next save drops.
-    for (int i = copy.getNumChildren(); --i >= 0;)
-        if (isRebuiltStateNode (copy.getChild (i).getType()))
-            copy.removeChild (i, nullptr);
-    // One node per parameter id, the first, which is the one the framework binds: a later one
-    // (no writer makes one) would come back in the save and read differently. A node of another
-    // kind that names a parameter (none does) keeps its place but loses the name, so that the
-    // framework binds the parameter to a PARAM node only.
-    std::unordered_set<juce::String> seenIds;
-    for (int i = 0; i < copy.getNumChildren();)
-    {
-        auto child = copy.getChild (i);
-        if (! child.hasType (parameterStateId) && child.hasProperty (parameterIdPropertyId)
-            && parameterTree.getParameter (child[parameterIdPropertyId].toString()) != nullptr)
-            child.removeProperty (parameterIdPropertyId, nullptr);
-        if (child.hasType (parameterStateId) && child.hasProperty (parameterIdPropertyId))
-        {
-            const auto id = child[parameterIdPropertyId].toString();
-            if (! seenIds.insert (id).second)
-            {
-                copy.removeChild (i, nullptr);
-                continue;
-            }
-        }
-        ++i;
-    }
-    completeParameterValues (copy, getParameters());
-    parameterTree.replaceState (copy);
-    presetManager.restoreCurrentPreset (currentPreset);
-
-    stateGeneration.fetch_add (1);
-    return true;
-}
-
-juce::ValueTree TormelDrizzekProcessor::capturePresetState()
-{
-    juce::ValueTree tree;
-    {
-        const juce::ScopedLock lock (stateLock);
-        tree = buildStateTree();
-    }
-    if (auto current = tree.getChildWithName (currentPresetStateId); current.isValid())
-        tree.removeChild (current, nullptr);
-    if (auto oscillator = tree.getChildWithName (oscillatorStateId); oscillator.isValid())
-    {
-        if (oscillatorType.load() == (int) OscillatorType::resynthesis)
-            ResynthesisManager::stripSourceIdentity (oscillator);
-        else if (auto node = oscillator.getChildWithName (resynthesisStateId); node.isValid())
-            oscillator.removeChild (node, nullptr);
-    }
-    return tree;
-}
+juce::ValueTree TormelDrizzekProcessor::capturePresetState() { return stateHandler.capturePresetState(); }
 
 void TormelDrizzekProcessor::applyPresetState (const juce::ValueTree& state)
 {
     if (! hasStateRoot (state))
         return;
-    auto copy = state.createCopy();
-    // Every Tuning node goes: a preset may carry more than one, and any left would be applied.
-    if (tuningLocked)
-        for (auto tuning = copy.getChildWithName (tuningStateId); tuning.isValid(); tuning = copy.getChildWithName (tuningStateId))
-            copy.removeChild (tuning, nullptr);
-    auto oscillator = copy.getChildWithName (oscillatorStateId);
-    if (oscillator.isValid())
-        ResynthesisManager::stripSourceIdentity (oscillator);
+    auto copy = StateHandler::presetStateToApply (state, tuningLocked);
+    const bool carriesOscillator = copy.getChildWithName (oscillatorStateId).isValid();
 
     if (! fadeOutForPresetChange())
         allNotesOffRequested.store (true);
     {
         ScopedStateApplication applying;
         const juce::ScopedLock lock (stateLock);
-        applyStateTree (copy);
-        if (! oscillator.isValid())
+        stateHandler.applyStateTree (copy);
+        if (! carriesOscillator)
             resynthesisManager.clear(); // a preset without a sample leaves none behind
     }
     notifyHostOfInternalStateChange();
     fadeInAfterPresetChange();
-}
-
-void TormelDrizzekProcessor::restoreTuningState (const juce::ValueTree& tuningNode)
-{
-    std::string error;
-    if (! tuningManager.loadScaleFromText (toUtf8 (tuningNode[sclTextPropertyId].toString()),
-                                           toUtf8 (tuningNode[kbmTextPropertyId].toString()), error, {}))
-        diagnostics::log ("stored tuning could not be parsed: " + fromUtf8 (error));
-    if (const auto name = tuningNode[kbmNamePropertyId].toString(); name.isNotEmpty())
-        tuningManager.kbmName = toUtf8 (name);
-    if (tuningNode.hasProperty (tuningSourceIdPropertyId))
-        tuningManager.setSource ((TuningSource) stateIds::tuningSourceFromId (tuningNode[tuningSourceIdPropertyId].toString()));
 }
 
 juce::AudioProcessorEditor* TormelDrizzekProcessor::createEditor()

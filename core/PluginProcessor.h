@@ -5,21 +5,20 @@
 #include <atomic>
 
 #include "core/ControlInterfaces.h"
-#include "core/ModelMailbox.h"
 #include "core/ModuleControlPoller.h"
 #include "core/ParameterRefs.h"
 #include "core/SpectrumTap.h"
+#include "core/StateHandler.h"
+#include "core/StructuralChangeFade.h"
 #include "engine/filters/SafetyFilter.h"
 #include "engine/tuning/TuningManager.h"
 #include "engine/voice/VoiceManager.h"
 #include "engine/filters/WarmFilter.h"
+#include "presets/PresetManager.h"
+#include "resynthesis/ResynthesisManager.h"
 
 namespace tormeldrizzek
 {
-// How deeply the calling thread is inside a state application; while above 0 the processor's
-// setters send the host no notice of a non-parameter change.
-extern thread_local int stateApplyDepth;
-
 class TormelDrizzekProcessor : public juce::AudioProcessor,
                                public ModuleControls,
                                public FilterControls,
@@ -127,7 +126,7 @@ public:
     int getPresetFadeState() const noexcept { return presetFadeState.load(); }
     // The fade around a type, waveform or quality change: 0 idle, 1 fading out, 2 silent, 3
     // fading in.
-    int getChangeFadeState() const noexcept { return (int) changeFade; }
+    int getChangeFadeState() const noexcept { return (int) changeFade.getState(); }
     int getOutputGainRampSteps() const noexcept { return outputGainRampSteps; }
     int getScratchSize() const noexcept { return voiceScratch.getNumSamples(); }
     const juce::String& getSinePathSetting() const noexcept { return sinePathSetting; }
@@ -141,12 +140,7 @@ private:
 
     void handleMidiMessage (const juce::MidiMessage& message);
     void renderVoiceSegment (juce::AudioBuffer<float>& buffer, int numSamples, int startSample);
-    void updateOscillator();
     void updateFilter();
-    void offerOscillatorBank();
-    void offerFilterBank();
-    void clearOfferedModels();
-    void applyChangeFade (float* samples, int numSamples) noexcept;
     void applyOutputGain (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     void applyPresetFade (juce::AudioBuffer<float>& buffer, int numSamples);
     void readSettings();
@@ -178,29 +172,8 @@ private:
     std::atomic<int> classicWaveform { 3 };
     std::atomic<int> quality { 512 };
 
-    // New oscillators and filters are built where their type is set and handed to the audio
-    // thread through the mailboxes; the audio thread installs them at a silent moment and
-    // retires the old ones, which the next builder frees. modelLock serialises the builders
-    // with prepareToPlay and releaseResources; the audio thread never takes it.
-    juce::CriticalSection modelLock;
-    bool modelsPrepared = false; // under modelLock: the voice manager knows its rate
-    ModelMailbox<VoiceManager::OscillatorBank> oscillatorMailbox;
-    ModelMailbox<VoiceManager::FilterBank> filterMailbox;
-    // Audio thread: banks taken from the mailboxes and waiting for the silent moment.
-    std::unique_ptr<VoiceManager::OscillatorBank> takenOscillators;
-    std::unique_ptr<VoiceManager::FilterBank> takenFilters;
-
-    // Audio thread: the voices' fade around a change that would otherwise click.
-    enum class ChangeFade
-    {
-        idle = 0,
-        fadingOut = 1,
-        silent = 2,
-        fadingIn = 3
-    };
-    ChangeFade changeFade = ChangeFade::idle;
-    float changeFadeGain = 1.0f;
-    float changeFadeStep = 1.0f;
+    // Type, waveform, quality and filter changes: the models' hand-over and the fade around it.
+    StructuralChangeFade changeFade { voiceManager, modulePoller, oscillatorType, filterType, classicWaveform, quality };
 
     juce::CriticalSection stateLock;
     PresetManager presetManager;
@@ -208,6 +181,9 @@ private:
     ResynthesisManager resynthesisManager { resynthesisProvider, stateLock };
     bool tuningLocked = false;
     juce::String sinePathSetting { "auto" };
+    // Saving, applying and capturing the state tree.
+    StateHandler stateHandler { parameterTree, *this, *this, tuningManager, resynthesisManager, presetManager,
+                                stateGeneration, stateLock };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TormelDrizzekProcessor)
 };

@@ -146,7 +146,7 @@ void ResynthesisModulePage::timerCallback()
         applyEnablement (status);
 }
 
-void ResynthesisModulePage::applyEnablement (const ResynthesisManager::Status& status)
+void ResynthesisModulePage::applyEnablement (const ResynthesisStatus& status)
 {
     const bool settled = status.hasAnalysis && status.state != 1;
     const bool canReanalyse = settled && status.sourceAvailable;

@@ -30,7 +30,7 @@ public:
 
     // Load and settings controls are usable only while an analysis is held and none is running;
     // the analysis settings also need the source file, since only it can be analysed again.
-    void applyEnablement (const ResynthesisManager::Status& status);
+    void applyEnablement (const ResynthesisStatus& status);
     // Opens the asynchronous audio chooser.
     void openFileChooser();
     // What the chooser does with its result: an empty file (cancelled) changes nothing.

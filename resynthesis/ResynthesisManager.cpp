@@ -23,6 +23,7 @@ const juce::Identifier analysisDataPropertyId { "analysisData" };
 namespace
 {
 constexpr const char* noSampleText = "No sample loaded.";
+constexpr const char* readyText = "Ready";
 constexpr const char* unavailableText = "Source unavailable.";
 constexpr const char* windowIds[] = { "hann", "hamming", "rectangular" };
 
@@ -133,6 +134,28 @@ int ResynthesisManager::frameCountOfHeldAnalysis() const noexcept
 void ResynthesisManager::resetStatus()
 {
     status = Status {};
+}
+
+void ResynthesisManager::reportReady(const juce::String& sourcePathText)
+{
+    const int frames = frameCountOfHeldAnalysis();
+    resetStatus();
+    status.state = 2;
+    status.text = readyText;
+    status.progress = 1.0f;
+    status.sourceName = sourceName;
+    status.sourcePath = sourcePathText;
+    status.sourceAvailable = sourceAvailable;
+    status.frameCount = frames;
+    status.durationSeconds = frames * analysis->hopSeconds;
+    status.encodedBytes = encodedSize;
+    status.hasAnalysis = true;
+    status.truncated = truncated;
+    status.fftSize = fftSize;
+    status.window = window;
+    status.rootHz = rootHz;
+    status.f0Hz = f0Hz;
+    status.rootSource = rootSource;
 }
 
 void ResynthesisManager::reportSourceUnavailable()
@@ -257,7 +280,7 @@ void ResynthesisManager::cancelAnalysis()
     ++generation;
     const bool held = analysis != nullptr;
     status.state = held ? 2 : 0;
-    status.text = held ? "Ready" : noSampleText;
+    status.text = held ? readyText : noSampleText;
     status.progress = progress.load();
     status.hasAnalysis = held;
     notifyStateChanged();
@@ -357,23 +380,7 @@ void ResynthesisManager::handleAsyncUpdate()
     encodedSize = base64Length(analysisData);
     publishSource();
 
-    const int frames = frameCountOfHeldAnalysis();
-    status.state = 2;
-    status.text = "Ready";
-    status.progress = 1.0f;
-    status.sourceName = sourceName;
-    status.sourcePath = sourceFile.getFullPathName();
-    status.sourceAvailable = sourceAvailable;
-    status.frameCount = frames;
-    status.durationSeconds = frames * analysis->hopSeconds;
-    status.encodedBytes = encodedSize;
-    status.hasAnalysis = true;
-    status.truncated = truncated;
-    status.fftSize = fftSize;
-    status.window = window;
-    status.rootHz = rootHz;
-    status.f0Hz = f0Hz;
-    status.rootSource = rootSource;
+    reportReady(sourceFile.getFullPathName());
     notifyStateChanged();
 }
 
@@ -392,7 +399,7 @@ void ResynthesisManager::timerCallback()
         {
             const bool held = analysis != nullptr;
             status.state = held ? 2 : 0;
-            status.text = held ? "Ready" : noSampleText;
+            status.text = held ? readyText : noSampleText;
             status.hasAnalysis = held;
         }
     }
@@ -543,23 +550,7 @@ bool ResynthesisManager::restoreStateNode(const juce::ValueTree& node, juce::Str
     encodedSize = base64Length(analysisData);
     publishSource();
 
-    const int frames = frameCountOfHeldAnalysis();
-    resetStatus();
-    status.state = 2;
-    status.text = "Ready";
-    status.progress = 1.0f;
-    status.sourceName = sourceName;
-    status.sourcePath = pathText;
-    status.sourceAvailable = sourceAvailable;
-    status.frameCount = frames;
-    status.durationSeconds = frames * analysis->hopSeconds;
-    status.encodedBytes = encodedSize;
-    status.hasAnalysis = true;
-    status.fftSize = fftSize;
-    status.window = window;
-    status.rootHz = rootHz;
-    status.f0Hz = f0Hz;
-    status.rootSource = 2;
+    reportReady(pathText);
     notifyStateChanged();
     return true;
 }

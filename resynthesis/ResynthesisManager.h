@@ -2,6 +2,7 @@
 
 #include "resynthesis/ResynthesisAnalyser.h"
 #include "resynthesis/ResynthesisProvider.h"
+#include "resynthesis/ResynthesisStatus.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -40,25 +41,8 @@ extern const juce::Identifier analysisDataPropertyId; // "analysisData"
 class ResynthesisManager : public juce::AsyncUpdater, public juce::Timer
 {
 public:
-    struct Status
-    {
-        int state = 0; // 0 no sample, 1 analysing, 2 ready, 3 failed
-        juce::String text { "No sample loaded." };
-        float progress = 0.0f;
-        juce::String sourceName;
-        juce::String sourcePath;
-        bool sourceAvailable = false;
-        double durationSeconds = 0.0;
-        int frameCount = 0;
-        std::int64_t encodedBytes = 0;
-        bool truncated = false;
-        bool hasAnalysis = false;
-        int fftSize = 2048;
-        ResynthesisWindow window = ResynthesisWindow::hann;
-        double rootHz = 0.0;
-        double f0Hz = 0.0;
-        int rootSource = 0; // 0 detected, 1 file name, 2 stored state, 3 user
-    };
+    // Declared apart, so that the editor's control interfaces need not see the manager.
+    using Status = ResynthesisStatus;
 
     // What a job runs; the real analysis unless a test put another in.
     using Analyser = std::function<ResynthesisAnalysisResult(const ResynthesisAnalysisRequest&,
@@ -121,6 +105,8 @@ private:
     void runAnalysis(const Analyser& analyser, const ResynthesisAnalysisRequest& request, std::uint64_t jobId,
                      bool keepRoot) noexcept;
     bool sourceFileIsUsable() const;
+    // The status of a held analysis, its source named by the given path text.
+    void reportReady(const juce::String& sourcePathText);
     void reportSourceUnavailable();
     void notifyStateChanged();
     void dropLocalAnalysis();

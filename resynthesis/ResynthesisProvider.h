@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/oscillators/ResynthesisSourceFeed.h"
 #include "resynthesis/ResynthesisAnalyser.h"
 
 #include <juce_core/juce_core.h>
@@ -12,17 +13,12 @@
 namespace tormeldrizzek
 {
 
-// One published state of the playable sample.
-struct ResynthesisSource
+// One published state of the playable sample: what the voices play (analysis, f0OverRoot,
+// rootHz, analysisSerial) and what only this side reads.
+struct ResynthesisSource : ResynthesisPlayable
 {
-    std::shared_ptr<const ResynthesisAnalysis> analysis; // shared with the manager
-    double f0OverRoot = 1.0; // analysis fundamental / rootHz: the root note plays the sample at its own pitch
-    double rootHz = 0.0;     // always within 20..2000 Hz
     juce::String name;
     std::uint64_t stamp = 0; // 0 until published; set by publish
-    // Names the analysis object for the readers, which must not rely on its address alone: a
-    // new analysis can be allocated where a freed one lived. 0 when the builder gave none.
-    std::uint64_t analysisSerial = 0;
 };
 
 // Hands the playable sample to the audio thread without locks. The writer swaps an atomic
@@ -31,7 +27,7 @@ struct ResynthesisSource
 //
 // Writer side (publish, pruneRetired, releaseRetired, shutdown): one thread at a time, kept
 // apart by the callers. Reader side (acquire): the audio thread only.
-class ResynthesisProvider
+class ResynthesisProvider final : public ResynthesisSourceFeed
 {
 public:
     ResynthesisProvider() = default;
@@ -51,7 +47,7 @@ public:
 
     // Audio thread, once at the start of each block: the current source (or null), valid
     // until the end of that block. One atomic load and one atomic store.
-    const ResynthesisSource* acquire() noexcept;
+    const ResynthesisSource* acquire() noexcept override;
 
 private:
     std::atomic<ResynthesisSource*> current { nullptr };

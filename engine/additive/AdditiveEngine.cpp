@@ -5,7 +5,6 @@
 #include "engine/additive/IncrementConversion.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -14,144 +13,6 @@
 
 namespace tormeldrizzek
 {
-
-namespace
-{
-
-bool cpuHasAvx2() noexcept
-{
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-    return __builtin_cpu_supports("avx2") != 0;
-#else
-    return false;
-#endif
-}
-
-bool cpuHasFma() noexcept
-{
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-    return __builtin_cpu_supports("fma") != 0;
-#else
-    return false;
-#endif
-}
-
-// AVX-512 F and VL, with the operating system saving the wider registers (the check includes it).
-bool cpuHasAvx512() noexcept
-{
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-    return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512vl") != 0;
-#else
-    return false;
-#endif
-}
-
-int levelFromText(const char* text) noexcept
-{
-    if (text == nullptr)
-        return 0;
-    if (std::strcmp(text, "baseline") == 0)
-        return 1;
-    if (std::strcmp(text, "fma") == 0)
-        return 2;
-    if (std::strcmp(text, "avx2") == 0)
-        return 3;
-    return 0;
-}
-
-// Read when the module is loaded, before any instance exists; never written afterwards.
-const bool sineVariableSet = std::getenv("TD_SINE") != nullptr;
-const char* const isaVariable = std::getenv("TD_SINE_ISA");
-const bool hasAvx2 = cpuHasAvx2();
-const bool hasFma = cpuHasFma();
-const bool hasAvx512 = cpuHasAvx512();
-
-std::atomic<int> requestedLevel { 0 };
-std::atomic<int> forcedLevel { 0 };
-std::atomic<bool> avx512Allowed { true };
-} // namespace
-
-std::atomic<int> AdditiveEngine::sineImpl { AdditiveEngine::sineImplFor(std::getenv("TD_SINE")) };
-
-int AdditiveEngine::sineImplFor(const char* sineVariable) noexcept
-{
-    return sineVariable != nullptr && std::strcmp(sineVariable, "polynomial") == 0 ? 0 : 1;
-}
-
-void AdditiveEngine::setSinePath(std::string_view value) noexcept
-{
-    applySinePath(value, sineVariableSet);
-}
-
-void AdditiveEngine::applySinePath(std::string_view value, bool sineVariableIsSet) noexcept
-{
-    if (sineVariableIsSet)
-        return;
-    int impl = -1;
-    Level level = Level::automatic;
-    if (value == "auto" || value == "table")
-        impl = 1;
-    else if (value == "polynomial")
-        impl = 0;
-    else if (value == "baseline")
-        impl = 0, level = Level::baseline;
-    else if (value == "fma")
-        impl = 0, level = Level::fma;
-    else if (value == "avx2")
-        impl = 0, level = Level::avx2;
-    if (impl < 0)
-        return;
-    sineImpl.store(impl, std::memory_order_relaxed);
-    setRequestedLevel(level);
-}
-
-AdditiveEngine::Level AdditiveEngine::getRequestedLevel() noexcept
-{
-    return static_cast<Level>(requestedLevel.load(std::memory_order_relaxed));
-}
-
-void AdditiveEngine::setRequestedLevel(Level level) noexcept
-{
-    requestedLevel.store(static_cast<int>(level), std::memory_order_relaxed);
-}
-
-void AdditiveEngine::overrideLevel(Level level) noexcept
-{
-    forcedLevel.store(static_cast<int>(level), std::memory_order_relaxed);
-}
-
-void AdditiveEngine::allowAvx512(bool allowed) noexcept
-{
-    avx512Allowed.store(allowed, std::memory_order_relaxed);
-}
-
-bool AdditiveEngine::runsAvx512() noexcept
-{
-    return hasAvx512 && avx512Allowed.load(std::memory_order_relaxed);
-}
-
-AdditiveEngine::Level AdditiveEngine::resolveLevelFor(Level requested, const char* isaText, bool avx2, bool fma) noexcept
-{
-    int want = levelFromText(isaText);
-    if (want == 0)
-        want = static_cast<int>(requested);
-    if (want == 1)
-        return Level::baseline;
-    if (want == 2)
-        return fma ? Level::fma : Level::baseline;
-    if (avx2 && fma)
-        return Level::avx2;
-    return fma ? Level::fma : Level::baseline;
-}
-
-AdditiveEngine::Level AdditiveEngine::resolveLevel() noexcept
-{
-    const int forced = forcedLevel.load(std::memory_order_relaxed);
-    if (forced != 0)
-        return resolveLevelFor(static_cast<Level>(forced), nullptr, hasAvx2, hasFma);
-    return resolveLevelFor(getRequestedLevel(), isaVariable, hasAvx2, hasFma);
-}
-
 
 int AdditiveEngine::qualityLevelFor(float value) noexcept
 {
@@ -526,12 +387,7 @@ void AdditiveEngine::renderNextBlock(float* out, int n, float gain) noexcept
     }
 
     const bool table = sineImpl.load(std::memory_order_relaxed) == 1;
-    // The level changes no output; the table uses the fastest one unless a level is forced.
-    Level level = resolveLevel();
-    if (table && forcedLevel.load(std::memory_order_relaxed) == 0)
-        level = resolveLevelFor(Level::automatic, nullptr, hasAvx2, hasFma);
-
-    switch (level)
+    switch (levelForRender(table))
     {
         case Level::avx2:
             if (runsAvx512() && table)

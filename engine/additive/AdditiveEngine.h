@@ -1,11 +1,10 @@
 #pragma once
 
 #include "engine/additive/BlockFrequencyScale.h"
+#include "engine/additive/SineGeneratorChoice.h"
 
-#include <atomic>
 #include <cmath>
 #include <cstdint>
-#include <string_view>
 
 namespace tormeldrizzek
 {
@@ -13,8 +12,9 @@ namespace tormeldrizzek
 // A bank of up to 512 sine partials on 32-bit phase accumulators. A series is built in one pass
 // (beginBuild, one add per partial, finishBuild) and rendered until the next build; a retune
 // build keeps the running phases so the pitch changes without a click. Audio thread only, no
-// allocation: every array lives inside the engine.
-class AdditiveEngine
+// allocation: every array lives inside the engine. It renders with the process-wide sine
+// generator and level, whose controls it answers to by its own name as well.
+class AdditiveEngine : public SineGeneratorChoice
 {
 public:
     static constexpr int maxPartialCount = 512;
@@ -32,44 +32,6 @@ public:
         fresh = 0,  // every partial starts at its initial phase
         retune = 1, // running partials keep their phases
     };
-
-    // Which sine generator the renderers use: 1 table, 0 polynomial. Process-wide; another
-    // instance may be rendering while a new one is being constructed, hence atomic.
-    static std::atomic<int> sineImpl;
-
-    // Instruction-set levels of the polynomial generator. They change no output, only speed.
-    enum class Level : int
-    {
-        automatic = 0,
-        baseline = 1,
-        fma = 2,
-        avx2 = 3,
-    };
-
-    // Applies the "sinePath" setting unless TD_SINE is set at all (any thread, at construction).
-    static void setSinePath(std::string_view value) noexcept;
-    // The same rule with the presence of TD_SINE given, so that every row can be checked.
-    static void applySinePath(std::string_view value, bool sineVariableIsSet) noexcept;
-    // The level that "sinePath" asked for (automatic unless it named one).
-    static Level getRequestedLevel() noexcept;
-    static void setRequestedLevel(Level level) noexcept;
-    // The level a polynomial render uses now: TD_SINE_ISA, else the request, resolved against
-    // what this processor supports.
-    static Level resolveLevel() noexcept;
-    // The same resolution for a given request and TD_SINE_ISA text (null for unset) and
-    // processor features; kept separate so that every row of the selection can be checked.
-    static Level resolveLevelFor(Level requested, const char* isaVariable, bool hasAvx2, bool hasFma) noexcept;
-    // The generator chosen by a TD_SINE value (null for unset): 0 polynomial, 1 table.
-    static int sineImplFor(const char* sineVariable) noexcept;
-    // Forces the level used by polynomial renders, whatever the environment and request say;
-    // automatic removes the override. For tests and the benchmark, which compare the levels.
-    static void overrideLevel(Level level) noexcept;
-    // Where the processor has AVX-512 (F and VL), the AVX2 level runs forms of its loops that use
-    // it (the table's moving fetch, sixteen polynomial lanes); the output is the same. Allowed
-    // unless a test or the benchmark turns it off to compare the forms.
-    static void allowAvx512(bool allowed) noexcept;
-    // Whether the AVX2 level takes that form now.
-    static bool runsAvx512() noexcept;
 
     void setSampleRate(double rate) noexcept { sampleRate = rate; }
     double getSampleRate() const noexcept { return sampleRate; }

@@ -1,7 +1,5 @@
 #include "engine/oscillators/ResynthesisOscillator.h"
 
-#include "resynthesis/ResynthesisProvider.h"
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -29,8 +27,8 @@ double speedFor(float v) noexcept
 }
 } // namespace
 
-ResynthesisOscillator::ResynthesisOscillator(ResynthesisProvider* sourceProvider) noexcept
-    : provider(sourceProvider)
+ResynthesisOscillator::ResynthesisOscillator(ResynthesisSourceFeed* sourceFeed) noexcept
+    : feed(sourceFeed)
 {
     engine.setSampleRate(44100.0);
     engine.setFrequencyHz(440.0);
@@ -236,7 +234,7 @@ void ResynthesisOscillator::renderNextBlock(float* out, int n) noexcept
     if (out == nullptr || n < 1)
         return;
 
-    const ResynthesisSource* source = provider != nullptr ? provider->acquire() : nullptr;
+    const ResynthesisPlayable* source = feed != nullptr ? feed->acquire() : nullptr;
     const ResynthesisAnalysis* analysis = source != nullptr ? source->analysis.get() : nullptr;
     if (analysis == nullptr || analysis->frameOffsets.size() < 2)
     {

@@ -5,21 +5,18 @@
 #include "engine/additive/BlockFrequencyScale.h"
 #include "engine/oscillators/OscillatorInterface.h"
 #include "engine/oscillators/ResynthesisPeakMatch.h"
+#include "engine/oscillators/ResynthesisSourceFeed.h"
 
 #include <cstdint>
 
 namespace tormeldrizzek
 {
 
-struct ResynthesisAnalysis;
-struct ResynthesisSource;
-class ResynthesisProvider;
-
 // Plays an analysed sample as a bank of gliding sine partials at the pitch of the played note.
 // A playback position moves through the analysis frames (looping or once); partial slots follow
 // the peaks from frame to frame, and the engine is rebuilt once per stretch between two events
 // (a frame boundary or the end of a birth fade) with every partial gliding linearly across it.
-// The analysis arrives through the provider, read once at the start of every block.
+// The analysis arrives through the feed, read once at the start of every block.
 // Audio thread only; prepare is the only call that allocates. The tracking half of the class
 // lives in ResynthesisTracking.cpp.
 class ResynthesisOscillator final : public OscillatorInterface
@@ -73,8 +70,8 @@ public:
         double fraction = 0.0; // position between A and B, 0..1
     };
 
-    // Reads its sources from `provider`, which may be null (the oscillator then stays silent).
-    explicit ResynthesisOscillator(ResynthesisProvider* provider) noexcept;
+    // Reads its sources from `feed`, which may be null (the oscillator then stays silent).
+    explicit ResynthesisOscillator(ResynthesisSourceFeed* feed) noexcept;
 
     const char* getName() const override { return "Resynthesis"; }
 
@@ -155,7 +152,7 @@ private:
 
     AdditiveEngine engine;
     AdditiveFX fx;
-    ResynthesisProvider* provider = nullptr;
+    ResynthesisSourceFeed* feed = nullptr;
     BlockFrequencyScale frequencyScale;
     double sampleRate = 44100.0;
     double minPartialHz = 20.0;
@@ -163,7 +160,7 @@ private:
     double position = 0.0;
     double speed = 1.0;
     bool loop = true;
-    const ResynthesisSource* lastSource = nullptr;
+    const ResynthesisPlayable* lastSource = nullptr;
     const ResynthesisAnalysis* lastAnalysis = nullptr;
     // The analysis is recognised by its serial as well as its address: a new analysis can be
     // allocated where a freed one lived while this voice was not rendering.

@@ -3,8 +3,6 @@
 // lookahead frame. Fixed arrays only, so it can run inside the audio block.
 #include "engine/oscillators/ResynthesisOscillator.h"
 
-#include "resynthesis/ResynthesisAnalyser.h"
-
 #include <algorithm>
 #include <climits>
 #include <cmath>

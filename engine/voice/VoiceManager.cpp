@@ -74,9 +74,14 @@ void VoiceManager::setTuningManager(const TuningManager* manager) noexcept
         voice.pitch.setTuningManager(manager);
 }
 
-void VoiceManager::setResynthesisProvider(ResynthesisProvider* provider) noexcept
+void VoiceManager::setResynthesisSourceFeed(ResynthesisSourceFeed* feed) noexcept
 {
-    resynthesisProvider = provider;
+    resynthesisFeed = feed;
+}
+
+void VoiceManager::setOscillatorFactories(const OscillatorFactories& factories) noexcept
+{
+    oscillatorFactories = factories;
 }
 
 // ---------------------------------------------------------------- voice search
@@ -512,10 +517,10 @@ std::unique_ptr<VoiceManager::OscillatorBank> VoiceManager::buildOscillatorBank(
     bank->type = type;
     bank->sampleRate = sampleRate;
     bank->blockSize = blockSize;
-    const ModuleSpec& spec = moduleSpecFor(type);
-    if (spec.factory != nullptr)
+    const auto index = std::clamp(static_cast<int>(type), 0, numOscillatorTypes - 1);
+    if (const OscillatorFactory factory = oscillatorFactories[static_cast<std::size_t>(index)]; factory != nullptr)
         for (auto& model : bank->models)
-            model = spec.factory(sampleRate, blockSize, resynthesisProvider);
+            model = factory(sampleRate, blockSize, resynthesisFeed);
     return bank;
 }
 
@@ -620,92 +625,77 @@ void VoiceManager::setFilterType(FilterType type)
 
 void VoiceManager::setEnvelopeAttack(float seconds) noexcept
 {
-    for (auto& voice : voices)
-        voice.ampEnvelope.setAttackTime(seconds);
+    setOnEveryVoice<&Envelope::setAttackTime, &Voice::ampEnvelope>(seconds);
 }
 
 void VoiceManager::setEnvelopeDecay(float seconds) noexcept
 {
-    for (auto& voice : voices)
-        voice.ampEnvelope.setDecayTime(seconds);
+    setOnEveryVoice<&Envelope::setDecayTime, &Voice::ampEnvelope>(seconds);
 }
 
 void VoiceManager::setEnvelopeSustain(float level) noexcept
 {
-    for (auto& voice : voices)
-        voice.ampEnvelope.setSustainLevel(level);
+    setOnEveryVoice<&Envelope::setSustainLevel, &Voice::ampEnvelope>(level);
 }
 
 void VoiceManager::setEnvelopeRelease(float seconds) noexcept
 {
-    for (auto& voice : voices)
-        voice.ampEnvelope.setReleaseTime(seconds);
+    setOnEveryVoice<&Envelope::setReleaseTime, &Voice::ampEnvelope>(seconds);
 }
 
 void VoiceManager::setFilterEnvelopeAttack(float seconds) noexcept
 {
-    for (auto& voice : voices)
-        voice.filterEnvelope.setAttackTime(seconds);
+    setOnEveryVoice<&Envelope::setAttackTime, &Voice::filterEnvelope>(seconds);
 }
 
 void VoiceManager::setFilterEnvelopeDecay(float seconds) noexcept
 {
-    for (auto& voice : voices)
-        voice.filterEnvelope.setDecayTime(seconds);
+    setOnEveryVoice<&Envelope::setDecayTime, &Voice::filterEnvelope>(seconds);
 }
 
 void VoiceManager::setFilterEnvelopeSustain(float level) noexcept
 {
-    for (auto& voice : voices)
-        voice.filterEnvelope.setSustainLevel(level);
+    setOnEveryVoice<&Envelope::setSustainLevel, &Voice::filterEnvelope>(level);
 }
 
 void VoiceManager::setFilterEnvelopeRelease(float seconds) noexcept
 {
-    for (auto& voice : voices)
-        voice.filterEnvelope.setReleaseTime(seconds);
+    setOnEveryVoice<&Envelope::setReleaseTime, &Voice::filterEnvelope>(seconds);
 }
 
 void VoiceManager::setPitchEnvelopeAttack(float seconds) noexcept
 {
-    for (auto& voice : voices)
-        voice.pitch.pitchEnvelope.setAttackTime(seconds);
+    setOnEveryVoice<&Envelope::setAttackTime, &Voice::pitch, &VoicePitch::pitchEnvelope>(seconds);
 }
 
 void VoiceManager::setPitchEnvelopeDecay(float seconds) noexcept
 {
-    for (auto& voice : voices)
-        voice.pitch.pitchEnvelope.setDecayTime(seconds);
+    setOnEveryVoice<&Envelope::setDecayTime, &Voice::pitch, &VoicePitch::pitchEnvelope>(seconds);
 }
 
 void VoiceManager::setPitchEnvelopeSustain(float level) noexcept
 {
-    for (auto& voice : voices)
-        voice.pitch.pitchEnvelope.setSustainLevel(level);
+    setOnEveryVoice<&Envelope::setSustainLevel, &Voice::pitch, &VoicePitch::pitchEnvelope>(level);
 }
 
 void VoiceManager::setPitchEnvelopeRelease(float seconds) noexcept
 {
-    for (auto& voice : voices)
-        voice.pitch.pitchEnvelope.setReleaseTime(seconds);
+    setOnEveryVoice<&Envelope::setReleaseTime, &Voice::pitch, &VoicePitch::pitchEnvelope>(seconds);
 }
 
 void VoiceManager::setPitchEnvelopeAmount(double cents) noexcept
 {
-    for (auto& voice : voices)
-        voice.pitch.setPitchEnvelopeAmountCents(cents);
+    setOnEveryVoice<&VoicePitch::setPitchEnvelopeAmountCents, &Voice::pitch>(cents);
 }
 
 void VoiceManager::setDriftDepth(double cents) noexcept
 {
-    for (auto& voice : voices)
-        voice.pitch.drift.setDepthCents(cents);
+    setOnEveryVoice<&PitchDrift::setDepthCents, &Voice::pitch, &VoicePitch::drift>(cents);
 }
 
 void VoiceManager::setPortamentoTime(double seconds) noexcept
 {
-    for (auto& voice : voices)
-        voice.pitch.glide.setPortamentoTime(seconds);
+    setOnEveryVoice<&PitchGlide::setPortamentoTime, &Voice::pitch, &VoicePitch::glide>(seconds);
 }
 
 void VoiceManager::setFilterCutoff(double hz) noexcept
@@ -729,8 +719,7 @@ void VoiceManager::setFilterResonance(double resonance) noexcept
 
 void VoiceManager::setFilterKeytrackSteps(int keys) noexcept
 {
-    for (auto& voice : voices)
-        voice.pitch.setFilterPlaneOffset(keys);
+    setOnEveryVoice<&VoicePitch::setFilterPlaneOffset, &Voice::pitch>(keys);
 }
 
 void VoiceManager::setFilterKeytrackEnabled(bool enabled) noexcept

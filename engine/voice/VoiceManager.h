@@ -2,9 +2,10 @@
 // The polyphonic engine: 24 voices, the oscillators and filters they play through, note
 // allocation for poly, mono and mono-legato play, the sustain pedal, pitch bend, and the
 // settings the parameters drive.
-#include "core/ModuleCatalog.h"
 #include "engine/filters/FilterInterface.h"
+#include "engine/oscillators/OscillatorFactory.h"
 #include "engine/oscillators/OscillatorInterface.h"
+#include "engine/oscillators/OscillatorType.h"
 #include "engine/voice/Voice.h"
 #include "engine/voice/VoicePitch.h"
 
@@ -16,7 +17,7 @@
 
 namespace tormeldrizzek
 {
-class ResynthesisProvider;
+class ResynthesisSourceFeed;
 class TuningManager;
 
 enum class MonoMode : std::int32_t
@@ -71,7 +72,10 @@ public:
     // Before audio starts; also handed to every voice's pitch. May be null.
     void setTuningManager(const TuningManager* manager) noexcept;
     // Before audio starts; used from the next oscillator creation on. May be null.
-    void setResynthesisProvider(ResynthesisProvider* provider) noexcept;
+    void setResynthesisSourceFeed(ResynthesisSourceFeed* feed) noexcept;
+    // Before audio starts: how an oscillator of each type is built, used from the next oscillator
+    // creation on. Until it is set every type gives voices without an oscillator (silent).
+    void setOscillatorFactories(const OscillatorFactories& factories) noexcept;
 
     // ---- Notes (audio thread) ----
     // velocity 0..1. False (and nothing changes) when the tuning gives the note no frequency.
@@ -210,6 +214,15 @@ private:
 
     bool isMono() const noexcept { return monoMode != MonoMode::poly; }
 
+    // The settings for all voices: calls `setter` on the part of each voice that `members` lead
+    // to in turn (voice.*m1.*m2...), so each setter above is one line naming where it lands.
+    template <auto setter, auto... members, typename Value>
+    void setOnEveryVoice(Value value) noexcept
+    {
+        for (auto& voice : voices)
+            ((voice .* ... .* members).*setter)(value);
+    }
+
     std::array<Voice, numVoices> voices;
     std::array<std::unique_ptr<OscillatorInterface>, numVoices> oscillators;
     std::array<std::unique_ptr<FilterInterface>, numVoices> filters;
@@ -227,7 +240,8 @@ private:
     bool sustainPedal = false;
     PitchBend bend;
     const TuningManager* tuningManager = nullptr;
-    ResynthesisProvider* resynthesisProvider = nullptr;
+    ResynthesisSourceFeed* resynthesisFeed = nullptr;
+    OscillatorFactories oscillatorFactories {};
     std::array<HeldNote, maxHeldNotes> heldNotes {};
     int heldCount = 0;
     int heldOverflow = 0;

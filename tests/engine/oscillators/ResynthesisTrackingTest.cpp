@@ -1,4 +1,5 @@
 #include "engine/oscillators/ResynthesisOscillator.h"
+#include "resynthesis/ResynthesisProvider.h"
 #include "support/ResynthesisTestAnalysis.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 
 #include "engine/filters/FilterFactory.h"
 #include "engine/tuning/TuningManager.h"
+#include "support/BuiltInOscillators.h"
 #include "support/Measure.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +46,7 @@ struct Rig
 
     explicit Rig(MonoMode mode = MonoMode::poly)
     {
+        voices.setOscillatorFactories(testsupport::builtInOscillators);
         voices.prepare(rate, block);
         voices.parameterChanged(0, 0.0f); // waveform 0: sine
         voices.setEnvelopeAttack(0.001f);
@@ -488,10 +490,11 @@ TEST(VoiceManagerTest, OscillatorTypeChangeRebuildsEveryVoice)
     for (int type = 1; type <= 5; ++type)
     {
         const auto oscillatorType = static_cast<OscillatorType>(type);
-        const ModuleSpec& spec = moduleSpecFor(oscillatorType);
-        SCOPED_TRACE(spec.name);
+        const OscillatorFactory factory = testsupport::builtInOscillators[static_cast<std::size_t>(type)];
+        SCOPED_TRACE(type);
         // A model whose factory gives nothing leaves the voices without oscillators (silent).
-        const bool available = spec.factory != nullptr && spec.factory(rate, block, nullptr) != nullptr;
+        const auto model = factory != nullptr ? factory(rate, block, nullptr) : nullptr;
+        const bool available = model != nullptr;
         rig.voices.setOscillatorType(oscillatorType);
         for (int i = 0; i < VoiceManager::numVoices; ++i)
         {
@@ -502,7 +505,7 @@ TEST(VoiceManagerTest, OscillatorTypeChangeRebuildsEveryVoice)
                 continue;
             }
             ASSERT_NE(oscillator, nullptr);
-            EXPECT_STREQ(oscillator->getName(), spec.name);
+            EXPECT_STREQ(oscillator->getName(), model->getName());
         }
         EXPECT_EQ(rig.voices.getNumActiveVoices(), 1); // the sounding voice keeps sounding
         const auto out = rig.renderSeconds(0.05);
@@ -636,6 +639,7 @@ TEST(VoiceManagerTest, FilterEnvelopeMovesTheCutoffByItsAmountInCents)
 TEST(VoiceManagerTest, ClampedCutoffIsWhatTheVoiceRemembers)
 {
     VoiceManager voices;
+    voices.setOscillatorFactories(testsupport::builtInOscillators);
     voices.prepare(44100.0, block);
     voices.setFilterType(2);
     voices.setFilterEnvelopeAmount(0.0);
@@ -704,6 +708,7 @@ TEST(VoiceManagerTest, RenderClearsTheDestinationThenSumsTheVoices)
 TEST(VoiceManagerTest, ScratchIsAtLeastFourThousandSamples)
 {
     VoiceManager voices;
+    voices.setOscillatorFactories(testsupport::builtInOscillators);
     voices.prepare(rate, 512);
     EXPECT_EQ(voices.getScratchSize(), 4096);
     voices.prepare(rate, 8192);
@@ -821,6 +826,7 @@ TEST(VoiceManagerTest, OscillatorBanksInstallOnlyAtTheirOwnRate)
     Rig rig;
     const OscillatorInterface* before = rig.voices.getVoice(0).oscillator;
     VoiceManager other;
+    other.setOscillatorFactories(testsupport::builtInOscillators);
     other.prepare(96000.0, block);
     auto foreign = other.buildOscillatorBank(OscillatorType::geometric);
     EXPECT_FALSE(rig.voices.installOscillatorBank(*foreign));
