@@ -447,7 +447,12 @@ bool TormelDrizzekProcessor::loadTuningFiles (const juce::File* scl, const juce:
 
 void TormelDrizzekProcessor::resetTuning()
 {
-    tuningManager.loadDefaultScale();
+    {
+        // The tuning manager has one publisher at a time (its retired snapshots are the
+        // publisher's own list), and a host may restore a state from another thread.
+        const juce::ScopedLock lock (stateLock);
+        tuningManager.loadDefaultScale();
+    }
     notifyHostOfInternalStateChange();
 }
 
