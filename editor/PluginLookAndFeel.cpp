@@ -275,6 +275,40 @@ void PluginLookAndFeel::layoutFileBrowserComponent(juce::FileBrowserComponent& b
     openTypedFilePathOnReturn(browser, *filenameBox);
 }
 
+juce::Font PluginLookAndFeel::getAlertWindowTitleFont()
+{
+    return jostFont(fileDialogTitleHeight);
+}
+
+juce::Font PluginLookAndFeel::getAlertWindowMessageFont()
+{
+    return oxaniumFont(interfaceTextHeight);
+}
+
+juce::Font PluginLookAndFeel::getAlertWindowFont()
+{
+    return oxaniumFont(interfaceTextHeight);
+}
+
+void PluginLookAndFeel::drawLabel(juce::Graphics& g, juce::Label& label)
+{
+    if (label.isBeingEdited() || dynamic_cast<juce::ComboBox*>(label.getParentComponent()) == nullptr)
+    {
+        juce::LookAndFeel_V4::drawLabel(g, label);
+        return;
+    }
+    // The framework fits as many lines as the box is tall: in a 24-pixel box a long preset name
+    // wraps onto two lines that touch the border. One line, unsqueezed, ending in an ellipsis.
+    const float alpha = label.isEnabled() ? 1.0f : 0.5f;
+    g.fillAll(label.findColour(juce::Label::backgroundColourId));
+    g.setColour(label.findColour(juce::Label::textColourId).withMultipliedAlpha(alpha));
+    g.setFont(getLabelFont(label));
+    g.drawFittedText(label.getText(), getLabelBorderSize(label).subtractedFrom(label.getLocalBounds()),
+                     label.getJustificationType(), 1, 1.0f);
+    g.setColour(label.findColour(juce::Label::outlineColourId).withMultipliedAlpha(alpha));
+    g.drawRect(label.getLocalBounds());
+}
+
 juce::Font PluginLookAndFeel::getLabelFont(juce::Label& label)
 {
     // A label whose owner never set a font still carries the framework's sans-serif placeholder.

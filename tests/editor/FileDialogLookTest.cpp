@@ -4,6 +4,7 @@
 #include "editor/PluginLookAndFeel.h"
 #include "support/TempFolder.h"
 #include "MessagePump.h"
+#include "StandInScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,18 @@ T* firstDescendant(juce::Component& root)
         if (auto* match = dynamic_cast<T*>(child))
             return match;
         if (auto* deeper = firstDescendant<T>(*child))
+            return deeper;
+    }
+    return nullptr;
+}
+
+juce::Button* buttonNamed(juce::Component& root, const juce::String& text)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (auto* button = dynamic_cast<juce::Button*>(child); button != nullptr && button->getButtonText() == text)
+            return button;
+        if (auto* deeper = buttonNamed(*child, text))
             return deeper;
     }
     return nullptr;
@@ -157,4 +170,41 @@ TEST_F(FileDialogLookTest, OneReturnOnATypedPathOpensTheFile)
         browser.removeListener(&recorder);
         browser.setLookAndFeel(nullptr);
     }
+}
+
+TEST_F(FileDialogLookTest, NewFolderPromptTakesTheLookAndFocusesItsTextBox)
+{
+    td::testsupport::addStandInScreenWhenNoneIsConnected();
+    juce::Component host;
+    host.setBounds(0, 0, 640, 480);
+    juce::FileBrowserComponent browser(juce::FileBrowserComponent::saveMode
+                                           | juce::FileBrowserComponent::canSelectFiles,
+                                       files.folder, nullptr, nullptr);
+    juce::FileChooserDialogBox dialog("Save preset as", {}, browser, true,
+                                      browser.findColour(juce::AlertWindow::backgroundColourId), &host);
+    dialog.setBounds(host.getLocalBounds());
+    td::applyFileDialogLook(dialog, lookAndFeel);
+    // Looked after twice (a dialog's look may be applied again): the prompt still opens once.
+    td::applyFileDialogLook(dialog, lookAndFeel);
+
+    auto* newFolder = buttonNamed(dialog, "New Folder");
+    ASSERT_NE(newFolder, nullptr);
+    ASSERT_TRUE((bool) newFolder->onClick);
+    newFolder->onClick();
+
+    auto* prompt = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 1);
+    EXPECT_EQ(&prompt->getLookAndFeel(), &lookAndFeel);
+    auto* nameBox = prompt->getTextEditor("Folder Name");
+    ASSERT_NE(nameBox, nullptr);
+    EXPECT_EQ(nameBox->getFont().getTypefaceName(), lookAndFeel.oxaniumFont(10.0f).getTypefaceName());
+    EXPECT_EQ(nameBox->findColour(juce::TextEditor::outlineColourId).getARGB(), 0xFFE8E8E8u);
+    // When the prompt's window takes the keyboard focus, it goes to the name box first.
+    const auto traverser = prompt->createKeyboardFocusTraverser();
+    EXPECT_EQ(traverser->getDefaultComponent(prompt), nameBox);
+
+    prompt->exitModalState(0);
+    // The dismissed prompt deletes itself through a posted message.
+    td::testsupport::pumpMessagesUntil([] { return juce::Component::getCurrentlyModalComponent() == nullptr; });
 }
