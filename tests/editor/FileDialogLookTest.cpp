@@ -2,6 +2,7 @@
 // look, and a typed path to a file opened by one Return.
 #include "editor/FileDialogLook.h"
 #include "editor/PluginLookAndFeel.h"
+#include "editor/PresetBar.h"
 #include "support/TempFolder.h"
 #include "MessagePump.h"
 #include "StandInScreen.h"
@@ -207,4 +208,51 @@ TEST_F(FileDialogLookTest, NewFolderPromptTakesTheLookAndFocusesItsTextBox)
     prompt->exitModalState(0);
     // The dismissed prompt deletes itself through a posted message.
     td::testsupport::pumpMessagesUntil([] { return juce::Component::getCurrentlyModalComponent() == nullptr; });
+}
+
+TEST_F(FileDialogLookTest, ReplacingAPresetAsksFirstInTheProductsLook)
+{
+    td::testsupport::addStandInScreenWhenNoneIsConnected();
+    const auto existing = files.folder.getChildFile("Mine.xml");
+    existing.replaceWithText("<TormelDrizzekPreset/>");
+
+    juce::Component host;
+    host.setBounds(0, 0, 640, 480);
+    // The framework's own dialog, made as its file chooser makes it from the save button's flags.
+    const int flags = td::PresetBar::saveDialogFlags;
+    juce::FileBrowserComponent browser(flags, existing, nullptr, nullptr);
+    juce::FileChooserDialogBox dialog("Save preset as", {}, browser,
+                                      (flags & juce::FileBrowserComponent::warnAboutOverwriting) != 0,
+                                      browser.findColour(juce::AlertWindow::backgroundColourId), &host);
+    dialog.setBounds(host.getLocalBounds());
+    td::applyFileDialogLook(dialog, lookAndFeel);
+    ASSERT_EQ(browser.getSelectedFile(0), existing);
+
+    auto* save = buttonNamed(dialog, "Save");
+    ASSERT_NE(save, nullptr);
+    save->onClick();
+    td::testsupport::pumpMessagesUntil(
+        [] { return dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent()) != nullptr; },
+        5000);
+    auto* question = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->getName(), "File already exists");
+    EXPECT_EQ(&question->getLookAndFeel(), &lookAndFeel);
+
+    const auto image = question->createComponentSnapshot(question->getLocalBounds(), true, 1.0f);
+    int frameworkPixels = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            frameworkPixels += image.getPixelAt(x, y).getARGB() == frameworkWindow ? 1 : 0;
+    EXPECT_EQ(frameworkPixels, 0);
+    EXPECT_EQ(image.getPixelAt(image.getWidth() - 4, image.getHeight() / 2).getARGB(), 0xFF1E1E1Eu);
+    // Its buttons stay inside it.
+    for (auto* child : question->getChildren())
+        if (dynamic_cast<juce::TextButton*>(child) != nullptr)
+            EXPECT_TRUE(question->getLocalBounds().contains(child->getBounds())) << child->getBounds().toString();
+
+    // Cancelling keeps the file and leaves the dialog open.
+    question->exitModalState(0);
+    td::testsupport::pumpMessagesUntil([] { return juce::Component::getCurrentlyModalComponent() == nullptr; });
+    EXPECT_EQ(existing.loadFileAsString(), "<TormelDrizzekPreset/>");
 }
