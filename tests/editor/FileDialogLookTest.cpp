@@ -243,7 +243,10 @@ TEST_F(FileDialogLookTest, ReplacingAPresetAsksFirstInTheProductsLook)
     int frameworkPixels = 0;
     for (int y = 0; y < image.getHeight(); ++y)
         for (int x = 0; x < image.getWidth(); ++x)
-            frameworkPixels += image.getPixelAt(x, y).getARGB() == frameworkWindow ? 1 : 0;
+        {
+            const auto argb = image.getPixelAt(x, y).getARGB();
+            frameworkPixels += argb == frameworkWindow || argb == frameworkWidget ? 1 : 0;
+        }
     EXPECT_EQ(frameworkPixels, 0);
     EXPECT_EQ(image.getPixelAt(image.getWidth() - 4, image.getHeight() / 2).getARGB(), 0xFF1E1E1Eu);
     // Its buttons stay inside it.
