@@ -11,8 +11,13 @@ namespace tormeldrizzek
 // accent background. A desktop dialog helper's window is left alone.
 void lookAfterOpenedFileDialog(juce::LookAndFeel& look);
 
-// Gives one framework file dialog `look` and the accent background.
+// Gives one framework file dialog `look` and the accent background, and the same look to the
+// "New Folder" prompt it opens later.
 void applyFileDialogLook(juce::FileChooserDialogBox& dialog, juce::LookAndFeel& look);
+
+// Gives a dialog's prompt `look` and puts the keyboard focus in its first text box, so that a
+// name can be typed at once.
+void applyPromptLook(juce::AlertWindow& prompt, juce::LookAndFeel& look);
 
 // Return on a typed path to an existing file opens that file, in a dialog for opening files; the
 // framework's own handling only moves to the file's folder and waits for a second Return. Safe

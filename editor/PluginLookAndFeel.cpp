@@ -25,6 +25,10 @@ constexpr float fileDialogTitleHeight = 22.0f;
 // The width of the icon column of a file list row, as the framework lays it out.
 constexpr int fileIconColumn = 32;
 constexpr float fileDetailOpacity = 0.7f;
+// The room the framework's alert adds around its laid-out text, and how far down it moves the
+// buttons into it.
+constexpr int alertMargin = 25;
+constexpr int alertButtonDrop = 40;
 } // namespace
 
 juce::Colour accentColour()
@@ -273,6 +277,59 @@ void PluginLookAndFeel::layoutFileBrowserComponent(juce::FileBrowserComponent& b
     filenameBox->setFont(oxaniumFont(interfaceTextHeight));
     filenameBox->applyFontToAllText(oxaniumFont(interfaceTextHeight));
     openTypedFilePathOnReturn(browser, *filenameBox);
+}
+
+juce::AlertWindow* PluginLookAndFeel::createAlertWindow(const juce::String& title, const juce::String& message,
+                                                        const juce::String& button1, const juce::String& button2,
+                                                        const juce::String& button3, juce::MessageBoxIconType iconType,
+                                                        int numButtons, juce::Component* associatedComponent)
+{
+    auto* alert = juce::LookAndFeel_V4::createAlertWindow(title, message, button1, button2, button3, iconType,
+                                                          numButtons, associatedComponent);
+    // An alert is a window of its own: made here, it would still be drawn in the default look.
+    // Taking this one lays it out afresh, so the margin the base adds around its text and buttons
+    // is added again.
+    applyPromptLook(*alert, *this);
+    alert->setBounds(alert->getBounds().withSizeKeepingCentre(alert->getWidth() + alertMargin * 2,
+                                                              alert->getHeight() + alertMargin * 2));
+    for (auto* child : alert->getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*>(child))
+            button->setBounds(button->getBounds() + juce::Point<int>(alertMargin, alertButtonDrop));
+    return alert;
+}
+
+juce::Font PluginLookAndFeel::getAlertWindowTitleFont()
+{
+    return jostFont(fileDialogTitleHeight);
+}
+
+juce::Font PluginLookAndFeel::getAlertWindowMessageFont()
+{
+    return oxaniumFont(interfaceTextHeight);
+}
+
+juce::Font PluginLookAndFeel::getAlertWindowFont()
+{
+    return oxaniumFont(interfaceTextHeight);
+}
+
+void PluginLookAndFeel::drawLabel(juce::Graphics& g, juce::Label& label)
+{
+    if (label.isBeingEdited() || dynamic_cast<juce::ComboBox*>(label.getParentComponent()) == nullptr)
+    {
+        juce::LookAndFeel_V4::drawLabel(g, label);
+        return;
+    }
+    // The framework fits as many lines as the box is tall: in a 24-pixel box a long preset name
+    // wraps onto two lines that touch the border. One line, unsqueezed, ending in an ellipsis.
+    const float alpha = label.isEnabled() ? 1.0f : 0.5f;
+    g.fillAll(label.findColour(juce::Label::backgroundColourId));
+    g.setColour(label.findColour(juce::Label::textColourId).withMultipliedAlpha(alpha));
+    g.setFont(getLabelFont(label));
+    g.drawFittedText(label.getText(), getLabelBorderSize(label).subtractedFrom(label.getLocalBounds()),
+                     label.getJustificationType(), 1, 1.0f);
+    g.setColour(label.findColour(juce::Label::outlineColourId).withMultipliedAlpha(alpha));
+    g.drawRect(label.getLocalBounds());
 }
 
 juce::Font PluginLookAndFeel::getLabelFont(juce::Label& label)

@@ -117,7 +117,7 @@ void PresetBar::savePreset()
 
     fileChooser = std::make_unique<juce::FileChooser> ("Save preset as", proposedSaveFile(), "*.xml", true, false,
                                                        nullptr);
-    fileChooser->launchAsync (juce::FileBrowserComponent::saveMode,
+    fileChooser->launchAsync (saveDialogFlags,
                               [safeThis = juce::Component::SafePointer<PresetBar> (this)] (const juce::FileChooser& fc)
                               {
                                   const juce::File chosen = fc.getResult();
@@ -153,8 +153,14 @@ void PresetBar::savePresetTo (const juce::File& file)
     presetManager.setCurrent (saved);
     refreshSelectorText();
     // The state did not change, so the panels need no refresh.
-    if (onMessage)
-        onMessage ({});
+    if (! onMessage)
+        return;
+    // The dialog can make folders at any depth and leave the presets folder; say where the
+    // preset went rather than let it vanish from the menu.
+    const bool listed = presetManager.getCurrentIndex() >= 0;
+    onMessage (listed ? juce::String()
+                      : file.getFullPathName()
+                            + " was saved, but the preset menu lists only the presets folder and the folders directly inside it.");
 }
 
 void PresetBar::resized()

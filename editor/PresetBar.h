@@ -25,7 +25,8 @@ public:
     void stepPreset (int delta);
     // Opens the asynchronous save dialog on proposedSaveFile().
     void savePreset();
-    // Saves the processor's state as a preset file and makes it the current preset.
+    // Saves the processor's state as a preset file and makes it the current preset. A file that
+    // the preset menu will not list is named on the message line with the reason.
     void savePresetTo (const juce::File& file);
 
     // The file the save dialog proposes: the current user preset's own file, else the current
@@ -33,6 +34,10 @@ public:
     juce::File proposedSaveFile() const;
     // A chosen file with ".xml" kept, or with its extension replaced by (or given) ".xml".
     static juce::File withPresetExtension (const juce::File& chosen);
+    // The save dialog lists the presets already there and asks before one is replaced.
+    static constexpr int saveDialogFlags = juce::FileBrowserComponent::saveMode
+                                           | juce::FileBrowserComponent::canSelectFiles
+                                           | juce::FileBrowserComponent::warnAboutOverwriting;
 
     void resized() override;
 

@@ -2,6 +2,13 @@
 
 namespace tormeldrizzek
 {
+namespace
+{
+// The other drop-downs are 20-pixel boxes, whose menus take the height of the box's text, 18
+// pixels, for their rows; the selector is as tall as the bar, but its rows match theirs.
+constexpr int menuRowHeight = 18;
+} // namespace
+
 PresetSelector::PresetSelector (PresetManager& manager)
     : juce::ComboBox (juce::String()), presetManager (manager)
 {
@@ -55,8 +62,13 @@ void PresetSelector::showPopup()
 
 juce::PopupMenu::Options PresetSelector::popupOptions()
 {
-    // As wide as the selector at least, as the other drop-downs are as wide as their box.
-    return juce::PopupMenu::Options().withTargetComponent (this).withMinimumWidth (getWidth());
+    // As wide as the selector at least, as the other drop-downs are as wide as their box, and
+    // with their row height: without one the framework makes rows fit the font, and squeezes the
+    // text into them.
+    return juce::PopupMenu::Options()
+        .withTargetComponent (this)
+        .withMinimumWidth (getWidth())
+        .withStandardItemHeight (menuRowHeight);
 }
 
 void PresetSelector::addEntriesToMenu (juce::PopupMenu& menu, const std::vector<PresetManager::Entry>& entries,

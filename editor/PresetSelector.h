@@ -21,7 +21,8 @@ public:
     // The menu that showPopup shows: "Factory" and, when user presets exist, "User", then
     // "Set current to default" when a preset in the catalogue is current.
     juce::PopupMenu buildMenu();
-    // Where and how wide showPopup shows it: attached to the selector, at least as wide as it.
+    // Where and how showPopup shows it: attached to the selector, at least as wide as it, with
+    // rows as tall as those of the window's other drop-downs.
     juce::PopupMenu::Options popupOptions();
     // Adds the entries as items (presets) and submenus (folders), recursively.
     void addEntriesToMenu (juce::PopupMenu& menu, const std::vector<PresetManager::Entry>& entries,

@@ -1,5 +1,6 @@
 #include "presets/PresetCatalogue.h"
 
+#include "presets/NaturalNameOrder.h"
 #include "presets/PresetFile.h"
 
 #include <algorithm>
@@ -9,16 +10,23 @@ namespace tormeldrizzek::presetCatalogue
 {
 namespace
 {
+// Names are compared ignoring case, with numbers by value ("User 9" before "User 10").
 bool entryNameLess (const PresetManager::Entry& a, const PresetManager::Entry& b)
 {
-    return a.name.compareIgnoreCase (b.name) < 0;
+    return compareNatural (a.name, b.name, true) < 0;
 }
 
 // With the extension, so "Bass Two.xml" sorts before "Bass.xml" (a space before a dot).
 bool fileNameLess (const juce::File& a, const juce::File& b)
 {
-    return a.getFileName().compareIgnoreCase (b.getFileName()) < 0;
+    return compareNatural (a.getFileName(), b.getFileName(), true) < 0;
 }
+
+// Banks keep their exact (case-sensitive) order, with numbers by value.
+struct BankLess
+{
+    bool operator() (const juce::String& a, const juce::String& b) const { return compareNatural (a, b, false) < 0; }
+};
 
 // Presets before folders; presets by file name, folders by shown name.
 bool userNodeLess (const PresetManager::Entry& a, const PresetManager::Entry& b)
@@ -63,7 +71,7 @@ PresetManager::Entry folderEntry (PresetManager::Kind kind, const juce::String& 
 PresetManager::Entry factoryNode (const FactoryPresetTable& table)
 {
     std::vector<PresetManager::Entry> loose;
-    std::map<juce::String, std::vector<PresetManager::Entry>> banks; // juce::String's exact order
+    std::map<juce::String, std::vector<PresetManager::Entry>, BankLess> banks;
 
     for (int i = 0; i < table.size && table.names != nullptr; ++i)
     {

@@ -1,7 +1,7 @@
 #pragma once
 // The two halves of a catalogue scan: the factory side from a resource table and the user side
-// from the presets folder, each sorted for the preset menu. Message thread; reads the disk but
-// no member of the manager.
+// from the presets folder, each sorted for the preset menu, numbers in names by value. Message
+// thread; reads the disk but no member of the manager.
 #include "presets/PresetManager.h"
 
 namespace tormeldrizzek::presetCatalogue

@@ -2,8 +2,10 @@
 // look, and a typed path to a file opened by one Return.
 #include "editor/FileDialogLook.h"
 #include "editor/PluginLookAndFeel.h"
+#include "editor/PresetBar.h"
 #include "support/TempFolder.h"
 #include "MessagePump.h"
+#include "StandInScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +26,18 @@ T* firstDescendant(juce::Component& root)
         if (auto* match = dynamic_cast<T*>(child))
             return match;
         if (auto* deeper = firstDescendant<T>(*child))
+            return deeper;
+    }
+    return nullptr;
+}
+
+juce::Button* buttonNamed(juce::Component& root, const juce::String& text)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (auto* button = dynamic_cast<juce::Button*>(child); button != nullptr && button->getButtonText() == text)
+            return button;
+        if (auto* deeper = buttonNamed(*child, text))
             return deeper;
     }
     return nullptr;
@@ -157,4 +171,91 @@ TEST_F(FileDialogLookTest, OneReturnOnATypedPathOpensTheFile)
         browser.removeListener(&recorder);
         browser.setLookAndFeel(nullptr);
     }
+}
+
+TEST_F(FileDialogLookTest, NewFolderPromptTakesTheLookAndFocusesItsTextBox)
+{
+    td::testsupport::addStandInScreenWhenNoneIsConnected();
+    juce::Component host;
+    host.setBounds(0, 0, 640, 480);
+    juce::FileBrowserComponent browser(juce::FileBrowserComponent::saveMode
+                                           | juce::FileBrowserComponent::canSelectFiles,
+                                       files.folder, nullptr, nullptr);
+    juce::FileChooserDialogBox dialog("Save preset as", {}, browser, true,
+                                      browser.findColour(juce::AlertWindow::backgroundColourId), &host);
+    dialog.setBounds(host.getLocalBounds());
+    td::applyFileDialogLook(dialog, lookAndFeel);
+    // Looked after twice (a dialog's look may be applied again): the prompt still opens once.
+    td::applyFileDialogLook(dialog, lookAndFeel);
+
+    auto* newFolder = buttonNamed(dialog, "New Folder");
+    ASSERT_NE(newFolder, nullptr);
+    ASSERT_TRUE((bool) newFolder->onClick);
+    newFolder->onClick();
+
+    auto* prompt = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 1);
+    EXPECT_EQ(&prompt->getLookAndFeel(), &lookAndFeel);
+    auto* nameBox = prompt->getTextEditor("Folder Name");
+    ASSERT_NE(nameBox, nullptr);
+    EXPECT_EQ(nameBox->getFont().getTypefaceName(), lookAndFeel.oxaniumFont(10.0f).getTypefaceName());
+    EXPECT_EQ(nameBox->findColour(juce::TextEditor::outlineColourId).getARGB(), 0xFFE8E8E8u);
+    // When the prompt's window takes the keyboard focus, it goes to the name box first.
+    const auto traverser = prompt->createKeyboardFocusTraverser();
+    EXPECT_EQ(traverser->getDefaultComponent(prompt), nameBox);
+
+    prompt->exitModalState(0);
+    // The dismissed prompt deletes itself through a posted message.
+    td::testsupport::pumpMessagesUntil([] { return juce::Component::getCurrentlyModalComponent() == nullptr; });
+}
+
+TEST_F(FileDialogLookTest, ReplacingAPresetAsksFirstInTheProductsLook)
+{
+    td::testsupport::addStandInScreenWhenNoneIsConnected();
+    const auto existing = files.folder.getChildFile("Mine.xml");
+    existing.replaceWithText("<TormelDrizzekPreset/>");
+
+    juce::Component host;
+    host.setBounds(0, 0, 640, 480);
+    // The framework's own dialog, made as its file chooser makes it from the save button's flags.
+    const int flags = td::PresetBar::saveDialogFlags;
+    juce::FileBrowserComponent browser(flags, existing, nullptr, nullptr);
+    juce::FileChooserDialogBox dialog("Save preset as", {}, browser,
+                                      (flags & juce::FileBrowserComponent::warnAboutOverwriting) != 0,
+                                      browser.findColour(juce::AlertWindow::backgroundColourId), &host);
+    dialog.setBounds(host.getLocalBounds());
+    td::applyFileDialogLook(dialog, lookAndFeel);
+    ASSERT_EQ(browser.getSelectedFile(0), existing);
+
+    auto* save = buttonNamed(dialog, "Save");
+    ASSERT_NE(save, nullptr);
+    save->onClick();
+    td::testsupport::pumpMessagesUntil(
+        [] { return dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent()) != nullptr; },
+        5000);
+    auto* question = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->getName(), "File already exists");
+    EXPECT_EQ(&question->getLookAndFeel(), &lookAndFeel);
+
+    const auto image = question->createComponentSnapshot(question->getLocalBounds(), true, 1.0f);
+    int frameworkPixels = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto argb = image.getPixelAt(x, y).getARGB();
+            frameworkPixels += argb == frameworkWindow || argb == frameworkWidget ? 1 : 0;
+        }
+    EXPECT_EQ(frameworkPixels, 0);
+    EXPECT_EQ(image.getPixelAt(image.getWidth() - 4, image.getHeight() / 2).getARGB(), 0xFF1E1E1Eu);
+    // Its buttons stay inside it.
+    for (auto* child : question->getChildren())
+        if (dynamic_cast<juce::TextButton*>(child) != nullptr)
+            EXPECT_TRUE(question->getLocalBounds().contains(child->getBounds())) << child->getBounds().toString();
+
+    // Cancelling keeps the file and leaves the dialog open.
+    question->exitModalState(0);
+    td::testsupport::pumpMessagesUntil([] { return juce::Component::getCurrentlyModalComponent() == nullptr; });
+    EXPECT_EQ(existing.loadFileAsString(), "<TormelDrizzekPreset/>");
 }

@@ -1,7 +1,9 @@
+#include "editor/GridRow.h"
 #include "editor/PluginLookAndFeel.h"
 #include "editor/PresetBar.h"
 
 #include "MessagePump.h"
+#include "StandInScreen.h"
 #include "ModuleTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -278,6 +280,20 @@ TEST_F (PresetBarTest, PreviousFromTheFirstGoesToTheLastUserPreset)
     EXPECT_EQ (currentName(), "Init");
 }
 
+TEST_F (PresetBarTest, NextAndPreviousTakeNumbersInNamesByValue)
+{
+    for (const auto* name : { "User 100", "User 11", "User 10", "User 9" })
+        writeUserPreset (presetsFolder().getChildFile (juce::String (name) + ".xml"));
+    bar.loadPreset (userEntry (presetsFolder().getChildFile ("User 9.xml")));
+    for (const auto* expected : { "User 10", "User 11", "User 100" })
+    {
+        bar.stepPreset (1);
+        EXPECT_EQ (currentName(), expected);
+    }
+    bar.stepPreset (-1);
+    EXPECT_EQ (currentName(), "User 11");
+}
+
 TEST_F (PresetBarTest, NewerPresetLoadsAndThenWarns)
 {
     const auto file = writeUserPreset (presetsFolder().getChildFile ("Future.xml"), 2);
@@ -342,7 +358,12 @@ TEST_F (PresetBarTest, SavedPresetGetsItsBankFromItsFolder)
         EXPECT_TRUE (manager.isCurrentUserPresetSelected());
         EXPECT_EQ (bar.selector.getText(), c.listed ? file.getFileNameWithoutExtension() : juce::String())
             << c.relativePath;
-        EXPECT_EQ (messages, juce::StringArray (juce::String()));
+        // A preset the menu will not list is not saved silently: the message says where it went
+        // and why the menu leaves it out.
+        const juce::String unlisted = file.getFullPathName()
+                                      + " was saved, but the preset menu lists only the presets folder and the"
+                                        " folders directly inside it.";
+        EXPECT_EQ (messages, juce::StringArray (c.listed ? juce::String() : unlisted)) << c.relativePath;
         // Not in the catalogue: nothing to make the default.
         EXPECT_EQ (findLine (linesOf (bar.selector.buildMenu()), "Set current to default") != nullptr, c.listed);
     }
@@ -407,18 +428,8 @@ namespace
 {
 TEST_F (PresetBarTest, PresetMenuOpensInTheWindowsLookAndFeel)
 {
-    // Placing a menu asks for the screen it lies on; a test machine without a display gets a
-    // stand-in screen.
-    auto& displays = const_cast<juce::Displays&> (juce::Desktop::getInstance().getDisplays());
-    if (displays.displays.isEmpty())
-    {
-        juce::Displays::Display screen;
-        screen.totalArea = screen.userArea = { 0, 0, 1920, 1080 };
-        screen.isMain = true;
-        screen.scale = 1.0;
-        screen.dpi = 96.0;
-        displays.displays.add (screen);
-    }
+    // Placing a menu asks for the screen it lies on.
+    td::testsupport::addStandInScreenWhenNoneIsConnected();
 
     td::PluginLookAndFeel lookAndFeel;
     bar.setLookAndFeel (&lookAndFeel);
@@ -436,5 +447,110 @@ TEST_F (PresetBarTest, PresetMenuOpensInTheWindowsLookAndFeel)
     td::testsupport::pumpMessagesUntil ([&holder] { return holder.getNumChildComponents() == 0; });
     EXPECT_EQ (holder.getNumChildComponents(), 0);
     bar.setLookAndFeel (nullptr);
+}
+} // namespace
+
+namespace
+{
+TEST_F (PresetBarTest, MenuRowsAreAsTallAsThoseOfTheOtherDropDowns)
+{
+    td::PluginLookAndFeel lookAndFeel;
+    bar.setLookAndFeel (&lookAndFeel);
+    // One of the window's other drop-downs: a 20-pixel box, its menu opened as the framework
+    // opens a combo box's.
+    td::WheelComboBox other;
+    other.setLookAndFeel (&lookAndFeel);
+    other.setSize (160, 20);
+    juce::Label otherText;
+    lookAndFeel.positionComboBoxText (other, otherText);
+    const auto otherOptions = lookAndFeel.getOptionsForComboBoxPopupMenu (other, otherText);
+    const auto presetOptions = bar.selector.popupOptions();
+    ASSERT_GT (otherOptions.getStandardItemHeight(), 0);
+    EXPECT_EQ (presetOptions.getStandardItemHeight(), otherOptions.getStandardItemHeight());
+
+    // The rows, and so the text the look fits into them, come out the same size.
+    int otherWidth = 0, otherHeight = 0, presetWidth = 0, presetHeight = 0;
+    lookAndFeel.getIdealPopupMenuItemSize ("Init", false, otherOptions.getStandardItemHeight(), otherWidth, otherHeight);
+    lookAndFeel.getIdealPopupMenuItemSize ("Init", false, presetOptions.getStandardItemHeight(), presetWidth,
+                                           presetHeight);
+    EXPECT_EQ (presetHeight, otherHeight);
+    EXPECT_EQ (presetOptions.getTargetComponent(), &bar.selector);
+    EXPECT_EQ (presetOptions.getMinimumWidth(), bar.selector.getWidth());
+    other.setLookAndFeel (nullptr);
+    bar.setLookAndFeel (nullptr);
+}
+
+TEST_F (PresetBarTest, LongPresetNameStaysOnOneLineEndingInAnEllipsis)
+{
+    td::PluginLookAndFeel lookAndFeel;
+    bar.setLookAndFeel (&lookAndFeel);
+    const struct
+    {
+        juce::String name;
+        bool cut;
+    } cases[] = {
+        { "Init", false },
+        { "A very long preset name that could never fit into the selector of the bar", true },
+        { "Averylongpresetnamewithoutanyspaceatallthatcouldneverfitintotheselector", true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        bar.selector.setText (c.name, juce::dontSendNotification);
+        const auto image = bar.selector.createComponentSnapshot (bar.selector.getLocalBounds());
+
+        // The text's ink: light pixels inside the box, clear of its outline and arrow.
+        int top = image.getHeight(), bottom = -1, right = -1;
+        for (int y = 2; y < image.getHeight() - 2; ++y)
+            for (int x = 2; x < image.getWidth() - 30; ++x)
+                if (image.getPixelAt (x, y).getBrightness() > 0.5f)
+                {
+                    top = std::min (top, y);
+                    bottom = std::max (bottom, y);
+                    right = std::max (right, x);
+                }
+        ASSERT_GE (bottom, top);
+        // One line of 10-pixel text, centred: clear of the border above and below.
+        EXPECT_LE (bottom - top + 1, 10);
+        EXPECT_GE (top, 5);
+        EXPECT_LE (bottom, image.getHeight() - 6);
+        // A cut name runs to the end of the text area (where its ellipsis stands); a short one
+        // stops well before it.
+        EXPECT_EQ (right > image.getWidth() - 30 - 12, c.cut) << right;
+    }
+    bar.setLookAndFeel (nullptr);
+}
+} // namespace
+
+namespace
+{
+TEST_F (PresetBarTest, SaveDialogListsThePresetsAndAsksBeforeReplacingOne)
+{
+    writeUserPreset (presetsFolder().getChildFile ("Mine.xml"));
+    writeUserPreset (presetsFolder().getChildFile ("Pads/Warm.xml"));
+    presetsFolder().getChildFile ("notes.txt").replaceWithText ("not a preset");
+
+    // The framework's own dialog (where the desktop has no dialog helper) is this browser.
+    const juce::WildcardFileFilter presetFilter ("*.xml", "*", "Presets");
+    juce::FileBrowserComponent browser (td::PresetBar::saveDialogFlags, presetsFolder(), &presetFilter, nullptr);
+    browser.setSize (500, 400);
+    auto* list = dynamic_cast<juce::ListBox*> (browser.getDisplayComponent());
+    ASSERT_NE (list, nullptr);
+    // The folder is read on a thread of the browser's own.
+    td::testsupport::pumpMessagesUntil ([list] { return list->getListBoxModel()->getNumRows() >= 2; }, 5000);
+    list->updateContent();
+
+    juce::StringArray shown;
+    for (int row = 0; row < list->getListBoxModel()->getNumRows(); ++row)
+    {
+        list->selectRow (row);
+        shown.add (browser.getDisplayComponent()->getSelectedFile (0).getFileName());
+    }
+    shown.sort (true);
+    EXPECT_EQ (shown, juce::StringArray ({ "Mine.xml", "Pads" }));
+
+    // The dialog asks before it writes over a file the user picked or typed.
+    EXPECT_NE (td::PresetBar::saveDialogFlags & juce::FileBrowserComponent::warnAboutOverwriting, 0);
+    EXPECT_TRUE (browser.isSaveMode());
 }
 } // namespace

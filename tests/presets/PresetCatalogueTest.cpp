@@ -395,3 +395,32 @@ TEST (PresetCatalogue, CollectLeavesWalksDepthFirst)
     PresetManager::collectLeaves (root, out);
     EXPECT_EQ (namesOf (out), (std::vector<juce::String> { "a", "c", "d", "e" }));
 }
+
+TEST (PresetCatalogue, NumbersInNamesSortByValue)
+{
+    TempFolder tmp;
+    for (const auto* name : { "User 10.xml", "User 100.xml", "User 101.xml", "User 11.xml", "User 2.xml", "user 1.xml",
+                              "Bank 10/b.xml", "Bank 9/a.xml", "Bank 9/Take 12.xml", "Bank 9/Take 3.xml" })
+        write (tmp.folder.getChildFile (name));
+    const PresetsDirOverride dir (tmp.folder.getFullPathName());
+
+    const auto scan = PresetManager::buildScan (FakeFactoryTable::make ({
+        { "a_xml", "a.xml", FakeFactoryTable::document ("Pad 10", "") },
+        { "b_xml", "b.xml", FakeFactoryTable::document ("Pad 9", "") },
+        { "c_xml", "c.xml", FakeFactoryTable::document ("Lead", "10 Leads") },
+        { "d_xml", "d.xml", FakeFactoryTable::document ("Bass", "9 Basses") },
+    }));
+    ASSERT_EQ (scan.root.children.size(), 2u);
+    EXPECT_EQ (namesOf (scan.root.children[0].children),
+               (std::vector<juce::String> { "Pad 9", "Pad 10", "9 Basses", "10 Leads" }));
+    const auto& user = scan.root.children[1];
+    EXPECT_EQ (namesOf (user.children), (std::vector<juce::String> { "user 1", "User 2", "User 10", "User 11", "User 100",
+                                                                      "User 101", "Bank 9", "Bank 10" }));
+    EXPECT_EQ (namesOf (childNamed (user, "Bank 9")->children),
+               (std::vector<juce::String> { "a", "Take 3", "Take 12" }));
+
+    // Previous and next walk this list, so they follow the same order.
+    std::vector<juce::String> leaves = namesOf (scan.leaves);
+    EXPECT_EQ (leaves, (std::vector<juce::String> { "Pad 9", "Pad 10", "Bass", "Lead", "user 1", "User 2", "User 10",
+                                                    "User 11", "User 100", "User 101", "a", "Take 3", "Take 12", "b" }));
+}
