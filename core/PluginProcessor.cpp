@@ -260,8 +260,7 @@ void TormelDrizzekProcessor::renderVoiceSegment (juce::AudioBuffer<float>& buffe
             voiceManager.applyContinuousRetuning();
             lastTuningGeneration = generation;
         }
-        voiceManager.renderNextBlock (d, c);
-        changeFade.apply (d, c);
+        changeFade.renderVoices (d, c);
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
             buffer.addFrom (ch, start, d, c);
         remaining -= c;

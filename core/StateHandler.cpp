@@ -18,6 +18,20 @@ bool isRebuiltStateNode (const juce::Identifier& type)
 {
     return type == tuningStateId || type == filterStateId || type == oscillatorStateId || type == currentPresetStateId;
 }
+
+// A host may leave a discrete parameter between two options (a toggle at 0.18 plays Off). A
+// restore that keeps the option changes nothing the framework sees, so the parameter would go on
+// reporting the host's value instead of the state's; each goes to its option's exact value.
+void settleDiscreteParameters (const juce::Array<juce::AudioProcessorParameter*>& parameters)
+{
+    for (auto* parameter : parameters)
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter); ranged != nullptr && ranged->isDiscrete())
+        {
+            const float exact = ranged->convertTo0to1 (ranged->convertFrom0to1 (ranged->getValue()));
+            if (exact != ranged->getValue())
+                ranged->setValueNotifyingHost (exact);
+        }
+}
 } // namespace
 
 StateHandler::StateHandler (juce::AudioProcessorValueTreeState& parameters, ModuleControls& moduleControls,
@@ -163,6 +177,7 @@ bool StateHandler::applyStateTree (juce::ValueTree tree)
     }
     completeParameterValues (copy, parameterTree.processor.getParameters());
     parameterTree.replaceState (copy);
+    settleDiscreteParameters (parameterTree.processor.getParameters());
     presetManager.restoreCurrentPreset (currentPreset);
 
     stateGeneration.fetch_add (1);

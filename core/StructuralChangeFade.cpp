@@ -1,5 +1,8 @@
 #include "core/StructuralChangeFade.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace tormeldrizzek
 {
 StructuralChangeFade::StructuralChangeFade (VoiceManager& voices, ModuleControlPoller& poller,
@@ -112,6 +115,32 @@ void StructuralChangeFade::update() noexcept
     modulePoller.poll (voiceManager, voiceManager.getOscillatorType(), waveform, partials, apply);
     if (newOscillators)
         voiceManager.restartSoundingVoices();
+}
+
+void StructuralChangeFade::renderVoices (float* samples, int numSamples) noexcept
+{
+    int done = 0;
+    while (done < numSamples)
+    {
+        int n = numSamples - done;
+        if (state == State::fadingOut)
+            n = std::min (n, samplesToSilence());
+        voiceManager.renderNextBlock (samples + done, n);
+        if (state != State::idle)
+            applyRamp (samples + done, n);
+        done += n;
+        // Same thread, same lock-free hand-over as at the block's start: the models were taken
+        // from their mailboxes already, or are taken now.
+        if (state == State::silent)
+            update();
+    }
+}
+
+int StructuralChangeFade::samplesToSilence() const noexcept
+{
+    // The ramp steps in float; should rounding leave a sliver of gain after this many samples,
+    // the next call asks for one sample more.
+    return std::max (1, (int) std::ceil (gain / step));
 }
 
 void StructuralChangeFade::applyRamp (float* samples, int numSamples) noexcept

@@ -2,8 +2,9 @@
 // The fade around a structural change and the hand-over of the models it brings. A new model,
 // waveform, quality or filter changes the sound of a sounding voice at once, a step of up to its
 // full level. So while any voice sounds the change waits: the voices fade out over 5 ms, the
-// change is applied at the silent point (held notes start again on new oscillators), and they
-// fade back in. With no voice sounding it is applied at once.
+// change is applied at the silent point, on that very sample whatever the host's block size
+// (held notes start again on new oscillators), and they fade back in. With no voice sounding it
+// is applied at once.
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -48,17 +49,17 @@ public:
     // Audio thread, once per block before rendering: takes offered models and, at a silent
     // moment, installs them and applies a changed waveform or quality; polls the module controls.
     void update() noexcept;
-    // Audio thread: applies the fade to n samples of the voices' sum.
-    void apply (float* samples, int numSamples) noexcept
-    {
-        if (state != State::idle)
-            applyRamp (samples, numSamples);
-    }
+    // Audio thread: renders n samples of the voices' sum with the fade applied. Where the fade
+    // out reaches silence inside them, the change is applied there (as update does) and the rest
+    // renders with the new models fading in, so the silence lasts one sample, not up to a block.
+    void renderVoices (float* samples, int numSamples) noexcept;
 
     State getState() const noexcept { return state; }
 
 private:
     void applyRamp (float* samples, int numSamples) noexcept;
+    // Fading out: how many samples the ramp still takes to reach silence (at least 1).
+    int samplesToSilence() const noexcept;
     void clearOfferedModels();
 
     VoiceManager& voiceManager;

@@ -1,5 +1,6 @@
 // The processor in-process: settings file, preparation figures, silence in every lifecycle state.
 #include "ProcessorTestSupport.h"
+#include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -51,17 +52,26 @@ TEST_F (ProcessorLifetime, SinePathComesFromTheSettingsFile)
 
 TEST_F (ProcessorLifetime, RelativeSettingsDirIsIgnored)
 {
-    // A relative folder holding a settings file must not be read.
-    auto cwd = juce::File::getCurrentWorkingDirectory();
-    auto rel = cwd.getChildFile ("td-relative-settings");
+    // A relative folder holding a settings file must not be read: the one in the user's data
+    // folder is. Both are the test's own, the home a fresh folder and the relative one named
+    // after this process, so test processes running side by side never read each other's.
+    TempFolder home { "td-home" };
+    const ScopedEnvironment homeFolder ("HOME", home.folder.getFullPathName());
+    const auto userFolder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                                .getChildFile ("Halvek/TormelDrizzek");
+    ASSERT_TRUE (userFolder.isAChildOf (home.folder));
+    ASSERT_TRUE (userFolder.createDirectory().wasOk());
+    userFolder.getChildFile ("settings.xml").replaceWithText (settingsWith ("sinePath", "table"));
+
+    const juce::String relativeName = "td-relative-settings-" + juce::String ((int) getpid());
+    const auto rel = juce::File::getCurrentWorkingDirectory().getChildFile (relativeName);
     rel.createDirectory();
     rel.getChildFile ("settings.xml").replaceWithText (settingsWith ("sinePath", "poly"));
-    setenv ("TD_SETTINGS_DIR", "td-relative-settings", 1);
     {
+        const ScopedEnvironment settingsFolder ("TD_SETTINGS_DIR", relativeName);
         TormelDrizzekProcessor p;
-        EXPECT_NE (p.getSinePathSetting(), "poly");
+        EXPECT_EQ (p.getSinePathSetting(), "table");
     }
-    unsetenv ("TD_SETTINGS_DIR");
     rel.deleteRecursively();
 }
 
@@ -173,27 +183,6 @@ TEST_F (ProcessorLifetime, FadeOutWithoutProcessingTimesOut)
 TEST_F (ProcessorLifetime, FadeReachesSilenceWithinTwoBlocksAndComesBack)
 {
     SettingsDir dir;
-    TormelDrizzekProcessor p;
-    p.prepareToPlay (48000.0, 128);
-    std::atomic<bool> stop { false };
-    std::thread audio ([&] {
-        juce::AudioBuffer<float> buffer (2, 128);
-        juce::MidiBuffer midi;
-        while (! stop)
-        {
-            p.processBlock (buffer, midi);
-            std::this_thread::yield(); // back to back, so the fade ends well inside its wait
-        }
-    });
-    EXPECT_TRUE (p.fadeOutForPresetChange());
-    EXPECT_EQ (p.getPresetFadeState(), 2);
-    p.fadeInAfterPresetChange();
-    for (int i = 0; i < 1000 && p.getPresetFadeState() != 0; ++i)
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    EXPECT_EQ (p.getPresetFadeState(), 0);
-    stop = true;
-    audio.join();
-
     // Exactly two 128-sample blocks at 48 kHz take a 240-sample fade to silence.
     TormelDrizzekProcessor q;
     q.prepareToPlay (48000.0, 128);
@@ -207,6 +196,13 @@ TEST_F (ProcessorLifetime, FadeReachesSilenceWithinTwoBlocksAndComesBack)
     q.processBlock (buffer, midi);
     EXPECT_EQ (q.getPresetFadeState(), 2);
     waiter.join();
+    // Blocks are counted, never timed: the fade moves on with each block however slowly the
+    // machine runs them, and comes back to full level in as many.
+    q.fadeInAfterPresetChange();
+    q.processBlock (buffer, midi);
+    EXPECT_EQ (q.getPresetFadeState(), 3);
+    q.processBlock (buffer, midi);
+    EXPECT_EQ (q.getPresetFadeState(), 0);
 }
 
 TEST_F (ProcessorLifetime, ResetSilencesEveryTailAndThenPlaysAsAFreshlyPreparedProcessor)

@@ -43,9 +43,17 @@ float parameterValue (TormelDrizzekProcessor& p, const char* id)
     return p.getParameterTree().getRawParameterValue (id)->load();
 }
 
+// This process's own folder for the files it writes: test processes run side by side, and a
+// fixed name under the shared temporary folder would be read and written by all of them at once.
+juce::File scratchFile (const juce::String& name)
+{
+    static const TempFolder scratch { "td-state-tree" };
+    return scratch.folder.getChildFile (name);
+}
+
 juce::File writeTemp (const juce::String& name, const juce::String& text)
 {
-    auto f = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name);
+    auto f = scratchFile (name);
     f.replaceWithText (text, false, false, "\n");
     return f;
 }
@@ -347,7 +355,7 @@ TEST_F (StateTree, TuningFileLoads)
     EXPECT_EQ (counter.notices, 1);
 
     const auto scl = writeTemp ("td-19b.scl", nineteenEdo);
-    const auto missing = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("td-missing.kbm");
+    const auto missing = scratchFile ("td-missing.kbm");
     missing.deleteFile();
     EXPECT_FALSE (p.loadTuningFiles (&scl, &missing, error));
     EXPECT_EQ (error, "td-missing.kbm could not be found.");
@@ -374,7 +382,7 @@ TEST_F (StateTree, ALatin1ScaleFileReadsAsLatin1AndSavesBackAsItApplied)
 {
     // "Zarlino \xe9tendu" in Latin-1, ending in a byte that would lead a UTF-8 sequence.
     const char latin1[] = "! z.scl\nZarlino \xe9tendu\n2\n!\n702.0\n2/1\n!\xe9";
-    auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("td-latin1.scl");
+    auto file = scratchFile ("td-latin1.scl");
     ASSERT_TRUE (file.replaceWithData (latin1, sizeof (latin1) - 1));
 
     TormelDrizzekProcessor p;
@@ -394,7 +402,7 @@ TEST_F (StateTree, ALatin1ScaleFileReadsAsLatin1AndSavesBackAsItApplied)
 
 TEST_F (StateTree, AScaleNameThatIsNotARegularFileCannotBeRead)
 {
-    const auto fifo = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("td-fifo.scl");
+    const auto fifo = scratchFile ("td-fifo.scl");
     fifo.deleteFile();
     ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
     TormelDrizzekProcessor p;

@@ -224,3 +224,60 @@ TEST_F (StructuralChange, AllNotesOffReleasesAndThePedalKeepsHolding)
     x.renderSeconds (0.5);
     EXPECT_EQ (x.p.getVoiceManager().getNumActiveVoices(), 0);
 }
+
+// Under a held note a change falls silent only for the moment of the swap, whatever the host's
+// block size: the longest stretch of near silence (under -60 dB of the held level) after the
+// change stays within the fade's own 5 ms, at 44.1 kHz from 64- to 4096-sample blocks.
+TEST_F (StructuralChange, TheSilenceAroundAChangeIsNoLongerThanTheFadeAtEveryBlockSize)
+{
+    constexpr double hostRate = 44100.0;
+    const int fade = (int) std::ceil (0.005 * hostRate);
+    const struct
+    {
+        const char* name;
+        int waveform;
+        std::function<void (TormelDrizzekProcessor&)> apply;
+    } changes[] = {
+        { "oscillator type", 0, [] (TormelDrizzekProcessor& p) { p.setOscillatorType (OscillatorType::geometric); } },
+        { "classic waveform", 0, [] (TormelDrizzekProcessor& p) { p.setClassicWaveform (2); } },
+        { "quality", 2, [] (TormelDrizzekProcessor& p) { p.setQuality (64); } },
+        { "filter type", 0, [] (TormelDrizzekProcessor& p) { p.setFilterType (0); } },
+    };
+    for (const auto& change : changes)
+        for (const int blockSize : { 64, 128, 256, 512, 1024, 2048, 4096 })
+        {
+            SCOPED_TRACE (juce::String (change.name) + ", " + juce::String (blockSize) + "-sample blocks");
+            TormelDrizzekProcessor p;
+            p.setClassicWaveform (change.waveform);
+            p.setFilterType (1); // bypass
+            p.prepareToPlay (hostRate, blockSize);
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            std::vector<float> out;
+            auto render = [&] (double seconds, juce::MidiBuffer midi = {}) {
+                for (int done = 0; done < (int) (seconds * hostRate); done += blockSize)
+                {
+                    p.processBlock (buffer, midi);
+                    midi.clear();
+                    out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+                }
+            };
+            juce::MidiBuffer note;
+            note.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 127), 0);
+            render (0.3, note);
+            const size_t before = out.size();
+            const double held = measure::peak (out.data() + before - (size_t) fade * 4, (size_t) fade * 4);
+            ASSERT_GT (held, 1e-2);
+
+            change.apply (p);
+            render (0.3 + 2.0 * blockSize / hostRate);
+            int gap = 0, run = 0;
+            for (size_t i = before; i < out.size(); ++i)
+            {
+                run = std::abs (out[i]) <= 1e-3 * held ? run + 1 : 0;
+                gap = std::max (gap, run);
+            }
+            EXPECT_LE (gap, fade) << "silent for " << gap << " samples (" << 1000.0 * gap / hostRate << " ms)";
+            // The note sounds on after the change.
+            EXPECT_GT (measure::rms (out.data() + out.size() - (size_t) fade * 4, (size_t) fade * 4), 0.1 * held);
+        }
+}

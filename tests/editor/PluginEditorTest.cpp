@@ -6,12 +6,14 @@
 #include "editor/PluginEditor.h"
 #include "editor/PresetSelector.h"
 #include "editor/ResynthesisModulePage.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempFolder.h"
 #include "MessagePump.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -635,28 +637,7 @@ TEST_F(PluginEditorTest, AudioFolderIsStoredAndOffersItselfNextTime)
 
 namespace
 {
-// Sets an environment variable for a test's life and puts back what was there.
-class ScopedEnvironment
-{
-public:
-    ScopedEnvironment(const char* variableName, const juce::String& value) : name(variableName)
-    {
-        if (const char* old = std::getenv(name))
-            previous = std::string(old);
-        setenv(name, value.toRawUTF8(), 1);
-    }
-    ~ScopedEnvironment()
-    {
-        if (previous.has_value())
-            setenv(name, previous->c_str(), 1);
-        else
-            unsetenv(name);
-    }
-
-private:
-    const char* name;
-    std::optional<std::string> previous;
-};
+using td::testsupport::ScopedEnvironment;
 
 // The loudest sample of a note held for a quarter of a second.
 float peakOfANote(td::TormelDrizzekProcessor& p)
@@ -700,11 +681,16 @@ TEST_F(PluginEditorTest, UnreadableAudioLeavesThePatchSoundingWithItsSentenceSho
 
 TEST_F(PluginEditorTest, ADataFolderNothingCanOpenIsNamedOnTheMessageLineAndItsOpenerReaped)
 {
-    // A home of the test's own (the data folder lies under its .config), and no program to open it.
+    // A home of the test's own (the data folder lies under its .config), and on the path only an
+    // opener that fails, leaving its process id behind so that this very child can be checked
+    // (other children of the test process are none of its business).
     TempFolder home{ "td-home" };
-    TempFolder noPrograms{ "td-path" };
+    TempFolder programs{ "td-path" };
+    const auto opener = programs.folder.getChildFile("xdg-open");
+    ASSERT_TRUE(opener.replaceWithText("#!/bin/sh\necho $$ > \"${0%/*}/opener.pid\"\nexit 1\n", false, false, "\n"));
+    ASSERT_TRUE(opener.setExecutePermission(true));
     const ScopedEnvironment homeFolder("HOME", home.folder.getFullPathName());
-    const ScopedEnvironment path("PATH", noPrograms.folder.getFullPathName());
+    const ScopedEnvironment path("PATH", programs.folder.getFullPathName());
     open();
 
     findChild<td::StatusBar>(canvas())->onDataFolder();
@@ -712,9 +698,13 @@ TEST_F(PluginEditorTest, ADataFolderNothingCanOpenIsNamedOnTheMessageLineAndItsO
     EXPECT_TRUE(folder.isDirectory());
     const auto expected = "The data folder " + folder.getFullPathName() + " could not be opened.";
     EXPECT_TRUE(td::testsupport::pumpMessagesUntil([&] { return tuningTexts().contains(expected); }));
-    // The opener that failed has been waited for: no finished child is left behind.
+    // The opener that failed has been waited for: its process is no longer our child to reap.
+    const auto pid = (pid_t) programs.folder.getChildFile("opener.pid").loadFileAsString().trim().getIntValue();
+    ASSERT_GT(pid, 0);
     int status = 0;
-    EXPECT_LE(waitpid(-1, &status, WNOHANG), 0);
+    errno = 0;
+    EXPECT_EQ(waitpid(pid, &status, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
 }
 
 TEST_F(PluginEditorTest, ATwoLineMessageStaysClearOfTheFramesBottomEdge)

@@ -276,7 +276,9 @@ TEST_F(SpectrumDisplayTest, ReadsWhileTheAudioThreadWritesWithoutDrawingATornWin
 
     const auto far = static_cast<size_t>(expectedColumn(100.0, 1000.0, 264));
     int drawn = 0;
-    for (int tick = 0; tick < 300; ++tick)
+    // At least 300 reads, and on a busy machine as many more as it takes the writer to fill the
+    // window: the count of reads decides, not how fast the writer thread gets to run.
+    for (int tick = 0; tick < 300 || (drawn <= 10 && tick < 60000); ++tick)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         display.analyse();

@@ -197,3 +197,57 @@ TEST_F (HostTest, StateRestoredUnderAHeldNoteDoesNotClick)
     // The held note still sounds, now in the restored model.
     EXPECT_GT (measure::rms (after.getReadPointer (0) + (size_t) (0.1 * rate), (size_t) (0.3 * rate)), 1e-3);
 }
+
+// A host's state round trip with random values, as a validator plays it: every parameter set to
+// a random normalised value, the state saved, every parameter set at random again and the state
+// restored. Each parameter then reports what was saved: a continuous one the value it had, a
+// discrete one exactly its option's value, even when the host's last value lay in between and
+// fell on the same option.
+TEST_F (HostTest, AfterARestoreEveryParameterReportsItsSavedValue)
+{
+    auto host = loadInstrument();
+    ASSERT_NE (host, nullptr);
+    auto& plugin = host->plugin();
+    std::vector<juce::AudioProcessorParameter*> parameters;
+    for (auto* p : plugin.getParameters())
+        if (p->isAutomatable() && p != plugin.getBypassParameter())
+            parameters.push_back (p);
+    ASSERT_FALSE (parameters.empty());
+
+    // What the state must bring back for a value the host set.
+    auto savedValue = [] (const juce::AudioProcessorParameter& p, float hostValue) {
+        if (! p.isDiscrete())
+            return hostValue;
+        const int last = p.getNumSteps() - 1;
+        return (float) juce::roundToInt (hostValue * (float) last) / (float) last;
+    };
+    auto setAtRandom = [&] (juce::Random& random) {
+        std::vector<float> values;
+        for (auto* p : parameters)
+        {
+            values.push_back (random.nextFloat());
+            p->setValue (values.back());
+        }
+        host->render (host->getBlockSize());
+        return values;
+    };
+
+    int discrete = 0;
+    for (const juce::int64 seed : { 1, 2, 3, 4, 5, 6 })
+    {
+        SCOPED_TRACE (seed);
+        juce::Random random (seed);
+        const auto set = setAtRandom (random);
+        const auto state = host->getState();
+        setAtRandom (random);
+        host->setState (state);
+        for (size_t i = 0; i < parameters.size(); ++i)
+        {
+            const auto& p = *parameters[i];
+            discrete += p.isDiscrete() ? 1 : 0;
+            EXPECT_NEAR (p.getValue(), savedValue (p, set[i]), 1.0e-5)
+                << p.getName (64) << " set to " << set[i] << (p.isDiscrete() ? " (discrete)" : "");
+        }
+    }
+    EXPECT_GT (discrete, 0);
+}

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -202,6 +203,58 @@ TEST_F (FactoryPresets, FullVelocityTriadLeavesHeadroomAndLevelsSitWithinTwelveD
         const auto [quietest, loudest] = std::minmax_element (levels->begin(), levels->end());
         EXPECT_LE (loudest->first - quietest->first, 12.0)
             << loudest->second << " at " << loudest->first << " dB, " << quietest->second << " at " << quietest->first << " dB";
+    }
+}
+
+// One key alone at full velocity, anywhere from C1 to C8, peaks at or under -1 dBFS on every
+// preset. Playing every key of that range (td-listen-factory-presets --keys) finds where each
+// preset is loudest: a resonance that the filter envelope sweeps onto a high key's fundamental,
+// or a low key's crowded partials. Each preset is played at both ends of the range and at those
+// keys.
+TEST_F (FactoryPresets, EverySingleKeyAtFullVelocityLeavesOneDecibelOfHeadroom)
+{
+    const std::map<juce::String, std::vector<int>> loudestKeys {
+        { "Init", { 39, 36 } },          { "Boom", { 97, 82 } },          { "Major Sub", { 49, 50 } },
+        { "Pure Sine Sub", { 24, 25 } }, { "Round Sub", { 24, 25 } },     { "Sine Kick", { 77, 66 } },
+        { "Acid Bass I", { 101, 100 } }, { "Acid Bass II", { 104, 103 } }, { "Ana Bass I", { 24, 25 } },
+        { "Ana Bass II", { 82, 81 } },   { "Gabber", { 24, 25, 71 } },   { "Inharmonic Bass", { 26, 25, 27 } },
+        { "Square Bassline", { 89, 90 } }, { "Neutral Stack", { 40, 41 } }, { "Resonant Pad", { 91, 90 } },
+        { "Slow Sweep", { 77, 78 } },    { "Kalimba", { 104, 99 } },     { "Plucked String", { 33, 28, 29 } },
+        { "Soft Synth Keys", { 24, 25 } }, { "Bright Lead", { 24, 25 } }, { "Drizzek Lead", { 28, 29 } },
+        { "Xiaoluo", { 106, 104 } },     { "Yeah", { 76, 75 } },
+    };
+    TormelDrizzekProcessor reference;
+    const auto entries = factoryEntries (reference.getPresetManager());
+    ASSERT_EQ (entries.size(), loudestKeys.size());
+    const int held = (int) (2.0 * sampleRate), total = (int) (3.0 * sampleRate);
+    for (const auto& entry : entries)
+    {
+        const auto found = loudestKeys.find (entry.name);
+        ASSERT_NE (found, loudestKeys.end()) << entry.name;
+        auto keys = found->second;
+        keys.insert (keys.end(), { 24, 108 });
+        std::sort (keys.begin(), keys.end());
+        keys.erase (std::unique (keys.begin(), keys.end()), keys.end());
+        for (const int key : keys)
+        {
+            SCOPED_TRACE (entry.name + " at " + juce::MidiMessage::getMidiNoteName (key, true, true, 4));
+            TormelDrizzekProcessor processor;
+            juce::String error;
+            ASSERT_TRUE (loadSettled (processor, entry, error)) << error;
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            float loudest = 0.0f;
+            for (int start = 0; start < total; start += blockSize)
+            {
+                juce::MidiBuffer midi;
+                if (start == 0)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8) 127), 0);
+                if (held >= start && held < start + blockSize)
+                    midi.addEvent (juce::MidiMessage::noteOff (1, key), held - start);
+                processor.processBlock (buffer, midi);
+                loudest = std::max (loudest, buffer.getMagnitude (0, blockSize));
+            }
+            EXPECT_LE (measure::toDb (loudest), -1.0);
+        }
     }
 }
 

@@ -8,7 +8,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
-#include <future>
 
 using namespace tormeldrizzek;
 using tormeldrizzek::test::FakeFactoryTable;
@@ -357,7 +356,8 @@ TEST (PresetFile, UtfSixteenFileWithByteOrderMarkReads)
 TEST (PresetFile, SpecialFilesAreRefusedWithoutWaiting)
 {
     // Opening a FIFO for reading waits for a writer, and a device may never end; neither may
-    // hold the message thread. Each read runs on its own thread with a deadline.
+    // hold the message thread. The reads run right here: one that waited would hang the test
+    // until the test runner's time limit, which fails it on a machine of any speed.
     TempFolder tmp;
     const auto fifo = tmp.folder.getChildFile ("Pipe.xml");
     ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
@@ -366,14 +366,9 @@ TEST (PresetFile, SpecialFilesAreRefusedWithoutWaiting)
 
     for (const auto& file : { fifo, device })
     {
-        auto result = std::async (std::launch::async, [file] {
-            PresetInfo info;
-            juce::String error;
-            const bool ok = PresetManager::parsePresetFile (file, info, error);
-            return std::pair { ok, error };
-        });
-        ASSERT_EQ (result.wait_for (std::chrono::seconds (5)), std::future_status::ready) << file.getFileName();
-        const auto [ok, error] = result.get();
+        PresetInfo info;
+        juce::String error;
+        const bool ok = PresetManager::parsePresetFile (file, info, error);
         EXPECT_FALSE (ok);
         EXPECT_EQ (error, file.getFileName() + " could not be read.");
     }

@@ -107,7 +107,7 @@ const std::vector<FactoryPresetRecipe>& factoryPresetRecipes()
         recipe ("Boom", "1 Sub Bass",
                 { OscillatorType::classic, W::sine, 512, bypass,
                   { { "mono", 1 }, { "attack", 0.001f }, { "decay", 1.6f }, { "sustain", 0.0f }, { "release", 0.5f },
-                    { "pitchEnvAmount", 1200 }, { "pitchEnvDecay", 0.09f }, { "outputGain", 21 } } }),
+                    { "pitchEnvAmount", 1200 }, { "pitchEnvDecay", 0.09f }, { "outputGain", 19 } } }),
         // The major table's lowest rows (root, third, fifth, octave) under a low ladder: a sub with
         // a bright major colour on top.
         recipe ("Major Sub", "1 Sub Bass",
@@ -135,18 +135,18 @@ const std::vector<FactoryPresetRecipe>& factoryPresetRecipes()
         recipe ("Acid Bass I", "2 Bass",
                 { OscillatorType::classic, W::sawtooth, 512, teeBeeLpf,
                   { { "mono", 2 }, { "portamento", 0.06f }, { "release", 0.05f }, { "cutoff", 350 }, { "resonance", 80 },
-                    { "filterEnvAmount", 3600 }, { "filterEnvDecay", 0.25f }, { "outputGain", 10 } } }),
+                    { "filterEnvAmount", 3600 }, { "filterEnvDecay", 0.25f }, { "outputGain", 9.375f } } }),
         // The square-wave variant: lower cutoff, more resonance and a longer sweep, softened on top.
         recipe ("Acid Bass II", "2 Bass",
                 { OscillatorType::classic, W::square, 512, teeBeeLpf,
                   { { "mono", 2 }, { "portamento", 0.08f }, { "release", 0.05f }, { "cutoff", 260 }, { "resonance", 90 },
-                    { "filterEnvAmount", 4400 }, { "filterEnvDecay", 0.4f }, { "warmFilter", 2 }, { "outputGain", 12.5f } } }),
+                    { "filterEnvAmount", 4400 }, { "filterEnvDecay", 0.4f }, { "warmFilter", 2 }, { "outputGain", 1.25f } } }),
         // An analogue mono bass: sawtooth through the transistor ladder with a plucky envelope and a
         // little drift.
         recipe ("Ana Bass I", "2 Bass",
                 { OscillatorType::classic, W::sawtooth, 512, ladderLpf,
                   { { "mono", 1 }, { "release", 0.08f }, { "cutoff", 220 }, { "resonance", 30 }, { "filterEnvAmount", 3000 },
-                    { "filterEnvDecay", 0.3f }, { "filterEnvSustain", 0.15f }, { "drift", 3 }, { "outputGain", 15.5f } } }),
+                    { "filterEnvDecay", 0.3f }, { "filterEnvSustain", 0.15f }, { "drift", 3 }, { "outputGain", 14 } } }),
         // A hollower polyphonic bass from a one-third pulse, with a slower envelope and more drift.
         recipe ("Ana Bass II", "2 Bass",
                 { OscillatorType::classic, W::pulse3, 512, ladderLpf,
@@ -166,7 +166,7 @@ const std::vector<FactoryPresetRecipe>& factoryPresetRecipes()
         recipe ("Inharmonic Bass", "2 Bass",
                 { OscillatorType::arithmetic, W::semisine, 512, ladderLpf,
                   { { "mono", 1 }, { "release", 0.1f }, { "cutoff", 400 }, { "resonance", 20 }, { "filterEnvAmount", 2400 },
-                    { "filterEnvDecay", 0.35f }, { "arithmeticStep", 77 }, { "arithmeticBrightness", -0.2f }, { "outputGain", 21 } } }),
+                    { "filterEnvDecay", 0.35f }, { "arithmeticStep", 77 }, { "arithmeticBrightness", -0.2f }, { "outputGain", 17.875f } } }),
         // A square through a mildly resonant ladder with a short pluck: a sequencer bassline.
         recipe ("Square Bassline", "2 Bass",
                 { OscillatorType::classic, W::square, 512, ladderLpf,
@@ -245,7 +245,7 @@ const std::vector<FactoryPresetRecipe>& factoryPresetRecipes()
                 { OscillatorType::classic, W::sawtooth, 512, formant,
                   { { "mono", 1 }, { "attack", 0.02f }, { "decay", 0.8f }, { "sustain", 0.3f }, { "release", 0.2f },
                     { "cutoff", 700 }, { "resonance", 20 }, { "filterEnvAmount", 4800 }, { "filterEnvDecay", 0.45f },
-                    { "pitchEnvAmount", 200 }, { "pitchEnvDecay", 0.3f }, { "outputGain", 7 } } }),
+                    { "pitchEnvAmount", 200 }, { "pitchEnvDecay", 0.3f }, { "outputGain", 4.25f } } }),
 
         // The processor's initial state: parameter defaults, Classic "semisine" at 512 partials,
         // no filter, the built-in scale.

@@ -6,12 +6,18 @@
 // The last columns play the loudest case apart: the middle-C triad at velocity 127, held for
 // 1.5 s with 1 s of release, as the factory-preset test plays it (peak, RMS while held, and the
 // loudest 400 ms, the span of a momentary loudness reading).
+//   td-listen-factory-presets --keys [preset name ...]
+// plays every key from C1 to C8 alone at velocity 127 (two seconds held, one of release), three
+// times, since drift and plucks play random parts, and prints each preset's loudest keys by
+// peak; nothing is written.
 #include "core/PluginProcessor.h"
 #include "tools/presets/FactoryPresetRecipes.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <cstdio>
 #include <iostream>
 #include <vector>
@@ -99,11 +105,60 @@ double loudestWindowRms (const std::vector<float>& x, double windowSeconds)
 }
 } // namespace
 
+bool isWanted (const char* name, int argc, char** argv)
+{
+    if (argc <= 2)
+        return true;
+    for (int a = 2; a < argc; ++a)
+        if (juce::String (argv[a]) == name)
+            return true;
+    return false;
+}
+
+// The peak of every single key from C1 to C8 at full velocity, the loudest of three plays.
+void printLoudestKeys (int argc, char** argv)
+{
+    constexpr int lowest = 24, highest = 108, plays = 3;
+    std::printf ("%-18s %9s  %s\n", "preset", "peak dBFS", "loudest keys (dBFS)");
+    for (const auto& recipe : factoryPresetRecipes())
+    {
+        if (! isWanted (recipe.name, argc, argv))
+            continue;
+        std::vector<std::pair<double, int>> peaks;
+        for (int key = lowest; key <= highest; ++key)
+        {
+            double loudest = 0.0;
+            for (int play = 0; play < plays; ++play)
+            {
+                TormelDrizzekProcessor processor;
+                juce::String error;
+                if (! recipe.apply (processor, error))
+                {
+                    std::cerr << recipe.name << ": " << error << "\n";
+                    return;
+                }
+                processor.prepareToPlay (sampleRate, blockSize);
+                const auto samples = render (processor, { { 0.0, key, 127 }, { 2.0, key, 0 } }, 3.0);
+                loudest = std::max (loudest, peakOf (samples, 0.0, 3.0));
+            }
+            peaks.emplace_back (db (loudest), key);
+        }
+        std::sort (peaks.begin(), peaks.end(), std::greater<>());
+        std::printf ("%-18s %9.2f ", recipe.name, peaks.front().first);
+        for (size_t i = 0; i < 6; ++i)
+            std::printf (" %s %.2f", juce::MidiMessage::getMidiNoteName (peaks[i].second, true, true, 4).toRawUTF8(),
+                         peaks[i].first);
+        std::printf ("\n");
+        std::fflush (stdout);
+    }
+}
+
 int main (int argc, char** argv)
 {
     if (argc < 2)
     {
-        std::cerr << "usage: td-listen-factory-presets <output folder> [preset name ...]\n";
+        std::cerr << "usage: td-listen-factory-presets <output folder> [preset name ...]\n"
+                     "       td-listen-factory-presets --keys [preset name ...]\n";
         return 2;
     }
     juce::ScopedJuceInitialiser_GUI framework;
@@ -111,6 +166,12 @@ int main (int argc, char** argv)
     scratch.createDirectory();
     setenv ("TD_SETTINGS_DIR", scratch.getFullPathName().toRawUTF8(), 1);
     setenv ("TD_PRESETS_DIR", scratch.getChildFile ("Presets").getFullPathName().toRawUTF8(), 1);
+    if (juce::String (argv[1]) == "--keys")
+    {
+        printLoudestKeys (argc, argv);
+        scratch.deleteRecursively();
+        return 0;
+    }
 
     const juce::File out = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
     out.createDirectory();
@@ -138,14 +199,8 @@ int main (int argc, char** argv)
                  "tri rms", "127 pk", "127 rms", "127 max");
     for (const auto& recipe : factoryPresetRecipes())
     {
-        if (argc > 2)
-        {
-            bool wanted = false;
-            for (int a = 2; a < argc; ++a)
-                wanted = wanted || juce::String (argv[a]) == recipe.name;
-            if (! wanted)
-                continue;
-        }
+        if (! isWanted (recipe.name, argc, argv))
+            continue;
         TormelDrizzekProcessor processor;
         juce::String error;
         if (! recipe.apply (processor, error))

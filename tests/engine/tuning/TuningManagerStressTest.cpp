@@ -44,11 +44,15 @@ TEST(TuningManagerStressTest, ReadersSeeOnlyWholeTuningsWhilePublicationsRun)
     std::atomic<long> readsOfNineteen { 0 };
     std::atomic<long> wrongReads { 0 };
 
+    // The publications start once both readers run, and a reader reads at least once, so the
+    // reads overlap the publications however the machine schedules the threads.
+    std::atomic<int> readersRunning { 0 };
     auto reader = [&] {
         long twelveCount = 0;
         long nineteenCount = 0;
         long wrong = 0;
-        while (!done.load())
+        readersRunning.fetch_add(1);
+        do
         {
             const double hz = tm.frequencyForNote(62);
             if (std::abs(hz - twelve62) < 1e-9)
@@ -64,7 +68,7 @@ TEST(TuningManagerStressTest, ReadersSeeOnlyWholeTuningsWhilePublicationsRun)
             tm.shouldFilterNote(61);
             if (!(tm.frequencyForSteps(60, 3) > 0.0))
                 ++wrong;
-        }
+        } while (!done.load());
         readsOfTwelve += twelveCount;
         readsOfNineteen += nineteenCount;
         wrongReads += wrong;
@@ -80,6 +84,8 @@ TEST(TuningManagerStressTest, ReadersSeeOnlyWholeTuningsWhilePublicationsRun)
         }
     });
 
+    while (readersRunning.load() < 2)
+        std::this_thread::yield();
     for (int i = 0; i < publications; ++i)
         tm.publish((i % 2 == 0) ? nineteen : twelve);
     // Let the readers see the last tuning for a moment before stopping them.
