@@ -118,6 +118,12 @@ void ModulePanel::setAudioFileLoadedHandler (std::function<void (const juce::Fil
         page->onAudioFileLoaded = std::move (handler);
 }
 
+void ModulePanel::setResynthesisNoticeHandler (std::function<void (const juce::String&)> handler)
+{
+    if (auto* page = dynamic_cast<ResynthesisModulePage*> (pages[(size_t) OscillatorType::resynthesis].get()))
+        page->onNotice = std::move (handler);
+}
+
 void ModulePanel::resized()
 {
     heading.setBounds (0, 0, 280, 24);

@@ -29,6 +29,8 @@ public:
     void setInitialAudioDirectory (std::function<juce::File()> provider);
     // Called with each audio file that the Resynthesis page's chooser loaded.
     void setAudioFileLoadedHandler (std::function<void (const juce::File&)> handler);
+    // Called with each new sentence the Resynthesis page has for the message line.
+    void setResynthesisNoticeHandler (std::function<void (const juce::String&)> handler);
 
     void resized() override;
 

@@ -90,6 +90,7 @@ PluginEditor::PluginEditor(TormelDrizzekProcessor& p)
     // The audio chooser opens where the last audio file came from, as the Scala choosers do.
     modulePanel.setAudioFileLoadedHandler([this](const juce::File& file)
                                           { storeDirectory("audioDir", file.getParentDirectory()); });
+    modulePanel.setResynthesisNoticeHandler([this](const juce::String& text) { reportError(text); });
 
     const auto size = readStoredSize();
     setSize(size.getWidth(), size.getHeight());

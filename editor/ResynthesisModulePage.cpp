@@ -133,6 +133,13 @@ void ResynthesisModulePage::refreshChoices()
 
     lastStatusText = status.text;
     setStatusText (lastStatusText);
+
+    if (status.notice != lastNotice)
+    {
+        lastNotice = status.notice;
+        if (lastNotice.isNotEmpty() && onNotice)
+            onNotice (lastNotice);
+    }
 }
 
 void ResynthesisModulePage::timerCallback()

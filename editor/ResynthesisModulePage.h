@@ -44,6 +44,9 @@ public:
     std::function<juce::File()> initialAudioDirectory;
     // Told of each file the chooser loaded, so the window can keep its folder for next time.
     std::function<void (const juce::File&)> onAudioFileLoaded;
+    // Told once of each new notice of the manager's status (a sample without a clear pitch), so
+    // the window can put it on its message line too.
+    std::function<void (const juce::String&)> onNotice;
 
 private:
     juce::AudioProcessorValueTreeState& tree;
@@ -68,6 +71,7 @@ private:
     std::unique_ptr<juce::FileChooser> fileChooser;
     juce::String displayedStatus;
     juce::String lastStatusText;
+    juce::String lastNotice;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ResynthesisModulePage)
 };

@@ -96,6 +96,7 @@ ResynthesisAnalysisResult analyseResynthesisFile(const ResynthesisAnalysisReques
         const double rate = source.sampleRate;
 
         double f0 = request.f0Hint;
+        bool noClearPitch = false;
         if (! (f0 > 0.0))
         {
             if (! (loudest >= quietestSignal))
@@ -103,7 +104,13 @@ ResynthesisAnalysisResult analyseResynthesisFile(const ResynthesisAnalysisReques
             f0 = detectFundamental(samples, count, rate, cancel, &progress, 0.1f, 0.3f);
             if (cancel.load())
                 return cancelledResult();
-            if (! (f0 > 0.0) || ! std::isfinite(f0) || count * f0 / rate < fewestPeriods)
+            // A sound without a pitch still plays, from a stated root the user can change.
+            if (! (f0 > 0.0) || ! std::isfinite(f0))
+            {
+                f0 = resynthesisDefaultRootHz;
+                noClearPitch = true;
+            }
+            if (count * f0 / rate < fewestPeriods)
                 return failedResult(noFundamental, truncated);
         }
         progress.store(0.3f);
@@ -139,6 +146,7 @@ ResynthesisAnalysisResult analyseResynthesisFile(const ResynthesisAnalysisReques
 
         ResynthesisAnalysisResult result;
         result.truncated = truncated;
+        result.noClearPitch = noClearPitch;
         result.encoded = encodeResynthesisAnalysis(*analysis);
         if (result.encoded.isEmpty())
             return failedResult("Could not encode the analysis.", truncated);

@@ -61,7 +61,13 @@ struct ResynthesisAnalysisResult
     juce::String error;
     bool truncated = false; // only the first 20 seconds of the file were analysed
     bool cancelled = false;
+    // Neither voiced frames nor a harmonic series were found (a whisper, a room's response):
+    // the analysis is made against resynthesisDefaultRootHz.
+    bool noClearPitch = false;
 };
+
+// The fundamental of a sample without a clear pitch: middle C, where it then plays as recorded.
+constexpr double resynthesisDefaultRootHz = 261.6255653005986;
 
 // Worker thread: reads the request's file, finds its fundamental (or takes the hint), runs
 // both spectral passes, normalises and encodes. Reads `cancel` at its checkpoints and writes

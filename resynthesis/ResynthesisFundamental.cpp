@@ -1,6 +1,7 @@
 #include "resynthesis/ResynthesisFundamental.h"
 
 #include "resynthesis/ResynthesisFirstPass.h"
+#include "resynthesis/ResynthesisHarmonicSum.h"
 #include "resynthesis/ResynthesisHighTone.h"
 #include "resynthesis/ResynthesisOctaveEvidence.h"
 
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace tormeldrizzek
 {
@@ -16,10 +18,12 @@ namespace
 constexpr double lowestHz = 20.0;
 constexpr double highestHz = 2000.0;
 constexpr int frameSize = 2048;
-constexpr int frameHop = 1024;
 constexpr int correlationOrder = 12; // 4096 points: the 2048-sample frame zero-padded
 constexpr int correlationSize = 1 << correlationOrder;
 constexpr int maxLag = 1792;
+// Below this rate a 2048-sample frame lasts longer than a spoken syllable holds its pitch
+// (a quarter of a second at 8 kHz), so frames are half as long there.
+constexpr double shortFrameRate = 12000.0;
 constexpr double quietRms = 0.0031622776601683794; // 10^-2.5
 constexpr double dipThreshold = 0.15;
 constexpr double octaveCheckFloor = 0.02;
@@ -28,14 +32,24 @@ constexpr double octaveCheckFloor = 0.02;
 // the lag); 1 is two unrelated stretches.
 constexpr double alikeShare = 0.3;
 constexpr double halfEvidenceRatio = 0.1; // -20 dB
+// A rough voice's frame: its deepest dip under this, the dip taken within this much of it, and
+// its stretches alike within this share.
+constexpr double roughDipThreshold = 0.35;
+constexpr double roughDipMargin = 0.1;
+constexpr double roughAlikeShare = 0.5;
+// The most voiced frames a signal needs for them to give its pitch.
+constexpr int fewestVoicedFrames = 3;
+// Frames more than 20 dB under the loudest are not looked at.
+constexpr double quietestShareOfLoudest = 0.1;
 
 double limitHz(double f) { return std::clamp(f, lowestHz, highestHz); }
 
 // Fixed work buffers of the time-domain estimate, allocated once per call.
 struct DifferenceWork
 {
-    explicit DifferenceWork(int lagLimit)
-        : fft(correlationOrder),
+    DifferenceWork(int lagLimit, int frameLength)
+        : size(frameLength),
+          fft(correlationOrder),
           spectrum((std::size_t) correlationSize * 2),
           centred((std::size_t) frameSize),
           energy((std::size_t) frameSize + 1),
@@ -44,6 +58,7 @@ struct DifferenceWork
     {
     }
 
+    const int size; // samples per frame, at most frameSize
     juce::dsp::FFT fft;
     std::vector<float> spectrum;
     std::vector<float> centred;
@@ -58,22 +73,70 @@ struct FrameResult
 {
     double inRange = 0.0;
     double above = 0.0;
+    double weak = 0.0; // a rough voice's pitch within range, from its best dip (see below)
 };
 
-FrameResult frameFundamental(const float* x, double sampleRate, int lagLimit, DifferenceWork& w)
+double refinedLag(int t, int lagLimit, const std::vector<double>& nd)
+{
+    double lag = t;
+    if (t < lagLimit)
+    {
+        const double a = nd[(std::size_t) t - 1], b = nd[(std::size_t) t], c = nd[(std::size_t) t + 1];
+        const double curvature = a - 2.0 * b + c;
+        if (std::abs(curvature) > 1e-12)
+        {
+            const double offset = 0.5 * (a - c) / curvature;
+            if (std::abs(offset) <= 0.5)
+                lag += offset;
+        }
+    }
+    return lag;
+}
+
+// A speaking voice with jitter, shimmer, creak and breath seldom dips under the threshold, yet
+// its frames are periodic enough to show their pitch: the deepest dip within range, taken at the
+// first dip nearly as deep (a dip at twice the period is about as deep), when it is deep enough
+// and the stretches it compares are alike enough. Lags beyond half the frame are not used: there
+// too little of the frame is compared to tell a period from two quiet stretches.
+template <typename Unlikeness>
+double roughFramePitch(double sampleRate, int lagLimit, const DifferenceWork& w, const Unlikeness& unlikeness)
+{
+    const auto& nd = w.normalised;
+    const int first = std::max(2, (int) std::ceil(sampleRate / highestHz));
+    const int last = std::min(lagLimit - 1, w.size / 2);
+    double deepest = roughDipThreshold;
+    for (int k = first; k <= last; ++k)
+        deepest = std::min(deepest, nd[(std::size_t) k]);
+    if (! (deepest < roughDipThreshold))
+        return 0.0;
+    for (int k = first; k <= last; ++k)
+    {
+        const double v = nd[(std::size_t) k];
+        if (v <= deepest + roughDipMargin && v <= nd[(std::size_t) k - 1] && v <= nd[(std::size_t) k + 1])
+        {
+            if (! (unlikeness(k) < roughAlikeShare))
+                return 0.0;
+            const double f = sampleRate / refinedLag(k, lagLimit, nd);
+            return f >= lowestHz && f <= highestHz ? f : 0.0;
+        }
+    }
+    return 0.0;
+}
+
+FrameResult frameFundamental(const float* x, double sampleRate, int lagLimit, double quietest, DifferenceWork& w)
 {
     double sumSquares = 0.0, sum = 0.0;
-    for (int i = 0; i < frameSize; ++i)
+    for (int i = 0; i < w.size; ++i)
     {
         sumSquares += (double) x[i] * x[i];
         sum += x[i];
     }
-    if (std::sqrt(sumSquares / frameSize) < quietRms)
+    if (std::sqrt(sumSquares / w.size) < quietest)
         return {};
 
-    const double mean = sum / frameSize;
+    const double mean = sum / w.size;
     w.energy[0] = 0.0;
-    for (int i = 0; i < frameSize; ++i)
+    for (int i = 0; i < w.size; ++i)
     {
         const float y = (float) (x[i] - mean);
         w.centred[(std::size_t) i] = y;
@@ -83,7 +146,7 @@ FrameResult frameFundamental(const float* x, double sampleRate, int lagLimit, Di
     // Autocorrelation by FFT: squared magnitudes of the zero-padded frame, transformed back
     // (JUCE's inverse already scales by 1 / size).
     std::fill(w.spectrum.begin(), w.spectrum.end(), 0.0f);
-    std::copy(w.centred.begin(), w.centred.end(), w.spectrum.begin());
+    std::copy(w.centred.begin(), w.centred.begin() + w.size, w.spectrum.begin());
     w.fft.performRealOnlyForwardTransform(w.spectrum.data(), true);
     for (int k = 0; k <= correlationSize / 2; ++k)
     {
@@ -94,15 +157,15 @@ FrameResult frameFundamental(const float* x, double sampleRate, int lagLimit, Di
     w.fft.performRealOnlyInverseTransform(w.spectrum.data());
     const float* r = w.spectrum.data();
 
-    const double total = w.energy[frameSize];
+    const double total = w.energy[w.size];
     auto& d = w.difference;
     auto& nd = w.normalised;
     nd[0] = 1.0;
     double running = 0.0;
     for (int k = 1; k <= lagLimit; ++k)
     {
-        const double value = (total - w.energy[(std::size_t) k] + w.energy[(std::size_t) (frameSize - k)] - 2.0 * r[k])
-                             / (double) (frameSize - k);
+        const double value = (total - w.energy[(std::size_t) k] + w.energy[(std::size_t) (w.size - k)] - 2.0 * r[k])
+                             / (double) (w.size - k);
         d[(std::size_t) k] = std::max(0.0, value);
         running += d[(std::size_t) k];
         nd[(std::size_t) k] = running > 1e-12 ? k * d[(std::size_t) k] / running : 1.0;
@@ -113,8 +176,8 @@ FrameResult frameFundamental(const float* x, double sampleRate, int lagLimit, Di
     // (a fast voice's syllable in between) the difference is small without being alike. A dip
     // counts only when the two stretches are alike against their own loudness.
     const auto unlikeness = [&](int k) {
-        const double compared = w.energy[(std::size_t) (frameSize - k)] + total - w.energy[(std::size_t) k];
-        return compared > 0.0 ? d[(std::size_t) k] * (frameSize - k) / compared : 1.0;
+        const double compared = w.energy[(std::size_t) (w.size - k)] + total - w.energy[(std::size_t) k];
+        return compared > 0.0 ? d[(std::size_t) k] * (w.size - k) / compared : 1.0;
     };
     const auto stretchesAlike = [&](int k) { return unlikeness(k) < alikeShare; };
     int t = -1;
@@ -125,7 +188,7 @@ FrameResult frameFundamental(const float* x, double sampleRate, int lagLimit, Di
             break;
         }
     if (t < 0)
-        return {};
+        return { 0.0, 0.0, roughFramePitch(sampleRate, lagLimit, w, unlikeness) };
     while (t + 1 <= lagLimit && nd[(std::size_t) t + 1] < nd[(std::size_t) t])
         ++t;
     double v = nd[(std::size_t) t];
@@ -151,18 +214,7 @@ FrameResult frameFundamental(const float* x, double sampleRate, int lagLimit, Di
         v = best;
     }
 
-    double lag = t;
-    if (t < lagLimit)
-    {
-        const double a = nd[(std::size_t) t - 1], b = nd[(std::size_t) t], c = nd[(std::size_t) t + 1];
-        const double curvature = a - 2.0 * b + c;
-        if (std::abs(curvature) > 1e-12)
-        {
-            const double offset = 0.5 * (a - c) / curvature;
-            if (std::abs(offset) <= 0.5)
-                lag += offset;
-        }
-    }
+    const double lag = refinedLag(t, lagLimit, nd);
     if (lag <= 0.0)
         return {};
     const double f = sampleRate / lag;
@@ -184,42 +236,93 @@ double medianOf(std::vector<double>& values)
     return median;
 }
 
-// Every frame's result: the voiced frames within range with their positions, and the pitches
-// of the frames that lie above it.
+// Every frame's result: the voiced frames within range with their positions (those that dip
+// under the threshold, and a rough voice's, see roughFramePitch), and the pitches of the frames
+// that lie above it.
 struct FramePitches
 {
     std::vector<ResynthesisFramePitch> inRange;
+    std::vector<ResynthesisFramePitch> rough;
     std::vector<double> above;
+    int frames = 0; // every frame examined
 
-    // The median of the frames within range, or 0 when none gave one.
-    double estimate() const
+    // Most voiced frames are a rough voice's, or those under the threshold are too few to go by.
+    bool isRough() const
     {
-        if (inRange.empty())
+        return ! rough.empty()
+               && (inRange.size() * 2 < inRange.size() + rough.size() || (int) inRange.size() < fewestVoiced());
+    }
+
+    // Voiced frames a signal needs for them to give its pitch rather than chance: up to three,
+    // one in eight of its frames.
+    int fewestVoiced() const { return std::clamp(frames / 8, 1, fewestVoicedFrames); }
+
+    // The frames the pitch is read from: those under the threshold, unless they are the fewer,
+    // as in a natural voice, where one or two odd frames would otherwise decide; then every
+    // voiced frame, in the order of the signal.
+    std::vector<ResynthesisFramePitch> voiced() const
+    {
+        if (! isRough())
+            return inRange;
+        std::vector<ResynthesisFramePitch> all;
+        all.reserve(inRange.size() + rough.size());
+        std::merge(inRange.begin(), inRange.end(), rough.begin(), rough.end(), std::back_inserter(all),
+                   [](const auto& a, const auto& b) { return a.start < b.start; });
+        return all;
+    }
+
+    // The median of the voiced frames; 0 when they are too few. A rough voice's frames scatter
+    // more, and the mean of two middle ones far apart would be a pitch no frame gave: its
+    // median is the lower middle frame.
+    double estimateOf(const std::vector<ResynthesisFramePitch>& voicedFrames) const
+    {
+        if (voicedFrames.empty() || (int) voicedFrames.size() < fewestVoiced())
             return 0.0;
         std::vector<double> values;
-        values.reserve(inRange.size());
-        for (const auto& frame : inRange)
+        values.reserve(voicedFrames.size());
+        for (const auto& frame : voicedFrames)
             values.push_back(frame.hz);
-        return limitHz(medianOf(values));
+        if (! isRough())
+            return limitHz(medianOf(values));
+        const auto lowerMiddle = values.begin() + (std::ptrdiff_t) ((values.size() - 1) / 2);
+        std::nth_element(values.begin(), lowerMiddle, values.end());
+        return limitHz(*lowerMiddle);
     }
 };
 
 FramePitches collectFramePitches(const float* samples, int count, double sampleRate)
 {
     FramePitches pitches;
-    if (samples == nullptr || ! (sampleRate > 0.0) || count < frameSize)
+    const int size = sampleRate < shortFrameRate ? frameSize / 2 : frameSize;
+    const int hop = size / 2;
+    if (samples == nullptr || ! (sampleRate > 0.0) || count < size)
         return pitches;
-    const int lagLimit = (int) std::min<double>(std::ceil(sampleRate / lowestHz), maxLag);
+    const int lagLimit = (int) std::min<double>(std::ceil(sampleRate / lowestHz), maxLag * size / frameSize);
     if (lagLimit < 5)
         return pitches;
 
-    DifferenceWork work(lagLimit);
-    pitches.inRange.reserve((std::size_t) (count / frameHop + 1));
-    for (int start = 0; start + frameSize <= count; start += frameHop)
+    // The pauses of a recording hold its hum and rumble, periodic enough to pass for a voice
+    // far below it: only frames within reach of the loudest count.
+    double loudest = 0.0;
+    for (int start = 0; start + size <= count; start += hop)
     {
-        const FrameResult r = frameFundamental(samples + start, sampleRate, lagLimit, work);
+        double sumSquares = 0.0;
+        for (int i = 0; i < size; ++i)
+            sumSquares += (double) samples[start + i] * samples[start + i];
+        loudest = std::max(loudest, std::sqrt(sumSquares / size));
+    }
+    const double quietest = std::max(quietRms, loudest * quietestShareOfLoudest);
+
+    DifferenceWork work(lagLimit, size);
+    pitches.frames = (count - size) / hop + 1;
+    pitches.inRange.reserve((std::size_t) (count / hop + 1));
+    for (int start = 0; start + size <= count; start += hop)
+    {
+        const FrameResult r = frameFundamental(samples + start, sampleRate, lagLimit, quietest, work);
         if (r.inRange > 0.0)
             pitches.inRange.push_back({ start, r.inRange });
+        else if (r.weak > 0.0)
+            pitches.rough.push_back({ start, r.weak });
         else if (r.above > 0.0)
             pitches.above.push_back(r.above);
     }
@@ -238,7 +341,8 @@ int fundamentalProbeFftSize(double sampleRate)
 
 double estimateFundamental(const float* samples, int count, double sampleRate)
 {
-    return collectFramePitches(samples, count, sampleRate).estimate();
+    const FramePitches pitches = collectFramePitches(samples, count, sampleRate);
+    return pitches.estimateOf(pitches.voiced());
 }
 
 double validateFundamentalAgainstSpectrum(double f0, const std::vector<float>& spectrum, double sampleRate,
@@ -328,7 +432,8 @@ double detectFundamental(const float* samples, int count, double sampleRate, std
                          std::atomic<float>* progress, float progressFrom, float progressTo)
 {
     FramePitches pitches = collectFramePitches(samples, count, sampleRate);
-    const double estimate = pitches.estimate();
+    const std::vector<ResynthesisFramePitch> voiced = pitches.voiced();
+    const double estimate = pitches.estimateOf(voiced);
     if (cancel.load())
         return 0.0;
 
@@ -337,20 +442,30 @@ double detectFundamental(const float* samples, int count, double sampleRate, std
                          cancel, progress, progressFrom, progressTo, summary)
         != ResynthesisStepResult::ok)
         return 0.0;
+    const auto& spectrum = summary.averageSpectrum;
 
     double f = 0.0;
-    if (pitches.above.size() > pitches.inRange.size())
-        f = subharmonicOfHighTone(medianOf(pitches.above), summary.averageSpectrum, sampleRate, summary.fftSize);
+    if (pitches.above.size() > voiced.size())
+        f = subharmonicOfHighTone(medianOf(pitches.above), spectrum, sampleRate, summary.fftSize);
     else if (estimate > 0.0)
     {
-        f = validateFundamentalAgainstSpectrum(estimate, summary.averageSpectrum, sampleRate, summary.fftSize);
+        f = validateFundamentalAgainstSpectrum(estimate, spectrum, sampleRate, summary.fftSize);
         // The averaged spectrum of a voice is dense enough that half of any estimate explains it
         // as well as the estimate does; the lower octave is taken only where the frames show it.
-        if (f < estimate && ! lowerOctaveIsPresent(samples, count, sampleRate, estimate, pitches.inRange))
+        // A rough voice's frames already took the shortest period they show; its averaged
+        // spectrum, smeared by intonation, cannot prove a lower one.
+        if (f < estimate
+            && (pitches.isRough() || ! lowerOctaveIsPresent(samples, count, sampleRate, estimate, voiced)))
             f = estimate;
+        // Detuned voices of an ensemble make the period look twice as long; the spectrum has the
+        // last word on an octave it holds nothing at.
+        f = confirmOctaveAgainstSpectrum(f, spectrum, sampleRate, summary.fftSize);
     }
     else
-        f = estimateFromAverageSpectrum(summary.averageSpectrum, sampleRate, summary.fftSize);
+    {
+        const ResynthesisHarmonicFit fit = harmonicSumFundamental(spectrum, sampleRate, summary.fftSize);
+        f = fit.harmonic ? confirmOctaveAgainstSpectrum(fit.hz, spectrum, sampleRate, summary.fftSize) : 0.0;
+    }
     return f > 0.0 && std::isfinite(f) ? f : 0.0;
 }
 

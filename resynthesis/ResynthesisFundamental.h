@@ -11,14 +11,18 @@ namespace tormeldrizzek
 // fftSize / 2 + 1 bins, bin k at k x sampleRate / fftSize Hz.
 
 // Time-domain estimate, a spectral probe pass, then a spectral decision between the estimate,
-// half of it (only where the frames show the lower octave) and twice it; a tone whose frames
-// lie above the range gets its highest exact subharmonic within it. 0 when nothing was found or
-// `cancel` was set. Only the probe pass reports progress, from progressFrom to progressTo.
+// half of it (only where the frames show the lower octave) and twice it, whose octave the
+// spectrum must confirm both ways; a tone whose frames lie above the range gets its highest
+// exact subharmonic within it. Without voiced frames, the common spacing of the spectrum's
+// partials (harmonic sum), never merely its strongest partial. 0 when the signal has no clear
+// pitch (neither voiced frames nor a harmonic series) or `cancel` was set. Only the probe pass
+// reports progress, from progressFrom to progressTo.
 double detectFundamental(const float* samples, int count, double sampleRate, std::atomic<bool>& cancel,
                          std::atomic<float>* progress, float progressFrom, float progressTo);
 
-// Median over 2048-sample frames (hop 1024) of a cumulative-mean-normalised difference
-// function with an octave check; 0 when no frame gives a value within range.
+// Median over 2048-sample frames (hop 1024; half that below 12 kHz) of a cumulative-mean-
+// normalised difference function with an octave check, counting a rough voice's frames by their
+// best dip where the threshold passes too few; 0 when too few frames give a value within range.
 double estimateFundamental(const float* samples, int count, double sampleRate);
 
 // The probe pass's FFT size: at most about 4 Hz per bin, as far as the accepted sizes allow.

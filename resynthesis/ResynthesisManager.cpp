@@ -177,9 +177,19 @@ void ResynthesisManager::dropLocalAnalysis()
     f0Hz = 0.0;
     lastAnalysedFile = juce::File();
     truncated = false;
+    noClearPitch = false;
     rootHz = 0.0;
     rootSource = 0;
     encodedSize = 0;
+}
+
+juce::String ResynthesisManager::noClearPitchNotice() const
+{
+    if (! noClearPitch || analysis == nullptr || rootSource == 3)
+        return {};
+    const bool isDefault = std::fabs(rootHz - resynthesisDefaultRootHz) < 0.05;
+    return sourceName + " has no clear pitch; the root is set to " + juce::String(rootHz, 1) + " Hz"
+           + (isDefault ? " (middle C), where it plays as recorded." : ".");
 }
 
 void ResynthesisManager::publishSource()
@@ -351,6 +361,10 @@ void ResynthesisManager::handleAsyncUpdate()
         return;
     }
 
+    // A re-analysis with other settings keeps the fundamental, and with it the verdict on the
+    // pitch.
+    const bool keptFundamental = record->keepRoot && analysis != nullptr && result.analysis->f0Hz == f0Hz;
+    noClearPitch = result.noClearPitch || (keptFundamental && noClearPitch);
     analysis = std::shared_ptr<const ResynthesisAnalysis>(std::move(result.analysis));
     analysisSerial = ++nextAnalysisSerial;
     analysisData = std::move(result.encoded);
@@ -425,6 +439,7 @@ ResynthesisManager::Status ResynthesisManager::getStatus() const
     const bool hasPath = sourceFile.getFullPathName().isNotEmpty();
     if (hasPath)
         s.sourcePath = sourceFile.getFullPathName();
+    s.notice = noClearPitchNotice();
 
     switch (s.state)
     {
@@ -436,6 +451,11 @@ ResynthesisManager::Status ResynthesisManager::getStatus() const
                      + juce::String(static_cast<int>(std::nearbyint(100.0 * static_cast<double>(s.progress)))) + "%";
             break;
         case 2:
+            if (s.notice.isNotEmpty())
+            {
+                s.text = s.notice;
+                break;
+            }
             s.text = (s.sourceAvailable && hasPath ? sourceName + " - " : juce::String())
                      + juce::String(s.durationSeconds, 2) + " s" + (s.truncated ? " (truncated)" : "") + ", "
                      + juce::String(s.frameCount) + " frames, " + sizeText(s.encodedBytes);

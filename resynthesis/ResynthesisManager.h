@@ -113,6 +113,9 @@ private:
     void publishSource();
     void resetStatus();
     int frameCountOfHeldAnalysis() const noexcept;
+    // The sentence saying that the held sample has no clear pitch, while its root is still the
+    // one chosen for it; empty otherwise.
+    juce::String noClearPitchNotice() const;
 
     ResynthesisProvider& provider;
     juce::CriticalSection ownLock;
@@ -133,6 +136,8 @@ private:
     int fftSize = 2048;
     ResynthesisWindow window = ResynthesisWindow::hann;
     bool truncated = false;
+    // The held analysis found no clear pitch; its fundamental is the default root.
+    bool noClearPitch = false;
     std::int64_t encodedSize = 0;
     Status status;
 

@@ -248,19 +248,37 @@ bool resynthesisSourceOpens(const juce::File& file, juce::String& error)
         error = unreadable;
         return false;
     }
-    std::vector<float> firstFrame((std::size_t) decoder.getChannelCount());
-    const int got = decoder.read(firstFrame.data(), 1);
-    if (got < 0)
+    // Read on until the first sound: a recording has it within its first block, and only a
+    // silent file is read to its end (as far as the analysis would read it), so that it is
+    // refused here, before it can replace a patch, with the analysis's own sentence.
+    const int channels = decoder.getChannelCount();
+    const int blockFrames = std::max(1, std::min(blockSamples, blockValues / channels));
+    std::vector<float> interleaved((std::size_t) channels * (std::size_t) blockFrames);
+    const auto cap = (std::int64_t) std::floor(decoder.getSampleRate() * capSeconds + 0.5);
+    std::int64_t total = 0;
+    while (total < cap)
     {
-        error = unreadable;
-        return false;
+        const int want = (int) std::min<std::int64_t>(blockFrames, cap - total);
+        const int got = decoder.read(interleaved.data(), want);
+        if (got < 0)
+        {
+            if (total == 0)
+            {
+                error = unreadable;
+                return false;
+            }
+            break;
+        }
+        const auto values = (std::size_t) got * (std::size_t) channels;
+        for (std::size_t i = 0; i < values; ++i)
+            if (std::isfinite(interleaved[i]) && std::abs(interleaved[i]) >= silenceThreshold)
+                return true;
+        total += got;
+        if (got < want)
+            break;
     }
-    if (got == 0)
-    {
-        error = "The file is silent.";
-        return false;
-    }
-    return true;
+    error = "The file is silent.";
+    return false;
 }
 
 } // namespace tormeldrizzek

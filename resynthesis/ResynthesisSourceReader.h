@@ -32,9 +32,10 @@ ResynthesisStepResult readResynthesisStream(juce::InputStream& stream, const juc
                                             std::atomic<bool>& cancel, ResynthesisMonoSource& out,
                                             juce::String& error);
 
-// Any thread: whether `file` opens as audio that the reader above can decode, from its header and
-// first frame only, so it is cheap to ask before the analysis is started. On failure `error`
-// holds the reader's sentence for it.
+// Any thread: whether `file` opens as audio that the reader above can decode and holds sound,
+// reading only up to its first sample that is not silent, so it is cheap to ask before the
+// analysis is started (only a silent file is read through). On failure `error` holds the
+// reader's sentence for it.
 bool resynthesisSourceOpens(const juce::File& file, juce::String& error);
 
 } // namespace tormeldrizzek

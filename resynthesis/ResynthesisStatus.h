@@ -28,6 +28,10 @@ struct ResynthesisStatus
     double rootHz = 0.0;
     double f0Hz = 0.0;
     int rootSource = 0; // 0 detected, 1 file name, 2 stored state, 3 user
+    // A sentence for the message line about the held analysis (its sample has no clear pitch and
+    // the root is a default the user has not changed); empty otherwise. A ready status shows it
+    // as its text.
+    juce::String notice;
 };
 
 } // namespace tormeldrizzek

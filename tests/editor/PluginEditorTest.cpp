@@ -106,11 +106,14 @@ protected:
         return f;
     }
 
-    juce::File writeSineWav(const juce::String& name)
+    // Half a second of a 220 Hz sine, after `silentSamples` of silence (zeros only when
+    // `silentSamples` is the whole length or more).
+    juce::File writeSineWav(const juce::String& name, int silentSamples = 0, int length = 24000)
     {
         auto f = files.folder.getChildFile(name);
-        juce::AudioBuffer<float> buffer(1, 24000);
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        juce::AudioBuffer<float> buffer(1, length);
+        buffer.clear();
+        for (int i = silentSamples; i < buffer.getNumSamples(); ++i)
             buffer.setSample(0, i, 0.5f * std::sin(6.2831853f * 220.0f * static_cast<float>(i) / 48000.0f));
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::OutputStream> stream = std::make_unique<juce::FileOutputStream>(f);
@@ -463,6 +466,24 @@ TEST_F(PluginEditorTest, AudioDropsSwitchToResynthesisOrReportTheirFailure)
     EXPECT_TRUE(findChild<td::AdditiveColumn>(canvas())->isVisible());
     EXPECT_FALSE(findChild<td::StatusRow>(canvas())->isVisible());
     EXPECT_FALSE(tuningTexts().contains("gone.wav could not be found."));
+}
+
+// A silent file is refused before it can replace the patch, like a file cut short, with the
+// reason on the message line; sound that starts late still loads.
+TEST_F(PluginEditorTest, SilentAudioDropsKeepThePatchAndSayWhy)
+{
+    open();
+    processor->setOscillatorType(td::OscillatorType::modulation);
+    const auto silent = writeSineWav("silence.wav", 48000, 48000);
+    editor->filesDropped({ silent.getFullPathName() }, 0, 0);
+    EXPECT_TRUE(tuningTexts().contains("The file is silent."));
+    EXPECT_EQ(processor->getOscillatorType(), td::OscillatorType::modulation);
+    EXPECT_EQ(processor->getResynthesisStatus().sourceName, juce::String());
+
+    const auto late = writeSineWav("late.wav", 40000, 64000);
+    editor->filesDropped({ late.getFullPathName() }, 0, 0);
+    EXPECT_EQ(processor->getOscillatorType(), td::OscillatorType::resynthesis);
+    EXPECT_EQ(processor->getResynthesisStatus().sourceName, juce::String("late.wav"));
 }
 
 // Opus and AIFC data under their own names load; an audio kind the reader cannot decode is

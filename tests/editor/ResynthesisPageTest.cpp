@@ -297,3 +297,31 @@ TEST_F (ResynthesisPageTest, RendersWithTheLookAndFeel)
     page->setLookAndFeel (nullptr);
 }
 } // namespace
+
+// A sample without a clear pitch: its sentence shows in the status line and goes once to the
+// message line, not again on every poll, and again for the next such sample.
+TEST_F (ResynthesisPageTest, ANoticeReachesTheStatusLineAndOnceTheMessageLine)
+{
+    auto page = makePage();
+    juce::StringArray told;
+    page->onNotice = [&told] (const juce::String& text) { told.add (text); };
+
+    const juce::String sentence = "hiss.wav has no clear pitch; the root is set to 261.6 Hz (middle C), where it "
+                                  "plays as recorded.";
+    controls.status = readyStatus();
+    controls.status.text = sentence;
+    controls.status.notice = sentence;
+    page->timerCallback();
+    page->timerCallback();
+    EXPECT_EQ (page->statusRow.label.getText(), sentence);
+    ASSERT_EQ (told.size(), 1);
+    EXPECT_EQ (told[0], sentence);
+
+    controls.status = readyStatus();
+    page->timerCallback();
+    EXPECT_EQ (told.size(), 1);
+
+    controls.status.text = controls.status.notice = "room.wav has no clear pitch; the root is set to 261.6 Hz (middle C), where it plays as recorded.";
+    page->timerCallback();
+    EXPECT_EQ (told.size(), 2);
+}

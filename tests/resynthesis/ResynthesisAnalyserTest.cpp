@@ -471,6 +471,31 @@ TEST(ResynthesisAnalyser, FilesWithoutAPitchAreRefused)
     }
 }
 
+// A sound without a pitch (a room's decaying response) still loads and plays: its analysis is
+// made against the default root and says that it found no clear pitch; a tone's does not.
+TEST(ResynthesisAnalyser, SoundsWithoutAPitchLoadAgainstTheDefaultRoot)
+{
+    TempFolder tmp;
+    const double rate = 48000.0;
+    std::vector<float> room((size_t) rate);
+    std::uint32_t seed = 99;
+    for (size_t n = 0; n < room.size(); ++n)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        room[n] = (float) (((double) (seed >> 8) / (1 << 24) - 0.5) * std::exp(-6.9 * (double) n / rate / 0.5));
+    }
+    const auto response = tmp.file("room.wav"), tone = tmp.file("tone.wav");
+    ASSERT_TRUE(writeMono(response, room, rate, 32));
+    ASSERT_TRUE(writeMono(tone, harmonicTone(220.0, { 0.5, 0.25 }, 0.5, rate), rate, 32));
+    const auto r = analyse(response);
+    ASSERT_NE(r.analysis, nullptr) << r.error;
+    EXPECT_TRUE(r.noClearPitch);
+    EXPECT_DOUBLE_EQ(r.analysis->f0Hz, resynthesisDefaultRootHz);
+    const auto t = analyse(tone);
+    ASSERT_NE(t.analysis, nullptr) << t.error;
+    EXPECT_FALSE(t.noClearPitch);
+}
+
 // Played in a loop, an analysed steady tone wraps from its last frame to its first without a
 // dip: over 50 ms windows around the wrap (long enough to part the harmonics) the pitch stays
 // within 5 cents and the level within 1 dB of the middle of the sample.

@@ -1,6 +1,8 @@
 #include "resynthesis/ResynthesisFundamental.h"
 
 #include "resynthesis/ResynthesisFirstPass.h"
+#include "resynthesis/ResynthesisHarmonicSum.h"
+#include "resynthesis/ResynthesisSourceReader.h"
 
 #include "ResynthesisAudioFixtures.h"
 
@@ -323,4 +325,104 @@ TEST(ResynthesisFundamental, FastLowVoicesAreNotReadFromTheLongestLags)
             // Its intonation drifts by 3 %, so the median frame lies within a semitone of f0.
             EXPECT_NEAR(cents(detect(x, rate), f0), 0.0, 100.0) << rate << " seed " << seed;
         }
+}
+
+namespace
+{
+// A committed recording, read as the analysis reads it (mean removed).
+std::vector<float> recording(const juce::String& name, double& rate)
+{
+    std::atomic<bool> cancel { false };
+    ResynthesisMonoSource source;
+    juce::String error;
+    EXPECT_EQ(readResynthesisSource(fixturesFolder().getChildFile(name), cancel, source, error),
+              ResynthesisStepResult::ok)
+        << error;
+    double sum = 0.0;
+    for (float v : source.samples)
+        sum += v;
+    for (float& v : source.samples)
+        v -= (float) (sum / (double) std::max<size_t>(1, source.samples.size()));
+    rate = source.sampleRate;
+    return source.samples;
+}
+
+// White noise from a fixed seed, optionally decaying like a room's response.
+std::vector<float> noise(double rate, double seconds, double decaySeconds)
+{
+    std::vector<float> x((size_t) (rate * seconds));
+    std::uint32_t seed = 777;
+    for (size_t n = 0; n < x.size(); ++n)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        const double white = (double) (seed >> 8) / (1 << 24) - 0.5;
+        x[n] = (float) (white * (decaySeconds > 0.0 ? std::exp(-6.9 * (double) n / rate / decaySeconds) : 0.5));
+    }
+    return x;
+}
+} // namespace
+
+// Rough voices (espeak-ng's croak and grandpa, both near 107 Hz by two independent trackers):
+// their frames seldom dip under the threshold, and their strongest partials are formants near
+// 660 and 700 Hz. The voiced frames they do have give the pitch.
+TEST(ResynthesisFundamental, RoughVoicesAreReadFromTheirFramesNotTheirFormants)
+{
+    for (const char* name : { "voices/croaky-voice.wav", "voices/old-voice.wav" })
+    {
+        double rate = 0.0;
+        const auto x = recording(name, rate);
+        ASSERT_FALSE(x.empty()) << name;
+        EXPECT_NEAR(cents(detect(x, rate), 107.0), 0.0, 100.0) << name;
+    }
+}
+
+// Without voiced frames the spectrum's common spacing of partials is the pitch, not its strongest
+// partial: a voice-like series on 120 Hz whose fifth harmonic (a formant) is the loudest.
+TEST(ResynthesisFundamental, HarmonicSumFindsTheSpacingNotTheFormant)
+{
+    const double rate = 48000.0;
+    const int size = 16384;
+    const auto spectrum = averageSpectrumOf(
+        harmonicTone(120.0, { 0.2, 0.25, 0.3, 0.6, 1.0, 0.5, 0.2, 0.1, 0.08, 0.06 }, 1.0, rate), rate, size);
+    const auto fit = harmonicSumFundamental(spectrum, rate, size);
+    EXPECT_TRUE(fit.harmonic);
+    EXPECT_NEAR(cents(fit.hz, 120.0), 0.0, 5.0);
+    // Only a sine: its own partial.
+    const auto sine = averageSpectrumOf(harmonicTone(301.3, { 0.5 }, 1.0, rate), rate, size);
+    EXPECT_NEAR(harmonicSumFundamental(sine, rate, size).hz, 301.3, 0.1 * rate / size);
+    EXPECT_FALSE(harmonicSumFundamental(std::vector<float>(8193, 0.0f), rate, size).harmonic);
+}
+
+// A root is never a frequency the sound holds nothing at while an octave above is a strong
+// partial; where the odd multiples show the lower pitch (a missing fundamental) it stays.
+TEST(ResynthesisFundamental, ARootIsNeverWhereTheSpectrumHoldsNothing)
+{
+    const double rate = 48000.0;
+    const int size = 16384;
+    const auto tone = averageSpectrumOf(harmonicTone(220.0, { 0.5, 0.3, 0.2, 0.1 }, 1.0, rate), rate, size);
+    const auto missing = averageSpectrumOf(harmonicTone(200.0, { 0.0, 0.4, 0.3, 0.25, 0.2, 0.15 }, 1.0, rate), rate, size);
+    struct Case
+    {
+        const char* what;
+        const std::vector<float>& spectrum;
+        double hz, expected;
+    };
+    const Case cases[] = {
+        { "an octave under the tone", tone, 110.0, 220.0 },
+        { "two octaves under the tone", tone, 55.0, 220.0 },
+        { "the tone", tone, 220.0, 220.0 },
+        { "the missing fundamental", missing, 200.0, 200.0 },
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(confirmOctaveAgainstSpectrum(c.hz, c.spectrum, rate, size), c.expected, 1e-9) << c.what;
+}
+
+// Noise, a whisper-like hiss and a room's decaying response have no pitch: detection says so
+// (0) instead of naming the strongest bump of their spectrum.
+TEST(ResynthesisFundamental, SoundsWithoutAPitchHaveNone)
+{
+    const double rate = 48000.0;
+    EXPECT_EQ(detect(noise(rate, 1.0, 0.0), rate), 0.0);
+    EXPECT_EQ(detect(noise(rate, 1.5, 0.4), rate), 0.0);
+    EXPECT_EQ(detect(noise(44100.0, 3.0, 2.0), 44100.0), 0.0);
 }

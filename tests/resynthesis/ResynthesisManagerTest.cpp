@@ -41,6 +41,7 @@ struct FakeAnalyser
         juce::String error;
         bool throws = false;
         float progressWhileHeld = 0.0f;
+        bool noClearPitch = false;
     };
 
     std::mutex mutex;
@@ -88,6 +89,7 @@ struct FakeAnalyser
             r.analysis = std::make_unique<ResynthesisAnalysis>(*a);
             r.encoded.setSize(o.encodedBytes, true);
             r.truncated = o.truncated;
+            r.noClearPitch = o.noClearPitch;
             return r;
         };
     }
@@ -947,4 +949,38 @@ TEST_F(ResynthesisManagerTest, TheStatusRecoversWhenTheSourceComesBack)
     tick(manager);
     EXPECT_EQ(manager.getStatus().state, 0);
     EXPECT_EQ(manager.getStatus().text, "No sample loaded.");
+}
+
+// A sample without a clear pitch says so in its status and notice, with the root it was given,
+// through a re-analysis with other settings; once the user sets the root the usual status
+// returns and the notice goes.
+TEST_F(ResynthesisManagerTest, ASampleWithoutAClearPitchSaysSoUntilTheRootIsSet)
+{
+    fake.outcome.f0Hz = resynthesisDefaultRootHz;
+    fake.outcome.noClearPitch = true;
+    manager.loadFile(sample("whisper.wav"));
+    ASSERT_TRUE(deliver(manager));
+    const juce::String sentence = "whisper.wav has no clear pitch; the root is set to 261.6 Hz (middle C), where it "
+                                  "plays as recorded.";
+    auto s = manager.getStatus();
+    EXPECT_EQ(s.state, 2);
+    EXPECT_EQ(s.text, sentence);
+    EXPECT_EQ(s.notice, sentence);
+    EXPECT_DOUBLE_EQ(s.rootHz, resynthesisDefaultRootHz);
+
+    fake.outcome.noClearPitch = false; // a re-analysis keeps the fundamental it is handed
+    manager.setFftSize(4096);
+    ASSERT_TRUE(deliver(manager));
+    EXPECT_EQ(manager.getStatus().notice, sentence);
+
+    manager.setRootHz(300.0);
+    s = manager.getStatus();
+    EXPECT_TRUE(s.notice.isEmpty());
+    EXPECT_TRUE(s.text.startsWith("whisper.wav - ")) << s.text;
+
+    // A pitched sample has no notice.
+    fake.outcome.f0Hz = 220.0;
+    manager.loadFile(sample("tone.wav"));
+    ASSERT_TRUE(deliver(manager));
+    EXPECT_TRUE(manager.getStatus().notice.isEmpty());
 }

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <vector>
+
+namespace tormeldrizzek
+{
+
+// Spectra here are a first pass's average magnitude spectrum: fftSize / 2 + 1 bins, bin k at
+// k x sampleRate / fftSize Hz. Worker thread.
+
+struct ResynthesisHarmonicFit
+{
+    double hz = 0.0;       // within 20..2000 Hz, 0 when the spectrum holds no energy
+    bool harmonic = false; // the spectrum really is a harmonic series of `hz`
+};
+
+// The fundamental whose harmonics explain the spectrum best (subharmonic summation: each
+// candidate's harmonics summed in decibels above a floor, the higher ones weighing less), made
+// exact on its strongest partial. A voice's strongest partial is a formant's; the common spacing
+// of the partials is its pitch. `harmonic` is false where peaks and the valleys between them
+// hardly differ (noise, a whisper, a room's response).
+ResynthesisHarmonicFit harmonicSumFundamental(const std::vector<float>& spectrum, double sampleRate, int fftSize);
+
+// `hz`, or an octave above it (or two, ...) where the spectrum holds nothing at `hz` (40 dB or
+// more under its strongest partial) while that octave is a strong partial (20 dB or less under
+// it) and nothing on the way up, neither the octaves between nor the odd multiples of `hz` that
+// only a lower pitch could explain, carries energy: a root is never a frequency the sound does
+// not contain. (The way down is decided by the candidates' own partials and odd harmonics, see
+// validateFundamentalAgainstSpectrum.) Stays within 2000 Hz.
+double confirmOctaveAgainstSpectrum(double hz, const std::vector<float>& spectrum, double sampleRate, int fftSize);
+
+} // namespace tormeldrizzek
