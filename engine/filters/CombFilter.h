@@ -19,7 +19,7 @@ public:
     // Reallocates both histories (long enough for a 20 Hz period); not for the sample loop.
     void setSampleRate (double sampleRateHz) override;
     void setCutoff (double cutoffHz) noexcept override;
-    // While the filter sounds the cutoff glides over 5 ms (and the delay behind it).
+    // While the filter sounds the cutoff glides (see CutoffGlide), and the delay behind it.
     void glideCutoff (double cutoffHz) noexcept override;
     double getCutoff() const noexcept override { return cutoffGlide.getTarget(); }
     // Takes effect at once on a silent filter; while it sounds the resonance glides over 5 ms.

@@ -15,7 +15,7 @@ public:
 
     void setSampleRate (double sampleRateHz) override;
     void setCutoff (double cutoffHz) noexcept override;
-    // While the filter sounds the cutoff glides over 5 ms.
+    // While the filter sounds the cutoff glides (see CutoffGlide).
     void glideCutoff (double cutoffHz) noexcept override;
     double getCutoff() const noexcept override { return cutoffGlide.getTarget(); }
     // Takes effect at once on a silent filter; while it sounds the feedback glides over 5 ms.

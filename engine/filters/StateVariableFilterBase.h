@@ -42,7 +42,7 @@ public:
             takeCutoffInEffect();
     }
 
-    // While the filter sounds the cutoff glides over 5 ms.
+    // While the filter sounds the cutoff glides (see CutoffGlide).
     void glideCutoff (double cutoffHz) noexcept override
     {
         if (cutoffGlide.jump (clampVoiceFilterCutoff (cutoffHz, sampleRate), sounding))
