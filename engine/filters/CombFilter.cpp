@@ -18,8 +18,8 @@ void CombFilter::setSampleRate (double sampleRateHz)
         sampleRate = sampleRateHz;
 
     cutoffGlide.setSampleRate (sampleRate);
-    cutoff = clampVoiceFilterCutoff (cutoffGlide.getTarget(), sampleRate);
-    cutoffGlide.jumpTo (cutoff);
+    cutoffGlide.jumpTo (clampVoiceFilterCutoff (cutoffGlide.getTarget(), sampleRate));
+    cutoff = cutoffGlide.getCurrent();
     // The longest delay is one 20 Hz period; one more entry for the interpolation neighbour.
     const auto length = (std::size_t) std::ceil (sampleRate / 20.0) + 2;
     inputLine.assign (length, 0.0);
@@ -35,12 +35,20 @@ void CombFilter::setSampleRate (double sampleRateHz)
 
 void CombFilter::setCutoff (double cutoffHz) noexcept
 {
-    const double clamped = clampVoiceFilterCutoff (cutoffHz, sampleRate);
-    if (cutoffGlide.takesAtOnce (clamped, sounding))
-    {
-        cutoff = clamped;
-        calculateCoefficients();
-    }
+    if (cutoffGlide.set (clampVoiceFilterCutoff (cutoffHz, sampleRate)))
+        takeCutoffInEffect();
+}
+
+void CombFilter::glideCutoff (double cutoffHz) noexcept
+{
+    if (cutoffGlide.jump (clampVoiceFilterCutoff (cutoffHz, sampleRate), sounding))
+        takeCutoffInEffect();
+}
+
+void CombFilter::takeCutoffInEffect() noexcept
+{
+    cutoff = clampVoiceFilterCutoff (cutoffGlide.getCurrent(), sampleRate);
+    calculateCoefficients();
 }
 
 void CombFilter::setResonance (double resonance) noexcept
@@ -60,7 +68,7 @@ double CombFilter::getSample (double x) noexcept
     }
     if (cutoffGlide.isGliding())
     {
-        cutoff = cutoffGlide.next();
+        cutoff = clampVoiceFilterCutoff (cutoffGlide.next(), sampleRate);
         calculateCoefficients();
     }
     if (fillPending)
@@ -108,8 +116,7 @@ void CombFilter::reset() noexcept
     if (cutoffGlide.isGliding())
     {
         cutoffGlide.finish();
-        cutoff = cutoffGlide.getCurrent();
-        calculateCoefficients();
+        takeCutoffInEffect();
     }
     delaySamples = targetDelay;
 }

@@ -18,9 +18,9 @@ public:
 
     // Reallocates both histories (long enough for a 20 Hz period); not for the sample loop.
     void setSampleRate (double sampleRateHz) override;
-    // Takes effect at once on a silent filter; while it sounds the cutoff glides over 5 ms.
     void setCutoff (double cutoffHz) noexcept override;
-    // The cutoff the filter is at or gliding to.
+    // While the filter sounds the cutoff glides (see CutoffGlide), and the delay behind it.
+    void glideCutoff (double cutoffHz) noexcept override;
     double getCutoff() const noexcept override { return cutoffGlide.getTarget(); }
     // Takes effect at once on a silent filter; while it sounds the resonance glides over 5 ms.
     void setResonance (double resonance) noexcept override;
@@ -29,6 +29,7 @@ public:
     double getOutputTrim() const noexcept override { return outputTrim; }
 
 private:
+    void takeCutoffInEffect() noexcept;
     void calculateCoefficients() noexcept;
     void applyResonance() noexcept;
 

@@ -1,7 +1,12 @@
 #pragma once
-// The cutoff of a sounding voice filter glides to each new value over 5 ms instead of stepping:
-// a jump from host automation, and the 1 % steps in which the voice pushes a moving cutoff,
-// both become one smooth path that the filter follows sample by sample.
+// A jump of the cutoff parameter under a sounding voice filter glides instead of stepping, while
+// what the voice does to the cutoff from sample to sample (its filter envelope, keytracking and
+// own smoothing) keeps taking effect at once: an envelope's attack must open the filter as fast as
+// the voice moves it. The glide is a factor on the voice's cutoff. A jump sets it to the ratio of
+// the cutoff before the jump to the new one, from where it comes back to 1 along the path a jump
+// of the voice's own cutoff would take: a 2 ms one-pole, moves of more than 1 %, and each move
+// along a cubic in the logarithm over 5 ms, starting at the speed the factor already has. The
+// voice's own motion rides on the factor unchanged.
 #include "engine/filters/ParameterGlide.h"
 
 #include <algorithm>
@@ -12,101 +17,146 @@ namespace tormeldrizzek
 class CutoffGlide
 {
 public:
-    // Length of one glide at this rate; a rate that is not positive keeps the previous length.
+    // Length of one glide and the one-pole at this rate; a rate that is not positive keeps the
+    // previous ones.
     void setSampleRate (double sampleRateHz) noexcept
     {
         if (sampleRateHz > 0.0 && std::isfinite (sampleRateHz))
+        {
             length = std::max (1, (int) std::lround (ParameterGlide::glideSeconds * sampleRateHz));
+            coefficient = 1.0 - std::exp (-1.0 / (0.002 * sampleRateHz));
+        }
     }
 
-    // Takes the cutoff (Hz, positive) at once: for a filter that is not sounding there is
-    // nothing to smooth.
+    // The voice's cutoff (Hz, positive, clamped by the filter): true when it is new, and the
+    // filter is to take getCurrent() at once; a running glide goes on as a factor on it.
+    bool set (double hz) noexcept
+    {
+        if (hz == voiceHz)
+            return false;
+        voiceHz = hz;
+        return true;
+    }
+
+    // A jump of the cutoff parameter to hz (positive, clamped). A sounding filter keeps the cutoff
+    // in effect and glides to hz from the next sample on; a glide under way goes on along the same
+    // path, now toward hz. True when the filter is to take getCurrent() at once: it is silent,
+    // where there is nothing to smooth, and the value is new.
+    bool jump (double hz, bool sounding) noexcept
+    {
+        if (! sounding)
+        {
+            const bool gliding = isGliding();
+            finish();
+            return set (hz) || gliding;
+        }
+        if (hz == voiceHz)
+            return false;
+        // Everything measured against the voice's cutoff is measured against the new one.
+        const double ratio = voiceHz / hz, shift = std::log (ratio);
+        voiceHz = hz;
+        lag *= ratio;
+        movedLag *= ratio;
+        factor *= ratio;
+        logFactor += shift;
+        movePending = true;
+        return false;
+    }
+
+    // Takes hz (positive) at once and ends any glide: a new rate or a filter that starts afresh.
     void jumpTo (double hz) noexcept
     {
-        targetHz = currentHz = hz;
-        logTarget = logCurrent = std::log (hz);
-        velocity = 0.0;
-        remaining = 0;
+        voiceHz = hz;
+        finish();
     }
 
-    // Starts a glide (Hz, positive) from wherever the cutoff is now, moving on at the speed it
-    // has: the voice pushes a moving cutoff every few samples, and a glide that set out from rest
-    // each time would stall behind it.
-    void glideTo (double hz) noexcept
+    // Ends a running glide on the voice's cutoff.
+    void finish() noexcept
     {
-        if (hz == targetHz)
-            return;
-        start = logCurrent;
+        lag = movedLag = factor = 1.0;
+        logFactor = logTarget = velocity = 0.0;
+        remaining = 0;
+        movePending = false;
+    }
+
+    bool isGliding() const noexcept { return lag != 1.0 || movePending || remaining > 0; }
+
+    // One sample of the glide; returns the cutoff in effect (Hz) for the filter to clamp. It
+    // ends exactly on the voice's cutoff.
+    double next() noexcept
+    {
+        if (lag != 1.0)
+        {
+            lag += (1.0 - lag) * coefficient;
+            // The last move (under 1 %) goes all the way, so that the glide ends on the voice's cutoff.
+            if (std::abs (lag - 1.0) < 0.01)
+                lag = 1.0;
+        }
+        if (movePending || std::abs (lag - movedLag) > 0.01 * movedLag || (lag == 1.0 && movedLag != 1.0))
+            moveTo (lag);
+        if (remaining > 0)
+            step();
+        return voiceHz * factor;
+    }
+
+    // The cutoff in effect (Hz) before the filter's clamp: the voice's, while no glide runs.
+    double getCurrent() const noexcept { return voiceHz * factor; }
+    // The voice's cutoff (Hz), where a glide ends.
+    double getTarget() const noexcept { return voiceHz; }
+
+private:
+    // Sets out for a new factor from where the factor is, at the speed it has.
+    void moveTo (double newFactor) noexcept
+    {
+        movePending = false;
+        movedLag = newFactor;
+        start = logFactor;
         startVelocity = velocity;
-        targetHz = hz;
-        logTarget = std::log (hz);
+        logTarget = std::log (newFactor);
         lowest = std::min (start, logTarget);
         highest = std::max (start, logTarget);
-        step = 0;
+        steps = 0;
         remaining = length;
     }
 
-    // A sounding filter glides to the new cutoff; a silent one takes it at once.
-    void moveTo (double hz, bool sounding) noexcept
-    {
-        if (sounding)
-            glideTo (hz);
-        else
-            jumpTo (hz);
-    }
-
-    // Moves toward a new clamped cutoff (Hz) as moveTo does; true when the filter is to take it
-    // at once: it is silent and the value is new.
-    bool takesAtOnce (double hz, bool sounding) noexcept
-    {
-        if (hz == targetHz)
-            return false;
-        moveTo (hz, sounding);
-        return ! sounding;
-    }
-
-    // Ends a running glide on its target.
-    void finish() noexcept { jumpTo (targetHz); }
-
-    bool isGliding() const noexcept { return remaining > 0; }
-
-    // One sample along a cubic in the logarithm of the cutoff, from the position and speed at
-    // the start to the target at rest; held between the two ends, so the filter never sees a
-    // cutoff outside the range it clamped them to. The last sample lands exactly on the target.
-    double next() noexcept
+    // One sample along a cubic in the logarithm of the factor, from its value and speed at the
+    // start of the move to its target at rest, held between the two ends so it never overshoots.
+    void step() noexcept
     {
         if (--remaining > 0)
         {
-            const double t = (double) ++step / length;
+            const double t = (double) ++steps / length;
             const double t2 = t * t;
             const double value = start + startVelocity * length * (t - 2.0 * t2 + t2 * t)
                                + (logTarget - start) * (t2 * (3.0 - 2.0 * t));
             const double held = std::clamp (value, lowest, highest);
-            velocity = held - logCurrent;
-            logCurrent = held;
-            // e^v for the step v of this sample (|v| < 0.1 even for a full-range jump at 8 kHz),
-            // to 1e-8 by its series: a library exponential per sample cost more than the
-            // filter itself, and the glide ends exactly on its target.
+            velocity = held - logFactor;
+            logFactor = held;
+            // e^v for this sample's step v by its series instead of a library exponential per
+            // sample, which cost more than the filter itself. A jump across the whole range steps
+            // by up to 0.107 at 8 kHz (20 Hz to 3.6 kHz), where the series is within 2e-9 of e^v,
+            // and by up to 0.028 at 44.1 kHz, within 1e-12; each move ends exactly on its target.
             const double v = velocity;
-            currentHz *= 1.0 + v * (1.0 + v * (0.5 + v * (1.0 / 6.0 + v * (1.0 / 24.0))));
+            factor *= 1.0 + v * (1.0 + v * (0.5 + v * (1.0 / 6.0 + v * (1.0 / 24.0 + v * (1.0 / 120.0)))));
         }
         else
         {
-            jumpTo (targetHz);
+            logFactor = logTarget;
+            factor = movedLag;
+            velocity = 0.0;
         }
-        return currentHz;
     }
 
-    double getCurrent() const noexcept { return currentHz; }
-    double getTarget() const noexcept { return targetHz; }
-
-private:
-    double currentHz = 1000.0, targetHz = 1000.0;
-    double logCurrent = 6.907755278982137, logTarget = 6.907755278982137; // ln 1000
+    double voiceHz = 1000.0;
+    double lag = 1.0;      // the one-pole's factor
+    double movedLag = 1.0; // the factor of the last move
+    bool movePending = false; // a jump moves on its first sample, as the voice pushes a changed parameter at once
+    double factor = 1.0, logFactor = 0.0;
     double start = 0.0, startVelocity = 0.0, velocity = 0.0; // velocity: log units per sample
-    double lowest = 0.0, highest = 0.0;
-    int step = 0;
+    double logTarget = 0.0, lowest = 0.0, highest = 0.0;
+    int steps = 0;
     int remaining = 0;
-    int length = 221; // 5 ms at 44.1 kHz until a rate is set
+    int length = 221;                          // 5 ms at 44.1 kHz until a rate is set
+    double coefficient = 0.011273837071582027; // 2 ms one-pole at 44.1 kHz until a rate is set
 };
 } // namespace tormeldrizzek

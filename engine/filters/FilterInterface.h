@@ -19,10 +19,18 @@ public:
     // Not noexcept: a filter may size its delay lines here (creation and prepare only).
     virtual void setSampleRate (double sampleRateHz) = 0;
 
-    // Hz; the filter clamps it to its own range.
+    // Hz; the filter clamps it to its own range and takes it at once: the voice's envelope,
+    // keytracking and smoothing arrive here.
     virtual void setCutoff (double cutoffHz) noexcept = 0;
 
-    // The cutoff in effect after clamping, in Hz.
+    // A jump of the cutoff parameter (Hz), clamped as setCutoff does. A sounding filter moves from
+    // the cutoff in effect to the new one over a few milliseconds, so the jump does not click, and
+    // setCutoff calls meanwhile still take effect at once on top of that move; a silent filter
+    // takes it at once.
+    virtual void glideCutoff (double cutoffHz) noexcept { setCutoff (cutoffHz); }
+
+    // The cutoff last given, after clamping, in Hz: the one in effect, or the one a glide of a
+    // parameter jump is on its way to.
     virtual double getCutoff() const noexcept = 0;
 
     // Nominally 0..100; the filter clamps and maps it.

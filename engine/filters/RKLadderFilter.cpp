@@ -128,11 +128,21 @@ void RKLadderFilter::setSampleRate (double sampleRateHz)
     applyCutoffLimit();
 }
 
+double RKLadderFilter::clampCutoff (double cutoffHz) const noexcept
+{
+    return cutoffHz > 20.0 ? std::min (cutoffHz, maximumCutoff) : 20.0;
+}
+
 void RKLadderFilter::setCutoff (double cutoffHz) noexcept
 {
-    const double clamped = cutoffHz > 20.0 ? std::min (cutoffHz, maximumCutoff) : 20.0;
-    if (cutoffGlide.takesAtOnce (clamped, sounding))
-        takeCutoff (clamped);
+    if (cutoffGlide.set (clampCutoff (cutoffHz)))
+        takeCutoff (clampCutoff (cutoffGlide.getCurrent()));
+}
+
+void RKLadderFilter::glideCutoff (double cutoffHz) noexcept
+{
+    if (cutoffGlide.jump (clampCutoff (cutoffHz), sounding))
+        takeCutoff (clampCutoff (cutoffGlide.getCurrent()));
 }
 
 void RKLadderFilter::takeCutoff (double cutoffHz) noexcept
@@ -161,7 +171,7 @@ void RKLadderFilter::beginSample() noexcept
             maximumCutoff = maximumCutoffFor (ladderFeedback.getCurrent());
     }
     if (cutoffGlide.isGliding())
-        takeCutoff (cutoffGlide.next());
+        takeCutoff (clampCutoff (cutoffGlide.next()));
 }
 
 namespace
@@ -242,10 +252,11 @@ double RKLadderFilter::maximumCutoffFor (double feedback) const noexcept
 
 void RKLadderFilter::applyCutoffLimit() noexcept
 {
-    // A glide heading above the new limit ends on it at once: the integration must stay stable.
-    if (cutoffGlide.getTarget() > maximumCutoff || cutoffGlide.getCurrent() > maximumCutoff)
-        cutoffGlide.jumpTo (std::clamp (cutoffGlide.getTarget(), 20.0, maximumCutoff));
-    takeCutoff (std::clamp (cutoffGlide.getCurrent(), 20.0, maximumCutoff));
+    // A stored cutoff above the new limit comes down to it; a glide goes on beneath it, since the
+    // integration must stay stable on every sample.
+    if (cutoffGlide.getTarget() > maximumCutoff)
+        cutoffGlide.set (maximumCutoff);
+    takeCutoff (clampCutoff (cutoffGlide.getCurrent()));
 }
 
 void RKLadderFilter::updateStepScale() noexcept

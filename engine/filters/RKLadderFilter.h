@@ -14,9 +14,9 @@ public:
     static constexpr double outputTrim = 2.66;
 
     void setSampleRate (double sampleRateHz) override;
-    // Takes effect at once on a silent filter; while it sounds the cutoff glides over 5 ms.
     void setCutoff (double cutoffHz) noexcept override;
-    // The cutoff the filter is at or gliding to.
+    // While the filter sounds the cutoff glides (see CutoffGlide).
+    void glideCutoff (double cutoffHz) noexcept override;
     double getCutoff() const noexcept override { return cutoffGlide.getTarget(); }
     // Takes effect at once on a silent filter; while it sounds the feedback glides over 5 ms.
     void setResonance (double resonance) noexcept override;
@@ -32,6 +32,8 @@ public:
 
 private:
     double maximumCutoffFor (double feedback) const noexcept;
+    // 20 Hz up to the limit that the feedback sets.
+    double clampCutoff (double cutoffHz) const noexcept;
     void applyCutoffLimit() noexcept;
     void takeCutoff (double cutoffHz) noexcept;
     void updateStepScale() noexcept;

@@ -1,6 +1,7 @@
 #pragma once
-// What the state-variable voice filters share: the rate, and the cutoff (clamped to the common
-// range) and resonance amount that glide while the filter sounds. Each filter supplies three
+// What the state-variable voice filters share: the rate, the cutoff (clamped to the common range),
+// which glides while the filter sounds only after a jump of the cutoff parameter, and the resonance
+// amount, which glides while the filter sounds. Each filter supplies three
 // members, reached without a virtual call: updateCoefficients() after the cutoff or rate moved,
 // applyResonance() after the resonance amount moved, and clearState() for its signal state; it
 // may name a longer resonanceGlideSeconds of its own.
@@ -29,24 +30,25 @@ public:
         resonanceAmountGlide.setSampleRate (sampleRate);
         resonanceAmountGlide.finish();
         cutoffGlide.setSampleRate (sampleRate);
-        takeCutoff (clampVoiceFilterCutoff (cutoffGlide.getTarget(), sampleRate));
-        cutoffGlide.jumpTo (cutoff);
+        cutoffGlide.jumpTo (clampVoiceFilterCutoff (cutoffGlide.getTarget(), sampleRate));
+        takeCutoff (cutoffGlide.getCurrent());
         self().applyResonance();
         self().updateCoefficients();
     }
 
-    // Takes effect at once on a silent filter; while it sounds the cutoff glides over 5 ms.
     void setCutoff (double cutoffHz) noexcept override
     {
-        const double clamped = clampVoiceFilterCutoff (cutoffHz, sampleRate);
-        if (cutoffGlide.takesAtOnce (clamped, sounding))
-        {
-            takeCutoff (clamped);
-            self().updateCoefficients();
-        }
+        if (cutoffGlide.set (clampVoiceFilterCutoff (cutoffHz, sampleRate)))
+            takeCutoffInEffect();
     }
 
-    // The cutoff the filter is at or gliding to.
+    // While the filter sounds the cutoff glides (see CutoffGlide).
+    void glideCutoff (double cutoffHz) noexcept override
+    {
+        if (cutoffGlide.jump (clampVoiceFilterCutoff (cutoffHz, sampleRate), sounding))
+            takeCutoffInEffect();
+    }
+
     double getCutoff() const noexcept override { return cutoffGlide.getTarget(); }
 
     // Takes effect at once on a silent filter; while it sounds the resonance glides.
@@ -68,8 +70,7 @@ public:
         if (cutoffGlide.isGliding())
         {
             cutoffGlide.finish();
-            takeCutoff (cutoffGlide.getCurrent());
-            self().updateCoefficients();
+            takeCutoffInEffect();
         }
     }
 
@@ -86,7 +87,7 @@ protected:
         if (cutoffGlide.isGliding())
         {
             const double previous = cutoff;
-            cutoff = cutoffGlide.next();
+            cutoff = clampVoiceFilterCutoff (cutoffGlide.next(), sampleRate);
             if (cutoffGlide.isGliding())
             {
                 // tan (a + d) = (tan a + tan d) / (1 - tan a tan d), with tan d = d + d^3/3 for
@@ -119,6 +120,12 @@ private:
     {
         cutoff = cutoffHz;
         tangent = std::tan (3.141592653589793 * cutoff / sampleRate);
+    }
+
+    void takeCutoffInEffect() noexcept
+    {
+        takeCutoff (clampVoiceFilterCutoff (cutoffGlide.getCurrent(), sampleRate));
+        self().updateCoefficients();
     }
 
     double tangent = std::tan (3.141592653589793 * 1000.0 / 44100.0);

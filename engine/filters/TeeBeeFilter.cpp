@@ -53,19 +53,27 @@ void TeeBeeFilter::setSampleRate (double sampleRateHz)
     resonanceSkewed.setSampleRate (sampleRate);
     resonanceSkewed.finish();
     cutoffGlide.setSampleRate (sampleRate);
-    cutoff = clampVoiceFilterCutoff (cutoffGlide.getTarget(), sampleRate, 200.0);
-    cutoffGlide.jumpTo (cutoff);
+    cutoffGlide.jumpTo (clampVoiceFilterCutoff (cutoffGlide.getTarget(), sampleRate, 200.0));
+    cutoff = cutoffGlide.getCurrent();
     calculateCoefficientsExact();
 }
 
 void TeeBeeFilter::setCutoff (double cutoffHz) noexcept
 {
-    const double clamped = clampVoiceFilterCutoff (cutoffHz, sampleRate, 200.0);
-    if (cutoffGlide.takesAtOnce (clamped, sounding))
-    {
-        cutoff = clamped;
-        calculateCoefficientsApprox4();
-    }
+    if (cutoffGlide.set (clampVoiceFilterCutoff (cutoffHz, sampleRate, 200.0)))
+        takeCutoffInEffect();
+}
+
+void TeeBeeFilter::glideCutoff (double cutoffHz) noexcept
+{
+    if (cutoffGlide.jump (clampVoiceFilterCutoff (cutoffHz, sampleRate, 200.0), sounding))
+        takeCutoffInEffect();
+}
+
+void TeeBeeFilter::takeCutoffInEffect() noexcept
+{
+    cutoff = clampVoiceFilterCutoff (cutoffGlide.getCurrent(), sampleRate, 200.0);
+    calculateCoefficientsApprox4();
 }
 
 void TeeBeeFilter::setResonance (double resonance) noexcept
@@ -89,7 +97,7 @@ double TeeBeeFilter::getSample (double input) noexcept
     }
     if (cutoffGlide.isGliding())
     {
-        cutoff = cutoffGlide.next();
+        cutoff = clampVoiceFilterCutoff (cutoffGlide.next(), sampleRate, 200.0);
         calculateCoefficientsApprox4();
     }
     const double b0 = stageCoefficient;
@@ -114,8 +122,7 @@ void TeeBeeFilter::reset() noexcept
     if (cutoffGlide.isGliding())
     {
         cutoffGlide.finish();
-        cutoff = cutoffGlide.getCurrent();
-        calculateCoefficientsApprox4();
+        takeCutoffInEffect();
     }
 }
 

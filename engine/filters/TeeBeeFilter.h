@@ -30,10 +30,10 @@ public:
 
     void setSampleRate (double sampleRateHz) override;
     // Clamped to 200 Hz .. min(0.45 rate, 20 kHz): the fitted coefficients turn the ladder
-    // unstable at full resonance from about 0.456 of the rate. Takes effect at once on a silent
-    // filter; while it sounds the cutoff glides over 5 ms.
+    // unstable at full resonance from about 0.456 of the rate.
     void setCutoff (double cutoffHz) noexcept override;
-    // The cutoff the filter is at or gliding to.
+    // Clamped as setCutoff; while the filter sounds the cutoff glides (see CutoffGlide).
+    void glideCutoff (double cutoffHz) noexcept override;
     double getCutoff() const noexcept override { return cutoffGlide.getTarget(); }
     // Takes effect at once on a silent filter; while it sounds the resonance glides over 5 ms.
     void setResonance (double resonance) noexcept override;
@@ -42,6 +42,7 @@ public:
     double getOutputTrim() const noexcept override { return outputTrim; }
 
 private:
+    void takeCutoffInEffect() noexcept;
     void calculateCoefficientsApprox4() noexcept;
     void applyResonanceToApprox4() noexcept;
     void calculateCoefficientsExact() noexcept;

@@ -104,6 +104,21 @@ void Voice::silence() noexcept
     lastCutoffSet = -1.0;
     velocityGain = 0.0;
     smoothedCutoff = -1.0;
+    cutoffJumped = false;
+}
+
+void Voice::setBaseCutoff(double hz) noexcept
+{
+    // The parameter reaches the cutoff only while no keytracked pitch replaces it.
+    const bool inUse = !(keytrackEnabled && pitch.outputFilterHz > 0.0);
+    const double ratio = hz / baseCutoffHz;
+    if (inUse && smoothedCutoff > 0.0 && std::isfinite(ratio) && ratio > 0.0 && ratio != 1.0)
+    {
+        smoothedCutoff *= ratio;
+        cutoffJumped = true;
+    }
+    baseCutoffHz = hz;
+    lastCutoffSet = -1.0;
 }
 
 void Voice::render(float* buffer, int n, float* scale, int scaleCapacity) noexcept
@@ -216,7 +231,11 @@ inline void Voice::moveCutoff(FilterRun& run, int i) noexcept
     // Coefficient work only for a move of more than 1 %; -1 always pushes.
     if (std::abs(smoothedCutoff - lastCutoffSet) > 0.01 * std::abs(lastCutoffSet))
     {
-        filter->setCutoff(smoothedCutoff);
+        if (cutoffJumped)
+            filter->glideCutoff(smoothedCutoff);
+        else
+            filter->setCutoff(smoothedCutoff);
+        cutoffJumped = false;
         lastCutoffSet = filter->getCutoff();
     }
 }

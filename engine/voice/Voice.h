@@ -28,6 +28,12 @@ struct Voice
     // Audio thread: releases a sounding voice, then returns it to the idle state at once.
     void silence() noexcept;
 
+    // Audio thread: a new value (Hz) of the cutoff parameter. Where it moves a sounding voice's
+    // cutoff, the smoothed cutoff moves by the same ratio at once and the filter glides there
+    // (see FilterInterface::glideCutoff): the jump neither clicks nor trails behind the smoothing,
+    // and what the envelope does on top of it goes on unchanged.
+    void setBaseCutoff(double hz) noexcept;
+
     // Audio thread: renders n samples of this voice into buffer (overwriting it). The voice's
     // pitch writes its per-sample frequency scale into scale (capacity scaleCapacity >= n).
     void render(float* buffer, int n, float* scale, int scaleCapacity) noexcept;
@@ -60,6 +66,8 @@ struct Voice
     double velocityGain = 0.0;
     // Negative until the first sample after a start or reset, which jumps to the target.
     double smoothedCutoff = -1.0;
+    // The next push of the cutoff is a jump of the parameter, which the filter glides.
+    bool cutoffJumped = false;
 
     double velocityGainCoefficient = defaultSmoothingCoefficient;
     double cutoffCoefficient = defaultSmoothingCoefficient;

@@ -701,10 +701,7 @@ void VoiceManager::setPortamentoTime(double seconds) noexcept
 void VoiceManager::setFilterCutoff(double hz) noexcept
 {
     for (auto& voice : voices)
-    {
-        voice.baseCutoffHz = hz;
-        voice.lastCutoffSet = -1.0;
-    }
+        voice.setBaseCutoff(hz);
 }
 
 void VoiceManager::setFilterResonance(double resonance) noexcept

@@ -1,7 +1,8 @@
 // The voice and output filters through the processor: a resonance or cutoff jump under a held
 // sine glides instead of clicking, the warm filter switches without a step by automation, host restore and
 // preset recall, and the diode ladder keeps sounding at low rates with its cutoff at the top of
-// the range, where it rings no louder than in the middle.
+// the range, where it rings no louder than in the middle. The filter envelope still reaches the
+// filter at once: a restarted note opens as brightly as a fresh one, and a fast sweep is not late.
 #include "ProcessorTestSupport.h"
 #include "presets/FactoryPresetTable.h"
 #include "presets/PresetFile.h"
@@ -21,11 +22,11 @@ constexpr int block = 512;
 
 struct Player
 {
-    explicit Player (double rate, FilterType filterType, int waveform = 0)
+    explicit Player (double rate, FilterType filterType, int waveform = 0, int blockSize = block) : blockSize (blockSize)
     {
         p.setClassicWaveform (waveform); // a sine by default: its own largest step is small and known
         p.setFilterType (filterType);
-        p.prepareToPlay (rate, block);
+        p.prepareToPlay (rate, blockSize);
     }
 
     void set (const char* id, float value)
@@ -41,18 +42,19 @@ struct Player
     std::vector<float> play (int blocks, const std::vector<int>& notes, int velocity = 100)
     {
         std::vector<float> out;
-        juce::AudioBuffer<float> buffer (2, block);
+        juce::AudioBuffer<float> buffer (2, blockSize);
         for (int b = 0; b < blocks; ++b)
         {
             juce::MidiBuffer midi;
             for (int note : b == 0 ? notes : std::vector<int> {})
                 midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) velocity), 0);
             p.processBlock (buffer, midi);
-            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
+            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
         }
         return out;
     }
 
+    int blockSize;
     testsupport::IsolatedSettings settings;
     TormelDrizzekProcessor p;
 };
@@ -249,6 +251,120 @@ TEST (FilterSound, TheDiodeLadderAtTheTopOfItsRangeRingsNoLouderThanInTheMiddleA
         EXPECT_LE (level, 1.2589 * middleLevel) << rate << " Hz: top " << level << ", middle " << middleLevel; // within 2 dB
         const auto chord = render (18000.0f, 4800.0f, { 48, 52, 55, 60, 64, 67 }, 127);
         EXPECT_LT (measure::peak (chord.data(), chord.size()), 1.0) << rate << " Hz";
+    }
+}
+
+// The sound's energy above 1 kHz in [from, from + count): x through a fourth-order Butterworth
+// high-pass at 1 kHz, run from the start of x so that the window sees it settled.
+double energyAbove1kHz (const std::vector<float>& x, double rate, std::size_t from, std::size_t count)
+{
+    struct Section
+    {
+        double b0, b1, b2, a1, a2, x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+        double run (double in)
+        {
+            const double out = b0 * in + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1, x1 = in, y2 = y1, y1 = out;
+            return out;
+        }
+    };
+    auto highPass = [rate] (double q) {
+        const double w = 2.0 * 3.141592653589793 * 1000.0 / rate, alpha = std::sin (w) / (2.0 * q), a0 = 1.0 + alpha;
+        const double c = std::cos (w);
+        return Section { (1.0 + c) / 2.0 / a0, -(1.0 + c) / a0, (1.0 + c) / 2.0 / a0, -2.0 * c / a0, (1.0 - alpha) / a0 };
+    };
+    Section first = highPass (0.5411961001461970), second = highPass (1.3065629648763766);
+    double energy = 0.0;
+    for (std::size_t i = 0; i < std::min (x.size(), from + count); ++i)
+    {
+        const double y = second.run (first.run (x[i]));
+        if (i >= from)
+            energy += y * y;
+    }
+    return energy;
+}
+
+// The acid-bass patch: a sawtooth through a dark resonant filter that the filter envelope opens
+// four octaves at once and closes over 0.12 s.
+void setAcidPatch (Player& player)
+{
+    player.set ("cutoff", 200.0f);
+    player.set ("resonance", 70.0f);
+    player.set ("filterEnvAmount", 4800.0f);
+    player.set ("filterEnvAttack", 0.0f);
+    player.set ("filterEnvDecay", 0.12f);
+    player.set ("filterEnvSustain", 0.0f);
+}
+
+TEST (FilterSound, ARestartedNoteOpensAsBrightlyAsAFreshOne)
+{
+    // A voice restarted while its filter still sounds, by a second key in Mono while the first is
+    // held or by the same key again: its first 5 ms carry as much above 1 kHz as the same key
+    // played on a silent instrument (within 3 dB), on the low-pass ladders and the band-pass.
+    struct Case { FilterType type; float mono; int first, second; };
+    const Case cases[] = { { 0, 1.0f, 48, 50 }, { 3, 1.0f, 48, 50 }, { 2, 1.0f, 48, 50 },
+                           { 0, 0.0f, 48, 48 }, { 3, 0.0f, 48, 48 }, { 2, 0.0f, 48, 48 } };
+    const double rate = 48000.0;
+    for (const auto& c : cases)
+    {
+        auto brightness = [&] (bool restarted) {
+            Player player (rate, c.type, 4, 64);
+            player.set ("mono", c.mono);
+            setAcidPatch (player);
+            auto out = restarted ? player.play (375, std::vector<int> { c.first }) : std::vector<float> {}; // 0.5 s held
+            const auto onset = out.size();
+            const auto note = player.play (20, std::vector<int> { c.second });
+            out.insert (out.end(), note.begin(), note.end());
+            return energyAbove1kHz (out, rate, onset, (std::size_t) (0.005 * rate));
+        };
+        const double fresh = brightness (false), restarted = brightness (true);
+        EXPECT_GE (10.0 * std::log10 (restarted / fresh), -3.0)
+            << "type " << c.type << ", mono " << c.mono << ": restarted " << restarted << ", fresh " << fresh;
+    }
+}
+
+TEST (FilterSound, AFastFilterEnvelopeSweepReachesTheFilterThroughTheVoiceSmoothingOnly)
+{
+    // A pluck at C5 whose filter envelope rises over 1 or 2 ms and falls over 30 ms. The cutoff
+    // follows the envelope through the voice's 2 ms smoothing, which peaks where it meets the
+    // falling envelope; the sound's brightest millisecond above 1 kHz comes within 2 ms of that
+    // peak (the filter's own response, the amplitude attack and the measure's delay).
+    struct Case { FilterType type; float attack; };
+    const Case cases[] = { { 0, 0.001f }, { 0, 0.002f }, { 3, 0.001f }, { 3, 0.002f }, { 2, 0.001f }, { 2, 0.002f } };
+    const double rate = 48000.0;
+    for (const auto& c : cases)
+    {
+        Player player (rate, c.type, 4, 64);
+        setAcidPatch (player);
+        player.set ("filterEnvAttack", c.attack);
+        player.set ("filterEnvDecay", 0.03f);
+        const auto out = player.play (30, std::vector<int> { 72 });
+
+        // The voice's path: a linear rise, a fall to 1e-4 in the decay time, and the one-pole.
+        const double coefficient = 1.0 - std::exp (-1.0 / (0.002 * rate));
+        const double fall = std::exp (std::log (1.0e-4) / (0.03 * rate));
+        double level = 0.0, smoothed = -1.0, highest = 0.0;
+        bool rising = true;
+        std::size_t smoothedPeak = 0;
+        for (std::size_t i = 0; i < (std::size_t) (0.02 * rate); ++i)
+        {
+            level = rising ? std::min (1.0, level + 1.0 / (c.attack * rate)) : level * fall;
+            rising = rising && level < 1.0;
+            const double target = 200.0 * std::pow (2.0, 4.0 * level);
+            smoothed = smoothed < 0.0 ? target : smoothed + (target - smoothed) * coefficient;
+            if (smoothed > highest)
+                highest = smoothed, smoothedPeak = i;
+        }
+
+        const auto window = (std::size_t) (0.001 * rate);
+        std::size_t brightest = 0;
+        double most = 0.0;
+        for (std::size_t from = 0; from + window <= (std::size_t) (0.02 * rate); from += window / 4)
+            if (const double e = energyAbove1kHz (out, rate, from, window); e > most)
+                most = e, brightest = from + window / 2;
+        EXPECT_LE ((double) brightest, (double) smoothedPeak + 0.002 * rate)
+            << "type " << c.type << ", attack " << c.attack << ": brightest at " << 1000.0 * brightest / rate
+            << " ms, the smoothed cutoff's peak at " << 1000.0 * smoothedPeak / rate << " ms";
     }
 }
 } // namespace

@@ -103,36 +103,42 @@ TEST (CombFilter, FullResonanceRingsAtTheCutoffHarmonicsAndDecaysSixtyDecibelsIn
     EXPECT_NEAR (measure::toDb (b / a), expectedDb, 1.0);
 }
 
-TEST (CombFilter, DelayFollowsTheCutoffGlideWithAThreeMillisecondTimeConstant)
+TEST (CombFilter, DelayFollowsTheCutoffWithAThreeMillisecondTimeConstant)
 {
     // With no resonance y = (x - delayed x) / 2, and on a ramp input linear interpolation is exact,
-    // so each output is half the delay in samples. The cutoff of a sounding filter glides from
-    // 1000 to 500 Hz over 5 ms (221 samples), along a smoothstep in its logarithm, and the delay
-    // follows rate / cutoff with a 3 ms time constant.
+    // so each output is half the delay in samples. The voice's cutoff takes effect at once, and
+    // the delay follows rate / cutoff with a 3 ms time constant; a jump of the cutoff parameter
+    // glides, and the delay behind it moves later but as smoothly, to the same end.
     const double rate = 44100.0;
-    auto filter = makeFilter (rate, 0.0, 1000.0);
-    int n = 0;
-    for (; n < 200; ++n)
-        filter.getSample ((double) n);
-    EXPECT_DOUBLE_EQ (2.0 * filter.getSample ((double) n++), 44.1);
-
-    filter.setCutoff (500.0);
-    EXPECT_EQ (filter.getCutoff(), 500.0);
     const double c = 1.0 - std::exp (-1.0 / (0.003 * rate));
-    const int glide = 221;
-    double maxStep = 0.0, previous = 44.1, expected = 44.1;
-    for (int i = 1; i <= 2000; ++i, ++n)
+    for (const bool parameterJump : { false, true })
     {
-        const double t = std::min (1.0, (double) i / glide);
-        const double cutoff = 1000.0 * std::exp (std::log (0.5) * t * t * (3.0 - 2.0 * t));
-        expected += (rate / cutoff - expected) * c;
-        const double delay = 2.0 * filter.getSample ((double) n);
-        ASSERT_NEAR (delay, expected, 1.0e-6) << "sample " << i << " after the change";
-        maxStep = std::max (maxStep, std::abs (delay - previous));
-        previous = delay;
+        auto filter = makeFilter (rate, 0.0, 1000.0);
+        int n = 0;
+        for (; n < 200; ++n)
+            filter.getSample ((double) n);
+        EXPECT_DOUBLE_EQ (2.0 * filter.getSample ((double) n++), 44.1);
+
+        if (parameterJump)
+            filter.glideCutoff (500.0);
+        else
+            filter.setCutoff (500.0);
+        EXPECT_EQ (filter.getCutoff(), 500.0);
+        double maxStep = 0.0, previous = 44.1;
+        for (int i = 1; i <= 2000; ++i, ++n)
+        {
+            const double delay = 2.0 * filter.getSample ((double) n);
+            const double atOnce = 88.2 - (88.2 - 44.1) * std::pow (1.0 - c, i);
+            if (parameterJump)
+                ASSERT_TRUE (delay >= previous - 1.0e-9 && delay <= atOnce + 1.0e-9) << "sample " << i << " after the jump";
+            else
+                ASSERT_NEAR (delay, atOnce, 1.0e-6) << "sample " << i << " after the change";
+            maxStep = std::max (maxStep, std::abs (delay - previous));
+            previous = delay;
+        }
+        EXPECT_NEAR (previous, 88.2, 1.0e-3) << "parameter jump " << parameterJump;
+        EXPECT_LT (maxStep, 0.4) << "parameter jump " << parameterJump; // no index jumps: at most (88.2 - 44.1) c per sample
     }
-    EXPECT_NEAR (previous, 88.2, 1.0e-3);
-    EXPECT_LT (maxStep, 0.4); // no index jumps
 }
 
 TEST (CombFilter, LongestDelayIsOneTwentyHertzPeriodAtEveryRate)
