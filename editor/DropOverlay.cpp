@@ -4,6 +4,8 @@
 #include "editor/PluginLookAndFeel.h"
 #include "editor/ReadableColour.h"
 
+#include <algorithm>
+
 namespace tormeldrizzek
 {
 namespace
@@ -19,16 +21,31 @@ constexpr int typesColumn = 190;
 constexpr int meaningColumn = 114;
 const juce::Colour cardColour(0xFF1E1E1E);
 
-int linesFor(const juce::Font& font, const char* fileTypes)
+// The file types broken at spaces into lines that each fit the column at full size.
+juce::StringArray typeLines(const juce::Font& font, const char* fileTypes)
 {
-    return juce::GlyphArrangement::getStringWidth(font, fileTypes) > static_cast<float>(typesColumn) ? 2 : 1;
+    juce::StringArray lines;
+    for (const auto& type : juce::StringArray::fromTokens(fileTypes, " ", ""))
+    {
+        const auto longer = lines.isEmpty() ? type : lines[lines.size() - 1] + " " + type;
+        if (!lines.isEmpty() && juce::GlyphArrangement::getStringWidth(font, longer) <= static_cast<float>(typesColumn))
+            lines.set(lines.size() - 1, longer);
+        else
+            lines.add(type);
+    }
+    return lines;
+}
+
+int rowHeightFor(int lines)
+{
+    return legendRowHeight + (std::max(lines, 1) - 1) * extraLineHeight;
 }
 
 int legendHeight(const juce::Font& font)
 {
     int height = 0;
     for (const auto& row : DropOverlay::legendRows)
-        height += legendRowHeight + (linesFor(font, row.fileTypes) - 1) * extraLineHeight;
+        height += rowHeightFor(typeLines(font, row.fileTypes).size());
     return height;
 }
 } // namespace
@@ -82,12 +99,17 @@ void DropOverlay::paint(juce::Graphics& g)
 
     for (const auto& row : legendRows)
     {
-        const int lines = linesFor(rowFont, row.fileTypes);
-        auto line = area.removeFromTop(legendRowHeight + (lines - 1) * extraLineHeight);
+        const auto lines = typeLines(rowFont, row.fileTypes);
+        auto line = area.removeFromTop(rowHeightFor(lines.size()));
         g.setFont(rowFont);
         g.setColour(juce::Colours::white);
-        // Never squeezed: a list too long for the column wraps onto a second line.
-        g.drawFittedText(row.fileTypes, line.removeFromLeft(typesColumn), juce::Justification::centredLeft, lines, 1.0f);
+        // Never squeezed or cut: a list too long for the column goes on over more lines.
+        auto types = line.removeFromLeft(typesColumn);
+        if (lines.size() > 1)
+            types = types.withSizeKeepingCentre(types.getWidth(), lines.size() * extraLineHeight);
+        for (const auto& text : lines)
+            g.drawText(text, lines.size() > 1 ? types.removeFromTop(extraLineHeight) : types,
+                       juce::Justification::centredLeft, false);
         g.setColour(juce::Colours::white.withAlpha(0.7f));
         g.drawText(row.meaning, line.removeFromLeft(meaningColumn), juce::Justification::centredLeft, false);
         g.setColour(ink);

@@ -75,6 +75,8 @@ TuningPanel::TuningPanel(TuningControls& tuningControls)
         juce::FontOptions(guiFonts::oxanium()).withHeight(10.0f))));
     messageLabel.setColour(juce::Label::textColourId, juce::Colours::white);
     messageLabel.setBorderSize(juce::BorderSize<int>(0));
+    // A long message wraps onto its second line at full size instead of being squeezed onto one.
+    messageLabel.setMinimumHorizontalScale(1.0f);
     addAndMakeVisible(messageLabel);
 
     updateButtonVisibility();

@@ -101,8 +101,11 @@ TEST_F(OverlaysTest, DropLegendWrapsTheAudioKindsOntoTwoLines)
                 count += image.getPixelAt(x, y).getBrightness() > 0.5f ? 1 : 0;
         return count;
     };
-    EXPECT_GT(lit(257, 272), 30);
-    EXPECT_GT(lit(272, 287), 30);
+    // Two lines of 12 pixels centred in the row (260..272 and 272..284), with the blank between
+    // them that one squeezed or cut line centred in the row would cover.
+    EXPECT_GT(lit(261, 271), 30);
+    EXPECT_GT(lit(273, 283), 30);
+    EXPECT_LE(lit(271, 273), 2);
     // Full size: the lines reach the column's right half (a squeezed line would end early).
     int rightmost = 0;
     for (int y = 257; y < 287; ++y)

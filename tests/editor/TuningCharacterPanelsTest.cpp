@@ -473,7 +473,8 @@ TEST_F(TuningPanelTest, AVeryLongFileNameIsShortenedInTheMiddle)
     EXPECT_TRUE(shown.endsWith("mix_v2.wav could not be found.")) << shown;
     EXPECT_TRUE(shown.contains("...")) << shown;
     EXPECT_LT(shown.length(), name.length() + 20);
-    // Nothing of it is wider than the line: the label needs no squeezing.
+    // Nothing of it is wider than the line, and the label wraps rather than squeezes.
+    EXPECT_EQ(messageLabel().getMinimumHorizontalScale(), 1.0f);
     const auto font = messageLabel().getFont();
     for (const auto& word : juce::StringArray::fromTokens(shown, " ", ""))
         EXPECT_LE(juce::GlyphArrangement::getStringWidth(font, word), 272.0f) << word;
