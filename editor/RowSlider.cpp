@@ -38,7 +38,7 @@ void RowSlider::mouseDown(const juce::MouseEvent& e)
     ignoringPress = e.mods.isPopupMenu();
     if (ignoringPress)
         return;
-    holdingHandle = isEnabled() && !e.mods.isPopupMenu() && isOnHandle(e.position);
+    holdingHandle = isEnabled() && isOnHandle(e.position);
     handleMoved = false;
     valueAtPress = getValue();
     setSliderSnapsToMousePosition(!holdingHandle);
