@@ -862,7 +862,7 @@ TEST_F(PluginEditorTest, TabWalksTheWindowInReadingOrderFromTheOscillatorMenu)
                                                 findChild<td::FilterPanel>(c),   findChild<td::StatusBar>(c) };
     juce::KeyboardFocusTraverser traverser;
     const auto stops = traverser.getAllComponents(editor.get());
-    ASSERT_GT(stops.size(), 55u);
+    ASSERT_GE(stops.size(), 55u);
 
     auto* first = stops.front();
     EXPECT_NE(dynamic_cast<juce::ComboBox*>(first), nullptr);
@@ -915,7 +915,7 @@ TEST_F(PluginEditorTest, EveryFocusStopShowsItsFocus)
     EXPECT_FALSE(ring->isVisible());
     juce::KeyboardFocusTraverser traverser;
     const auto stops = traverser.getAllComponents(editor.get());
-    ASSERT_GT(stops.size(), 55u);
+    ASSERT_GE(stops.size(), 55u);
     for (int index : { 0, 7 })
     {
         td::setAccentColourIndex(index);

@@ -53,7 +53,15 @@ void rightDrag(juce::Slider& slider, juce::Point<float> at, float dx)
     slider.mouseDown(event(at, false));
     slider.mouseDrag(event(at.translated(dx, 0.0f), true));
     slider.mouseUp(event(at.translated(dx, 0.0f), true));
-    slider.mouseDoubleClick(event(at, false));
+}
+
+// A right-button double click at `at`.
+void rightDoubleClick(juce::Slider& slider, juce::Point<float> at)
+{
+    const auto now = juce::Time::getCurrentTime();
+    slider.mouseDoubleClick(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at,
+                                             juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier), 0.0f, 0.0f,
+                                             0.0f, 0.0f, 0.0f, &slider, &slider, now, at, now, 2, false));
 }
 
 // Types `text` into the slider's value box, as a click on the box and Return do.
@@ -280,13 +288,20 @@ TEST_F(RowSliderTest, ARightClickOrRightDragOnTheTrackMovesNothing)
                      &slider<td::PitchPanel>("Transpose") })
     {
         auto& knob = *s;
+        // Away from the default, so that a reset to it would show too.
+        knob.setValue(knob.proportionOfLengthToValue(0.3), juce::sendNotificationSync);
         const double before = knob.getValue();
-        const double far = knob.valueToProportionOfLength(before) < 0.5 ? 0.85 : 0.15;
-        const float x = knob.getPositionOfValue(knob.proportionOfLengthToValue(far));
-        rightDrag(knob, { x, static_cast<float>(knob.getHeight()) * 0.5f }, 30.0f);
+        SCOPED_TRACE(knob.getTextFromValue(before));
+        const float x = knob.getPositionOfValue(knob.proportionOfLengthToValue(0.85));
+        const juce::Point<float> onTrack{ x, static_cast<float>(knob.getHeight()) * 0.5f };
+        rightDrag(knob, onTrack, 0.0f);
         EXPECT_EQ(knob.getValue(), before);
-        // The handle itself too.
+        rightDrag(knob, onTrack, 30.0f);
+        EXPECT_EQ(knob.getValue(), before);
+        // The handle itself too, and a right double click.
         rightDrag(knob, handleCentre(knob), 30.0f);
+        EXPECT_EQ(knob.getValue(), before);
+        rightDoubleClick(knob, onTrack);
         EXPECT_EQ(knob.getValue(), before);
     }
 }
