@@ -7,6 +7,7 @@
 #include "core/PluginState.h"
 #include "core/SettingsFile.h"
 #include "core/TextFile.h"
+#include "core/TuningLoadError.h"
 #include "core/Utf8Text.h"
 #include "core/XmlValueTree.h"
 #include "editor/PluginEditor.h"
@@ -435,9 +436,11 @@ bool TormelDrizzekProcessor::loadTuningFiles (const juce::File* scl, const juce:
             return false;
         const juce::String mappingName = kbm != nullptr ? kbm->getFileNameWithoutExtension() : juce::String();
         std::string message;
-        ok = tuningManager.loadScaleFromText (toUtf8 (sclText), toUtf8 (kbmText), message, toUtf8 (mappingName));
+        TuningManager::TextFault fault = TuningManager::TextFault::none;
+        ok = tuningManager.loadScaleFromText (toUtf8 (sclText), toUtf8 (kbmText), message, toUtf8 (mappingName),
+                                              &fault);
         if (! ok)
-            error = fromUtf8 (message);
+            error = tuningErrorNamingFiles (fromUtf8 (message), fault, scl, kbm);
     }
     if (ok)
         notifyHostOfInternalStateChange();

@@ -4,22 +4,56 @@
 #include "editor/PluginLookAndFeel.h"
 #include "editor/ReadableColour.h"
 
+#include <algorithm>
+
 namespace tormeldrizzek
 {
 namespace
 {
 constexpr int cardWidth = 460;
-constexpr int cardHeight = 172;
+// The card's height with one line per legend row; a row whose file types need two lines adds
+// one more line of text.
+constexpr int oneLineCardHeight = 172;
+constexpr int legendRowHeight = 18;
+constexpr int extraLineHeight = 12;
 constexpr int padding = 18;
 constexpr int typesColumn = 190;
 constexpr int meaningColumn = 114;
 const juce::Colour cardColour(0xFF1E1E1E);
+
+// The file types broken at spaces into lines that each fit the column at full size.
+juce::StringArray typeLines(const juce::Font& font, const char* fileTypes)
+{
+    juce::StringArray lines;
+    for (const auto& type : juce::StringArray::fromTokens(fileTypes, " ", ""))
+    {
+        const auto longer = lines.isEmpty() ? type : lines[lines.size() - 1] + " " + type;
+        if (!lines.isEmpty() && juce::GlyphArrangement::getStringWidth(font, longer) <= static_cast<float>(typesColumn))
+            lines.set(lines.size() - 1, longer);
+        else
+            lines.add(type);
+    }
+    return lines;
+}
+
+int rowHeightFor(int lines)
+{
+    return legendRowHeight + (std::max(lines, 1) - 1) * extraLineHeight;
+}
+
+int legendHeight(const juce::Font& font)
+{
+    int height = 0;
+    for (const auto& row : DropOverlay::legendRows)
+        height += rowHeightFor(typeLines(font, row.fileTypes).size());
+    return height;
+}
 } // namespace
 
 const DropOverlay::LegendRow DropOverlay::legendRows[3] = {
     { ".scl", "Scala scale", "Tuning" },
     { ".kbm", "Keyboard mapping", "Tuning" },
-    { ".wav .aif .aiff .flac .ogg .mp3", "Audio", "Resynthesis" },
+    { ".wav .aiff .aif .aifc .flac .ogg .opus .mp3 .au .w64 .caf", "Audio", "Resynthesis" },
 };
 
 DropOverlay::DropOverlay()
@@ -33,6 +67,8 @@ void DropOverlay::paint(juce::Graphics& g)
     const auto bounds = getLocalBounds();
     g.fillAll(juce::Colours::black.withAlpha(0.7f));
 
+    const auto rowFont = juce::Font(withDefaultMetrics(juce::FontOptions(guiFonts::oxanium()).withHeight(10.0f)));
+    const int cardHeight = oneLineCardHeight - 3 * legendRowHeight + legendHeight(rowFont);
     const juce::Rectangle<int> card(bounds.getX() + (bounds.getWidth() - cardWidth) / 2,
                                     bounds.getY() + (bounds.getHeight() - cardHeight) / 2, cardWidth, cardHeight);
     g.setColour(cardColour);
@@ -44,7 +80,6 @@ void DropOverlay::paint(juce::Graphics& g)
     g.drawRect(card, 1);
 
     auto area = card.reduced(padding);
-    const auto rowFont = juce::Font(withDefaultMetrics(juce::FontOptions(guiFonts::oxanium()).withHeight(10.0f)));
 
     g.setColour(juce::Colours::white);
     g.setFont(jostFont(22.0f));
@@ -64,10 +99,17 @@ void DropOverlay::paint(juce::Graphics& g)
 
     for (const auto& row : legendRows)
     {
-        auto line = area.removeFromTop(18);
+        const auto lines = typeLines(rowFont, row.fileTypes);
+        auto line = area.removeFromTop(rowHeightFor(lines.size()));
         g.setFont(rowFont);
         g.setColour(juce::Colours::white);
-        g.drawText(row.fileTypes, line.removeFromLeft(typesColumn), juce::Justification::centredLeft, false);
+        // Never squeezed or cut: a list too long for the column goes on over more lines.
+        auto types = line.removeFromLeft(typesColumn);
+        if (lines.size() > 1)
+            types = types.withSizeKeepingCentre(types.getWidth(), lines.size() * extraLineHeight);
+        for (const auto& text : lines)
+            g.drawText(text, lines.size() > 1 ? types.removeFromTop(extraLineHeight) : types,
+                       juce::Justification::centredLeft, false);
         g.setColour(juce::Colours::white.withAlpha(0.7f));
         g.drawText(row.meaning, line.removeFromLeft(meaningColumn), juce::Justification::centredLeft, false);
         g.setColour(ink);

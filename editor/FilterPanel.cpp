@@ -64,6 +64,9 @@ FilterPanel::FilterPanel(juce::AudioProcessorValueTreeState& tree, FilterControl
     keytrackAttachment =
         std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(tree, "filterKeytrack", keytrackButton);
     addAndMakeVisible(keytrackButton);
+    // The toggle sits in the heading row left of the menu: Tab reaches it first, as it reads.
+    keytrackButton.setExplicitFocusOrder(1);
+    heading.setExplicitFocusOrder(2);
 
     updateRowVisibility();
 }

@@ -57,6 +57,16 @@ PluginEditor::PluginEditor(TormelDrizzekProcessor& p)
 
     canvas.sendLookAndFeelChange();
 
+    // Tab walks the window as it reads: down the first column (oscillator, then character), the
+    // overtone column, the tuning and amplifier, the pitch column, the filter below the last two,
+    // and the status bar; inside a panel, row by row.
+    int focusOrder = 0;
+    for (auto* panel : std::initializer_list<juce::Component*>{ &modulePanel, &characterPanel, &additiveColumn,
+                                                                 &tuningPanel, &ampPanel, &pitchPanel, &filterPanel,
+                                                                 &statusBar })
+        panel->setExplicitFocusOrder(++focusOrder);
+
+    canvas.addChildComponent(focusRing);
     canvas.addChildComponent(dropOverlay);
     canvas.addChildComponent(infoOverlay);
 
@@ -513,6 +523,7 @@ void PluginEditor::openDataFolder()
 
 void PluginEditor::parentHierarchyChanged()
 {
+    tabEntry.attach();
     // Embedded in the host's own window there is no framework window to give an icon to.
     auto* window = dynamic_cast<juce::TopLevelWindow*>(getTopLevelComponent());
     if (window == nullptr)

@@ -6,6 +6,7 @@
 #include "editor/CharacterPanel.h"
 #include "editor/DropOverlay.h"
 #include "editor/FilterPanel.h"
+#include "editor/FocusRing.h"
 #include "editor/GridRow.h"
 #include "editor/InfoOverlay.h"
 #include "editor/LinkLauncher.h"
@@ -13,6 +14,7 @@
 #include "editor/PitchPanel.h"
 #include "editor/PluginLookAndFeel.h"
 #include "editor/StatusBar.h"
+#include "editor/TabEntry.h"
 #include "editor/TuningPanel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -72,6 +74,8 @@ private:
     juce::Component canvas;
     DropOverlay dropOverlay;
     InfoOverlay infoOverlay;
+    FocusRing focusRing;
+    TabEntry tabEntry{ *this };
     SectionFrame moduleFrame, characterFrame, stretchFrame, conformFrame, offsetFrame, tuningFrame, ampFrame,
         filterFrame, pitchFrame;
     ModulePanel modulePanel;

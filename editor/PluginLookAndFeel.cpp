@@ -4,6 +4,7 @@
 #include "editor/GuiFonts.h"
 #include "editor/ReadableColour.h"
 
+#include <algorithm>
 #include <array>
 
 namespace tormeldrizzek
@@ -29,6 +30,9 @@ constexpr float fileDetailOpacity = 0.7f;
 // buttons into it.
 constexpr int alertMargin = 25;
 constexpr int alertButtonDrop = 40;
+
+constexpr float grooveRimWidth = 1.5f;
+constexpr float thumbRingWidth = 1.5f;
 } // namespace
 
 juce::Colour accentColour()
@@ -187,30 +191,48 @@ void PluginLookAndFeel::drawLinearSlider(juce::Graphics& g, int x, int y, int wi
                                                slider);
         return;
     }
-    // The framework's geometry, with the empty part of the track lightened where the accent
-    // behind the rows (black, dark grey) would swallow it.
+    // The framework's geometry. The filled part (white) and the empty groove (dark) stand 3:1
+    // apart on every accent; where the accent is too dark for the groove to show against it, the
+    // groove gets a light rim. The thumb is a light disc (apart from the groove and the accent)
+    // in a dark ring (apart from the fill).
+    const auto colours = sliderTrackColoursOn(accentColour(), slider.findColour(juce::Slider::trackColourId),
+                                              slider.findColour(juce::Slider::backgroundColourId));
     const float trackWidth = std::min(6.0f, static_cast<float>(height) * 0.25f);
     const float centreY = static_cast<float>(y) + static_cast<float>(height) * 0.5f;
     const juce::Point<float> start(static_cast<float>(x), centreY);
     const juce::Point<float> end(static_cast<float>(x + width), centreY);
     const juce::Point<float> handle(sliderPos, centreY);
-    const juce::PathStrokeType stroke(trackWidth, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    const auto stroke = [](float w) { return juce::PathStrokeType(w, juce::PathStrokeType::curved,
+                                                                  juce::PathStrokeType::rounded); };
 
     juce::Path emptyTrack;
     emptyTrack.startNewSubPath(start);
     emptyTrack.lineTo(end);
-    g.setColour(readableOn(slider.findColour(juce::Slider::backgroundColourId), accentColour(), controlContrast));
-    g.strokePath(emptyTrack, stroke);
+    if (colours.rim)
+    {
+        g.setColour(*colours.rim);
+        g.strokePath(emptyTrack, stroke(trackWidth));
+        g.setColour(colours.groove);
+        g.strokePath(emptyTrack, stroke(std::max(1.0f, trackWidth - 2.0f * grooveRimWidth)));
+    }
+    else
+    {
+        g.setColour(colours.groove);
+        g.strokePath(emptyTrack, stroke(trackWidth));
+    }
 
     juce::Path valueTrack;
     valueTrack.startNewSubPath(start);
     valueTrack.lineTo(handle);
-    g.setColour(slider.findColour(juce::Slider::trackColourId));
-    g.strokePath(valueTrack, stroke);
+    g.setColour(colours.fill);
+    g.strokePath(valueTrack, stroke(trackWidth));
 
     const auto thumbWidth = static_cast<float>(getSliderThumbRadius(slider));
+    const auto thumb = juce::Rectangle<float>(thumbWidth, thumbWidth).withCentre(handle);
+    g.setColour(colours.groove);
+    g.fillEllipse(thumb);
     g.setColour(slider.findColour(juce::Slider::thumbColourId));
-    g.fillEllipse(juce::Rectangle<float>(thumbWidth, thumbWidth).withCentre(handle));
+    g.fillEllipse(thumb.reduced(thumbRingWidth));
 }
 
 juce::AttributedString PluginLookAndFeel::createFileChooserHeaderText(const juce::String& title,

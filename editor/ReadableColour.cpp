@@ -42,4 +42,21 @@ juce::Colour readableOn(juce::Colour ink, juce::Colour surface, float minimumCon
     }
     return far;
 }
+
+SliderTrackColours sliderTrackColoursOn(juce::Colour accent, juce::Colour fill, juce::Colour groove)
+{
+    SliderTrackColours colours{ fill, groove, std::nullopt };
+    // A darker groove keeps (and widens) its distance from the light fill.
+    for (int step = 0; step <= mixingSteps; ++step)
+    {
+        const auto darker = groove.interpolatedWith(juce::Colours::black, static_cast<float>(step) / mixingSteps);
+        if (contrastRatio(darker, accent) >= controlContrast)
+        {
+            colours.groove = darker;
+            return colours;
+        }
+    }
+    colours.rim = readableOn(groove, accent, controlContrast);
+    return colours;
+}
 } // namespace tormeldrizzek

@@ -3,6 +3,8 @@
 // text and lines in the accent on the dark overlay cards, the sliders' tracks on the accent.
 #include <juce_graphics/juce_graphics.h>
 
+#include <optional>
+
 namespace tormeldrizzek
 {
 // The contrast asked of text and of the lines drawn with it.
@@ -16,4 +18,15 @@ float contrastRatio(juce::Colour a, juce::Colour b);
 // `ink` itself when it reaches `minimumContrast` on `surface`; otherwise ink mixed towards white
 // (on a dark surface) or black (on a light one) just until it does, so it keeps its hue.
 juce::Colour readableOn(juce::Colour ink, juce::Colour surface, float minimumContrast = textContrast);
+
+// The colours of a slider's track on an accent. `fill` and `groove` are the look's filled part
+// and empty part; the groove is darkened until it stands out from the accent, and where no dark
+// enough colour does (a dark accent) it keeps its colour inside a rim that does.
+struct SliderTrackColours
+{
+    juce::Colour fill;
+    juce::Colour groove;
+    std::optional<juce::Colour> rim;
+};
+SliderTrackColours sliderTrackColoursOn(juce::Colour accent, juce::Colour fill, juce::Colour groove);
 } // namespace tormeldrizzek

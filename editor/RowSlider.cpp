@@ -1,5 +1,7 @@
 #include "editor/RowSlider.h"
 
+#include "editor/TypedValue.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -15,6 +17,12 @@ constexpr float handleGrace = 1.0f;
 constexpr double frameworkWheelProportion = 0.15;
 } // namespace
 
+RowSlider::RowSlider()
+{
+    // The arrow, page and Home/End keys reach a slider only while it holds the focus.
+    setWantsKeyboardFocus(true);
+}
+
 bool RowSlider::isOnHandle(juce::Point<float> position)
 {
     if (getSliderStyle() != LinearHorizontal)
@@ -26,7 +34,11 @@ bool RowSlider::isOnHandle(juce::Point<float> position)
 
 void RowSlider::mouseDown(const juce::MouseEvent& e)
 {
-    holdingHandle = isEnabled() && !e.mods.isPopupMenu() && isOnHandle(e.position);
+    // The right button opens menus elsewhere; on a track it would only move the value by accident.
+    ignoringPress = e.mods.isPopupMenu();
+    if (ignoringPress)
+        return;
+    holdingHandle = isEnabled() && isOnHandle(e.position);
     handleMoved = false;
     valueAtPress = getValue();
     setSliderSnapsToMousePosition(!holdingHandle);
@@ -41,6 +53,8 @@ void RowSlider::mouseDown(const juce::MouseEvent& e)
 
 void RowSlider::mouseDrag(const juce::MouseEvent& e)
 {
+    if (ignoringPress)
+        return;
     if (holdingHandle && e.getDistanceFromDragStartX() != 0)
         handleMoved = true;
     juce::Slider::mouseDrag(e);
@@ -48,8 +62,56 @@ void RowSlider::mouseDrag(const juce::MouseEvent& e)
 
 void RowSlider::mouseUp(const juce::MouseEvent& e)
 {
-    juce::Slider::mouseUp(e);
+    if (!ignoringPress)
+        juce::Slider::mouseUp(e);
+    ignoringPress = false;
     holdingHandle = false;
+}
+
+void RowSlider::mouseDoubleClick(const juce::MouseEvent& e)
+{
+    if (!e.mods.isPopupMenu())
+        juce::Slider::mouseDoubleClick(e);
+}
+
+bool RowSlider::keyPressed(const juce::KeyPress& key)
+{
+    if (!isEnabled() || key.getModifiers().isAnyModifierKeyDown())
+        return false;
+    const int code = key.getKeyCode();
+    if (code == juce::KeyPress::homeKey || code == juce::KeyPress::endKey)
+    {
+        const ScopedDragNotification gesture(*this);
+        setValue(code == juce::KeyPress::homeKey ? getMinimum() : getMaximum(), juce::sendNotificationSync);
+        return true;
+    }
+    const int notches = code == juce::KeyPress::rightKey || code == juce::KeyPress::upKey ? 1
+                        : code == juce::KeyPress::leftKey || code == juce::KeyPress::downKey ? -1
+                        : code == juce::KeyPress::pageUpKey ? notchesPerPage
+                        : code == juce::KeyPress::pageDownKey ? -notchesPerPage
+                                                              : 0;
+    if (notches == 0)
+        return false;
+    stepByNotches(notches);
+    return true;
+}
+
+void RowSlider::stepByNotches(int notches)
+{
+    const double target = valueToProportionOfLength(getValue()) + wheelProportionFor(notches);
+    const ScopedDragNotification gesture(*this);
+    setValue(snapValue(proportionOfLengthToValue(std::clamp(target, 0.0, 1.0)), notDragging),
+             juce::sendNotificationSync);
+}
+
+double RowSlider::getValueFromText(const juce::String& text)
+{
+    const auto number = typedNumber(text, getTextValueSuffix());
+    if (!number)
+        return getValue();
+    // The number goes on through the box's own reading (the parameter's text parse, which turns
+    // a shown percentage back into its share), so a plain number gives what it always gave.
+    return juce::Slider::getValueFromText(juce::String(*number, 12, false));
 }
 
 double RowSlider::snapValue(double attemptedValue, DragMode dragMode)

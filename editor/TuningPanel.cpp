@@ -2,13 +2,18 @@
 
 #include <IconData.h>
 
+#include <algorithm>
+
 #include "editor/GuiFonts.h"
+#include "editor/MiddleShortening.h"
 #include "editor/PluginLookAndFeel.h"
 
 namespace tormeldrizzek
 {
 namespace
 {
+constexpr int messageWidth = 272;
+constexpr int messageHeight = 22;
 // Menu id = source + 1; the twelve-equal source (id 1) has no item, so the menu shows no text.
 constexpr int scalaItemId = (int) TuningSource::scala + 1;
 constexpr int mtsEspItemId = (int) TuningSource::mtsEsp + 1;
@@ -59,6 +64,9 @@ TuningPanel::TuningPanel(TuningControls& tuningControls)
     lockButton.onStateChange = [this] { controls.setTuningLocked(lockButton.getToggleState()); };
 
     addAndMakeVisible(lockButton);
+    // The padlock sits in the heading row left of the menu: Tab reaches it first, as it reads.
+    lockButton.setExplicitFocusOrder(1);
+    heading.setExplicitFocusOrder(2);
     addAndMakeVisible(buttonRow);
     addAndMakeVisible(statusRow);
 
@@ -67,6 +75,8 @@ TuningPanel::TuningPanel(TuningControls& tuningControls)
         juce::FontOptions(guiFonts::oxanium()).withHeight(10.0f))));
     messageLabel.setColour(juce::Label::textColourId, juce::Colours::white);
     messageLabel.setBorderSize(juce::BorderSize<int>(0));
+    // A long message wraps onto its second line at full size instead of being squeezed onto one.
+    messageLabel.setMinimumHorizontalScale(1.0f);
     addAndMakeVisible(messageLabel);
 
     updateButtonVisibility();
@@ -89,7 +99,11 @@ void TuningPanel::refreshStatus()
 
 void TuningPanel::reportError(const juce::String& text)
 {
-    messageLabel.setText(text, juce::dontSendNotification);
+    // The label shows as many lines as its height holds, squeezing what does not fit.
+    const auto font = messageLabel.getFont();
+    const int lines = std::max(1, static_cast<int>(static_cast<float>(messageHeight) / font.getHeight()));
+    messageLabel.setText(shortenedToFit(text, font, static_cast<float>(messageWidth), lines),
+                         juce::dontSendNotification);
 }
 
 void TuningPanel::applyButtonVisibility()
@@ -125,6 +139,6 @@ void TuningPanel::resized()
     statusRow.setBounds(0, statusY, 280, 24);
     // Two lines of a long message need 20 pixels; starting 2 pixels into the status row's margin
     // keeps them clear of the section outline along the panel's bottom edge.
-    messageLabel.setBounds(4, statusY + 22, 272, 22);
+    messageLabel.setBounds(4, statusY + 22, messageWidth, messageHeight);
 }
 } // namespace tormeldrizzek

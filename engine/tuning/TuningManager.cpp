@@ -68,14 +68,17 @@ struct ParsedTuning
     std::string kbmRaw;
 };
 
-ParsedTuning parseTuning(const std::string& scl, const std::string& kbm)
+ParsedTuning parseTuning(const std::string& scl, const std::string& kbm, TuningManager::TextFault& stage)
 {
+    stage = TuningManager::TextFault::scale;
     std::istringstream sclStream(scl);
     Tunings::Scale scale = Tunings::readSCLStream(sclStream);
     scale.name = "Scale from patch";
+    stage = TuningManager::TextFault::mapping;
     std::istringstream kbmStream(kbm);
     Tunings::KeyboardMapping mapping = Tunings::readKBMStream(kbmStream);
     mapping.name = "Mapping from patch";
+    stage = TuningManager::TextFault::both;
     ParsedTuning parsed;
     parsed.sclRaw = scale.rawText;
     parsed.kbmRaw = mapping.rawText;
@@ -394,7 +397,8 @@ void TuningManager::loadDefaultScale()
     kbmName = builtInMappingName;
     try
     {
-        ParsedTuning parsed = parseTuning(builtInScaleText, builtInMappingText);
+        TextFault stage = TextFault::none;
+        ParsedTuning parsed = parseTuning(builtInScaleText, builtInMappingText, stage);
         sclText = parsed.sclRaw;
         kbmText = parsed.kbmRaw;
         publishFromTexts(std::move(parsed.tuning));
@@ -406,9 +410,11 @@ void TuningManager::loadDefaultScale()
 }
 
 bool TuningManager::loadScaleFromText(const std::string& scl, const std::string& kbm, std::string& error,
-                                      const std::string& kbmNameIn)
+                                      const std::string& kbmNameIn, TextFault* fault)
 {
     error.clear();
+    if (fault != nullptr)
+        *fault = TextFault::none;
     const std::string effectiveScl = scl.empty() ? sclText : scl;
     const std::string effectiveKbm = kbm.empty() ? kbmText : kbm;
     if (effectiveScl.empty() || effectiveKbm.empty())
@@ -423,13 +429,16 @@ bool TuningManager::loadScaleFromText(const std::string& scl, const std::string&
     ParsedTuning parsed;
     if (!unchanged)
     {
+        TextFault stage = TextFault::none;
         try
         {
-            parsed = parseTuning(effectiveScl, effectiveKbm);
+            parsed = parseTuning(effectiveScl, effectiveKbm, stage);
         }
         catch (const std::exception& e)
         {
             error = e.what();
+            if (fault != nullptr)
+                *fault = stage;
             return false;
         }
     }

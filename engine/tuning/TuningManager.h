@@ -87,10 +87,21 @@ public:
 
     // Message thread. Publishes the built-in scale and mapping; the source is not changed.
     void loadDefaultScale();
+    // Which text a refused load failed on: the scale's, the mapping's, or the two together
+    // (a tuning that the scale and mapping only make unplayable between them).
+    enum class TextFault
+    {
+        none,
+        scale,
+        mapping,
+        both
+    };
+
     // Message thread. Parses and publishes a scale and mapping; an empty text keeps the stored
-    // one. On failure writes one sentence into `error`, returns false and changes nothing.
+    // one. On failure writes one sentence into `error` (and, when asked, which text it is about
+    // into `fault`), returns false and changes nothing.
     bool loadScaleFromText(const std::string& scl, const std::string& kbm, std::string& error,
-                           const std::string& kbmNameIn);
+                           const std::string& kbmNameIn, TextFault* fault = nullptr);
 
     // The publication protocol. tryAcquire gives the caller one reference (or null); release
     // drops one, freeing the snapshot with the last. A reader never drops the last: retire keeps

@@ -6,6 +6,8 @@
 #include <IconData.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace td = tormeldrizzek;
 
 namespace
@@ -218,29 +220,78 @@ public:
 };
 } // namespace
 
-// The empty part of a slider's track (here the whole track, the value being at its minimum) stays
-// visible on every accent: at least the 3:1 asked of a control's parts.
-TEST_F(LookAndFeelTest, EmptySliderTrackStandsOutFromEveryAccent)
+namespace
+{
+// A row's slider drawn over the accent at `value` (0..1), at design scale.
+juce::Image sliderOnAccent(td::PluginLookAndFeel& lookAndFeel, double value, juce::Rectangle<int>& sliderBounds,
+                           float& handleX)
+{
+    AccentBackground background;
+    background.setLookAndFeel(&lookAndFeel);
+    td::SliderRow row("Cutoff");
+    row.slider.setRange(0.0, 1.0);
+    row.slider.setValue(value, juce::dontSendNotification);
+    background.addAndMakeVisible(row);
+    background.setBounds(0, 0, 280, 24);
+    row.setBounds(0, 0, 280, 24);
+    sliderBounds = row.slider.getBounds();
+    handleX = static_cast<float>(sliderBounds.getX()) + row.slider.getPositionOfValue(value);
+    auto image = background.createComponentSnapshot(background.getLocalBounds(), true, 1.0f);
+    background.setLookAndFeel(nullptr);
+    return image;
+}
+
+// Calls check(accent index, image, slider bounds, handle x) for the slider drawn on every accent.
+template <typename Check>
+void onEveryAccent(double value, Check check)
 {
     td::PluginLookAndFeel lookAndFeel;
     for (int index = 0; index < 8; ++index)
     {
         td::setAccentColourIndex(index);
-        AccentBackground background;
-        background.setLookAndFeel(&lookAndFeel);
-        td::SliderRow row("Cutoff");
-        row.slider.setRange(0.0, 1.0);
-        row.slider.setValue(0.0, juce::dontSendNotification);
-        background.addAndMakeVisible(row);
-        background.setBounds(0, 0, 280, 24);
-        row.setBounds(0, 0, 280, 24);
-
-        const auto image = background.createComponentSnapshot(background.getLocalBounds(), true, 1.0f);
-        const auto track = row.slider.getBounds();
-        // Three quarters along the track, on its centre line; the handle sits at its left end.
-        const int x = track.getX() + juce::roundToInt(row.slider.getPositionOfValue(0.75));
-        const int y = track.getCentreY();
-        EXPECT_GE(td::contrastRatio(image.getPixelAt(x, y), td::accentColour()), 3.0f) << index;
-        background.setLookAndFeel(nullptr);
+        juce::Rectangle<int> track;
+        float handleX = 0.0f;
+        const auto image = sliderOnAccent(lookAndFeel, value, track, handleX);
+        check(index, image, track, handleX);
     }
+}
+} // namespace
+
+// The empty part of a slider's track (here the whole track, the value being at its minimum) stays
+// visible on every accent: at least the 3:1 asked of a control's parts, in its body or its rim.
+TEST_F(LookAndFeelTest, EmptySliderTrackStandsOutFromEveryAccent)
+{
+    onEveryAccent(0.0, [](int index, const juce::Image& image, juce::Rectangle<int> track, float)
+    {
+        // Three quarters along the track, across its 5-pixel width; the handle sits at its left end.
+        const int x = track.getX() + juce::roundToInt(0.75f * static_cast<float>(track.getWidth() - 52));
+        float strongest = 0.0f;
+        for (int y = track.getCentreY() - 2; y <= track.getCentreY() + 1; ++y)
+            strongest = std::max(strongest, td::contrastRatio(image.getPixelAt(x, y), td::accentColour()));
+        EXPECT_GE(strongest, 3.0f) << index;
+    });
+}
+
+// The filled part, the empty part and the thumb each stand apart, on every accent: fill and
+// empty 3:1, the thumb's ring 3:1 from the fill, its disc 3:1 from the empty part and the accent.
+TEST_F(LookAndFeelTest, SliderFillEmptyTrackAndThumbStandApartOnEveryAccent)
+{
+    onEveryAccent(0.5, [](int index, const juce::Image& image, juce::Rectangle<int> track, float handleX)
+    {
+        const int y = track.getCentreY();
+        const int h = juce::roundToInt(handleX);
+        const auto fill = image.getPixelAt(h - 30, y);
+        const auto empty = image.getPixelAt(h + 30, y);
+        const auto disc = image.getPixelAt(h, y);
+        const auto accent = td::accentColour();
+        EXPECT_GE(td::contrastRatio(fill, empty), 3.0f) << index;
+        EXPECT_GE(td::contrastRatio(fill, accent), 3.0f) << index;
+        EXPECT_GE(td::contrastRatio(disc, empty), 3.0f) << index;
+        EXPECT_GE(td::contrastRatio(disc, accent), 3.0f) << index;
+        // Between the fill and the disc, the thumb's edge.
+        float ring = 0.0f;
+        for (int x = h - 6; x < h; ++x)
+            ring = std::max(ring, td::contrastRatio(image.getPixelAt(x, y), fill));
+        EXPECT_GE(ring, 3.0f) << index;
+    });
 }

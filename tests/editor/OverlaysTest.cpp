@@ -1,5 +1,6 @@
 #include "core/BuildInfo.h"
 #include "editor/DropOverlay.h"
+#include "editor/DroppedFiles.h"
 #include "editor/GuiFonts.h"
 #include "editor/InfoOverlay.h"
 #include "editor/ReadableColour.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace td = tormeldrizzek;
@@ -64,13 +66,53 @@ TEST_F(OverlaysTest, DropLegendListsTheAcceptedFiles)
 {
     const char* expected[3][3] = { { ".scl", "Scala scale", "Tuning" },
                                    { ".kbm", "Keyboard mapping", "Tuning" },
-                                   { ".wav .aif .aiff .flac .ogg .mp3", "Audio", "Resynthesis" } };
+                                   { ".wav .aiff .aif .aifc .flac .ogg .opus .mp3 .au .w64 .caf", "Audio",
+                                     "Resynthesis" } };
     for (int i = 0; i < 3; ++i)
     {
         EXPECT_STREQ(td::DropOverlay::legendRows[i].fileTypes, expected[i][0]);
         EXPECT_STREQ(td::DropOverlay::legendRows[i].meaning, expected[i][1]);
         EXPECT_STREQ(td::DropOverlay::legendRows[i].destination, expected[i][2]);
     }
+    // Every kind a drop loads, and only those.
+    const auto listed = juce::StringArray::fromTokens(td::DropOverlay::legendRows[2].fileTypes, " ", "");
+    const auto loaded = juce::StringArray::fromTokens(td::audioFilePatterns().removeCharacters("*"), ";", "");
+    EXPECT_EQ(listed, loaded);
+    for (const auto& extension : listed)
+        EXPECT_EQ(td::droppedFileKindFor(juce::File("/x/a" + extension)), td::DroppedFileKind::audio) << extension;
+}
+
+// The eleven audio kinds do not fit the 190-pixel column: they wrap onto a second line at full size
+// instead of being squeezed or cut, and the card grows by that line.
+TEST_F(OverlaysTest, DropLegendWrapsTheAudioKindsOntoTwoLines)
+{
+    td::DropOverlay overlay;
+    overlay.setBounds(0, 0, 1160, 504);
+    const auto image = overlay.createComponentSnapshot(overlay.getLocalBounds(), true, 1.0f);
+    // The card is 172 + 12 = 184 high, at (504 - 184) / 2 = 160; the audio row, 30 high, starts at
+    // 160 + 18 + 24 + 8 + 1 + 10 + 2 x 18 = 257; its types column is x 368..558.
+    EXPECT_EQ(image.getPixelAt(360, 161).getARGB(), 0xFF1E1E1Eu);
+    EXPECT_NE(image.getPixelAt(360, 159).getARGB(), 0xFF1E1E1Eu);
+    const auto lit = [&image](int y0, int y1)
+    {
+        int count = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = 368; x < 558; ++x)
+                count += image.getPixelAt(x, y).getBrightness() > 0.5f ? 1 : 0;
+        return count;
+    };
+    // Two lines of 12 pixels centred in the row (260..272 and 272..284), with the blank between
+    // them that one squeezed or cut line centred in the row would cover.
+    EXPECT_GT(lit(261, 271), 30);
+    EXPECT_GT(lit(273, 283), 30);
+    EXPECT_LE(lit(271, 273), 2);
+    // Full size: the lines reach the column's right half (a squeezed line would end early).
+    int rightmost = 0;
+    for (int y = 257; y < 287; ++y)
+        for (int x = 368; x < 558; ++x)
+            if (image.getPixelAt(x, y).getBrightness() > 0.5f)
+                rightmost = std::max(rightmost, x);
+    EXPECT_GT(rightmost, 368 + 150);
 }
 
 TEST_F(OverlaysTest, DropOverlayNeverTakesTheMouse)
@@ -94,7 +136,7 @@ TEST_F(OverlaysTest, DropOverlayDrawsAShadedCardWithRightAlignedAccentDestinatio
     EXPECT_NEAR(shade.getAlpha(), 178, 2);
     EXPECT_LT(shade.getRed(), 3);
 
-    // Card at ((1160 - 460) / 2, (504 - 172) / 2) = (350, 166), outlined in the accent colour,
+    // Card at ((1160 - 460) / 2, (504 - 184) / 2) = (350, 160), outlined in the accent colour,
     // lightened until it reads on the card.
     const auto outline = td::readableOn(juce::Colour(0xFF703030), juce::Colour(0xFF1E1E1E));
     EXPECT_EQ(image.getPixelAt(350, 250), outline);
@@ -102,7 +144,7 @@ TEST_F(OverlaysTest, DropOverlayDrawsAShadedCardWithRightAlignedAccentDestinatio
     EXPECT_NEAR(outline.getHue(), juce::Colour(0xFF703030).getHue(), 0.02f);
     EXPECT_EQ(image.getPixelAt(360, 320).getARGB(), 0xFF1E1E1Eu);
 
-    // Legend rows start at 166 + 18 + 24 + 8 + 1 + 10 = 227; the destination column runs from
+    // Legend rows start at 160 + 18 + 24 + 8 + 1 + 10 = 221; the destination column runs from
     // 350 + 18 + 190 + 114 = 672 to 792.
     const auto reddish = [&image](int x0, int x1, int y0, int y1)
     {
@@ -117,9 +159,10 @@ TEST_F(OverlaysTest, DropOverlayDrawsAShadedCardWithRightAlignedAccentDestinatio
     };
     for (int row = 0; row < 3; ++row)
     {
-        const int top = 227 + 18 * row;
-        EXPECT_GT(reddish(770, 792, top, top + 18), 0) << row;
-        EXPECT_EQ(reddish(672, 700, top, top + 18), 0) << row;
+        const int top = 221 + 18 * row;
+        const int height = row == 2 ? 30 : 18;
+        EXPECT_GT(reddish(770, 792, top, top + height), 0) << row;
+        EXPECT_EQ(reddish(672, 700, top, top + height), 0) << row;
     }
 }
 

@@ -5,6 +5,8 @@
 #include "editor/DroppedFiles.h"
 #include "editor/PluginEditor.h"
 #include "editor/PresetSelector.h"
+#include "editor/ReadableColour.h"
+#include "editor/TabEntry.h"
 #include "editor/ResynthesisModulePage.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempFolder.h"
@@ -20,6 +22,7 @@
 #include <string>
 #include <memory>
 #include <set>
+#include <typeinfo>
 #include <sys/wait.h>
 
 namespace td = tormeldrizzek;
@@ -809,4 +812,140 @@ TEST_F(PluginEditorTest, CaptionsAndValuesFitWithoutSqueezing)
     }
     for (const auto& text : squeezed)
         ADD_FAILURE() << "squeezed: " << text;
+}
+
+// With a scale and a mapping dropped together, the message line names the file that failed.
+TEST_F(PluginEditorTest, ATuningParseErrorNamesItsFile)
+{
+    open();
+    const auto goodScale = writeFile("good.scl", nineteenEdo);
+    const auto goodMapping = writeFile("good.kbm", plainMapping);
+    const auto badScale = writeFile("seven.scl", "! seven\nseven notes\nseven\n100.0\n");
+    const auto badMapping = writeFile("broken.kbm", "! map\n0\n0\n127\n60\n69\nloud\n0\n");
+    struct Case
+    {
+        juce::File scale, mapping;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { badScale, goodMapping, "seven.scl, line 3: the note count \"seven\" is not a whole number." },
+        { goodScale, badMapping, "broken.kbm, line 7: " },
+        { badScale, juce::File(), "seven.scl, line 3: " },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.expected);
+        juce::StringArray paths{ c.scale.getFullPathName() };
+        if (c.mapping != juce::File())
+            paths.add(c.mapping.getFullPathName());
+        editor->filesDropped(paths, 0, 0);
+        bool shown = false;
+        for (const auto& text : tuningTexts())
+            shown = shown || text.startsWith(c.expected);
+        EXPECT_TRUE(shown) << tuningTexts().joinIntoString(" | ");
+    }
+    // A mapping chosen on its own is named as well.
+    juce::String error;
+    ASSERT_FALSE(processor->loadTuningFile(true, badMapping, error));
+    EXPECT_TRUE(error.startsWith("broken.kbm, line 7: ")) << error;
+}
+
+namespace
+{
+// The panel of the canvas that holds `c`, as an index into `panels`; -1 for none.
+int panelIndexOf(juce::Component* c, const std::vector<juce::Component*>& panels)
+{
+    for (size_t i = 0; i < panels.size(); ++i)
+        if (panels[i]->isParentOf(c))
+            return static_cast<int>(i);
+    return -1;
+}
+} // namespace
+
+// Tab starts at the Oscillator menu and reads the window column by column, each panel row by row.
+TEST_F(PluginEditorTest, TabWalksTheWindowInReadingOrderFromTheOscillatorMenu)
+{
+    open();
+    auto& c = canvas();
+    const std::vector<juce::Component*> panels{ findChild<td::ModulePanel>(c),   findChild<td::CharacterPanel>(c),
+                                                findChild<td::AdditiveColumn>(c), findChild<td::TuningPanel>(c),
+                                                findChild<td::AmpPanel>(c),      findChild<td::PitchPanel>(c),
+                                                findChild<td::FilterPanel>(c),   findChild<td::StatusBar>(c) };
+    juce::KeyboardFocusTraverser traverser;
+    const auto stops = traverser.getAllComponents(editor.get());
+    ASSERT_GE(stops.size(), 55u);
+
+    auto* first = stops.front();
+    EXPECT_NE(dynamic_cast<juce::ComboBox*>(first), nullptr);
+    EXPECT_NE(dynamic_cast<td::HeadingRow*>(first->getParentComponent()), nullptr);
+    EXPECT_TRUE(panels[0]->isParentOf(first));
+    EXPECT_EQ(traverser.getDefaultComponent(editor.get()), first);
+
+    int panel = 0;
+    juce::Component* previous = nullptr;
+    for (auto* stop : stops)
+    {
+        const int index = panelIndexOf(stop, panels);
+        ASSERT_GE(index, 0) << typeid(*stop).name();
+        EXPECT_GE(index, panel) << "stop out of reading order";
+        if (index == panel && previous != nullptr)
+        {
+            // Within a panel: never back up a row.
+            const auto here = panels[index]->getLocalArea(stop, stop->getLocalBounds());
+            const auto before = panels[index]->getLocalArea(previous, previous->getLocalBounds());
+            EXPECT_GE(here.getCentreY() + 12, before.getCentreY()) << index;
+            // Along one row, left to right (a value box follows its slider).
+            if (std::abs(here.getCentreY() - before.getCentreY()) <= 4)
+                EXPECT_GT(here.getCentreX(), before.getCentreX()) << index << " " << typeid(*stop).name();
+        }
+        panel = index;
+        previous = stop;
+    }
+    EXPECT_EQ(panel, 7);
+
+    // From the window around the editor, with no control focused, Tab enters at the Oscillator
+    // menu and Shift+Tab at the last stop; inside the editor the framework's own walk goes on.
+    td::TabEntry entry(*editor);
+    EXPECT_EQ(entry.entryStop(true), first);
+    EXPECT_EQ(entry.entryStop(false), stops.back());
+    EXPECT_TRUE(panels[7]->isParentOf(stops.back()));
+    juce::Component hostWindow;
+    EXPECT_TRUE(entry.enter(juce::KeyPress(juce::KeyPress::tabKey), &hostWindow));
+    EXPECT_TRUE(entry.enter(juce::KeyPress(juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0), nullptr));
+    EXPECT_FALSE(entry.enter(juce::KeyPress(juce::KeyPress::tabKey), stops[3]));
+    EXPECT_FALSE(entry.enter(juce::KeyPress('a'), nullptr));
+}
+
+// Every stop of the Tab walk shows that it holds the focus: the ring lies around it, clear of
+// the control itself, and stands out from the accent behind it.
+TEST_F(PluginEditorTest, EveryFocusStopShowsItsFocus)
+{
+    open();
+    auto* ring = findChild<td::FocusRing>(canvas());
+    ASSERT_NE(ring, nullptr);
+    EXPECT_FALSE(ring->isVisible());
+    juce::KeyboardFocusTraverser traverser;
+    const auto stops = traverser.getAllComponents(editor.get());
+    ASSERT_GE(stops.size(), 55u);
+    for (int index : { 0, 7 })
+    {
+        td::setAccentColourIndex(index);
+        for (auto* stop : stops)
+        {
+            SCOPED_TRACE(typeid(*stop).name());
+            ring->follow(stop);
+            ASSERT_TRUE(ring->isVisible());
+            const auto area = canvas().getLocalArea(stop, stop->getLocalBounds());
+            EXPECT_EQ(ring->getBounds(), area.expanded(td::FocusRing::margin));
+            const auto image = ring->createComponentSnapshot(ring->getLocalBounds(), true, 1.0f);
+            // The middle of the ring's top edge, drawn over the accent.
+            const auto ink = juce::Colours::transparentBlack.overlaidWith(td::accentColour())
+                                 .overlaidWith(image.getPixelAt(image.getWidth() / 2, 0));
+            EXPECT_GE(td::contrastRatio(ink, td::accentColour()), 3.0f);
+        }
+    }
+    // Focus outside the canvas hides it.
+    juce::Component elsewhere;
+    ring->follow(&elsewhere);
+    EXPECT_FALSE(ring->isVisible());
 }

@@ -83,13 +83,13 @@ TEST_F(ReadableColourTest, DropLegendAndCardLinesAreReadableWithEveryAccent)
         td::DropOverlay overlay;
         overlay.setBounds(0, 0, 1160, 504);
         const auto image = overlay.createComponentSnapshot(overlay.getLocalBounds(), true, 1.0f);
-        // The card lies at (350, 166), 460 by 172: its left outline, its two separators (18 + 24 + 8
-        // and then 10 + 3 x 18 + 10 below its top, inside the padding), and the destination column
-        // (672..792) of each legend row (227..245, 245..263, 263..281).
+        // The card lies at (350, 160), 460 by 184: its left outline, its two separators (18 + 24 + 8
+        // and then 10 + 2 x 18 + 30 + 10 below its top, inside the padding), and the destination
+        // column (672..792) of each legend row (221..239, 239..257, 257..287).
         EXPECT_GE(contrast(image.getPixelAt(350, 250), card), 4.5) << index;
-        EXPECT_GE(contrast(image.getPixelAt(580, 216), card), 4.5) << index;
-        EXPECT_GE(contrast(image.getPixelAt(580, 291), card), 4.5) << index;
-        for (const int top : { 227, 245, 263 })
+        EXPECT_GE(contrast(image.getPixelAt(580, 210), card), 4.5) << index;
+        EXPECT_GE(contrast(image.getPixelAt(580, 297), card), 4.5) << index;
+        for (const int top : { 221, 239, 257 })
         {
             double strongest = 1.0;
             for (int y = top; y < top + 18; ++y)

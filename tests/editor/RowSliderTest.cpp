@@ -40,6 +40,42 @@ void click(juce::Slider& slider, juce::Point<float> at)
     slider.mouseUp(pointer(slider, at, at, now, false));
 }
 
+// A right-button press at `at`, dragged by `dx`, then released.
+void rightDrag(juce::Slider& slider, juce::Point<float> at, float dx)
+{
+    const auto now = juce::Time::getCurrentTime();
+    const auto event = [&](juce::Point<float> p, bool dragged)
+    {
+        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), p,
+                                juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier), 0.0f, 0.0f, 0.0f, 0.0f,
+                                0.0f, &slider, &slider, now, at, now, 1, dragged);
+    };
+    slider.mouseDown(event(at, false));
+    slider.mouseDrag(event(at.translated(dx, 0.0f), true));
+    slider.mouseUp(event(at.translated(dx, 0.0f), true));
+}
+
+// A right-button double click at `at`.
+void rightDoubleClick(juce::Slider& slider, juce::Point<float> at)
+{
+    const auto now = juce::Time::getCurrentTime();
+    slider.mouseDoubleClick(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at,
+                                             juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier), 0.0f, 0.0f,
+                                             0.0f, 0.0f, 0.0f, &slider, &slider, now, at, now, 2, false));
+}
+
+// Types `text` into the slider's value box, as a click on the box and Return do.
+void typeIntoValueBox(juce::Slider& slider, const juce::String& text)
+{
+    for (auto* child : slider.getChildren())
+        if (auto* box = dynamic_cast<juce::Label*>(child))
+        {
+            box->setText(text, juce::sendNotificationSync);
+            return;
+        }
+    ADD_FAILURE() << "no value box";
+}
+
 void drag(juce::Slider& slider, juce::Point<float> from, float dx)
 {
     const auto now = juce::Time::getCurrentTime();
@@ -188,4 +224,133 @@ TEST_F(RowSliderTest, OneWheelNotchMovesAFineStep)
     EXPECT_DOUBLE_EQ(bendUp.getValue(), 3.0);
     notch(bendUp, td::WheelNotches::unitsPerNotch * 0.5f, 5);
     EXPECT_DOUBLE_EQ(bendUp.getValue(), 4.0);
+}
+
+TEST_F(RowSliderTest, TypedTextThatIsNotAValueKeepsTheValueAndUnitsAreUnderstood)
+{
+    struct Case
+    {
+        juce::Slider* slider;
+        double start;
+        const char* typed;
+        double expected; // before the slider's own snapping
+    };
+    auto& decay = slider<td::AmpPanel>("Decay");
+    auto& sustain = slider<td::AmpPanel>("Sustain");
+    auto& cutoff = slider<td::FilterPanel>("Cutoff");
+    auto& transpose = slider<td::PitchPanel>("Transpose");
+    const Case cases[] = {
+        // Not numbers: the value stays.
+        { &decay, 0.1, "abc", 0.1 },
+        { &decay, 0.1, "five", 0.1 },
+        { &decay, 0.1, "", 0.1 },
+        { &decay, 0.1, "   ", 0.1 },
+        { &decay, 0.1, "inf", 0.1 },
+        { &decay, 0.1, "nan", 0.1 },
+        { &decay, 0.1, "-inf", 0.1 },
+        { &cutoff, 2000.0, "abc", 2000.0 },
+        // A unit the box does not show is not guessed at.
+        { &decay, 0.1, "2 kHz", 0.1 },
+        { &decay, 0.1, "3 c", 0.1 },
+        // The box's unit, with its usual prefix.
+        { &decay, 0.1, "250 ms", 0.25 },
+        { &decay, 0.1, "500ms", 0.5 },
+        { &decay, 0.1, "2 s", 2.0 },
+        { &decay, 0.1, "2s", 2.0 },
+        { &cutoff, 1000.0, "2 kHz", 2000.0 },
+        { &cutoff, 1000.0, "2kHz", 2000.0 },
+        { &cutoff, 1000.0, "440 Hz", 440.0 },
+        { &transpose, 0.0, "-1200 c", -1200.0 },
+        { &sustain, 1.0, "50 %", 0.5 },
+        { &sustain, 1.0, "50%", 0.5 },
+        // A decimal comma reads as a point.
+        { &decay, 0.1, "1,5", 1.5 },
+        { &cutoff, 1000.0, "1,5 kHz", 1500.0 },
+        // Plain numbers read as they always did.
+        { &decay, 0.1, "0.3", 0.3 },
+        { &sustain, 1.0, "25", 0.25 },
+        { &transpose, 0.0, "700", 700.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String("typed \"") + c.typed + "\" over " + juce::String(c.start));
+        c.slider->setValue(c.start, juce::sendNotificationSync);
+        const double before = c.slider->getValue();
+        typeIntoValueBox(*c.slider, c.typed);
+        const double expected = c.expected == c.start ? before : c.slider->getNormalisableRange().snapToLegalValue(c.expected);
+        EXPECT_NEAR(c.slider->getValue(), expected, 1e-6 * std::max(1.0, std::abs(expected)));
+    }
+}
+
+TEST_F(RowSliderTest, ARightClickOrRightDragOnTheTrackMovesNothing)
+{
+    for (auto* s : { &slider<td::AmpPanel>("Decay"), &slider<td::FilterPanel>("Cutoff"),
+                     &slider<td::PitchPanel>("Transpose") })
+    {
+        auto& knob = *s;
+        // Away from the default, so that a reset to it would show too.
+        knob.setValue(knob.proportionOfLengthToValue(0.3), juce::sendNotificationSync);
+        const double before = knob.getValue();
+        SCOPED_TRACE(knob.getTextFromValue(before));
+        const float x = knob.getPositionOfValue(knob.proportionOfLengthToValue(0.85));
+        const juce::Point<float> onTrack{ x, static_cast<float>(knob.getHeight()) * 0.5f };
+        rightDrag(knob, onTrack, 0.0f);
+        EXPECT_EQ(knob.getValue(), before);
+        rightDrag(knob, onTrack, 30.0f);
+        EXPECT_EQ(knob.getValue(), before);
+        // The handle itself too, and a right double click.
+        rightDrag(knob, handleCentre(knob), 30.0f);
+        EXPECT_EQ(knob.getValue(), before);
+        rightDoubleClick(knob, onTrack);
+        EXPECT_EQ(knob.getValue(), before);
+    }
+}
+
+TEST_F(RowSliderTest, KeysMoveAsWheelNotchesDoAndHomeEndReachTheEnds)
+{
+    const auto press = [](juce::Slider& s, int code) { return s.keyPressed(juce::KeyPress(code)); };
+    for (auto* s : { &slider<td::AmpPanel>("Attack"), &slider<td::FilterPanel>("Cutoff"),
+                     &slider<td::AmpPanel>("Decay") })
+    {
+        auto& knob = *s;
+        SCOPED_TRACE(knob.getTextFromValue(knob.getValue()));
+        knob.setValue(knob.proportionOfLengthToValue(0.3), juce::sendNotificationSync);
+        // Each key moves as far as the same number of wheel notches would from where it is.
+        const struct
+        {
+            int key;
+            double notches;
+        } steps[] = { { juce::KeyPress::rightKey, 1 },   { juce::KeyPress::leftKey, -1 },
+                      { juce::KeyPress::upKey, 1 },      { juce::KeyPress::downKey, -1 },
+                      { juce::KeyPress::pageUpKey, 10 }, { juce::KeyPress::pageDownKey, -10 } };
+        for (const auto& step : steps)
+        {
+            const double p = knob.valueToProportionOfLength(knob.getValue());
+            ASSERT_TRUE(press(knob, step.key));
+            EXPECT_NEAR(knob.getValue(), valueAtProportion(knob, p + step.notches * td::RowSlider::wheelStepProportion),
+                        1e-9) << step.key;
+        }
+        EXPECT_EQ(td::RowSlider::notchesPerPage, 10);
+        // The ends, as far as the slider's legal values reach.
+        const auto& range = knob.getNormalisableRange();
+        ASSERT_TRUE(press(knob, juce::KeyPress::endKey));
+        EXPECT_EQ(knob.getValue(), range.snapToLegalValue(knob.getMaximum()));
+        ASSERT_TRUE(press(knob, juce::KeyPress::homeKey));
+        EXPECT_EQ(knob.getValue(), range.snapToLegalValue(knob.getMinimum()));
+    }
+    // Attack from 1 ms: one press is one notch along its curve, not 1 % of its range (0.101 s).
+    auto& attack = slider<td::AmpPanel>("Attack");
+    attack.setValue(0.001, juce::sendNotificationSync);
+    press(attack, juce::KeyPress::rightKey);
+    EXPECT_LT(attack.getValue(), 0.05);
+    // A slider of whole steps moves one legal step.
+    auto& bendUp = slider<td::PitchPanel>("Bend Up");
+    bendUp.setValue(2.0, juce::sendNotificationSync);
+    press(bendUp, juce::KeyPress::upKey);
+    EXPECT_DOUBLE_EQ(bendUp.getValue(), 3.0);
+    press(bendUp, juce::KeyPress::downKey);
+    EXPECT_DOUBLE_EQ(bendUp.getValue(), 2.0);
+    // Every slider of a row takes the keyboard focus, so the keys can reach it.
+    for (auto* r : descendantsOf<td::SliderRow>(*editor))
+        EXPECT_TRUE(r->slider.getWantsKeyboardFocus()) << r->label.getText();
 }

@@ -460,5 +460,32 @@ TEST_F(CharacterPanelTest, Renders)
     EXPECT_TRUE(rendersSomething(*panel));
     panel->setLookAndFeel(nullptr);
 }
+
+// A file name too long for the message line loses its middle, not its start, its extension or
+// the rest of the sentence; messages that fit are shown as they are.
+TEST_F(TuningPanelTest, AVeryLongFileNameIsShortenedInTheMiddle)
+{
+    makePanel();
+    const juce::String name = "Cello_sustained_open_strings_recorded_in_the_small_hall_take_three_final_mix_v2.wav";
+    panel->reportError(name + " could not be found.");
+    const auto shown = messageLabel().getText();
+    EXPECT_TRUE(shown.startsWith("Cello_sus")) << shown;
+    EXPECT_TRUE(shown.endsWith("mix_v2.wav could not be found.")) << shown;
+    EXPECT_TRUE(shown.contains("...")) << shown;
+    EXPECT_LT(shown.length(), name.length() + 20);
+    // Nothing of it is wider than the line, and the label wraps rather than squeezes.
+    EXPECT_EQ(messageLabel().getMinimumHorizontalScale(), 1.0f);
+    const auto font = messageLabel().getFont();
+    for (const auto& word : juce::StringArray::fromTokens(shown, " ", ""))
+        EXPECT_LE(juce::GlyphArrangement::getStringWidth(font, word), 272.0f) << word;
+
+    for (const juce::String& fits : { juce::String("broken.scl could not be read."),
+                                     juce::String("seven.scl, line 3: the note count \"seven\" is not a whole "
+                                                  "number, and so on for a second line.") })
+    {
+        panel->reportError(fits);
+        EXPECT_EQ(messageLabel().getText(), fits);
+    }
+}
 } // namespace
 } // namespace tormeldrizzek

@@ -10,6 +10,7 @@
 //   message           the text of the message line
 //   accent N          the accent colour index
 //   legend on|off     shows or hides the drop legend, as a drag over the window does
+//   focus             the control holding the keyboard focus: its type, panel and screen bounds
 //   quit
 #include "core/PluginProcessor.h"
 #include "editor/ComponentSearch.h"
@@ -30,16 +31,19 @@ namespace
 using namespace tormeldrizzek;
 
 // The type of the panel or page that holds a row, so that rows of one caption can be told apart.
+juce::String typeNameOf(juce::Component& component)
+{
+    int status = 0;
+    char* name = abi::__cxa_demangle(typeid(component).name(), nullptr, nullptr, &status);
+    const juce::String text = status == 0 && name != nullptr ? juce::String(name) : juce::String(typeid(component).name());
+    std::free(name);
+    return text.fromLastOccurrenceOf("::", false, false);
+}
+
 juce::String sectionOf(juce::Component& row)
 {
     auto* holder = row.getParentComponent();
-    if (holder == nullptr)
-        return {};
-    int status = 0;
-    char* name = abi::__cxa_demangle(typeid(*holder).name(), nullptr, nullptr, &status);
-    const juce::String text = status == 0 && name != nullptr ? juce::String(name) : juce::String(typeid(*holder).name());
-    std::free(name);
-    return text.fromLastOccurrenceOf("::", false, false);
+    return holder == nullptr ? juce::String() : typeNameOf(*holder);
 }
 
 float peakOfANote(TormelDrizzekProcessor& processor)
@@ -144,6 +148,20 @@ public:
             else
                 editor->fileDragExit({});
             out << "legend " << words[1] << "\n";
+        }
+        else if (command == "focus")
+        {
+            if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
+            {
+                juce::String panel;
+                for (auto* level = focused->getParentComponent(); level != nullptr; level = level->getParentComponent())
+                    if (level->getParentComponent() != nullptr && level->getParentComponent()->getParentComponent() == editor.get())
+                        panel = typeNameOf(*level);
+                out << "focus | " << typeNameOf(*focused) << " | " << panel << " | "
+                    << focused->getScreenBounds().toString() << "\n";
+            }
+            else
+                out << "focus | none\n";
         }
         else if (command == "quit")
             juce::MessageManager::getInstance()->stopDispatchLoop();
