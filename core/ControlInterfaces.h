@@ -6,7 +6,7 @@
 
 #include "engine/filters/FilterInterface.h"
 #include "engine/oscillators/OscillatorType.h"
-#include "engine/tuning/TuningManager.h"
+#include "engine/tuning/TuningSource.h"
 #include "resynthesis/ResynthesisAnalyser.h"
 #include "resynthesis/ResynthesisStatus.h"
 
@@ -17,6 +17,9 @@ class PresetManager;
 class ModuleControls
 {
 public:
+    // The additive qualities setQuality takes, in partials, lowest first: the engine's levels.
+    static constexpr int qualityLevels[4] = { 64, 128, 256, 512 };
+
     virtual ~ModuleControls() = default;
     virtual OscillatorType getOscillatorType() const = 0;
     virtual void setOscillatorType (OscillatorType type) = 0;
@@ -51,6 +54,9 @@ class ResynthesisControls
 {
 public:
     virtual ~ResynthesisControls() = default;
+    // Any thread: whether `file` opens as audio the resynthesis can read, from its header and
+    // first frame only; on failure `error` holds the reader's sentence for it.
+    static bool resynthesisFileOpens (const juce::File& file, juce::String& error);
     virtual ResynthesisStatus getResynthesisStatus() const = 0;
     virtual bool loadResynthesisFile (const juce::File& file, juce::String& error) = 0;
     virtual void setResynthesisFftSize (int size) = 0;

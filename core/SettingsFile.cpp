@@ -1,6 +1,6 @@
 #include "core/SettingsFile.h"
 
-#include "core/ExternalXml.h"
+#include "core/base/ExternalXml.h"
 
 #include <cstring>
 

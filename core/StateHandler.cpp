@@ -1,9 +1,9 @@
 #include "core/StateHandler.h"
 
-#include "core/Diagnostics.h"
-#include "core/PluginState.h"
-#include "core/Utf8Text.h"
-#include "core/XmlValueTree.h"
+#include "core/base/Diagnostics.h"
+#include "core/base/PluginState.h"
+#include "core/base/Utf8Text.h"
+#include "core/base/XmlValueTree.h"
 
 #include <unordered_set>
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/ControlInterfaces.h"
+#include "engine/tuning/TuningManager.h"
 #include "presets/PresetManager.h"
 #include "resynthesis/ResynthesisManager.h"
 

@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/additive/AdditiveEngine.h"
-
 namespace tormeldrizzek
 {
 namespace
 {
 const char* const qualityTexts[] = { "Low (64)", "Medium (128)", "High (256)", "Insane (512)" };
-constexpr int qualityCount = (int) std::size(AdditiveEngine::qualityLevels);
+constexpr int qualityCount = (int) std::size(ModuleControls::qualityLevels);
 static_assert(qualityCount == (int) std::size(qualityTexts));
 
 // Any stored quality that is not one of the lower three shows as the highest.
@@ -21,10 +19,10 @@ constexpr int warmTextGap = 4;
 
 int qualityItemIdFor(int partials)
 {
-    if (partials <= AdditiveEngine::qualityLevels[0])
+    if (partials <= ModuleControls::qualityLevels[0])
         return 1;
     for (int i = 1; i < qualityCount - 1; ++i)
-        if (partials == AdditiveEngine::qualityLevels[i])
+        if (partials == ModuleControls::qualityLevels[i])
             return i + 1;
     return qualityCount;
 }
@@ -61,7 +59,7 @@ CharacterPanel::CharacterPanel(juce::AudioProcessorValueTreeState& parameterTree
     qualityRow.combo.onChange = [this] {
         const int id = qualityRow.combo.getSelectedId();
         if (id > 0 && id <= qualityCount)
-            controls.setQuality(AdditiveEngine::qualityLevels[id - 1]);
+            controls.setQuality(ModuleControls::qualityLevels[id - 1]);
         if (onQualityChanged)
             onQualityChanged();
     };

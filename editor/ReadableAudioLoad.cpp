@@ -1,13 +1,11 @@
 #include "editor/ReadableAudioLoad.h"
 
-#include "resynthesis/ResynthesisSourceReader.h"
-
 namespace tormeldrizzek
 {
 bool loadResynthesisFileIfReadable(ResynthesisControls& controls, const juce::File& file, juce::String& error)
 {
     error.clear();
-    if (file.existsAsFile() && !resynthesisSourceOpens(file, error))
+    if (file.existsAsFile() && !ResynthesisControls::resynthesisFileOpens(file, error))
         return false;
     return controls.loadResynthesisFile(file, error);
 }

@@ -1,12 +1,12 @@
 #include "presets/PresetFile.h"
 
-#include "core/TextFile.h"
-#include "core/XmlInstructionGuard.h"
-#include "core/XmlValueTree.h"
+#include "core/base/TextFile.h"
+#include "core/base/XmlInstructionGuard.h"
+#include "core/base/XmlValueTree.h"
 
 #include <cstring>
 
-#include "core/PluginState.h"
+#include "core/base/PluginState.h"
 
 
 namespace tormeldrizzek::presetFile

@@ -1,6 +1,6 @@
 #include "resynthesis/ResynthesisManager.h"
 
-#include "core/PluginState.h"
+#include "core/base/PluginState.h"
 #include "resynthesis/ResynthesisCodec.h"
 #include "resynthesis/ResynthesisPitchHint.h"
 #include "resynthesis/ResynthesisSpectralAnalysis.h"

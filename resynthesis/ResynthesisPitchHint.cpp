@@ -1,6 +1,6 @@
 #include "resynthesis/ResynthesisPitchHint.h"
 
-#include "core/WellFormedUtf8.h"
+#include "core/base/WellFormedUtf8.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/tuning/MtsEspClient.h"
+#include "engine/tuning/TuningSource.h"
 #include "engine/tuning/Tunings.h"
 
 #include <atomic>
@@ -11,14 +12,6 @@
 
 namespace tormeldrizzek
 {
-
-// Where note frequencies come from.
-enum class TuningSource : std::int32_t
-{
-    twelveEd2 = 0, // 440 x 2^((n - 69)/12), no scale
-    scala = 1,     // the published Scala scale and keyboard mapping
-    mtsEsp = 2     // an MTS-ESP master, through the client library
-};
 
 // Result of resolving a key a number of steps away from a note.
 struct StepFrequencies

@@ -7,7 +7,7 @@
 // are built on the thread that sets the type.
 #include "ProcessorTestSupport.h"
 
-#include "core/PluginState.h"
+#include "core/base/PluginState.h"
 #include "resynthesis/ResynthesisCodec.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The state tree: its layout, exact round trips, tolerant reads, refused blocks and host notices.
 #include "ProcessorTestSupport.h"
 
-#include "core/PluginState.h"
+#include "core/base/PluginState.h"
 
 #include <cmath>
 #include <sys/stat.h>

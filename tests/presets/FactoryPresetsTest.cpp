@@ -2,7 +2,7 @@
 // loads and applies without a diagnostic line, keeps the built-in tuning and sounds on a
 // middle-C chord without clipping, with headroom at full velocity and levels that sit together.
 #include "core/ProcessorTestSupport.h"
-#include "core/PluginState.h"
+#include "core/base/PluginState.h"
 #include "support/ClickMeasure.h"
 #include "support/Measure.h"
 

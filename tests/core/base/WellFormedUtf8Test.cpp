@@ -1,5 +1,5 @@
 // The check that keeps malformed text away from the framework's string type.
-#include "core/WellFormedUtf8.h"
+#include "core/base/WellFormedUtf8.h"
 
 #include <gtest/gtest.h>
 

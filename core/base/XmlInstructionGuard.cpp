@@ -1,4 +1,4 @@
-#include "core/XmlInstructionGuard.h"
+#include "core/base/XmlInstructionGuard.h"
 
 namespace tormeldrizzek
 {

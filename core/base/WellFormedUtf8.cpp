@@ -1,4 +1,4 @@
-#include "core/WellFormedUtf8.h"
+#include "core/base/WellFormedUtf8.h"
 
 namespace tormeldrizzek
 {

@@ -1,6 +1,6 @@
-#include "core/TextFile.h"
+#include "core/base/TextFile.h"
 
-#include "core/WellFormedUtf8.h"
+#include "core/base/WellFormedUtf8.h"
 
 #if ! JUCE_WINDOWS
  #include <cerrno>

@@ -1,8 +1,8 @@
-#include "core/PluginState.h"
+#include "core/base/PluginState.h"
 
-#include "core/Diagnostics.h"
-#include "core/WellFormedUtf8.h"
-#include "core/XmlInstructionGuard.h"
+#include "core/base/Diagnostics.h"
+#include "core/base/WellFormedUtf8.h"
+#include "core/base/XmlInstructionGuard.h"
 
 #include <unordered_map>
 

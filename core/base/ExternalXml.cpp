@@ -1,7 +1,7 @@
-#include "core/ExternalXml.h"
+#include "core/base/ExternalXml.h"
 
-#include "core/WellFormedUtf8.h"
-#include "core/XmlInstructionGuard.h"
+#include "core/base/WellFormedUtf8.h"
+#include "core/base/XmlInstructionGuard.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "core/XmlValueTree.h"
+#include "core/base/XmlValueTree.h"
 
 namespace tormeldrizzek
 {
