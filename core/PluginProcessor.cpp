@@ -254,8 +254,8 @@ void TormelDrizzekProcessor::renderVoiceSegment (juce::AudioBuffer<float>& buffe
     while (remaining > 0)
     {
         const int c = juce::jmin (remaining, s);
-        const auto generation = tuningManager.generation.load();
-        if (tuningManager.source.load() == TuningSource::mtsEsp || generation != lastTuningGeneration)
+        const auto generation = tuningManager.getGeneration();
+        if (tuningManager.getSource() == TuningSource::mtsEsp || generation != lastTuningGeneration)
         {
             voiceManager.applyContinuousRetuning();
             lastTuningGeneration = generation;
@@ -458,7 +458,7 @@ void TormelDrizzekProcessor::resetTuning()
 
 void TormelDrizzekProcessor::setTuningSource (TuningSource source)
 {
-    if (source == tuningManager.source.load())
+    if (source == tuningManager.getSource())
         return;
     tuningManager.setSource (source);
     notifyHostOfInternalStateChange();

@@ -76,7 +76,7 @@ public:
     bool loadTuningFiles (const juce::File* scl, const juce::File* kbm, juce::String& error) override;
     void resetTuning() override;
     void setTuningSource (TuningSource source) override;
-    TuningSource getTuningSource() const override { return tuningManager.source.load(); }
+    TuningSource getTuningSource() const override { return tuningManager.getSource(); }
     juce::String getTuningStatusText() const override;
     void setTuningLocked (bool locked) override { tuningLocked = locked; }
     bool isTuningLocked() const override { return tuningLocked; }
