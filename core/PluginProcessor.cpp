@@ -10,7 +10,7 @@
 #include "core/Utf8Text.h"
 #include "core/XmlValueTree.h"
 #include "editor/PluginEditor.h"
-#include "engine/additive/AdditiveEngine.h"
+#include "engine/additive/SineGeneratorChoice.h"
 
 namespace tormeldrizzek
 {
@@ -82,7 +82,7 @@ void TormelDrizzekProcessor::readSettings()
 
     const auto settings = settingsFile::openForReading();
     sinePathSetting = settings != nullptr ? settings->getValue ("sinePath", "auto") : juce::String ("auto");
-    AdditiveEngine::setSinePath (toUtf8 (sinePathSetting));
+    SineGeneratorChoice::setSinePath (toUtf8 (sinePathSetting));
 }
 
 void TormelDrizzekProcessor::parameterChanged (const juce::String& parameterID, float newValue)
