@@ -166,9 +166,7 @@ double TormelDrizzekProcessor::getTailLengthSeconds() const
 
 int TormelDrizzekProcessor::getWarmFilterMode() const
 {
-    if (auto* v = parameterTree.getRawParameterValue ("warmFilter"))
-        return roundHalfEven (v->load (std::memory_order_relaxed));
-    return 6;
+    return parameterRefs.warmFilter != nullptr ? parameterRefs.warmFilter->getIndex() : 6;
 }
 
 //==============================================================================

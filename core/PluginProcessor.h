@@ -110,7 +110,7 @@ public:
     bool fadeOutForPresetChange();
     void fadeInAfterPresetChange();
 
-    // The warm-filter mode the block uses: "warmFilter" rounded half to even; 6 when missing.
+    // The warm-filter mode the block uses: the index of "warmFilter"; 6 (off) when missing.
     int getWarmFilterMode() const;
 
     // Set by the editor's Panic button, taken by the next block, which fades every voice out.
