@@ -225,16 +225,12 @@ std::vector<ControlSpec> makeAdditiveFxControls()
 }
 
 const ModuleSpec moduleSpecs[numOscillatorTypes] = {
-    { OscillatorType::classic, "Classic", true, 1, nullptr, 0, makeClassicOscillator },
-    { OscillatorType::geometric, "Geometric", true, 0, geometricControls, std::size(geometricControls), makeGeometricOscillator },
-    { OscillatorType::arithmetic, "Arithmetic", true, 0, arithmeticControls, std::size(arithmeticControls),
-      makeArithmeticOscillator },
-    { OscillatorType::modulation, "Modulation", false, 0, modulationControls, std::size(modulationControls),
-      makeModulationOscillator },
-    { OscillatorType::splitString, "Split String", false, 0, splitStringControls, std::size(splitStringControls),
-      makeSplitStringOscillator },
-    { OscillatorType::resynthesis, "Resynthesis", true, 1, resynthesisControls, std::size(resynthesisControls),
-      makeResynthesisOscillator },
+    { OscillatorType::classic, "Classic", true, 1, nullptr, 0 },
+    { OscillatorType::geometric, "Geometric", true, 0, geometricControls, std::size(geometricControls) },
+    { OscillatorType::arithmetic, "Arithmetic", true, 0, arithmeticControls, std::size(arithmeticControls) },
+    { OscillatorType::modulation, "Modulation", false, 0, modulationControls, std::size(modulationControls) },
+    { OscillatorType::splitString, "Split String", false, 0, splitStringControls, std::size(splitStringControls) },
+    { OscillatorType::resynthesis, "Resynthesis", true, 1, resynthesisControls, std::size(resynthesisControls) },
 };
 } // namespace
 
@@ -242,14 +238,6 @@ const ModuleSpec& moduleSpecFor(OscillatorType type) noexcept
 {
     const auto index = std::clamp(static_cast<int>(type), 0, numOscillatorTypes - 1);
     return moduleSpecs[index];
-}
-
-OscillatorFactories oscillatorFactories() noexcept
-{
-    OscillatorFactories factories {};
-    for (int type = 0; type < numOscillatorTypes; ++type)
-        factories[static_cast<std::size_t>(type)] = moduleSpecs[type].factory;
-    return factories;
 }
 
 const ControlSpec* controlSpecFor(juce::StringRef id) noexcept

@@ -11,6 +11,7 @@
 #include "core/XmlValueTree.h"
 #include "editor/PluginEditor.h"
 #include "engine/additive/SineGeneratorChoice.h"
+#include "engine/oscillators/OscillatorFactory.h"
 
 namespace tormeldrizzek
 {
@@ -34,7 +35,7 @@ TormelDrizzekProcessor::TormelDrizzekProcessor()
     tuningManager.registerMtsClient();
     voiceManager.setTuningManager (&tuningManager);
     voiceManager.setResynthesisSourceFeed (&resynthesisProvider);
-    voiceManager.setOscillatorFactories (oscillatorFactories());
+    voiceManager.setOscillatorFactories (builtInOscillatorFactories);
     resynthesisManager.onStateChanged = [this] {
         if (stateApplyDepth == 0)
             updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
