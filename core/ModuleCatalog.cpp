@@ -1,5 +1,7 @@
 #include "core/ModuleCatalog.h"
 
+#include "engine/oscillators/ModuleParameters.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -31,13 +33,20 @@ Range modulationTuningRange() { return linearRange(-128.0f, 128.0f); }
 Range modulationEnvelopeTimeRange() { return tenthAtMiddleRange(0.0f, 10.0f); }
 Range modulationPercentRange() { return linearRange(0.0f, 100.0f); }
 Range stretchEnvAmountRange() { return linearRange(-1.0f, 1.0f); }
-Range additiveEnvelopeTimeRange() { return tenthAtMiddleRange(0.0f, 10.0f); }
+Range additiveEnvelopeTimeRange()
+{
+    return tenthAtMiddleRange(0.0f, static_cast<float>(additiveFxCurve::longestEnvelopeSeconds));
+}
 Range additivePercentRange() { return linearRange(0.0f, 100.0f); }
 Range conformEnvAmountRange() { return linearRange(-100.0f, 100.0f); }
-Range additiveOffsetRange() { return linearRange(-100.0f, 100.0f); }
+Range additiveOffsetRange()
+{
+    constexpr auto widest = static_cast<float>(additiveFxCurve::widestOffsetHz);
+    return linearRange(-widest, widest);
+}
 
-// The custom mappings below mirror exactly how the oscillators decode the normalised value, so
-// a slider position and the sound agree. Their constants are fixed; start and end are ignored.
+// The custom mappings below follow how the oscillators decode the normalised value, so a
+// slider position and the sound agree. Their constants are fixed; start and end are ignored.
 
 // Normal speed 1 sits at three quarters: the lower part spans 0.05..1, the top quarter 1..4.
 Range resynthesisSpeedRange()
@@ -64,22 +73,24 @@ Range resynthesisSpeedRange()
     return Range(0.05f, 4.0f, fromNormalised, toNormalised);
 }
 
-// Exponential over two decades, so 1 (no stretch) is the middle.
+// The overtone effects' own curve: exponential over two decades, so 1 (no stretch) is the middle.
 Range stretchRange()
 {
+    using namespace additiveFxCurve;
     static const Remap fromNormalised = [](float, float, float proportion) {
         const double p = std::clamp(static_cast<double>(proportion), 0.0, 1.0);
-        return static_cast<float>(0.1 * std::pow(100.0, p));
+        return static_cast<float>(stretchFromUnit(p));
     };
     static const Remap toNormalised = [](float, float, float value) {
         const double v = value;
-        if (v < 0.1)
+        if (v < lowestStretch)
             return 0.0f;
-        if (v > 10.0)
+        if (v > highestStretch)
             return 1.0f;
-        return static_cast<float>(std::log(v / 0.1) / std::log(100.0));
+        return static_cast<float>(unitFromStretch(v));
     };
-    return Range(0.1f, 10.0f, fromNormalised, toNormalised);
+    return Range(static_cast<float>(lowestStretch), static_cast<float>(highestStretch), fromNormalised,
+                 toNormalised);
 }
 
 // A logistic curve rescaled to pass through both ends: fine control near none and full
@@ -117,9 +128,10 @@ Range conformCeilingRange()
     static const Remap toNormalised = [](float start, float end, float v) {
         return std::log(v / start) / std::log(end / start);
     };
-    return Range(1.0f, 511.0f, fromNormalised, toNormalised);
+    return Range(1.0f, static_cast<float>(additiveFxCurve::highestCeiling), fromNormalised, toNormalised);
 }
 
+namespace mp = moduleParameter;
 constexpr auto cont = ControlKind::continuous;
 constexpr auto fwText = HostTextStyle::frameworkDefault;
 constexpr auto fixed = HostTextStyle::fixedDecimals;
@@ -132,109 +144,105 @@ ValueFormat format(int index) { return static_cast<ValueFormat>(index); }
 // refreshesPitch, linearNormalisation.
 
 const ControlSpec geometricControls[] = {
-    { "geometricInterval", "Geometric Interval", "Interval", " c", cont, 0, geometricIntervalRange, 702.0f,
-      {}, 7, format(1), fixed, 0, "", 1.0, false, false },
-    { "geometricBrightness", "Geometric Brightness", "Brightness", "", cont, 2, geometricBrightnessRange, 0.0f,
-      {}, 8, format(0), fixed, 2, "", 0.01, false, false },
+    { "geometricInterval", "Geometric Interval", "Interval", " c", cont, mp::seriesSpacing,
+      geometricIntervalRange, 702.0f, {}, 7, format(1), fixed, 0, "", 1.0, false, false },
+    { "geometricBrightness", "Geometric Brightness", "Brightness", "", cont, mp::seriesBrightness,
+      geometricBrightnessRange, 0.0f, {}, 8, format(0), fixed, 2, "", 0.01, false, false },
 };
 
 const ControlSpec arithmeticControls[] = {
-    { "arithmeticStep", "Arithmetic Step", "Step", " Hz", cont, 0, arithmeticStepRange, 100.0f,
+    { "arithmeticStep", "Arithmetic Step", "Step", " Hz", cont, mp::seriesSpacing, arithmeticStepRange, 100.0f,
       {}, 7, format(0), fixed, 2, "", 0.01, false, false },
-    { "arithmeticBrightness", "Arithmetic Brightness", "Brightness", "", cont, 2, arithmeticBrightnessRange, 0.0f,
-      {}, 8, format(0), fixed, 2, "", 0.01, false, false },
+    { "arithmeticBrightness", "Arithmetic Brightness", "Brightness", "", cont, mp::seriesBrightness,
+      arithmeticBrightnessRange, 0.0f, {}, 8, format(0), fixed, 2, "", 0.01, false, false },
 };
 
 const ControlSpec modulationControls[] = {
-    { "modAlgorithm", "Mod Algorithm", "Algorithm", "", ControlKind::choice, 0, nullptr, 1.0f,
+    { "modAlgorithm", "Mod Algorithm", "Algorithm", "", ControlKind::choice, mp::modAlgorithm, nullptr, 1.0f,
       juce::StringArray { "FM", "PM", "RM", "AM" }, 3, format(0), fwText, 0, "", 0.0, false, false },
-    { "modCarrierTuning", "Mod Carrier Tuning", "Car. Tuning", " st", cont, 2, modulationTuningRange, 0.0f,
-      {}, 4, format(1), fixed, 0, "", 1.0, true, false },
-    { "modModulatorTuning", "Mod Modulator Tuning", "Mod. Tuning", " st", cont, 3, modulationTuningRange, 0.0f,
-      {}, 5, format(1), fixed, 0, "", 1.0, true, false },
-    { "modEnvAttack", "Mod Attack", "Mod. Attack", " s", cont, 4, modulationEnvelopeTimeRange, 0.0f,
+    { "modCarrierTuning", "Mod Carrier Tuning", "Car. Tuning", " st", cont, mp::modCarrierTuning,
+      modulationTuningRange, 0.0f, {}, 4, format(1), fixed, 0, "", 1.0, true, false },
+    { "modModulatorTuning", "Mod Modulator Tuning", "Mod. Tuning", " st", cont, mp::modModulatorTuning,
+      modulationTuningRange, 0.0f, {}, 5, format(1), fixed, 0, "", 1.0, true, false },
+    { "modEnvAttack", "Mod Attack", "Mod. Attack", " s", cont, mp::modEnvAttack, modulationEnvelopeTimeRange, 0.0f,
       {}, 6, format(0), fixed, 3, "", 0.001, false, true },
-    { "modEnvDecay", "Mod Decay", "Mod. Decay", " s", cont, 5, modulationEnvelopeTimeRange, 1.0f,
+    { "modEnvDecay", "Mod Decay", "Mod. Decay", " s", cont, mp::modEnvDecay, modulationEnvelopeTimeRange, 1.0f,
       {}, 7, format(0), fixed, 3, "", 0.001, false, true },
-    { "modEnvSustain", "Mod Sustain", "Mod. Sustain", "%", cont, 6, modulationPercentRange, 0.0f,
+    { "modEnvSustain", "Mod Sustain", "Mod. Sustain", "%", cont, mp::modEnvSustain, modulationPercentRange, 0.0f,
       {}, 8, format(1), wholePct, 0, "", 0.1, false, false },
-    { "modEnvRelease", "Mod Release", "Mod. Release", " s", cont, 7, modulationEnvelopeTimeRange, 0.25f,
+    { "modEnvRelease", "Mod Release", "Mod. Release", " s", cont, mp::modEnvRelease, modulationEnvelopeTimeRange, 0.25f,
       {}, 9, format(0), fixed, 3, "", 0.001, false, true },
-    { "modIndex", "Mod Index", "Mod Index", "%", cont, 8, modulationPercentRange, 25.0f,
+    { "modIndex", "Mod Index", "Mod Index", "%", cont, mp::modIndex, modulationPercentRange, 25.0f,
       {}, 10, format(2), fixed, 1, "", 0.1, false, false },
-    { "modCarrierFeedback", "Mod Carrier Feedback", "Car. FB", "%", cont, 9, modulationPercentRange, 0.0f,
-      {}, 11, format(2), fixed, 1, "", 0.1, false, false },
-    { "modModulatorFeedback", "Mod Modulator Feedback", "Mod. FB", "%", cont, 10, modulationPercentRange, 0.0f,
-      {}, 12, format(2), fixed, 1, "", 0.1, false, false },
+    { "modCarrierFeedback", "Mod Carrier Feedback", "Car. FB", "%", cont, mp::modCarrierFeedback,
+      modulationPercentRange, 0.0f, {}, 11, format(2), fixed, 1, "", 0.1, false, false },
+    { "modModulatorFeedback", "Mod Modulator Feedback", "Mod. FB", "%", cont, mp::modModulatorFeedback,
+      modulationPercentRange, 0.0f, {}, 12, format(2), fixed, 1, "", 0.1, false, false },
 };
 
 const ControlSpec splitStringControls[] = {
-    { "splitDecay", "Split Decay", "Decay", "", cont, 0, splitDecayRange, 0.996f,
+    { "splitDecay", "Split Decay", "Decay", "", cont, mp::splitDecay, splitDecayRange, 0.996f,
       {}, 5, format(0), fixed, 4, "", 0.0001, false, false },
-    { "splitBrightness", "Split Brightness", "Brightness", "", cont, 2, splitBrightnessRange, 0.5f,
+    { "splitBrightness", "Split Brightness", "Brightness", "", cont, mp::splitBrightness, splitBrightnessRange, 0.5f,
       {}, 6, format(0), fixed, 2, "", 0.01, false, false },
-    { "splitSegment1Tuning", "Split Segment 1 Tuning", "Seg 1 Tuning", " st", cont, 3, splitTuningRange, 0.0f,
-      {}, 7, format(1), fixed, 0, "", 1.0, true, false },
-    { "splitSegment2Tuning", "Split Segment 2 Tuning", "Seg 2 Tuning", " st", cont, 4, splitTuningRange, 0.0f,
-      {}, 8, format(1), fixed, 0, "", 1.0, true, false },
-    { "splitTension", "Split Tension", "Tension", "%", cont, 5, splitTensionRange, 0.0f,
+    { "splitSegment1Tuning", "Split Segment 1 Tuning", "Seg 1 Tuning", " st", cont, mp::splitSegment1Tuning,
+      splitTuningRange, 0.0f, {}, 7, format(1), fixed, 0, "", 1.0, true, false },
+    { "splitSegment2Tuning", "Split Segment 2 Tuning", "Seg 2 Tuning", " st", cont, mp::splitSegment2Tuning,
+      splitTuningRange, 0.0f, {}, 8, format(1), fixed, 0, "", 1.0, true, false },
+    { "splitTension", "Split Tension", "Tension", "%", cont, mp::splitTension, splitTensionRange, 0.0f,
       {}, 9, format(1), fixed, 1, "", 0.1, false, false },
 };
 
 const ControlSpec resynthesisControls[] = {
-    { "resynthesisSpeed", "Resynthesis Speed", "Speed", " x", cont, 0, resynthesisSpeedRange, 1.0f,
+    { "resynthesisSpeed", "Resynthesis Speed", "Speed", " x", cont, mp::resynthesisSpeed, resynthesisSpeedRange, 1.0f,
       {}, 8, format(3), fixed, 2, "x", 0.01, false, false },
-    { "resynthesisLoop", "Resynthesis Loop", "Loop", "", ControlKind::choice, 2, nullptr, 0.0f,
+    { "resynthesisLoop", "Resynthesis Loop", "Loop", "", ControlKind::choice, mp::resynthesisLoop, nullptr, 0.0f,
       juce::StringArray { "Loop", "One-shot" }, 9, format(0), fwText, 0, "", 0.0, false, false },
 };
 
-// Control i carries module parameter 64 + i, the order in which the overtone effects take them.
+// Control i carries module parameter 64 + i (stretch + i), the order the overtone effects take.
 std::vector<ControlSpec> makeAdditiveFxControls()
 {
     std::vector<ControlSpec> list {
-        { "additiveFxStretch", "Overtone Stretch", "Stretch", " x", cont, 64, stretchRange, 1.0f,
+        { "additiveFxStretch", "Overtone Stretch", "Stretch", " x", cont, mp::stretch, stretchRange, 1.0f,
           {}, 2, format(4), fwText, 0, "", 0.001, false, false },
-        { "stretchEnvAmount", "Overtone Stretch Env Amount", "Env Amt", "", cont, 65, stretchEnvAmountRange, 0.0f,
-          {}, 7, format(3), fixed, 2, "", 0.01, false, false },
-        { "stretchAttack", "Overtone Stretch Attack", "Attack", " s", cont, 66, additiveEnvelopeTimeRange, 0.0f,
-          {}, 3, format(0), fixed, 3, "", 0.001, false, true },
-        { "stretchDecay", "Overtone Stretch Decay", "Decay", " s", cont, 67, additiveEnvelopeTimeRange, 1.0f,
-          {}, 4, format(0), fixed, 3, "", 0.001, false, true },
-        { "stretchSustain", "Overtone Stretch Sustain", "Sustain", "%", cont, 68, additivePercentRange, 0.0f,
-          {}, 5, format(1), wholePct, 0, "", 0.1, false, false },
-        { "stretchRelease", "Overtone Stretch Release", "Release", " s", cont, 69, additiveEnvelopeTimeRange, 0.25f,
-          {}, 6, format(0), fixed, 3, "", 0.001, false, true },
-        { "conformAmount", "Conform Amount", "Conform", "%", cont, 70, conformAmountRange, 0.0f,
+        { "stretchEnvAmount", "Overtone Stretch Env Amount", "Env Amt", "", cont, mp::stretchEnvAmount,
+          stretchEnvAmountRange, 0.0f, {}, 7, format(3), fixed, 2, "", 0.01, false, false },
+        { "stretchAttack", "Overtone Stretch Attack", "Attack", " s", cont, mp::stretchAttack,
+          additiveEnvelopeTimeRange, 0.0f, {}, 3, format(0), fixed, 3, "", 0.001, false, true },
+        { "stretchDecay", "Overtone Stretch Decay", "Decay", " s", cont, mp::stretchDecay,
+          additiveEnvelopeTimeRange, 1.0f, {}, 4, format(0), fixed, 3, "", 0.001, false, true },
+        { "stretchSustain", "Overtone Stretch Sustain", "Sustain", "%", cont, mp::stretchSustain,
+          additivePercentRange, 0.0f, {}, 5, format(1), wholePct, 0, "", 0.1, false, false },
+        { "stretchRelease", "Overtone Stretch Release", "Release", " s", cont, mp::stretchRelease,
+          additiveEnvelopeTimeRange, 0.25f, {}, 6, format(0), fixed, 3, "", 0.001, false, true },
+        { "conformAmount", "Conform Amount", "Conform", "%", cont, mp::conformAmount, conformAmountRange, 0.0f,
           {}, 10, format(2), fixed, 1, "", 0.1, false, true },
-        { "conformEnvAmount", "Conform Env Amount", "Env Amt", "%", cont, 71, conformEnvAmountRange, 0.0f,
-          {}, 15, format(2), fixed, 1, "", 0.1, false, false },
-        { "conformEnvAttack", "Conform Attack", "Attack", " s", cont, 72, additiveEnvelopeTimeRange, 0.0f,
-          {}, 11, format(0), fixed, 3, "", 0.001, false, true },
-        { "conformEnvDecay", "Conform Decay", "Decay", " s", cont, 73, additiveEnvelopeTimeRange, 1.0f,
+        { "conformEnvAmount", "Conform Env Amount", "Env Amt", "%", cont, mp::conformEnvAmount,
+          conformEnvAmountRange, 0.0f, {}, 15, format(2), fixed, 1, "", 0.1, false, false },
+        { "conformEnvAttack", "Conform Attack", "Attack", " s", cont, mp::conformAttack,
+          additiveEnvelopeTimeRange, 0.0f, {}, 11, format(0), fixed, 3, "", 0.001, false, true },
+        { "conformEnvDecay", "Conform Decay", "Decay", " s", cont, mp::conformDecay, additiveEnvelopeTimeRange, 1.0f,
           {}, 12, format(0), fixed, 3, "", 0.001, false, true },
-        { "conformEnvSustain", "Conform Sustain", "Sustain", "%", cont, 74, additivePercentRange, 0.0f,
+        { "conformEnvSustain", "Conform Sustain", "Sustain", "%", cont, mp::conformSustain, additivePercentRange, 0.0f,
           {}, 13, format(1), wholePct, 0, "", 0.1, false, false },
-        { "conformEnvRelease", "Conform Release", "Release", " s", cont, 75, additiveEnvelopeTimeRange, 0.25f,
-          {}, 14, format(0), fixed, 3, "", 0.001, false, true },
-        { "conformCeiling", "Conform Ceiling", "Ceiling", "", cont, 76, conformCeilingRange, 511.0f,
+        { "conformEnvRelease", "Conform Release", "Release", " s", cont, mp::conformRelease,
+          additiveEnvelopeTimeRange, 0.25f, {}, 14, format(0), fixed, 3, "", 0.001, false, true },
+        { "conformCeiling", "Conform Ceiling", "Ceiling", "", cont, mp::conformCeiling, conformCeilingRange, 511.0f,
           {}, 16, format(1), fwText, 0, "", 1.0, false, true },
-        { "additiveFxOffset", "Overtone Offset", "Offset", " Hz", cont, 77, additiveOffsetRange, 0.0f,
+        { "additiveFxOffset", "Overtone Offset", "Offset", " Hz", cont, mp::additiveFxOffset, additiveOffsetRange, 0.0f,
           {}, 19, format(2), fixed, 1, "", 0.1, false, false },
     };
     return list;
 }
 
 const ModuleSpec moduleSpecs[numOscillatorTypes] = {
-    { OscillatorType::classic, "Classic", true, 1, nullptr, 0, makeClassicOscillator },
-    { OscillatorType::geometric, "Geometric", true, 0, geometricControls, std::size(geometricControls), makeGeometricOscillator },
-    { OscillatorType::arithmetic, "Arithmetic", true, 0, arithmeticControls, std::size(arithmeticControls),
-      makeArithmeticOscillator },
-    { OscillatorType::modulation, "Modulation", false, 0, modulationControls, std::size(modulationControls),
-      makeModulationOscillator },
-    { OscillatorType::splitString, "Split String", false, 0, splitStringControls, std::size(splitStringControls),
-      makeSplitStringOscillator },
-    { OscillatorType::resynthesis, "Resynthesis", true, 1, resynthesisControls, std::size(resynthesisControls),
-      makeResynthesisOscillator },
+    { OscillatorType::classic, "Classic", true, 1, nullptr, 0 },
+    { OscillatorType::geometric, "Geometric", true, 0, geometricControls, std::size(geometricControls) },
+    { OscillatorType::arithmetic, "Arithmetic", true, 0, arithmeticControls, std::size(arithmeticControls) },
+    { OscillatorType::modulation, "Modulation", false, 0, modulationControls, std::size(modulationControls) },
+    { OscillatorType::splitString, "Split String", false, 0, splitStringControls, std::size(splitStringControls) },
+    { OscillatorType::resynthesis, "Resynthesis", true, 1, resynthesisControls, std::size(resynthesisControls) },
 };
 } // namespace
 
@@ -242,14 +250,6 @@ const ModuleSpec& moduleSpecFor(OscillatorType type) noexcept
 {
     const auto index = std::clamp(static_cast<int>(type), 0, numOscillatorTypes - 1);
     return moduleSpecs[index];
-}
-
-OscillatorFactories oscillatorFactories() noexcept
-{
-    OscillatorFactories factories {};
-    for (int type = 0; type < numOscillatorTypes; ++type)
-        factories[static_cast<std::size_t>(type)] = moduleSpecs[type].factory;
-    return factories;
 }
 
 const ControlSpec* controlSpecFor(juce::StringRef id) noexcept

@@ -1,8 +1,7 @@
 #pragma once
 // The one constant description of the six oscillator models and of every control that belongs
-// to a model. The host parameter layout, the module-control poller, the editor's module pages
-// and the voice manager's oscillator rebuild all read these tables, so a control is described
-// once and only here.
+// to a model. The host parameter layout, the module-control poller and the editor's module pages
+// all read these tables, so a control is described once and only here.
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
@@ -10,7 +9,6 @@
 #include <memory>
 #include <span>
 
-#include "engine/oscillators/OscillatorFactory.h"
 #include "engine/oscillators/OscillatorType.h"
 
 namespace tormeldrizzek
@@ -73,14 +71,10 @@ struct ModuleSpec
     std::int32_t editorPage; // 0: generic page built from the controls; 1: a page of its own
     const ControlSpec* controls; // null when the model has none
     std::size_t controlCount;
-    OscillatorFactory factory;
 };
 
 // Any thread: the record of a type, the type first clamped to 0..5.
 const ModuleSpec& moduleSpecFor(OscillatorType type) noexcept;
-
-// The factory of every type, for the voice manager, which does not read the catalogue itself.
-OscillatorFactories oscillatorFactories() noexcept;
 
 // Any thread: the control of types 1..5 whose id matches exactly (case-sensitive), or null.
 // The overtone-effect list is not searched.

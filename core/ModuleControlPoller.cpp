@@ -1,5 +1,6 @@
 #include "core/ModuleControlPoller.h"
 
+#include "engine/oscillators/ModuleParameters.h"
 #include "engine/voice/VoiceManager.h"
 
 namespace tormeldrizzek
@@ -116,22 +117,22 @@ void ModuleControlPoller::poll (VoiceManager& voices, OscillatorType type, int c
         if (t == 0)
         {
             lastWaveform = w;
-            voices.parameterChanged (0, (float) w / 13.0f);
+            voices.parameterChanged (moduleParameter::classicWaveform, (float) w / 13.0f);
         }
         lastQualityIndex = q;
-        voices.parameterChanged (1, (float) q / 3.0f);
+        voices.parameterChanged (moduleParameter::quality, (float) q / 3.0f);
     }
     else if (applyWaveformAndQuality)
     {
         if (t == 0 && w != lastWaveform)
         {
             lastWaveform = w;
-            voices.parameterChanged (0, (float) w / 13.0f);
+            voices.parameterChanged (moduleParameter::classicWaveform, (float) w / 13.0f);
         }
         if (q != lastQualityIndex)
         {
             lastQualityIndex = q;
-            voices.parameterChanged (1, (float) q / 3.0f);
+            voices.parameterChanged (moduleParameter::quality, (float) q / 3.0f);
         }
     }
     if (moduleSpecFor ((OscillatorType) t).usesAdditiveFx)

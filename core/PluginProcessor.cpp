@@ -11,7 +11,8 @@
 #include "core/base/Utf8Text.h"
 #include "core/base/XmlValueTree.h"
 #include "editor/PluginEditor.h"
-#include "engine/additive/AdditiveEngine.h"
+#include "engine/additive/SineGeneratorChoice.h"
+#include "engine/oscillators/OscillatorFactory.h"
 
 namespace tormeldrizzek
 {
@@ -35,7 +36,7 @@ TormelDrizzekProcessor::TormelDrizzekProcessor()
     tuningManager.registerMtsClient();
     voiceManager.setTuningManager (&tuningManager);
     voiceManager.setResynthesisSourceFeed (&resynthesisProvider);
-    voiceManager.setOscillatorFactories (oscillatorFactories());
+    voiceManager.setOscillatorFactories (builtInOscillatorFactories);
     resynthesisManager.onStateChanged = [this] {
         if (stateApplyDepth == 0)
             updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
@@ -83,7 +84,7 @@ void TormelDrizzekProcessor::readSettings()
 
     const auto settings = settingsFile::openForReading();
     sinePathSetting = settings != nullptr ? settings->getValue ("sinePath", "auto") : juce::String ("auto");
-    AdditiveEngine::setSinePath (toUtf8 (sinePathSetting));
+    SineGeneratorChoice::setSinePath (toUtf8 (sinePathSetting));
 }
 
 void TormelDrizzekProcessor::parameterChanged (const juce::String& parameterID, float newValue)
@@ -167,9 +168,7 @@ double TormelDrizzekProcessor::getTailLengthSeconds() const
 
 int TormelDrizzekProcessor::getWarmFilterMode() const
 {
-    if (auto* v = parameterTree.getRawParameterValue ("warmFilter"))
-        return roundHalfEven (v->load (std::memory_order_relaxed));
-    return 6;
+    return parameterRefs.warmFilter != nullptr ? parameterRefs.warmFilter->getIndex() : 6;
 }
 
 //==============================================================================
@@ -255,8 +254,8 @@ void TormelDrizzekProcessor::renderVoiceSegment (juce::AudioBuffer<float>& buffe
     while (remaining > 0)
     {
         const int c = juce::jmin (remaining, s);
-        const auto generation = tuningManager.generation.load();
-        if (tuningManager.source.load() == TuningSource::mtsEsp || generation != lastTuningGeneration)
+        const auto generation = tuningManager.getGeneration();
+        if (tuningManager.getSource() == TuningSource::mtsEsp || generation != lastTuningGeneration)
         {
             voiceManager.applyContinuousRetuning();
             lastTuningGeneration = generation;
@@ -460,7 +459,7 @@ void TormelDrizzekProcessor::resetTuning()
 
 void TormelDrizzekProcessor::setTuningSource (TuningSource source)
 {
-    if (source == tuningManager.source.load())
+    if (source == tuningManager.getSource())
         return;
     tuningManager.setSource (source);
     notifyHostOfInternalStateChange();

@@ -76,7 +76,7 @@ public:
     bool loadTuningFiles (const juce::File* scl, const juce::File* kbm, juce::String& error) override;
     void resetTuning() override;
     void setTuningSource (TuningSource source) override;
-    TuningSource getTuningSource() const override { return tuningManager.source.load(); }
+    TuningSource getTuningSource() const override { return tuningManager.getSource(); }
     juce::String getTuningStatusText() const override;
     void setTuningLocked (bool locked) override { tuningLocked = locked; }
     bool isTuningLocked() const override { return tuningLocked; }
@@ -110,7 +110,7 @@ public:
     bool fadeOutForPresetChange();
     void fadeInAfterPresetChange();
 
-    // The warm-filter mode the block uses: "warmFilter" rounded half to even; 6 when missing.
+    // The warm-filter mode the block uses: the index of "warmFilter"; 6 (off) when missing.
     int getWarmFilterMode() const;
 
     // Set by the editor's Panic button, taken by the next block, which fades every voice out.

@@ -85,10 +85,10 @@ juce::ValueTree StateHandler::buildStateTree()
         oscillator.appendChild (resynthesisManager.buildStateNode (true), nullptr);
 
     juce::ValueTree tuning (tuningStateId);
-    tuning.setProperty (tuningSourceIdPropertyId, stateIds::tuningSourceId ((int) tuningManager.source.load()), nullptr);
-    tuning.setProperty (sclTextPropertyId, fromUtf8 (tuningManager.sclText), nullptr);
-    tuning.setProperty (kbmTextPropertyId, fromUtf8 (tuningManager.kbmText), nullptr);
-    tuning.setProperty (kbmNamePropertyId, fromUtf8 (tuningManager.kbmName), nullptr);
+    tuning.setProperty (tuningSourceIdPropertyId, stateIds::tuningSourceId ((int) tuningManager.getSource()), nullptr);
+    tuning.setProperty (sclTextPropertyId, fromUtf8 (tuningManager.getSclText()), nullptr);
+    tuning.setProperty (kbmTextPropertyId, fromUtf8 (tuningManager.getKbmText()), nullptr);
+    tuning.setProperty (kbmNamePropertyId, fromUtf8 (tuningManager.getKbmName()), nullptr);
 
     // An apply keeps these nodes out of the parameter tree's state; should one be there all the
     // same, it goes, so that each is written once, from what is current.
@@ -210,7 +210,7 @@ void StateHandler::restoreTuningState (const juce::ValueTree& tuningNode)
                                            toUtf8 (tuningNode[kbmTextPropertyId].toString()), error, {}))
         diagnostics::log ("stored tuning could not be parsed: " + fromUtf8 (error));
     if (const auto name = tuningNode[kbmNamePropertyId].toString(); name.isNotEmpty())
-        tuningManager.kbmName = toUtf8 (name);
+        tuningManager.setKbmName (toUtf8 (name));
     if (tuningNode.hasProperty (tuningSourceIdPropertyId))
         tuningManager.setSource ((TuningSource) stateIds::tuningSourceFromId (tuningNode[tuningSourceIdPropertyId].toString()));
 }

@@ -3,6 +3,7 @@
 #include "engine/additive/AdditiveRender.h"
 #include "engine/additive/FastSine.h"
 #include "engine/additive/IncrementConversion.h"
+#include "engine/additive/SineGeneratorChoice.h"
 
 #include <cmath>
 #include <cstring>
@@ -386,13 +387,14 @@ void AdditiveEngine::renderNextBlock(float* out, int n, float gain) noexcept
         job.conformMotion = conformMotion;
     }
 
-    const bool table = sineImpl.load(std::memory_order_relaxed) == 1;
-    switch (levelForRender(table))
+    using Level = SineGeneratorChoice::Level;
+    const bool table = SineGeneratorChoice::sineImpl.load(std::memory_order_relaxed) == 1;
+    switch (SineGeneratorChoice::levelForRender(table))
     {
         case Level::avx2:
-            if (runsAvx512() && table)
+            if (SineGeneratorChoice::runsAvx512() && table)
                 renderAdditiveAvx512Table(job);
-            else if (runsAvx512())
+            else if (SineGeneratorChoice::runsAvx512())
                 renderAdditiveAvx512Polynomial(job);
             else
                 renderAdditiveAvx2(job, table);

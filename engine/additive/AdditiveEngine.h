@@ -1,7 +1,6 @@
 #pragma once
 
 #include "engine/additive/BlockFrequencyScale.h"
-#include "engine/additive/SineGeneratorChoice.h"
 
 #include <cmath>
 #include <cstdint>
@@ -13,8 +12,8 @@ namespace tormeldrizzek
 // (beginBuild, one add per partial, finishBuild) and rendered until the next build; a retune
 // build keeps the running phases so the pitch changes without a click. Audio thread only, no
 // allocation: every array lives inside the engine. It renders with the process-wide sine
-// generator and level, whose controls it answers to by its own name as well.
-class AdditiveEngine : public SineGeneratorChoice
+// generator and level that SineGeneratorChoice holds.
+class AdditiveEngine
 {
 public:
     static constexpr int maxPartialCount = 512;

@@ -78,7 +78,8 @@ double AdditiveFX::conformFor(float level) const noexcept
 
 double AdditiveFX::stretchFor(float level) const noexcept
 {
-    return clampTo(static_cast<double>(level) * stretchEnvAmount + stretchBase.now, 0.1, 10.0);
+    return clampTo(static_cast<double>(level) * stretchEnvAmount + stretchBase.now, additiveFxCurve::lowestStretch,
+                   additiveFxCurve::highestStretch);
 }
 
 void AdditiveFX::recomputeCurrent() noexcept
@@ -144,30 +145,57 @@ void AdditiveFX::noteOff() noexcept
 
 void AdditiveFX::setParameter(int index, float value) noexcept
 {
+    namespace p = moduleParameter;
+    using namespace additiveFxCurve;
     const double v = clampUnit(value);
     switch (index)
     {
-        case 64: stretchBase.set(0.1 * std::pow(100.0, v), sounding, glideSamples()); break;
-        case 65: stretchEnvAmount = 2.0 * v - 1.0; break;
-        case 66: stretchAttack = 10.0 * v; stretchEnvelope.setAttackTime(static_cast<float>(stretchAttack)); break;
-        case 67: stretchDecay = 10.0 * v; stretchEnvelope.setDecayTime(static_cast<float>(stretchDecay)); break;
-        case 68: stretchSustain = v; stretchEnvelope.setSustainLevel(static_cast<float>(stretchSustain)); break;
-        case 69: stretchRelease = 10.0 * v; stretchEnvelope.setReleaseTime(static_cast<float>(stretchRelease)); break;
-        case 70: conformBase.set(v, sounding, glideSamples()); break;
-        case 71: conformEnvAmount = 2.0 * v - 1.0; break;
-        case 72: conformAttack = 10.0 * v; conformEnvelope.setAttackTime(static_cast<float>(conformAttack)); break;
-        case 73: conformDecay = 10.0 * v; conformEnvelope.setDecayTime(static_cast<float>(conformDecay)); break;
-        case 74: conformSustain = v; conformEnvelope.setSustainLevel(static_cast<float>(conformSustain)); break;
-        case 75: conformRelease = 10.0 * v; conformEnvelope.setReleaseTime(static_cast<float>(conformRelease)); break;
-        case 76: setConformCeiling(1 + static_cast<int>(std::nearbyint(510.0 * v))); break; // ties to even
-        case 77:
-            offset.set(200.0 * v - 100.0, sounding, glideSamples());
+        case p::stretch: stretchBase.set(stretchFromUnit(v), sounding, glideSamples()); break;
+        case p::stretchEnvAmount: stretchEnvAmount = 2.0 * v - 1.0; break;
+        case p::stretchAttack:
+            stretchAttack = envelopeSecondsFromUnit(v);
+            stretchEnvelope.setAttackTime(static_cast<float>(stretchAttack));
+            break;
+        case p::stretchDecay:
+            stretchDecay = envelopeSecondsFromUnit(v);
+            stretchEnvelope.setDecayTime(static_cast<float>(stretchDecay));
+            break;
+        case p::stretchSustain:
+            stretchSustain = v;
+            stretchEnvelope.setSustainLevel(static_cast<float>(stretchSustain));
+            break;
+        case p::stretchRelease:
+            stretchRelease = envelopeSecondsFromUnit(v);
+            stretchEnvelope.setReleaseTime(static_cast<float>(stretchRelease));
+            break;
+        case p::conformAmount: conformBase.set(v, sounding, glideSamples()); break;
+        case p::conformEnvAmount: conformEnvAmount = 2.0 * v - 1.0; break;
+        case p::conformAttack:
+            conformAttack = envelopeSecondsFromUnit(v);
+            conformEnvelope.setAttackTime(static_cast<float>(conformAttack));
+            break;
+        case p::conformDecay:
+            conformDecay = envelopeSecondsFromUnit(v);
+            conformEnvelope.setDecayTime(static_cast<float>(conformDecay));
+            break;
+        case p::conformSustain:
+            conformSustain = v;
+            conformEnvelope.setSustainLevel(static_cast<float>(conformSustain));
+            break;
+        case p::conformRelease:
+            conformRelease = envelopeSecondsFromUnit(v);
+            conformEnvelope.setReleaseTime(static_cast<float>(conformRelease));
+            break;
+        case p::conformCeiling: setConformCeiling(ceilingFromUnit(v)); break;
+        case p::additiveFxOffset:
+            offset.set(offsetHzFromUnit(v), sounding, glideSamples());
             if (!sounding)
                 offsetHz = offset.now;
             break;
         default: return;
     }
-    if (index == 64 || index == 65 || index == 70 || index == 71)
+    if (index == p::stretch || index == p::stretchEnvAmount || index == p::conformAmount
+        || index == p::conformEnvAmount)
     {
         recomputeCurrent();
         stretchEnd = stretch;
@@ -177,23 +205,25 @@ void AdditiveFX::setParameter(int index, float value) noexcept
 
 float AdditiveFX::getParameter(int index) const noexcept
 {
+    namespace p = moduleParameter;
+    using namespace additiveFxCurve;
     auto unit = [](double x) { return static_cast<float>(clampTo(x, 0.0, 1.0)); };
     switch (index)
     {
-        case 64: return unit(std::log(stretchBase.target / 0.1) / std::log(100.0));
-        case 65: return unit((stretchEnvAmount + 1.0) / 2.0);
-        case 66: return static_cast<float>(stretchAttack / 10.0);
-        case 67: return static_cast<float>(stretchDecay / 10.0);
-        case 68: return static_cast<float>(stretchSustain);
-        case 69: return static_cast<float>(stretchRelease / 10.0);
-        case 70: return static_cast<float>(conformBase.target);
-        case 71: return unit((conformEnvAmount + 1.0) / 2.0);
-        case 72: return static_cast<float>(conformAttack / 10.0);
-        case 73: return static_cast<float>(conformDecay / 10.0);
-        case 74: return static_cast<float>(conformSustain);
-        case 75: return static_cast<float>(conformRelease / 10.0);
-        case 76: return static_cast<float>((conformCeiling - 1) / 510.0);
-        case 77: return unit((offset.target + 100.0) / 200.0);
+        case p::stretch: return unit(unitFromStretch(stretchBase.target));
+        case p::stretchEnvAmount: return unit((stretchEnvAmount + 1.0) / 2.0);
+        case p::stretchAttack: return static_cast<float>(unitFromEnvelopeSeconds(stretchAttack));
+        case p::stretchDecay: return static_cast<float>(unitFromEnvelopeSeconds(stretchDecay));
+        case p::stretchSustain: return static_cast<float>(stretchSustain);
+        case p::stretchRelease: return static_cast<float>(unitFromEnvelopeSeconds(stretchRelease));
+        case p::conformAmount: return static_cast<float>(conformBase.target);
+        case p::conformEnvAmount: return unit((conformEnvAmount + 1.0) / 2.0);
+        case p::conformAttack: return static_cast<float>(unitFromEnvelopeSeconds(conformAttack));
+        case p::conformDecay: return static_cast<float>(unitFromEnvelopeSeconds(conformDecay));
+        case p::conformSustain: return static_cast<float>(conformSustain);
+        case p::conformRelease: return static_cast<float>(unitFromEnvelopeSeconds(conformRelease));
+        case p::conformCeiling: return static_cast<float>(unitFromCeiling(conformCeiling));
+        case p::additiveFxOffset: return unit(unitFromOffsetHz(offset.target));
         default: return 0.0f;
     }
 }

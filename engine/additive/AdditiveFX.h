@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/additive/AdditiveFxParameters.h"
 #include "engine/additive/PowerCache.h"
 #include "engine/additive/RowPowers.h"
 #include "engine/additive/SeriesPowers.h"
@@ -25,11 +26,11 @@ namespace tormeldrizzek
 class AdditiveFX
 {
 public:
-    static constexpr int firstParameter = 64;
-    static constexpr int lastParameter = 77;
+    static constexpr int firstParameter = moduleParameter::stretch;
+    static constexpr int lastParameter = moduleParameter::additiveFxOffset;
     static constexpr double glideSeconds = 0.01;
     // Rows 0..510 can conform: 511 is the highest ceiling.
-    static constexpr int ceilingRows = 511;
+    static constexpr int ceilingRows = additiveFxCurve::highestCeiling;
 
     struct Row
     {
@@ -194,7 +195,7 @@ private:
     Glide conformBase;
     double conformEnvAmount = 0.0;
     double conformAttack = 0.0, conformDecay = 1.0, conformSustain = 0.0, conformRelease = 0.25;
-    int conformCeiling = 511;
+    int conformCeiling = ceilingRows;
     // Shares of the rows in [glideLow, glideHigh) at the start and the end of the block; the rows
     // outside hold theirs (1 below the ceiling, 0 from it on).
     float shareStart[ceilingRows] {};

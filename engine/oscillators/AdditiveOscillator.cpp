@@ -1,5 +1,7 @@
 #include "engine/oscillators/AdditiveOscillator.h"
 
+#include "engine/oscillators/ModuleParameters.h"
+
 #include <cmath>
 
 namespace tormeldrizzek
@@ -126,7 +128,7 @@ void AdditiveOscillator::setFrequencyScale(const float* perSample, int count) no
 
 void AdditiveOscillator::setParameter(int index, float value) noexcept
 {
-    if (index == 1)
+    if (index == moduleParameter::quality)
     {
         const int limit = AdditiveEngine::qualityLevelFor(value);
         if (limit == engine.getMaxPartials())
@@ -140,7 +142,8 @@ void AdditiveOscillator::setParameter(int index, float value) noexcept
         fx.setParameter(index, value);
         // Stretch base, conform ceiling and offset change the series at once; the others act
         // through the per-block check.
-        if (index == 64 || index == 76 || index == 77)
+        if (index == moduleParameter::stretch || index == moduleParameter::conformCeiling
+            || index == moduleParameter::additiveFxOffset)
             retuneRebuild();
         return;
     }
@@ -149,7 +152,7 @@ void AdditiveOscillator::setParameter(int index, float value) noexcept
 
 float AdditiveOscillator::getParameter(int index) const noexcept
 {
-    if (index == 1)
+    if (index == moduleParameter::quality)
         return AdditiveEngine::qualityValueOf(engine.getMaxPartials());
     if (index >= AdditiveFX::firstParameter && index <= 127)
         return fx.getParameter(index);

@@ -1,5 +1,7 @@
 #include "engine/oscillators/ClassicOscillator.h"
 
+#include "engine/oscillators/ModuleParameters.h"
+
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -327,7 +329,7 @@ void ClassicOscillator::buildSeries(AdditiveEngine::Rebuild kind) noexcept
 
 void ClassicOscillator::setModuleParameter(int index, float value) noexcept
 {
-    if (index != 0)
+    if (index != moduleParameter::classicWaveform)
         return;
     int w;
     if (value < 0.0f || value != value)
@@ -347,7 +349,7 @@ void ClassicOscillator::setModuleParameter(int index, float value) noexcept
 
 float ClassicOscillator::getModuleParameter(int index) const noexcept
 {
-    return index == 0 ? static_cast<float>(waveform) / 13.0f : 0.0f;
+    return index == moduleParameter::classicWaveform ? static_cast<float>(waveform) / 13.0f : 0.0f;
 }
 
 } // namespace tormeldrizzek

@@ -1,5 +1,7 @@
 #include "engine/oscillators/ModOscillator.h"
 
+#include "engine/oscillators/ModuleParameters.h"
+
 #include <cmath>
 
 namespace tormeldrizzek
@@ -219,51 +221,53 @@ void ModOscillator::renderAlgorithm(float* out, int numSamples, const float* sca
 
 void ModOscillator::setParameter(int index, float value) noexcept
 {
+    namespace p = moduleParameter;
     if (std::isnan(value))
         return;
     const double v = clampUnit(value);
     switch (index)
     {
-        case 0: algorithm = roundToEven(3.0 * v); break;
-        case 2: carrierTuning = roundToEven(2.0 * tuningSpan * v) - tuningSpan; break;
-        case 3: modulatorTuning = roundToEven(2.0 * tuningSpan * v) - tuningSpan; break;
-        case 4:
+        case p::modAlgorithm: algorithm = roundToEven(3.0 * v); break;
+        case p::modCarrierTuning: carrierTuning = roundToEven(2.0 * tuningSpan * v) - tuningSpan; break;
+        case p::modModulatorTuning: modulatorTuning = roundToEven(2.0 * tuningSpan * v) - tuningSpan; break;
+        case p::modEnvAttack:
             envAttack = envelopeTimeScale * v;
             modEnvelope.setAttackTime(static_cast<float>(envAttack));
             break;
-        case 5:
+        case p::modEnvDecay:
             envDecay = envelopeTimeScale * v;
             modEnvelope.setDecayTime(static_cast<float>(envDecay));
             break;
-        case 6:
+        case p::modEnvSustain:
             envSustain = v;
             modEnvelope.setSustainLevel(static_cast<float>(envSustain));
             break;
-        case 7:
+        case p::modEnvRelease:
             envRelease = envelopeTimeScale * v;
             modEnvelope.setReleaseTime(static_cast<float>(envRelease));
             break;
-        case 8: modIndex = v; break;
-        case 9: carrierFeedback = v; break;
-        case 10: modulatorFeedback = v; break;
+        case p::modIndex: modIndex = v; break;
+        case p::modCarrierFeedback: carrierFeedback = v; break;
+        case p::modModulatorFeedback: modulatorFeedback = v; break;
         default: break; // 1 (quality) and the overtone effects do not apply to this model
     }
 }
 
 float ModOscillator::getParameter(int index) const noexcept
 {
+    namespace p = moduleParameter;
     switch (index)
     {
-        case 0: return static_cast<float>(algorithm / 3.0);
-        case 2: return static_cast<float>((carrierTuning + tuningSpan) / (2.0 * tuningSpan));
-        case 3: return static_cast<float>((modulatorTuning + tuningSpan) / (2.0 * tuningSpan));
-        case 4: return static_cast<float>(envAttack / envelopeTimeScale);
-        case 5: return static_cast<float>(envDecay / envelopeTimeScale);
-        case 6: return static_cast<float>(envSustain);
-        case 7: return static_cast<float>(envRelease / envelopeTimeScale);
-        case 8: return static_cast<float>(modIndex);
-        case 9: return static_cast<float>(carrierFeedback);
-        case 10: return static_cast<float>(modulatorFeedback);
+        case p::modAlgorithm: return static_cast<float>(algorithm / 3.0);
+        case p::modCarrierTuning: return static_cast<float>((carrierTuning + tuningSpan) / (2.0 * tuningSpan));
+        case p::modModulatorTuning: return static_cast<float>((modulatorTuning + tuningSpan) / (2.0 * tuningSpan));
+        case p::modEnvAttack: return static_cast<float>(envAttack / envelopeTimeScale);
+        case p::modEnvDecay: return static_cast<float>(envDecay / envelopeTimeScale);
+        case p::modEnvSustain: return static_cast<float>(envSustain);
+        case p::modEnvRelease: return static_cast<float>(envRelease / envelopeTimeScale);
+        case p::modIndex: return static_cast<float>(modIndex);
+        case p::modCarrierFeedback: return static_cast<float>(carrierFeedback);
+        case p::modModulatorFeedback: return static_cast<float>(modulatorFeedback);
         default: return 0.0f;
     }
 }

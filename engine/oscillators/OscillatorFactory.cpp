@@ -21,7 +21,6 @@ std::unique_ptr<OscillatorInterface> makePrepared(double sampleRate, int blockSi
     oscillator->prepare(sampleRate, blockSize);
     return oscillator;
 }
-} // namespace
 
 std::unique_ptr<OscillatorInterface> makeClassicOscillator(double sampleRate, int blockSize, ResynthesisSourceFeed*)
 {
@@ -55,5 +54,11 @@ std::unique_ptr<OscillatorInterface> makeResynthesisOscillator(double sampleRate
 {
     return makePrepared<ResynthesisOscillator>(sampleRate, blockSize, feed);
 }
+} // namespace
+
+const OscillatorFactories builtInOscillatorFactories {
+    makeClassicOscillator, makeGeometricOscillator, makeArithmeticOscillator,
+    makeModulationOscillator, makeSplitStringOscillator, makeResynthesisOscillator,
+};
 
 } // namespace tormeldrizzek

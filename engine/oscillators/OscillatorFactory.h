@@ -1,6 +1,6 @@
 #pragma once
-// How the voice manager gets an oscillator for a type without knowing the catalogue that
-// describes the models: the plug-in fills a table of these from the catalogue at start.
+// How the voice manager gets an oscillator for a type: a table of factories by type, which
+// its owner hands it at start (the plug-in hands the built-in one; tests may hand their own).
 #include "engine/oscillators/OscillatorInterface.h"
 #include "engine/oscillators/OscillatorType.h"
 
@@ -21,13 +21,7 @@ using OscillatorFactory = std::unique_ptr<OscillatorInterface> (*)(double sample
 // oscillator (silent).
 using OscillatorFactories = std::array<OscillatorFactory, numOscillatorTypes>;
 
-// The factories of the six built-in models.
-std::unique_ptr<OscillatorInterface> makeClassicOscillator(double sampleRate, int blockSize, ResynthesisSourceFeed*);
-std::unique_ptr<OscillatorInterface> makeGeometricOscillator(double sampleRate, int blockSize, ResynthesisSourceFeed*);
-std::unique_ptr<OscillatorInterface> makeArithmeticOscillator(double sampleRate, int blockSize, ResynthesisSourceFeed*);
-std::unique_ptr<OscillatorInterface> makeModulationOscillator(double sampleRate, int blockSize, ResynthesisSourceFeed*);
-std::unique_ptr<OscillatorInterface> makeSplitStringOscillator(double sampleRate, int blockSize, ResynthesisSourceFeed*);
-std::unique_ptr<OscillatorInterface> makeResynthesisOscillator(double sampleRate, int blockSize,
-                                                               ResynthesisSourceFeed* feed);
+// The six built-in models by type.
+extern const OscillatorFactories builtInOscillatorFactories;
 
 } // namespace tormeldrizzek

@@ -1,5 +1,7 @@
 #include "engine/oscillators/ResynthesisOscillator.h"
 
+#include "engine/oscillators/ModuleParameters.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -172,13 +174,13 @@ void ResynthesisOscillator::setFrequencyScale(const float* perSample, int count)
 
 void ResynthesisOscillator::setParameter(int index, float value) noexcept
 {
-    if (index == 0)
+    if (index == moduleParameter::resynthesisSpeed)
     {
         if (value == value)
             speed = speedFor(value);
         return;
     }
-    if (index == 1)
+    if (index == moduleParameter::quality)
     {
         const int limit = AdditiveEngine::qualityLevelFor(value);
         const int old = engine.getMaxPartials();
@@ -189,7 +191,7 @@ void ResynthesisOscillator::setParameter(int index, float value) noexcept
             qualityRaised = true;
         return;
     }
-    if (index == 2)
+    if (index == moduleParameter::resynthesisLoop)
     {
         if (value == value)
             loop = value < 0.5f;
@@ -203,15 +205,15 @@ float ResynthesisOscillator::getParameter(int index) const noexcept
 {
     switch (index)
     {
-        case 0:
+        case moduleParameter::resynthesisSpeed:
             if (speed < 0.05)
                 return 0.0f;
             if (speed <= 1.0)
                 return static_cast<float>(0.75 * std::log(speed / 0.05) / std::log(20.0));
             return static_cast<float>(std::min(1.0, 0.75 + 0.25 * std::log(speed) / std::log(4.0)));
-        case 1:
+        case moduleParameter::quality:
             return AdditiveEngine::qualityValueOf(engine.getMaxPartials());
-        case 2:
+        case moduleParameter::resynthesisLoop:
             return loop ? 0.0f : 1.0f;
         default:
             break;

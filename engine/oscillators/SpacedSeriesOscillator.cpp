@@ -1,5 +1,7 @@
 #include "engine/oscillators/SpacedSeriesOscillator.h"
 
+#include "engine/oscillators/ModuleParameters.h"
+
 #include <cmath>
 
 namespace tormeldrizzek
@@ -129,14 +131,14 @@ void SpacedSeriesOscillator::setModuleParameter(int index, float value) noexcept
     double* target = nullptr;
     double next = 0.0;
     const bool below = value < 0.0f || value != value;
-    if (index == 0)
+    if (index == moduleParameter::seriesSpacing)
     {
         target = &spacing;
         next = below ? lowestSpacing
                      : (value > 1.0f ? highestSpacing
                                      : lowestSpacing + (highestSpacing - lowestSpacing) * static_cast<double>(value));
     }
-    else if (index == 2)
+    else if (index == moduleParameter::seriesBrightness)
     {
         target = &brightness;
         next = below ? -1.0 : (value > 1.0f ? 1.0 : 2.0 * static_cast<double>(value) - 1.0);
@@ -149,9 +151,9 @@ void SpacedSeriesOscillator::setModuleParameter(int index, float value) noexcept
 
 float SpacedSeriesOscillator::getModuleParameter(int index) const noexcept
 {
-    if (index == 0)
+    if (index == moduleParameter::seriesSpacing)
         return static_cast<float>((spacing - lowestSpacing) / (highestSpacing - lowestSpacing));
-    if (index == 2)
+    if (index == moduleParameter::seriesBrightness)
         return static_cast<float>((1.0 + brightness) / 2.0);
     return 0.0f;
 }

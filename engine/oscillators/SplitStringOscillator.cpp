@@ -1,5 +1,6 @@
 #include "engine/oscillators/SplitStringOscillator.h"
 
+#include "engine/oscillators/ModuleParameters.h"
 #include "engine/oscillators/PluckExcitation.h"
 #include "engine/oscillators/SplitStringTuning.h"
 #include "engine/oscillators/StringResonance.h"
@@ -370,24 +371,25 @@ void SplitStringOscillator::renderNextBlock(float* out, int numSamples) noexcept
 
 void SplitStringOscillator::setParameter(int index, float value) noexcept
 {
+    namespace p = moduleParameter;
     if (std::isnan(value))
         return;
     const double v = clampUnit(value);
     switch (index)
     {
-        case 0: decay = std::clamp(0.9 + 0.0999 * v, 0.9, 0.9999); break;
-        case 2:
+        case p::splitDecay: decay = std::clamp(0.9 + 0.0999 * v, 0.9, 0.9999); break;
+        case p::splitBrightness:
             if (v != brightness)
             {
                 brightness = v;
                 retune(); // the loss filter's own delay follows the brightness
             }
             break;
-        case 3:
-        case 4:
+        case p::splitSegment1Tuning:
+        case p::splitSegment2Tuning:
         {
             const int tuning = roundToEven(2.0 * tuningSpan * v) - tuningSpan;
-            int& field = index == 3 ? segment1Tuning : segment2Tuning;
+            int& field = index == p::splitSegment1Tuning ? segment1Tuning : segment2Tuning;
             if (tuning != field)
             {
                 field = tuning;
@@ -395,7 +397,7 @@ void SplitStringOscillator::setParameter(int index, float value) noexcept
             }
             break;
         }
-        case 5:
+        case p::splitTension:
             if (v != tension)
             {
                 tension = v;
@@ -408,13 +410,14 @@ void SplitStringOscillator::setParameter(int index, float value) noexcept
 
 float SplitStringOscillator::getParameter(int index) const noexcept
 {
+    namespace p = moduleParameter;
     switch (index)
     {
-        case 0: return static_cast<float>((decay - 0.9) / 0.0999);
-        case 2: return static_cast<float>(brightness);
-        case 3: return static_cast<float>((segment1Tuning + tuningSpan) / (2.0 * tuningSpan));
-        case 4: return static_cast<float>((segment2Tuning + tuningSpan) / (2.0 * tuningSpan));
-        case 5: return static_cast<float>(tension);
+        case p::splitDecay: return static_cast<float>((decay - 0.9) / 0.0999);
+        case p::splitBrightness: return static_cast<float>(brightness);
+        case p::splitSegment1Tuning: return static_cast<float>((segment1Tuning + tuningSpan) / (2.0 * tuningSpan));
+        case p::splitSegment2Tuning: return static_cast<float>((segment2Tuning + tuningSpan) / (2.0 * tuningSpan));
+        case p::splitTension: return static_cast<float>(tension);
         default: return 0.0f;
     }
 }

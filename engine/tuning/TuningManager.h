@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tormeldrizzek
@@ -74,9 +75,21 @@ public:
     // Audio thread. Ratio of the key `steps` keys away to the note (pitch bend).
     double stepRatioForNote(int note, int steps) const noexcept;
 
+    // Any thread. The source in force.
+    TuningSource getSource() const noexcept { return source.load(); }
+    // Any thread. Moves whenever what a note sounds at may have changed.
+    std::int64_t getGeneration() const noexcept { return generation.load(); }
+
     // Message thread. Texts for the tuning panel.
     std::string getScaleName() const;
     std::string getStatusText() const;
+
+    // Message thread. The scale and mapping texts in force and the mapping's name, as stored.
+    const std::string& getSclText() const noexcept { return sclText; }
+    const std::string& getKbmText() const noexcept { return kbmText; }
+    const std::string& getKbmName() const noexcept { return kbmName; }
+    // Message thread. The mapping's name as a restored state gives it.
+    void setKbmName(std::string name) { kbmName = std::move(name); }
 
     // Message thread. Publishes the built-in scale and mapping; the source is not changed.
     void loadDefaultScale();
@@ -101,19 +114,14 @@ public:
     // the publisher's reference on the retired list until the readers have let go.
     Snapshot* tryAcquire() const noexcept;
     static void release(Snapshot* snapshot) noexcept;
-    // Publisher, with room for one more entry on the retired list (publish makes it).
-    void retire(Snapshot* snapshot) noexcept;
     void publish(std::shared_ptr<const Tunings::Tuning> tuning);
 
-    // Read by the owning processor; the texts only on the message thread (the state restore
-    // also writes kbmName directly).
-    std::atomic<TuningSource> source { TuningSource::scala };
-    std::atomic<std::int64_t> generation { 0 };
-    std::string sclText;
-    std::string kbmText;
-    std::string kbmName;
-
 private:
+    // Tests reach the stored texts to set up states no public call leaves behind.
+    friend struct TuningManagerTestAccess;
+
+    // Publisher, with room for one more entry on the retired list (publish makes it).
+    void retire(Snapshot* snapshot) noexcept;
     // Publishes the tuning parsed from sclText and kbmText and remembers those texts.
     void publishFromTexts(std::shared_ptr<const Tunings::Tuning> tuning);
     void waitForReaders() const noexcept;
@@ -121,6 +129,12 @@ private:
     void freeRetired() noexcept;
     double transposed(double hz) const noexcept { return hz * transposeRatio.load(std::memory_order_relaxed); }
 
+    std::atomic<TuningSource> source { TuningSource::scala };
+    std::atomic<std::int64_t> generation { 0 };
+    // Message thread only.
+    std::string sclText;
+    std::string kbmText;
+    std::string kbmName;
     std::atomic<Snapshot*> currentSnapshot { nullptr };
     mutable std::atomic<std::int32_t> readerCount { 0 };
     // Publisher only: replaced snapshots, each with the publisher's reference, that a reader may

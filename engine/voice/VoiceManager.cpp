@@ -625,77 +625,92 @@ void VoiceManager::setFilterType(FilterType type)
 
 void VoiceManager::setEnvelopeAttack(float seconds) noexcept
 {
-    setOnEveryVoice<&Envelope::setAttackTime, &Voice::ampEnvelope>(seconds);
+    for (auto& voice : voices)
+        voice.ampEnvelope.setAttackTime(seconds);
 }
 
 void VoiceManager::setEnvelopeDecay(float seconds) noexcept
 {
-    setOnEveryVoice<&Envelope::setDecayTime, &Voice::ampEnvelope>(seconds);
+    for (auto& voice : voices)
+        voice.ampEnvelope.setDecayTime(seconds);
 }
 
 void VoiceManager::setEnvelopeSustain(float level) noexcept
 {
-    setOnEveryVoice<&Envelope::setSustainLevel, &Voice::ampEnvelope>(level);
+    for (auto& voice : voices)
+        voice.ampEnvelope.setSustainLevel(level);
 }
 
 void VoiceManager::setEnvelopeRelease(float seconds) noexcept
 {
-    setOnEveryVoice<&Envelope::setReleaseTime, &Voice::ampEnvelope>(seconds);
+    for (auto& voice : voices)
+        voice.ampEnvelope.setReleaseTime(seconds);
 }
 
 void VoiceManager::setFilterEnvelopeAttack(float seconds) noexcept
 {
-    setOnEveryVoice<&Envelope::setAttackTime, &Voice::filterEnvelope>(seconds);
+    for (auto& voice : voices)
+        voice.filterEnvelope.setAttackTime(seconds);
 }
 
 void VoiceManager::setFilterEnvelopeDecay(float seconds) noexcept
 {
-    setOnEveryVoice<&Envelope::setDecayTime, &Voice::filterEnvelope>(seconds);
+    for (auto& voice : voices)
+        voice.filterEnvelope.setDecayTime(seconds);
 }
 
 void VoiceManager::setFilterEnvelopeSustain(float level) noexcept
 {
-    setOnEveryVoice<&Envelope::setSustainLevel, &Voice::filterEnvelope>(level);
+    for (auto& voice : voices)
+        voice.filterEnvelope.setSustainLevel(level);
 }
 
 void VoiceManager::setFilterEnvelopeRelease(float seconds) noexcept
 {
-    setOnEveryVoice<&Envelope::setReleaseTime, &Voice::filterEnvelope>(seconds);
+    for (auto& voice : voices)
+        voice.filterEnvelope.setReleaseTime(seconds);
 }
 
 void VoiceManager::setPitchEnvelopeAttack(float seconds) noexcept
 {
-    setOnEveryVoice<&Envelope::setAttackTime, &Voice::pitch, &VoicePitch::pitchEnvelope>(seconds);
+    for (auto& voice : voices)
+        voice.pitch.pitchEnvelope.setAttackTime(seconds);
 }
 
 void VoiceManager::setPitchEnvelopeDecay(float seconds) noexcept
 {
-    setOnEveryVoice<&Envelope::setDecayTime, &Voice::pitch, &VoicePitch::pitchEnvelope>(seconds);
+    for (auto& voice : voices)
+        voice.pitch.pitchEnvelope.setDecayTime(seconds);
 }
 
 void VoiceManager::setPitchEnvelopeSustain(float level) noexcept
 {
-    setOnEveryVoice<&Envelope::setSustainLevel, &Voice::pitch, &VoicePitch::pitchEnvelope>(level);
+    for (auto& voice : voices)
+        voice.pitch.pitchEnvelope.setSustainLevel(level);
 }
 
 void VoiceManager::setPitchEnvelopeRelease(float seconds) noexcept
 {
-    setOnEveryVoice<&Envelope::setReleaseTime, &Voice::pitch, &VoicePitch::pitchEnvelope>(seconds);
+    for (auto& voice : voices)
+        voice.pitch.pitchEnvelope.setReleaseTime(seconds);
 }
 
 void VoiceManager::setPitchEnvelopeAmount(double cents) noexcept
 {
-    setOnEveryVoice<&VoicePitch::setPitchEnvelopeAmountCents, &Voice::pitch>(cents);
+    for (auto& voice : voices)
+        voice.pitch.setPitchEnvelopeAmountCents(cents);
 }
 
 void VoiceManager::setDriftDepth(double cents) noexcept
 {
-    setOnEveryVoice<&PitchDrift::setDepthCents, &Voice::pitch, &VoicePitch::drift>(cents);
+    for (auto& voice : voices)
+        voice.pitch.drift.setDepthCents(cents);
 }
 
 void VoiceManager::setPortamentoTime(double seconds) noexcept
 {
-    setOnEveryVoice<&PitchGlide::setPortamentoTime, &Voice::pitch, &VoicePitch::glide>(seconds);
+    for (auto& voice : voices)
+        voice.pitch.glide.setPortamentoTime(seconds);
 }
 
 void VoiceManager::setFilterCutoff(double hz) noexcept
@@ -716,7 +731,8 @@ void VoiceManager::setFilterResonance(double resonance) noexcept
 
 void VoiceManager::setFilterKeytrackSteps(int keys) noexcept
 {
-    setOnEveryVoice<&VoicePitch::setFilterPlaneOffset, &Voice::pitch>(keys);
+    for (auto& voice : voices)
+        voice.pitch.setFilterPlaneOffset(keys);
 }
 
 void VoiceManager::setFilterKeytrackEnabled(bool enabled) noexcept

@@ -214,15 +214,6 @@ private:
 
     bool isMono() const noexcept { return monoMode != MonoMode::poly; }
 
-    // The settings for all voices: calls `setter` on the part of each voice that `members` lead
-    // to in turn (voice.*m1.*m2...), so each setter above is one line naming where it lands.
-    template <auto setter, auto... members, typename Value>
-    void setOnEveryVoice(Value value) noexcept
-    {
-        for (auto& voice : voices)
-            ((voice .* ... .* members).*setter)(value);
-    }
-
     std::array<Voice, numVoices> voices;
     std::array<std::unique_ptr<OscillatorInterface>, numVoices> oscillators;
     std::array<std::unique_ptr<FilterInterface>, numVoices> filters;

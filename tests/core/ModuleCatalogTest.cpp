@@ -1,5 +1,7 @@
 #include "core/ModuleCatalog.h"
 
+#include "engine/oscillators/OscillatorFactory.h"
+
 #include "support/Measure.h"
 
 #include <gtest/gtest.h>
@@ -238,7 +240,7 @@ TEST(ModuleCatalog, ModuleRecordsMatchTheTable)
         EXPECT_EQ(spec.editorPage, row.editorPage);
         EXPECT_EQ(spec.controlCount, row.controlCount);
         EXPECT_EQ(spec.controls == nullptr, row.controlCount == 0);
-        EXPECT_NE(spec.factory, nullptr);
+        EXPECT_NE(builtInOscillatorFactories[static_cast<std::size_t>(row.type)], nullptr);
     }
 }
 
@@ -443,7 +445,7 @@ TEST(ModuleCatalog, FactoriesBuildPreparedOscillatorsOfTheirModel)
     {
         const auto& spec = moduleSpecFor(row.type);
         SCOPED_TRACE(spec.name);
-        auto oscillator = spec.factory(rate, block, nullptr);
+        auto oscillator = builtInOscillatorFactories[static_cast<std::size_t>(row.type)](rate, block, nullptr);
         ASSERT_NE(oscillator, nullptr);
         EXPECT_STREQ(oscillator->getName(), spec.name);
         EXPECT_EQ(oscillator->getNumParameters(), row.numParameters);
@@ -471,7 +473,7 @@ TEST(ModuleCatalog, FactoriesTakeTheDefaultRateForARateThatIsNotPositive)
 {
     for (auto type : { OscillatorType::classic, OscillatorType::modulation, OscillatorType::splitString })
     {
-        auto oscillator = moduleSpecFor(type).factory(0.0, 512, nullptr);
+        auto oscillator = builtInOscillatorFactories[static_cast<std::size_t>(type)](0.0, 512, nullptr);
         ASSERT_NE(oscillator, nullptr);
         const double planes[2] = { 440.0, 440.0 };
         oscillator->setPitchPlanes(planes, 2);

@@ -134,7 +134,7 @@ TEST_F (StateTree, SaveRestoreSaveIsByteIdenticalAndRestoresEverything)
     EXPECT_EQ (b.getTuningSource(), TuningSource::twelveEd2);
     EXPECT_NEAR (parameterValue (b, "attack"), 0.5f, 1e-6);
     EXPECT_NEAR (parameterValue (b, "cutoff"), 800.0f, 1e-2);
-    EXPECT_EQ (b.getTuningManager().sclText, std::string (nineteenEdo));
+    EXPECT_EQ (b.getTuningManager().getSclText(), std::string (nineteenEdo));
     EXPECT_EQ (b.stateGeneration.load(), 1);
     scl.deleteFile();
 }
@@ -147,12 +147,12 @@ TEST_F (StateTree, AStateThatKeepsTheTuningLeavesItInForceAndOneThatChangesItPub
     ASSERT_TRUE (p.loadTuningFile (false, scl, error)) << error;
     scl.deleteFile();
     const auto nineteen = saveState (p);
-    const auto loaded = p.getTuningManager().generation.load();
+    const auto loaded = p.getTuningManager().getGeneration();
     const double e4 = p.getTuningManager().frequencyForNote (64);
 
     // Restoring the very state again (a host reloading its project) keeps the tuning in force.
     p.setStateInformation (nineteen.getData(), (int) nineteen.getSize());
-    EXPECT_EQ (p.getTuningManager().generation.load(), loaded);
+    EXPECT_EQ (p.getTuningManager().getGeneration(), loaded);
     EXPECT_EQ (p.getTuningManager().frequencyForNote (64), e4);
     EXPECT_EQ (saveState (p), nineteen);
 
@@ -160,10 +160,10 @@ TEST_F (StateTree, AStateThatKeepsTheTuningLeavesItInForceAndOneThatChangesItPub
     TormelDrizzekProcessor fresh;
     const auto twelve = saveState (fresh);
     p.setStateInformation (twelve.getData(), (int) twelve.getSize());
-    EXPECT_EQ (p.getTuningManager().generation.load(), loaded + 1);
+    EXPECT_EQ (p.getTuningManager().getGeneration(), loaded + 1);
     EXPECT_NEAR (p.getTuningManager().frequencyForNote (64), 440.0 * std::exp2 (-5.0 / 12.0), 1e-9);
     p.setStateInformation (nineteen.getData(), (int) nineteen.getSize());
-    EXPECT_EQ (p.getTuningManager().generation.load(), loaded + 2);
+    EXPECT_EQ (p.getTuningManager().getGeneration(), loaded + 2);
     EXPECT_EQ (p.getTuningManager().frequencyForNote (64), e4);
     EXPECT_EQ (saveState (p), nineteen);
 }
@@ -315,7 +315,7 @@ TEST_F (StateTree, BrokenStoredTuningLogsAndTheRestLoads)
     restoreTree (p, tree);
     EXPECT_NE (capture.finish().find ("Tormel Drizzek: stored tuning could not be parsed: "), std::string::npos);
     EXPECT_EQ (p.getFilterType(), 7);
-    EXPECT_EQ (p.getTuningManager().sclText, std::string (TuningManager::builtInScaleText));
+    EXPECT_EQ (p.getTuningManager().getSclText(), std::string (TuningManager::builtInScaleText));
 }
 
 TEST_F (StateTree, HostNoticesOnePerRealChangeNoneWhileApplying)
@@ -350,8 +350,8 @@ TEST_F (StateTree, TuningFileLoads)
     juce::String error;
     const auto kbm = writeTemp ("td-map.kbm", "! map\n0\n0\n127\n60\n69\n440.0\n0\n");
     ASSERT_TRUE (p.loadTuningFile (true, kbm, error)) << error;
-    EXPECT_EQ (p.getTuningManager().kbmName, "td-map");
-    EXPECT_EQ (p.getTuningManager().sclText, std::string (TuningManager::builtInScaleText)); // scale kept
+    EXPECT_EQ (p.getTuningManager().getKbmName(), "td-map");
+    EXPECT_EQ (p.getTuningManager().getSclText(), std::string (TuningManager::builtInScaleText)); // scale kept
     EXPECT_EQ (counter.notices, 1);
 
     const auto scl = writeTemp ("td-19b.scl", nineteenEdo);
@@ -359,7 +359,7 @@ TEST_F (StateTree, TuningFileLoads)
     missing.deleteFile();
     EXPECT_FALSE (p.loadTuningFiles (&scl, &missing, error));
     EXPECT_EQ (error, "td-missing.kbm could not be found.");
-    EXPECT_EQ (p.getTuningManager().sclText, std::string (TuningManager::builtInScaleText));
+    EXPECT_EQ (p.getTuningManager().getSclText(), std::string (TuningManager::builtInScaleText));
 
     const auto empty = writeTemp ("td-empty.scl", "");
     EXPECT_FALSE (p.loadTuningFile (false, empty, error));
@@ -368,7 +368,7 @@ TEST_F (StateTree, TuningFileLoads)
     const auto broken = writeTemp ("td-broken.scl", "! x\nx\n2\n100.0\n");
     EXPECT_FALSE (p.loadTuningFile (false, broken, error));
     EXPECT_TRUE (error.isNotEmpty());
-    EXPECT_EQ (p.getTuningManager().sclText, std::string (TuningManager::builtInScaleText));
+    EXPECT_EQ (p.getTuningManager().getSclText(), std::string (TuningManager::builtInScaleText));
     EXPECT_EQ (counter.notices, 1);
 
     p.setTuningSource (TuningSource::mtsEsp);
@@ -388,14 +388,14 @@ TEST_F (StateTree, ALatin1ScaleFileReadsAsLatin1AndSavesBackAsItApplied)
     TormelDrizzekProcessor p;
     juce::String error;
     ASSERT_TRUE (p.loadTuningFile (false, file, error)) << error;
-    const auto text = juce::String::fromUTF8 (p.getTuningManager().sclText.c_str());
+    const auto text = juce::String::fromUTF8 (p.getTuningManager().getSclText().c_str());
     EXPECT_TRUE (text.contains (juce::String::fromUTF8 ("Zarlino \xc3\xa9tendu")));
     EXPECT_TRUE (text.endsWith (juce::String::fromUTF8 ("!\xc3\xa9")));
 
     const auto first = saveState (p);
     TormelDrizzekProcessor q;
     q.setStateInformation (first.getData(), (int) first.getSize());
-    EXPECT_EQ (q.getTuningManager().sclText, p.getTuningManager().sclText);
+    EXPECT_EQ (q.getTuningManager().getSclText(), p.getTuningManager().getSclText());
     EXPECT_EQ (saveState (q), first);
     file.deleteFile();
 }

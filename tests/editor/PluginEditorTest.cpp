@@ -405,11 +405,11 @@ TEST_F(PluginEditorTest, TwoScalesInOneDropLoadNothing)
     const auto a = writeFile("a.scl", nineteenEdo);
     const auto b = writeFile("b.scl", nineteenEdo);
     const auto wav = writeSineWav("tone.wav");
-    const auto sclBefore = processor->getTuningManager().sclText;
+    const auto sclBefore = processor->getTuningManager().getSclText();
 
     editor->filesDropped({ a.getFullPathName(), b.getFullPathName(), wav.getFullPathName() }, 0, 0);
     EXPECT_TRUE(tuningTexts().contains("Drop one .scl and one .kbm file at a time."));
-    EXPECT_EQ(processor->getTuningManager().sclText, sclBefore);
+    EXPECT_EQ(processor->getTuningManager().getSclText(), sclBefore);
     EXPECT_EQ(processor->getOscillatorType(), td::OscillatorType::modulation);
     EXPECT_EQ(storedSetting("sclDir"), juce::String());
 }
@@ -423,8 +423,8 @@ TEST_F(PluginEditorTest, ScaleAndMappingDropLoadsOneTuningAndStoresBothFolders)
     const auto kbm = writeFile("maps/plain.KBM", plainMapping);
 
     editor->filesDropped({ scl.getFullPathName(), kbm.getFullPathName() }, 0, 0);
-    EXPECT_EQ(processor->getTuningManager().sclText, std::string(nineteenEdo));
-    EXPECT_EQ(processor->getTuningManager().kbmName, "plain");
+    EXPECT_EQ(processor->getTuningManager().getSclText(), std::string(nineteenEdo));
+    EXPECT_EQ(processor->getTuningManager().getKbmName(), "plain");
     EXPECT_EQ(processor->getTuningSource(), td::TuningSource::scala);
     EXPECT_EQ(storedSetting("sclDir"), files.folder.getFullPathName());
     EXPECT_EQ(storedSetting("kbmDir"), files.folder.getChildFile("maps").getFullPathName());
@@ -562,7 +562,7 @@ TEST_F(PluginEditorTest, ChosenScaleUnderTheBuiltInTuningSwitchesToIt)
     const auto scl = writeFile("scales/nineteen.scl", nineteenEdo);
 
     editor->loadChosenTuningFile(scl, false);
-    EXPECT_EQ(processor->getTuningManager().sclText, std::string(nineteenEdo));
+    EXPECT_EQ(processor->getTuningManager().getSclText(), std::string(nineteenEdo));
     // Loaded to be played: the source moves to the Scala files, and the menu shows it.
     EXPECT_EQ(processor->getTuningSource(), td::TuningSource::scala);
     auto* tuning = findChild<td::TuningPanel>(canvas());
@@ -574,7 +574,7 @@ TEST_F(PluginEditorTest, ChosenScaleUnderTheBuiltInTuningSwitchesToIt)
     const auto kbm = writeFile("plain.kbm", plainMapping);
     editor->loadChosenTuningFile(kbm, true);
     EXPECT_EQ(processor->getTuningSource(), td::TuningSource::mtsEsp);
-    EXPECT_EQ(processor->getTuningManager().kbmName, "plain");
+    EXPECT_EQ(processor->getTuningManager().getKbmName(), "plain");
 }
 
 TEST_F(PluginEditorTest, MessageShownBeforeThePollsRefreshStaysReadable)

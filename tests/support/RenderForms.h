@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/additive/AdditiveEngine.h"
+#include "engine/additive/SineGeneratorChoice.h"
 
 namespace tormeldrizzek::testsupport
 {
@@ -10,33 +10,33 @@ namespace tormeldrizzek::testsupport
 // plain AVX2 form again). Every form must give the same bits.
 struct RenderForm
 {
-    AdditiveEngine::Level level;
+    SineGeneratorChoice::Level level;
     bool avx512;
     const char* name;
 };
 
 inline constexpr RenderForm everyRenderForm[] = {
-    { AdditiveEngine::Level::baseline, false, "baseline" },
-    { AdditiveEngine::Level::fma, false, "fma" },
-    { AdditiveEngine::Level::avx2, false, "avx2" },
-    { AdditiveEngine::Level::avx2, true, "avx2 with avx512" },
+    { SineGeneratorChoice::Level::baseline, false, "baseline" },
+    { SineGeneratorChoice::Level::fma, false, "fma" },
+    { SineGeneratorChoice::Level::avx2, false, "avx2" },
+    { SineGeneratorChoice::Level::avx2, true, "avx2 with avx512" },
 };
 
 // Forces a generator (1 table, 0 polynomial) and a form for the life of the object.
 class RenderFormScope
 {
 public:
-    RenderFormScope(bool table, const RenderForm& form) : savedImpl(AdditiveEngine::sineImpl.load())
+    RenderFormScope(bool table, const RenderForm& form) : savedImpl(SineGeneratorChoice::sineImpl.load())
     {
-        AdditiveEngine::sineImpl.store(table ? 1 : 0);
-        AdditiveEngine::overrideLevel(form.level);
-        AdditiveEngine::allowAvx512(form.avx512);
+        SineGeneratorChoice::sineImpl.store(table ? 1 : 0);
+        SineGeneratorChoice::overrideLevel(form.level);
+        SineGeneratorChoice::allowAvx512(form.avx512);
     }
     ~RenderFormScope()
     {
-        AdditiveEngine::sineImpl.store(savedImpl);
-        AdditiveEngine::overrideLevel(AdditiveEngine::Level::automatic);
-        AdditiveEngine::allowAvx512(true);
+        SineGeneratorChoice::sineImpl.store(savedImpl);
+        SineGeneratorChoice::overrideLevel(SineGeneratorChoice::Level::automatic);
+        SineGeneratorChoice::allowAvx512(true);
     }
     RenderFormScope(const RenderFormScope&) = delete;
     RenderFormScope& operator=(const RenderFormScope&) = delete;

@@ -14,6 +14,7 @@
 // matching cases, so that one case can be profiled on its own.
 
 #include "engine/additive/AdditiveEngine.h"
+#include "engine/additive/SineGeneratorChoice.h"
 #include "engine/oscillators/ClassicOscillator.h"
 
 #include <ctime>
@@ -80,20 +81,20 @@ struct Result
 // ("avx512": the table's blended fetch, sixteen polynomial lanes) and without them ("avx2").
 struct BenchLevel
 {
-    AdditiveEngine::Level level;
+    SineGeneratorChoice::Level level;
     bool avx512;
     const char* name;
 };
 
 void useLevel(const BenchLevel& level)
 {
-    AdditiveEngine::overrideLevel(level.level);
-    AdditiveEngine::allowAvx512(level.avx512);
+    SineGeneratorChoice::overrideLevel(level.level);
+    SineGeneratorChoice::allowAvx512(level.avx512);
 }
 
 Result run(bool table, const BenchLevel& level, Motion motion, double seconds)
 {
-    AdditiveEngine::sineImpl.store(table ? 1 : 0);
+    SineGeneratorChoice::sineImpl.store(table ? 1 : 0);
     useLevel(level);
 
     std::vector<std::unique_ptr<ClassicOscillator>> osc;
@@ -141,7 +142,7 @@ Result run(bool table, const BenchLevel& level, Motion motion, double seconds)
         checksum += out[static_cast<std::size_t>(b % blockSize)];
     }
     const double elapsed = cpuSeconds() - begin;
-    useLevel({ AdditiveEngine::Level::automatic, true, "auto" });
+    useLevel({ SineGeneratorChoice::Level::automatic, true, "auto" });
     const double audio = static_cast<double>(blocks) * blockSize / sampleRate;
     return { elapsed / audio, static_cast<double>(partialSamples) / elapsed, checksum };
 }
@@ -151,7 +152,7 @@ Result run(bool table, const BenchLevel& level, Motion motion, double seconds)
 // directly. Shows how far the per-sample kernel itself is from the limit.
 Result runRenderer(bool table, const BenchLevel& level, Motion motion, double seconds)
 {
-    AdditiveEngine::sineImpl.store(table ? 1 : 0);
+    SineGeneratorChoice::sineImpl.store(table ? 1 : 0);
     useLevel(level);
 
     std::vector<std::unique_ptr<AdditiveEngine>> engines;
@@ -201,7 +202,7 @@ Result runRenderer(bool table, const BenchLevel& level, Motion motion, double se
         checksum += out[static_cast<std::size_t>(b % blockSize)];
     }
     const double elapsed = cpuSeconds() - begin;
-    useLevel({ AdditiveEngine::Level::automatic, true, "auto" });
+    useLevel({ SineGeneratorChoice::Level::automatic, true, "auto" });
     const double audio = static_cast<double>(blocks) * blockSize / sampleRate;
     return { elapsed / audio, static_cast<double>(partialSamples) / elapsed, checksum };
 }
@@ -304,12 +305,12 @@ int main(int argc, char** argv)
     if (!limitRuns)
         std::printf("limit kernel: not run (needs an x86-64 processor with AVX2 and FMA)\n");
 
-    std::vector<BenchLevel> levels = { { AdditiveEngine::Level::baseline, false, "baseline" },
-                                       { AdditiveEngine::Level::fma, false, "fma" },
-                                       { AdditiveEngine::Level::avx2, false, "avx2" } };
-    AdditiveEngine::allowAvx512(true);
-    if (AdditiveEngine::runsAvx512())
-        levels.push_back({ AdditiveEngine::Level::avx2, true, "avx512" });
+    std::vector<BenchLevel> levels = { { SineGeneratorChoice::Level::baseline, false, "baseline" },
+                                       { SineGeneratorChoice::Level::fma, false, "fma" },
+                                       { SineGeneratorChoice::Level::avx2, false, "avx2" } };
+    SineGeneratorChoice::allowAvx512(true);
+    if (SineGeneratorChoice::runsAvx512())
+        levels.push_back({ SineGeneratorChoice::Level::avx2, true, "avx512" });
     else
         std::printf("avx512: not run (the processor lacks AVX-512 F and VL)\n");
 

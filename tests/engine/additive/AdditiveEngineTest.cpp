@@ -1,5 +1,6 @@
 #include "engine/additive/AdditiveEngine.h"
 #include "engine/additive/FastSine.h"
+#include "engine/additive/SineGeneratorChoice.h"
 #include "support/Measure.h"
 #include "support/RenderForms.h"
 
@@ -15,7 +16,7 @@
 #include <vector>
 
 using namespace tormeldrizzek;
-using Level = AdditiveEngine::Level;
+using Level = SineGeneratorChoice::Level;
 using Rebuild = AdditiveEngine::Rebuild;
 
 namespace
@@ -716,45 +717,45 @@ TEST(AdditiveEngine, SinePathSettingSelectsGeneratorAndLevel)
         { "polynomial", 0, Level::automatic }, { "baseline", 0, Level::baseline },
         { "fma", 0, Level::fma },             { "avx2", 0, Level::avx2 },
     };
-    const int savedImpl = AdditiveEngine::sineImpl.load();
-    const Level savedLevel = AdditiveEngine::getRequestedLevel();
+    const int savedImpl = SineGeneratorChoice::sineImpl.load();
+    const Level savedLevel = SineGeneratorChoice::getRequestedLevel();
     for (const Case& c : cases)
     {
         for (int start = 0; start < 2; ++start)
         {
             // Start from the other generator and a level no row asks for, so each row must set both.
-            AdditiveEngine::sineImpl.store(1 - c.impl);
-            AdditiveEngine::setRequestedLevel(c.level == Level::avx2 ? Level::baseline : Level::avx2);
-            AdditiveEngine::applySinePath(c.value, false);
-            EXPECT_EQ(AdditiveEngine::sineImpl.load(), c.impl) << c.value;
-            EXPECT_EQ(AdditiveEngine::getRequestedLevel(), c.level) << c.value;
+            SineGeneratorChoice::sineImpl.store(1 - c.impl);
+            SineGeneratorChoice::setRequestedLevel(c.level == Level::avx2 ? Level::baseline : Level::avx2);
+            SineGeneratorChoice::applySinePath(c.value, false);
+            EXPECT_EQ(SineGeneratorChoice::sineImpl.load(), c.impl) << c.value;
+            EXPECT_EQ(SineGeneratorChoice::getRequestedLevel(), c.level) << c.value;
         }
         // With TD_SINE set at all the setting is ignored.
-        AdditiveEngine::sineImpl.store(1 - c.impl);
-        AdditiveEngine::setRequestedLevel(Level::fma);
-        AdditiveEngine::applySinePath(c.value, true);
-        EXPECT_EQ(AdditiveEngine::sineImpl.load(), 1 - c.impl) << c.value;
-        EXPECT_EQ(AdditiveEngine::getRequestedLevel(), Level::fma);
+        SineGeneratorChoice::sineImpl.store(1 - c.impl);
+        SineGeneratorChoice::setRequestedLevel(Level::fma);
+        SineGeneratorChoice::applySinePath(c.value, true);
+        EXPECT_EQ(SineGeneratorChoice::sineImpl.load(), 1 - c.impl) << c.value;
+        EXPECT_EQ(SineGeneratorChoice::getRequestedLevel(), Level::fma);
     }
     for (const char* other : { "Polynomial", "AVX2", "", "sse", "auto " })
     {
-        AdditiveEngine::sineImpl.store(0);
-        AdditiveEngine::setRequestedLevel(Level::fma);
-        AdditiveEngine::applySinePath(other, false);
-        EXPECT_EQ(AdditiveEngine::sineImpl.load(), 0) << other;
-        EXPECT_EQ(AdditiveEngine::getRequestedLevel(), Level::fma) << other;
+        SineGeneratorChoice::sineImpl.store(0);
+        SineGeneratorChoice::setRequestedLevel(Level::fma);
+        SineGeneratorChoice::applySinePath(other, false);
+        EXPECT_EQ(SineGeneratorChoice::sineImpl.load(), 0) << other;
+        EXPECT_EQ(SineGeneratorChoice::getRequestedLevel(), Level::fma) << other;
     }
-    AdditiveEngine::sineImpl.store(savedImpl);
-    AdditiveEngine::setRequestedLevel(savedLevel);
+    SineGeneratorChoice::sineImpl.store(savedImpl);
+    SineGeneratorChoice::setRequestedLevel(savedLevel);
 }
 
 TEST(AdditiveEngine, SineVariableChoosesTheGenerator)
 {
-    EXPECT_EQ(AdditiveEngine::sineImplFor(nullptr), 1);
-    EXPECT_EQ(AdditiveEngine::sineImplFor("polynomial"), 0);
-    EXPECT_EQ(AdditiveEngine::sineImplFor("table"), 1);
-    EXPECT_EQ(AdditiveEngine::sineImplFor("POLYNOMIAL"), 1);
-    EXPECT_EQ(AdditiveEngine::sineImplFor(""), 1);
+    EXPECT_EQ(SineGeneratorChoice::sineImplFor(nullptr), 1);
+    EXPECT_EQ(SineGeneratorChoice::sineImplFor("polynomial"), 0);
+    EXPECT_EQ(SineGeneratorChoice::sineImplFor("table"), 1);
+    EXPECT_EQ(SineGeneratorChoice::sineImplFor("POLYNOMIAL"), 1);
+    EXPECT_EQ(SineGeneratorChoice::sineImplFor(""), 1);
 }
 
 TEST(AdditiveEngine, LevelResolvesAgainstTheProcessor)
@@ -778,7 +779,7 @@ TEST(AdditiveEngine, LevelResolvesAgainstTheProcessor)
             for (int requested = 0; requested < 4; ++requested)
             {
                 const int want = isa.want != 0 ? isa.want : requested;
-                EXPECT_EQ(AdditiveEngine::resolveLevelFor(static_cast<Level>(requested), isa.text, cpu.avx2, cpu.fma),
+                EXPECT_EQ(SineGeneratorChoice::resolveLevelFor(static_cast<Level>(requested), isa.text, cpu.avx2, cpu.fma),
                           expected(want, cpu))
                     << (isa.text ? isa.text : "unset") << " requested " << requested;
             }

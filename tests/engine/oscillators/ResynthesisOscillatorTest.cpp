@@ -1,5 +1,5 @@
 #include "engine/oscillators/ResynthesisOscillator.h"
-#include "core/ModuleCatalog.h"
+#include "engine/oscillators/OscillatorFactory.h"
 #include "support/Measure.h"
 #include "support/OscillatorRender.h"
 #include "support/ResynthesisTestAnalysis.h"
@@ -454,12 +454,12 @@ TEST(ResynthesisOscillator, TheFrequencyScaleLeavesTheOffsetInHz)
     EXPECT_NEAR(measure::peakFrequency(out.data() + 4800, out.size() - 4800, rate, 820.0, 900.0), 860.0, 0.05);
 }
 
-// The catalogue's factory hands the oscillator the provider and prepares it at the given rate.
-TEST(ResynthesisOscillator, TheCatalogueBuildsItWithTheProvider)
+// The built-in factory hands the oscillator the provider and prepares it at the given rate.
+TEST(ResynthesisOscillator, TheBuiltInFactoryBuildsItWithTheProvider)
 {
     ResynthesisProvider provider;
     publish(provider, makeAnalysis(steadyFrames(threeHarmonics, 100), 220.0, 0.01), 220.0);
-    auto o = moduleSpecFor(OscillatorType::resynthesis).factory(rate, 512, &provider);
+    auto o = builtInOscillatorFactories[static_cast<std::size_t>(OscillatorType::resynthesis)](rate, 512, &provider);
     ASSERT_NE(o, nullptr);
     EXPECT_STREQ(o->getName(), "Resynthesis");
     o->setFrequencyHz(440.0);

@@ -97,7 +97,7 @@ TEST(TuningManagerStressTest, ReadersSeeOnlyWholeTuningsWhilePublicationsRun)
 
     EXPECT_EQ(wrongReads.load(), 0);
     EXPECT_GT(readsOfTwelve.load() + readsOfNineteen.load(), 0);
-    EXPECT_GE(tm.generation.load(), 1 + publications);
+    EXPECT_GE(tm.getGeneration(), 1 + publications);
     // The last publication (twelve) is the one in force. A reader may have held a snapshot as
     // it was replaced; one more publication with the readers gone frees every retired one, after
     // which each shared tuning is held only by this test and, for the current one, the manager.

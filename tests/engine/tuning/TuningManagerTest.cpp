@@ -12,6 +12,16 @@ using tormeldrizzek::StepFrequencies;
 using tormeldrizzek::TuningManager;
 using tormeldrizzek::TuningSource;
 
+namespace tormeldrizzek
+{
+// The one stored state no public call reaches: a manager without a scale text.
+struct TuningManagerTestAccess
+{
+    static void clearScaleText(TuningManager& tm) { tm.sclText.clear(); }
+};
+} // namespace tormeldrizzek
+using tormeldrizzek::TuningManagerTestAccess;
+
 namespace
 {
 const double c60 = 261.6255653005986;
@@ -44,13 +54,13 @@ void expectRelative(double actual, double expected, double tolerance = 1e-12)
 TEST(TuningManagerTest, FreshInstancePlaysTheBuiltInScale)
 {
     TuningManager tm;
-    EXPECT_EQ(tm.source.load(), TuningSource::scala);
-    EXPECT_EQ(tm.generation.load(), 1);
+    EXPECT_EQ(tm.getSource(), TuningSource::scala);
+    EXPECT_EQ(tm.getGeneration(), 1);
     EXPECT_EQ(tm.getStatusText(), "12ed2, C262 linear");
     EXPECT_EQ(tm.getScaleName(), "12ed2");
-    EXPECT_EQ(tm.kbmName, "C262 linear");
-    EXPECT_EQ(tm.sclText, TuningManager::builtInScaleText);
-    EXPECT_EQ(tm.kbmText, TuningManager::builtInMappingText);
+    EXPECT_EQ(tm.getKbmName(), "C262 linear");
+    EXPECT_EQ(tm.getSclText(), TuningManager::builtInScaleText);
+    EXPECT_EQ(tm.getKbmText(), TuningManager::builtInMappingText);
     expectRelative(tm.frequencyForNote(60), c60);
     expectRelative(tm.frequencyForNote(69), 440.0);
     for (int note = 0; note < 128; ++note)
@@ -84,24 +94,24 @@ TEST(TuningManagerTest, TwelveEqualSourceMatchesTheFormula)
     expectRelative(free.targetHz, tet(120) * std::exp2(20.0 / 12.0));
     expectRelative(tm.stepRatioForNote(60, 7), std::exp2(7.0 / 12.0));
     // A source value outside the three known ones gives no frequency.
-    tm.source.store(static_cast<TuningSource>(7));
+    tm.setSource(static_cast<TuningSource>(7));
     EXPECT_EQ(tm.frequencyForNote(60), 0.0);
 }
 
 TEST(TuningManagerTest, SourceAndTranspositionMoveTheGeneration)
 {
     TuningManager tm;
-    const auto g0 = tm.generation.load();
+    const auto g0 = tm.getGeneration();
     tm.setSource(TuningSource::scala);
-    EXPECT_EQ(tm.generation.load(), g0);
+    EXPECT_EQ(tm.getGeneration(), g0);
     tm.setSource(TuningSource::mtsEsp);
-    EXPECT_EQ(tm.generation.load(), g0 + 1);
+    EXPECT_EQ(tm.getGeneration(), g0 + 1);
     tm.setSource(TuningSource::scala);
-    EXPECT_EQ(tm.generation.load(), g0 + 2);
+    EXPECT_EQ(tm.getGeneration(), g0 + 2);
     tm.setTransposeCents(0.0);
-    EXPECT_EQ(tm.generation.load(), g0 + 3);
+    EXPECT_EQ(tm.getGeneration(), g0 + 3);
     tm.setTransposeCents(0.0);
-    EXPECT_EQ(tm.generation.load(), g0 + 4);
+    EXPECT_EQ(tm.getGeneration(), g0 + 4);
 }
 
 TEST(TuningManagerTest, TranspositionScalesFrequenciesButNotStepRatios)
@@ -127,13 +137,13 @@ TEST(TuningManagerTest, NineteenEqualScaleWithTheBuiltInMapping)
 {
     TuningManager tm;
     std::string error;
-    const auto g0 = tm.generation.load();
+    const auto g0 = tm.getGeneration();
     ASSERT_TRUE(tm.loadScaleFromText(edoScale(19), "", error, "")) << error;
     EXPECT_TRUE(error.empty());
-    EXPECT_EQ(tm.generation.load(), g0 + 1);
-    EXPECT_EQ(tm.kbmName, "C262 linear");
-    EXPECT_EQ(tm.kbmText, TuningManager::builtInMappingText);
-    EXPECT_EQ(tm.sclText, edoScale(19));
+    EXPECT_EQ(tm.getGeneration(), g0 + 1);
+    EXPECT_EQ(tm.getKbmName(), "C262 linear");
+    EXPECT_EQ(tm.getKbmText(), TuningManager::builtInMappingText);
+    EXPECT_EQ(tm.getSclText(), edoScale(19));
     EXPECT_EQ(tm.getStatusText(), "19 equal divisions of the octave, C262 linear");
     for (int note = 0; note <= 255; ++note)
         expectRelative(tm.frequencyForNote(note), c60 * std::exp2((note - 60) / 19.0), 1e-11);
@@ -150,24 +160,24 @@ TEST(TuningManagerTest, MappingNamesFollowTheTextsAndTheGivenName)
     TuningManager tm;
     std::string error;
     ASSERT_TRUE(tm.loadScaleFromText("", mappingWithHole, error, ""));
-    EXPECT_EQ(tm.kbmName, "");
+    EXPECT_EQ(tm.getKbmName(), "");
     EXPECT_EQ(tm.getStatusText(), "12ed2");
     ASSERT_TRUE(tm.loadScaleFromText("", TuningManager::builtInMappingText, error, ""));
-    EXPECT_EQ(tm.kbmName, "C262 linear");
+    EXPECT_EQ(tm.getKbmName(), "C262 linear");
     ASSERT_TRUE(tm.loadScaleFromText("", mappingWithHole, error, "hole.kbm"));
-    EXPECT_EQ(tm.kbmName, "hole.kbm");
+    EXPECT_EQ(tm.getKbmName(), "hole.kbm");
     EXPECT_EQ(tm.getStatusText(), "12ed2, hole.kbm");
     // An empty mapping argument keeps the stored text and name.
     ASSERT_TRUE(tm.loadScaleFromText(edoScale(19), "", error, ""));
-    EXPECT_EQ(tm.kbmName, "hole.kbm");
-    EXPECT_EQ(tm.kbmText, mappingWithHole);
+    EXPECT_EQ(tm.getKbmName(), "hole.kbm");
+    EXPECT_EQ(tm.getKbmText(), mappingWithHole);
     // A scale without a description is shown by the name the manager gives it.
     ASSERT_TRUE(tm.loadScaleFromText("!\n\n1\n2/1\n", "", error, ""));
     EXPECT_EQ(tm.getScaleName(), "Scale from patch");
     // The built-in scale comes back, with its mapping name.
     tm.loadDefaultScale();
     EXPECT_EQ(tm.getStatusText(), "12ed2, C262 linear");
-    EXPECT_EQ(tm.sclText, TuningManager::builtInScaleText);
+    EXPECT_EQ(tm.getSclText(), TuningManager::builtInScaleText);
 }
 
 TEST(TuningManagerTest, UnmappedKeysAreFilteredAndBendsFallBackTowardTheNote)
@@ -255,9 +265,9 @@ TEST(TuningManagerTest, BrokenScaleChangesNothingAndReportsTheParserSentence)
     TuningManager tm;
     std::string error;
     ASSERT_TRUE(tm.loadScaleFromText(edoScale(19), mappingWithHole, error, "hole.kbm"));
-    const auto generation = tm.generation.load();
-    const std::string scl = tm.sclText;
-    const std::string kbm = tm.kbmText;
+    const auto generation = tm.getGeneration();
+    const std::string scl = tm.getSclText();
+    const std::string kbm = tm.getKbmText();
     const double before = tm.frequencyForNote(64);
 
     const std::string broken = "broken\n3\n100.0\n0/4\n2/1\n";
@@ -276,17 +286,17 @@ TEST(TuningManagerTest, BrokenScaleChangesNothingAndReportsTheParserSentence)
     EXPECT_FALSE(tm.loadScaleFromText(broken, "", error, "other.kbm"));
     EXPECT_EQ(error, expected);
     EXPECT_NE(error.find("Line 4"), std::string::npos);
-    EXPECT_EQ(tm.generation.load(), generation);
-    EXPECT_EQ(tm.sclText, scl);
-    EXPECT_EQ(tm.kbmText, kbm);
-    EXPECT_EQ(tm.kbmName, "hole.kbm");
+    EXPECT_EQ(tm.getGeneration(), generation);
+    EXPECT_EQ(tm.getSclText(), scl);
+    EXPECT_EQ(tm.getKbmText(), kbm);
+    EXPECT_EQ(tm.getKbmName(), "hole.kbm");
     EXPECT_EQ(tm.frequencyForNote(64), before);
 
     // A mapping whose reference key is left out fails in the tuning build, with the same rule.
     EXPECT_FALSE(tm.loadScaleFromText("", "! r\n2\n0\n127\n60\n61\n277.0\n12\n0\nx\n", error, ""));
     EXPECT_NE(error.find("reference note 61"), std::string::npos) << error;
-    EXPECT_EQ(tm.generation.load(), generation);
-    EXPECT_EQ(tm.kbmName, "hole.kbm");
+    EXPECT_EQ(tm.getGeneration(), generation);
+    EXPECT_EQ(tm.getKbmName(), "hole.kbm");
 }
 
 TEST(TuningManagerTest, TextsAlreadyInForceAreNotReadAgain)
@@ -294,53 +304,53 @@ TEST(TuningManagerTest, TextsAlreadyInForceAreNotReadAgain)
     TuningManager tm;
     std::string error;
     ASSERT_TRUE(tm.loadScaleFromText(edoScale(19), mappingWithHole, error, "hole.kbm")) << error;
-    const auto loaded = tm.generation.load();
+    const auto loaded = tm.getGeneration();
     const double nineteen64 = c60 * std::exp2(4.0 / 19.0);
     expectRelative(tm.frequencyForNote(64), nineteen64, 1e-11);
 
     // The same texts again (as a state that keeps the tuning brings them): the tuning in force
     // stays, so the generation does not move; the mapping name still follows the call.
     ASSERT_TRUE(tm.loadScaleFromText(edoScale(19), mappingWithHole, error, "")) << error;
-    EXPECT_EQ(tm.generation.load(), loaded);
-    EXPECT_EQ(tm.kbmName, "");
+    EXPECT_EQ(tm.getGeneration(), loaded);
+    EXPECT_EQ(tm.getKbmName(), "");
     ASSERT_TRUE(tm.loadScaleFromText(edoScale(19), mappingWithHole, error, "again.kbm")) << error;
-    EXPECT_EQ(tm.generation.load(), loaded);
-    EXPECT_EQ(tm.kbmName, "again.kbm");
+    EXPECT_EQ(tm.getGeneration(), loaded);
+    EXPECT_EQ(tm.getKbmName(), "again.kbm");
     EXPECT_TRUE(tm.shouldFilterNote(61));
     expectRelative(tm.frequencyForNote(64), nineteen64, 1e-11);
 
     // Other texts are read and published, and so are the earlier ones after them.
     ASSERT_TRUE(tm.loadScaleFromText(edoScale(12), "", error, "")) << error;
-    EXPECT_EQ(tm.generation.load(), loaded + 1);
+    EXPECT_EQ(tm.getGeneration(), loaded + 1);
     expectRelative(tm.frequencyForNote(64), c60 * std::exp2(4.0 / 12.0), 1e-11);
     ASSERT_TRUE(tm.loadScaleFromText(edoScale(19), "", error, "")) << error;
-    EXPECT_EQ(tm.generation.load(), loaded + 2);
+    EXPECT_EQ(tm.getGeneration(), loaded + 2);
     expectRelative(tm.frequencyForNote(64), nineteen64, 1e-11);
 
     // A tuning published directly was not read from the stored texts: loading them reads them.
     tm.publish(std::make_shared<const Tunings::Tuning>());
-    const auto published = tm.generation.load();
+    const auto published = tm.getGeneration();
     ASSERT_TRUE(tm.loadScaleFromText(edoScale(19), "", error, "")) << error;
-    EXPECT_EQ(tm.generation.load(), published + 1);
+    EXPECT_EQ(tm.getGeneration(), published + 1);
     expectRelative(tm.frequencyForNote(64), nineteen64, 1e-11);
 
     // The built-in texts after the built-in scale was published cost no read either.
     tm.loadDefaultScale();
-    const auto builtIn = tm.generation.load();
+    const auto builtIn = tm.getGeneration();
     ASSERT_TRUE(tm.loadScaleFromText(TuningManager::builtInScaleText, TuningManager::builtInMappingText, error, ""));
-    EXPECT_EQ(tm.generation.load(), builtIn);
-    EXPECT_EQ(tm.kbmName, "C262 linear");
+    EXPECT_EQ(tm.getGeneration(), builtIn);
+    EXPECT_EQ(tm.getKbmName(), "C262 linear");
 }
 
 TEST(TuningManagerTest, NothingToParse)
 {
     TuningManager tm;
     std::string error = "old";
-    tm.sclText.clear();
-    const auto generation = tm.generation.load();
+    TuningManagerTestAccess::clearScaleText(tm);
+    const auto generation = tm.getGeneration();
     EXPECT_FALSE(tm.loadScaleFromText("", "", error, ""));
     EXPECT_EQ(error, "There is no scale text to parse.");
-    EXPECT_EQ(tm.generation.load(), generation);
+    EXPECT_EQ(tm.getGeneration(), generation);
 }
 
 TEST(TuningManagerTest, MtsSourceWithoutAMasterFallsBackToTwelveEqual)
@@ -373,13 +383,13 @@ TEST(TuningManagerTest, MtsSourceWithoutAMasterFallsBackToTwelveEqual)
 TEST(TuningManagerTest, PublicationHandsOverWholeTunings)
 {
     TuningManager tm;
-    const auto generation = tm.generation.load();
+    const auto generation = tm.getGeneration();
     auto* held = tm.tryAcquire();
     ASSERT_NE(held, nullptr);
     EXPECT_EQ(held->refCount.load(), 2);
     std::string error;
     ASSERT_TRUE(tm.loadScaleFromText(edoScale(19), "", error, ""));
-    EXPECT_EQ(tm.generation.load(), generation + 1);
+    EXPECT_EQ(tm.getGeneration(), generation + 1);
     // The reader's old snapshot outlives the publication and still holds the old tuning; the
     // publisher keeps its own reference to it.
     EXPECT_EQ(held->refCount.load(), 2);

@@ -69,7 +69,7 @@ TEST(PitchVoiceTest, StartTakesTheTuningFrequencyOrRefusesTheNote)
     EXPECT_NEAR(tuned.pitch.outputHz, 261.6255653005986, 1e-12);
 
     // A source that gives no frequency leaves the voice as it was.
-    tm.source.store(static_cast<TuningSource>(9));
+    tm.setSource(static_cast<TuningSource>(9));
     EXPECT_FALSE(tuned.pitch.start(64, false, false, PitchBend {}));
     EXPECT_EQ(tuned.pitch.note, 60);
     EXPECT_NEAR(tuned.pitch.noteHz, 261.6255653005986, 1e-12);

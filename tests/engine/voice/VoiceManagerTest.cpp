@@ -1,8 +1,8 @@
 #include "engine/voice/VoiceManager.h"
 
 #include "engine/filters/FilterFactory.h"
+#include "engine/oscillators/OscillatorFactory.h"
 #include "engine/tuning/TuningManager.h"
-#include "support/BuiltInOscillators.h"
 #include "support/Measure.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +46,7 @@ struct Rig
 
     explicit Rig(MonoMode mode = MonoMode::poly)
     {
-        voices.setOscillatorFactories(testsupport::builtInOscillators);
+        voices.setOscillatorFactories(builtInOscillatorFactories);
         voices.prepare(rate, block);
         voices.parameterChanged(0, 0.0f); // waveform 0: sine
         voices.setEnvelopeAttack(0.001f);
@@ -490,7 +490,7 @@ TEST(VoiceManagerTest, OscillatorTypeChangeRebuildsEveryVoice)
     for (int type = 1; type <= 5; ++type)
     {
         const auto oscillatorType = static_cast<OscillatorType>(type);
-        const OscillatorFactory factory = testsupport::builtInOscillators[static_cast<std::size_t>(type)];
+        const OscillatorFactory factory = builtInOscillatorFactories[static_cast<std::size_t>(type)];
         SCOPED_TRACE(type);
         // A model whose factory gives nothing leaves the voices without oscillators (silent).
         const auto model = factory != nullptr ? factory(rate, block, nullptr) : nullptr;
@@ -639,7 +639,7 @@ TEST(VoiceManagerTest, FilterEnvelopeMovesTheCutoffByItsAmountInCents)
 TEST(VoiceManagerTest, ClampedCutoffIsWhatTheVoiceRemembers)
 {
     VoiceManager voices;
-    voices.setOscillatorFactories(testsupport::builtInOscillators);
+    voices.setOscillatorFactories(builtInOscillatorFactories);
     voices.prepare(44100.0, block);
     voices.setFilterType(2);
     voices.setFilterEnvelopeAmount(0.0);
@@ -708,7 +708,7 @@ TEST(VoiceManagerTest, RenderClearsTheDestinationThenSumsTheVoices)
 TEST(VoiceManagerTest, ScratchIsAtLeastFourThousandSamples)
 {
     VoiceManager voices;
-    voices.setOscillatorFactories(testsupport::builtInOscillators);
+    voices.setOscillatorFactories(builtInOscillatorFactories);
     voices.prepare(rate, 512);
     EXPECT_EQ(voices.getScratchSize(), 4096);
     voices.prepare(rate, 8192);
@@ -826,7 +826,7 @@ TEST(VoiceManagerTest, OscillatorBanksInstallOnlyAtTheirOwnRate)
     Rig rig;
     const OscillatorInterface* before = rig.voices.getVoice(0).oscillator;
     VoiceManager other;
-    other.setOscillatorFactories(testsupport::builtInOscillators);
+    other.setOscillatorFactories(builtInOscillatorFactories);
     other.prepare(96000.0, block);
     auto foreign = other.buildOscillatorBank(OscillatorType::geometric);
     EXPECT_FALSE(rig.voices.installOscillatorBank(*foreign));
