@@ -1,5 +1,6 @@
 #include "engine/oscillators/ResynthesisOscillator.h"
 #include "engine/oscillators/OscillatorFactory.h"
+#include "resynthesis/ResynthesisProvider.h"
 #include "support/Measure.h"
 #include "support/OscillatorRender.h"
 #include "support/ResynthesisTestAnalysis.h"
