@@ -135,12 +135,12 @@ const std::vector<FactoryPresetRecipe>& factoryPresetRecipes()
         recipe ("Acid Bass I", "2 Bass",
                 { OscillatorType::classic, W::sawtooth, 512, teeBeeLpf,
                   { { "mono", 2 }, { "portamento", 0.06f }, { "release", 0.05f }, { "cutoff", 350 }, { "resonance", 80 },
-                    { "filterEnvAmount", 3600 }, { "filterEnvDecay", 0.25f }, { "outputGain", 9.375f } } }),
+                    { "filterEnvAmount", 3600 }, { "filterEnvDecay", 0.25f }, { "outputGain", 10 } } }),
         // The square-wave variant: lower cutoff, more resonance and a longer sweep, softened on top.
         recipe ("Acid Bass II", "2 Bass",
                 { OscillatorType::classic, W::square, 512, teeBeeLpf,
                   { { "mono", 2 }, { "portamento", 0.08f }, { "release", 0.05f }, { "cutoff", 260 }, { "resonance", 90 },
-                    { "filterEnvAmount", 4400 }, { "filterEnvDecay", 0.4f }, { "warmFilter", 2 }, { "outputGain", 1.25f } } }),
+                    { "filterEnvAmount", 4400 }, { "filterEnvDecay", 0.4f }, { "warmFilter", 2 }, { "outputGain", 2.25f } } }),
         // An analogue mono bass: sawtooth through the transistor ladder with a plucky envelope and a
         // little drift.
         recipe ("Ana Bass I", "2 Bass",
