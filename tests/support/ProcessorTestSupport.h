@@ -1,13 +1,13 @@
 #pragma once
 // Shared pieces of the in-process processor tests: an isolated settings folder, the fixture that
 // stands on it, a capture of the diagnostic output, a counter of the host notices the processor
-// sends and a note rendered for its level.
+// sends (and, through NotePeak.h, a note rendered for its level).
 #include "core/PluginProcessor.h"
+#include "support/NotePeak.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -127,24 +127,5 @@ inline void loadSample (TormelDrizzekProcessor& p, const juce::File& file)
         p.getResynthesisManager().handleUpdateNowIfNeeded();
     }
     ASSERT_EQ (p.getResynthesisStatus().state, 2) << p.getResynthesisStatus().text;
-}
-
-// The loudest sample of a note held for a quarter of a second.
-inline float peakOfANote (TormelDrizzekProcessor& p)
-{
-    p.setRateAndBufferSizeDetails (48000.0, 512);
-    p.prepareToPlay (48000.0, 512);
-    juce::AudioBuffer<float> buffer (2, 512);
-    float peak = 0.0f;
-    for (int block = 0; block < 24; ++block)
-    {
-        juce::MidiBuffer midi;
-        if (block == 0)
-            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
-        buffer.clear();
-        p.processBlock (buffer, midi);
-        peak = std::max (peak, buffer.getMagnitude (0, buffer.getNumSamples()));
-    }
-    return peak;
 }
 } // namespace tormeldrizzek::testsupport
