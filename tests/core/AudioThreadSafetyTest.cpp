@@ -5,7 +5,7 @@
 // the calling thread is inside a guarded processBlock. Under a sanitizer, which owns malloc,
 // the sanitizer's allocation hook counts instead. Type changes are guarded too: their new models
 // are built on the thread that sets the type.
-#include "ProcessorTestSupport.h"
+#include "support/ProcessorTestSupport.h"
 
 #include "core/base/PluginState.h"
 #include "resynthesis/ResynthesisCodec.h"
@@ -190,11 +190,8 @@ void publishAnalysis (TormelDrizzekProcessor& processor, int generation)
     EXPECT_TRUE (processor.getResynthesisManager().restoreStateNode (node, error)) << error;
 }
 
-class AudioThreadSafety : public ::testing::Test
+class AudioThreadSafety : public ProcessorFixture<>
 {
-protected:
-    juce::ScopedJuceInitialiser_GUI framework;
-    IsolatedSettings settings;
 };
 } // namespace
 

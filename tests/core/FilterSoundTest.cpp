@@ -3,7 +3,7 @@
 // preset recall, and the diode ladder keeps sounding at low rates with its cutoff at the top of
 // the range, where it rings no louder than in the middle. The filter envelope still reaches the
 // filter at once: a restarted note opens as brightly as a fresh one, and a fast sweep is not late.
-#include "ProcessorTestSupport.h"
+#include "support/ProcessorTestSupport.h"
 #include "presets/FactoryPresetTable.h"
 #include "presets/PresetFile.h"
 #include "support/Measure.h"

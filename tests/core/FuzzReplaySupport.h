@@ -2,7 +2,7 @@
 // Replays inputs the fuzzers once crashed on (tests/fixtures/fuzz/<target>/) through the same
 // path and checks as the fuzz targets: applied to a prepared processor, a chord rendered with
 // every sample finite, and the saved state reading back to itself.
-#include "core/ProcessorTestSupport.h"
+#include "support/ProcessorTestSupport.h"
 #include "core/base/PluginState.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Capturing and applying preset states: the sample's analysis travels without its identity, the
 // tuning lock keeps the tuning, and loading a preset while a note sounds fades without a click.
-#include "ProcessorTestSupport.h"
+#include "support/ProcessorTestSupport.h"
 
 #include "core/base/PluginState.h"
 #include "support/ClickMeasure.h"
@@ -38,11 +38,8 @@ juce::ValueTree resynthesisNodeOf (const juce::ValueTree& state)
 }
 } // namespace
 
-class PresetState : public ::testing::Test
+class PresetState : public ProcessorFixture<>
 {
-protected:
-    juce::ScopedJuceInitialiser_GUI framework;
-    IsolatedSettings settings;
 };
 
 TEST_F (PresetState, SampleAnalysisTravelsWithoutItsIdentity)

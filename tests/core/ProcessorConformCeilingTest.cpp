@@ -1,7 +1,8 @@
 // The conform ceiling under a held note: a partial that the ceiling passes, by a jump or by
 // automation, glides between its conformed and its own frequency over about 10 ms, as the other
 // overtone controls do, instead of stepping there within a cycle or two.
-#include "ProcessorTestSupport.h"
+#include "support/Measure.h"
+#include "support/ProcessorTestSupport.h"
 
 #include "engine/oscillators/AdditiveOscillator.h"
 
@@ -27,17 +28,11 @@ double slotHz (const TormelDrizzekProcessor& p, int slot)
     return 0.0;
 }
 
-double cents (double hz, double reference)
-{
-    return 1200.0 * std::log2 (hz / reference);
-}
+using measure::cents;
 } // namespace
 
-class ProcessorConformCeiling : public ::testing::Test
+class ProcessorConformCeiling : public ProcessorFixture<>
 {
-protected:
-    juce::ScopedJuceInitialiser_GUI framework;
-    IsolatedSettings settings;
 };
 
 TEST_F (ProcessorConformCeiling, APartialTheCeilingPassesGlidesInsteadOfJumping)

@@ -1,6 +1,6 @@
 // Portamento through the processor at large host blocks: every model glides continuously, sample
 // by sample, and a legato note taken during a glide starts from where the pitch is.
-#include "ProcessorTestSupport.h"
+#include "support/ProcessorTestSupport.h"
 
 #include "support/Measure.h"
 
@@ -18,12 +18,7 @@ constexpr double rate = 48000.0;
 constexpr int block = 1024; // a large host block: a glide stepped per block would jump 256 cents
 constexpr double portamento = 0.1;
 
-void set (TormelDrizzekProcessor& p, const char* id, float value)
-{
-    auto* param = p.getParameterTree().getParameter (id);
-    ASSERT_NE (param, nullptr) << id;
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
-}
+constexpr auto& set = setParameterValue;
 
 struct NoteAt
 {
@@ -97,9 +92,10 @@ std::vector<PitchPoint> pitchTrack (const std::vector<float>& signal, double fro
     return track;
 }
 
+// How far b lies above a, in cents.
 double centsBetween (double a, double b)
 {
-    return 1200.0 * std::log2 (b / a);
+    return measure::cents (b, a);
 }
 
 // A one-second 880 Hz sine sample for the resynthesis model, analysed as the editor's drop would.
@@ -152,11 +148,8 @@ void prepareModel (TormelDrizzekProcessor& p, const ModelCase& model, const juce
 }
 } // namespace
 
-class ProcessorGlide : public ::testing::Test
+class ProcessorGlide : public ProcessorFixture<>
 {
-protected:
-    juce::ScopedJuceInitialiser_GUI framework;
-    IsolatedSettings settings;
 };
 
 TEST_F (ProcessorGlide, AnOctaveGlideMovesSmoothlyAtLargeBlocksInEveryModel)

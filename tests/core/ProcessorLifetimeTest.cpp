@@ -1,5 +1,5 @@
 // The processor in-process: settings file, preparation figures, silence in every lifecycle state.
-#include "ProcessorTestSupport.h"
+#include "support/ProcessorTestSupport.h"
 #include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // A Modulation carrier tuned far below the keyboard (-128 keys) turns into a slow wave that no
 // one hears; it must not leave an offset in the output.
-#include "ProcessorTestSupport.h"
+#include "support/ProcessorTestSupport.h"
 
 #include "support/Measure.h"
 
@@ -16,11 +16,8 @@ constexpr double rate = 48000.0;
 constexpr int block = 512;
 } // namespace
 
-class ProcessorModulationCarrier : public ::testing::Test
+class ProcessorModulationCarrier : public ProcessorFixture<>
 {
-protected:
-    juce::ScopedJuceInitialiser_GUI framework;
-    IsolatedSettings settings;
 };
 
 TEST_F (ProcessorModulationCarrier, ACarrierFarBelowTheKeyboardLeavesNoOffset)

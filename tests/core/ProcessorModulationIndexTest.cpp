@@ -1,6 +1,6 @@
 // The modulation index as automation moves it: a jump of the control under a held note glides
 // over a few milliseconds in every algorithm, so the output steps no more than the sound itself.
-#include "ProcessorTestSupport.h"
+#include "support/ProcessorTestSupport.h"
 
 #include "support/Measure.h"
 
@@ -15,12 +15,7 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int block = 1024;
 
-void set (TormelDrizzekProcessor& p, const char* id, float value)
-{
-    auto* param = p.getParameterTree().getParameter (id);
-    ASSERT_NE (param, nullptr) << id;
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
-}
+constexpr auto& set = setParameterValue;
 
 double largestStep (const std::vector<float>& x, double fromSeconds, double toSeconds)
 {
@@ -31,11 +26,8 @@ double largestStep (const std::vector<float>& x, double fromSeconds, double toSe
 }
 } // namespace
 
-class ProcessorModulationIndex : public ::testing::Test
+class ProcessorModulationIndex : public ProcessorFixture<>
 {
-protected:
-    juce::ScopedJuceInitialiser_GUI framework;
-    IsolatedSettings settings;
 };
 
 TEST_F (ProcessorModulationIndex, AnIndexJumpUnderAHeldNoteDoesNotClick)

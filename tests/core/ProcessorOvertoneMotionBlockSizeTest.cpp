@@ -1,7 +1,7 @@
 // The overtone envelopes move the partials the same way whatever blocks the host renders in: a
 // host that bounces offline in long (or uneven) buffers hears what live playback in short ones
 // does, in pitch and in level.
-#include "ProcessorTestSupport.h"
+#include "support/ProcessorTestSupport.h"
 
 #include "support/Measure.h"
 
@@ -121,11 +121,8 @@ std::string caseName (const ::testing::TestParamInfo<HostCase>& info)
 }
 } // namespace
 
-class ProcessorOvertoneMotionBlockSize : public ::testing::TestWithParam<HostCase>
+class ProcessorOvertoneMotionBlockSize : public ProcessorFixture<::testing::TestWithParam<HostCase>>
 {
-protected:
-    juce::ScopedJuceInitialiser_GUI framework;
-    IsolatedSettings settings;
 };
 
 TEST_P (ProcessorOvertoneMotionBlockSize, AStretchSweepFollowsThe64SampleRenderInPitch)

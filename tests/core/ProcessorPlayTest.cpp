@@ -1,6 +1,6 @@
 // Every oscillator model through every filter, chosen as a state would choose them, plays at the
 // played pitch; parameter automation during a note moves smoothly.
-#include "ProcessorTestSupport.h"
+#include "support/ProcessorTestSupport.h"
 
 #include "support/Measure.h"
 
@@ -31,19 +31,11 @@ std::vector<float> play (TormelDrizzekProcessor& p, int note, double seconds, in
     return out;
 }
 
-void set (TormelDrizzekProcessor& p, const char* id, float value)
-{
-    auto* param = p.getParameterTree().getParameter (id);
-    ASSERT_NE (param, nullptr) << id;
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
-}
+constexpr auto& set = setParameterValue;
 } // namespace
 
-class ProcessorPlay : public ::testing::Test
+class ProcessorPlay : public ProcessorFixture<>
 {
-protected:
-    juce::ScopedJuceInitialiser_GUI framework;
-    IsolatedSettings settings;
 };
 
 TEST_F (ProcessorPlay, EveryModelThroughEveryFilterSoundsFiniteAndAtPitch)

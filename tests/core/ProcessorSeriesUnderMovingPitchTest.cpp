@@ -1,7 +1,7 @@
 // Partials that lie a number of Hz from the fundamental (an arithmetic series, the overtone
 // offset) while the pitch moves inside a host block: each keeps its distance in Hz sample by
 // sample, at any block size, under a glide and under the pitch envelope alike.
-#include "ProcessorTestSupport.h"
+#include "support/ProcessorTestSupport.h"
 
 #include "support/Measure.h"
 
@@ -112,11 +112,8 @@ std::vector<float> render (const SeriesCase& c, int block)
 }
 } // namespace
 
-class ProcessorSeriesUnderMovingPitch : public ::testing::TestWithParam<int>
+class ProcessorSeriesUnderMovingPitch : public ProcessorFixture<::testing::TestWithParam<int>>
 {
-protected:
-    juce::ScopedJuceInitialiser_GUI framework;
-    IsolatedSettings settings;
 };
 
 TEST_P (ProcessorSeriesUnderMovingPitch, APartialSpacedInHzKeepsItsDistanceFromTheMovingFundamental)

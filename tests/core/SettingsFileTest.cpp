@@ -3,7 +3,7 @@
 // construction nor the window's reads. This executable runs under a short ctest time limit, so a
 // hang fails it instead of stalling the run.
 #include "core/FuzzReplaySupport.h"
-#include "core/ProcessorTestSupport.h"
+#include "support/ProcessorTestSupport.h"
 #include "core/SettingsFile.h"
 #include "editor/PluginEditor.h"
 #include "editor/PluginLookAndFeel.h"

@@ -1,6 +1,6 @@
 // The split string through the processor plays the note's pitch at its default brightness, from
 // the middle of the keyboard to the top, where a fixed quarter-sample correction left it sharp.
-#include "ProcessorTestSupport.h"
+#include "support/ProcessorTestSupport.h"
 #include "support/Measure.h"
 
 #include <gtest/gtest.h>

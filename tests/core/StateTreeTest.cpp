@@ -1,5 +1,5 @@
 // The state tree: its layout, exact round trips, tolerant reads, refused blocks and host notices.
-#include "ProcessorTestSupport.h"
+#include "support/ProcessorTestSupport.h"
 
 #include "core/base/PluginState.h"
 
@@ -31,12 +31,7 @@ void restoreTree (TormelDrizzekProcessor& p, const juce::ValueTree& tree)
     p.setStateInformation (block.getData(), (int) block.getSize());
 }
 
-void setParameter (TormelDrizzekProcessor& p, const char* id, float value)
-{
-    auto* param = p.getParameterTree().getParameter (id);
-    ASSERT_NE (param, nullptr) << id;
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
-}
+constexpr auto& setParameter = setParameterValue;
 
 float parameterValue (TormelDrizzekProcessor& p, const char* id)
 {
@@ -64,11 +59,8 @@ const char* nineteenEdo = "! 19.scl\n19 equal divisions\n19\n"
                           "947.36842\n1010.52632\n1073.68421\n1136.84211\n2/1\n";
 } // namespace
 
-class StateTree : public ::testing::Test
+class StateTree : public ProcessorFixture<>
 {
-protected:
-    juce::ScopedJuceInitialiser_GUI framework;
-    IsolatedSettings settings;
 };
 
 TEST_F (StateTree, FreshInstanceLayout)

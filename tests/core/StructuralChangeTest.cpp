@@ -1,7 +1,7 @@
 // Changes that replace what a sounding voice plays through (model, waveform, quality, filter, a
 // whole restored state) or end voices at once (all sound off, panic, a switch to mono) must not
 // click: under a held note no sample steps further than twice the sound's own largest step.
-#include "ProcessorTestSupport.h"
+#include "support/ProcessorTestSupport.h"
 
 #include "core/base/PluginState.h"
 #include "support/ClickMeasure.h"
@@ -91,11 +91,8 @@ struct Change
 };
 } // namespace
 
-class StructuralChange : public ::testing::Test
+class StructuralChange : public ProcessorFixture<>
 {
-protected:
-    juce::ScopedJuceInitialiser_GUI framework;
-    IsolatedSettings settings;
 };
 
 TEST_F (StructuralChange, NoChangeUnderAHeldNoteClicks)

@@ -5,7 +5,7 @@
 #include "editor/ComponentSearch.h"
 #include "core/ControlInterfaces.h"
 #include "core/PluginProcessor.h"
-#include "core/ProcessorTestSupport.h"
+#include "support/ProcessorTestSupport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,5 +1,4 @@
 #include "core/PluginProcessor.h"
-#include "core/ProcessorTestSupport.h"
 #include "core/SettingsFile.h"
 #include "editor/ComponentSearch.h"
 #include "editor/DroppedFiles.h"
@@ -8,6 +7,7 @@
 #include "editor/ReadableColour.h"
 #include "editor/TabEntry.h"
 #include "editor/ResynthesisModulePage.h"
+#include "support/ProcessorTestSupport.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempFolder.h"
 #include "MessagePump.h"
@@ -662,25 +662,7 @@ TEST_F(PluginEditorTest, AudioFolderIsStoredAndOffersItselfNextTime)
 namespace
 {
 using td::testsupport::ScopedEnvironment;
-
-// The loudest sample of a note held for a quarter of a second.
-float peakOfANote(td::TormelDrizzekProcessor& p)
-{
-    p.setRateAndBufferSizeDetails(48000.0, 512);
-    p.prepareToPlay(48000.0, 512);
-    juce::AudioBuffer<float> buffer(2, 512);
-    float peak = 0.0f;
-    for (int block = 0; block < 24; ++block)
-    {
-        juce::MidiBuffer midi;
-        if (block == 0)
-            midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8) 100), 0);
-        buffer.clear();
-        p.processBlock(buffer, midi);
-        peak = std::max(peak, buffer.getMagnitude(0, buffer.getNumSamples()));
-    }
-    return peak;
-}
+using td::testsupport::peakOfANote;
 } // namespace
 
 TEST_F(PluginEditorTest, UnreadableAudioLeavesThePatchSoundingWithItsSentenceShown)

@@ -2,7 +2,7 @@
 // it on from where it was, a click on the track away from the handle jumps there, and one wheel
 // notch moves it by a fine step.
 #include "core/PluginProcessor.h"
-#include "core/ProcessorTestSupport.h"
+#include "support/ProcessorTestSupport.h"
 #include "editor/AdditiveColumn.h"
 #include "editor/ComponentSearch.h"
 #include "editor/AmpPanel.h"

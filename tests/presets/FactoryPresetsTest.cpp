@@ -1,7 +1,7 @@
 // The factory presets as embedded in the plug-in: every one is listed under its name and bank,
 // loads and applies without a diagnostic line, keeps the built-in tuning and sounds on a
 // middle-C chord without clipping, with headroom at full velocity and levels that sit together.
-#include "core/ProcessorTestSupport.h"
+#include "support/ProcessorTestSupport.h"
 #include "core/base/PluginState.h"
 #include "support/ClickMeasure.h"
 #include "support/Measure.h"
@@ -124,11 +124,8 @@ std::vector<PresetManager::Entry> factoryEntries (PresetManager& manager)
 }
 } // namespace
 
-class FactoryPresets : public ::testing::Test
+class FactoryPresets : public ProcessorFixture<>
 {
-protected:
-    juce::ScopedJuceInitialiser_GUI framework;
-    IsolatedSettings settings;
 };
 
 TEST_F (FactoryPresets, CatalogueListsEveryFactoryPresetUnderItsBank)

@@ -5,6 +5,7 @@
 #include "resynthesis/ResynthesisSourceReader.h"
 
 #include "ResynthesisAudioFixtures.h"
+#include "support/Measure.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@ double detect(const std::vector<float>& x, double rate, bool cancelled = false)
     return detectFundamental(x.data(), (int) x.size(), rate, cancel, nullptr, 0.1f, 0.3f);
 }
 
-double cents(double a, double b) { return 1200.0 * std::log2(a / b); }
+using measure::cents;
 
 std::vector<float> averageSpectrumOf(const std::vector<float>& x, double rate, int size)
 {

@@ -23,6 +23,11 @@ double peak (const float* x, std::size_t count);
 
 inline double toDb (double gain) { return 20.0 * std::log10 (gain); }
 
+// How far `hz` lies above `reference` (below, when negative), in cents; with one argument, the
+// size of a frequency ratio in cents.
+inline double cents (double hz, double reference) { return 1200.0 * std::log2 (hz / reference); }
+inline double cents (double ratio) { return 1200.0 * std::log2 (ratio); }
+
 // True when every sample is finite.
 bool allFinite (const float* x, std::size_t count);
 

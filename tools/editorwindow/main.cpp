@@ -19,6 +19,7 @@
 #include "editor/PluginLookAndFeel.h"
 #include "editor/SliderWidgets.h"
 #include "editor/TuningPanel.h"
+#include "support/NotePeak.h"
 
 #include <cstdlib>
 #include <cxxabi.h>
@@ -44,26 +45,6 @@ juce::String sectionOf(juce::Component& row)
 {
     auto* holder = row.getParentComponent();
     return holder == nullptr ? juce::String() : typeNameOf(*holder);
-}
-
-float peakOfANote(TormelDrizzekProcessor& processor)
-{
-    processor.setRateAndBufferSizeDetails(48000.0, 512);
-    processor.prepareToPlay(48000.0, 512);
-    juce::AudioBuffer<float> buffer(2, 512);
-    float peak = 0.0f;
-    for (int block = 0; block < 48; ++block)
-    {
-        juce::MidiBuffer midi;
-        if (block == 0)
-            midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8) 100), 0);
-        if (block == 40)
-            midi.addEvent(juce::MidiMessage::noteOff(1, 60), 0);
-        buffer.clear();
-        processor.processBlock(buffer, midi);
-        peak = std::max(peak, buffer.getMagnitude(0, buffer.getNumSamples()));
-    }
-    return peak;
 }
 
 class EditorWindow : public juce::DocumentWindow
@@ -126,7 +107,7 @@ public:
             out << "dropped " << words.size() << "\n";
         }
         else if (command == "peak")
-            out << "peak " << peakOfANote(processor) << "\n";
+            out << "peak " << testsupport::peakOfANote(processor, 48, 40) << "\n";
         else if (command == "type")
             out << "type " << static_cast<int>(processor.getOscillatorType()) << "\n";
         else if (command == "message")

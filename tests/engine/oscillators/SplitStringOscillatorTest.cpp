@@ -42,10 +42,7 @@ double keyRatio(int offset)
     return std::pow(2.0, offset / 12.0);
 }
 
-double cents(double measured, double expected)
-{
-    return 1200.0 * std::log2(measured / expected);
-}
+using measure::cents;
 
 // Phase delay in samples, at w radians per sample, of a linearly interpolated read of nominal
 // delay d: (1 - mu) x[n - m] + mu x[n - m - 1].

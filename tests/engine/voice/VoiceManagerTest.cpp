@@ -1,7 +1,13 @@
 #include "engine/voice/VoiceManager.h"
 
 #include "engine/filters/FilterFactory.h"
+#include "engine/oscillators/ArithmeticOscillator.h"
+#include "engine/oscillators/ClassicOscillator.h"
+#include "engine/oscillators/GeometricOscillator.h"
+#include "engine/oscillators/ModOscillator.h"
 #include "engine/oscillators/OscillatorFactory.h"
+#include "engine/oscillators/ResynthesisOscillator.h"
+#include "engine/oscillators/SplitStringOscillator.h"
 #include "engine/tuning/TuningManager.h"
 #include "support/Measure.h"
 
@@ -9,8 +15,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 #include <set>
+#include <typeindex>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 using namespace tormeldrizzek;
@@ -28,10 +38,7 @@ double noteHz(int note)
     return 440.0 * std::pow(2.0, (note - 69) / 12.0);
 }
 
-double cents(double ratio)
-{
-    return 1200.0 * std::log2(ratio);
-}
+using measure::cents;
 
 int samplesFor(double seconds)
 {
@@ -487,6 +494,15 @@ TEST(VoiceManagerTest, OscillatorTypeChangeRebuildsEveryVoice)
     for (int i = 0; i < VoiceManager::numVoices; ++i)
         EXPECT_EQ(rig.voices.getVoice(i).oscillator, before[static_cast<std::size_t>(i)]);
 
+    // What each type must make, by class and by the name it shows. A second oscillator from the
+    // same factory would agree with whatever a factory or table gets wrong.
+    const std::pair<std::type_index, const char*> made[] = {
+        { typeid(ClassicOscillator), "Classic" },         { typeid(GeometricOscillator), "Geometric" },
+        { typeid(ArithmeticOscillator), "Arithmetic" },   { typeid(ModOscillator), "Modulation" },
+        { typeid(SplitStringOscillator), "Split String" }, { typeid(ResynthesisOscillator), "Resynthesis" },
+    };
+    static_assert(std::size(made) == static_cast<std::size_t>(numOscillatorTypes));
+
     for (int type = 1; type <= 5; ++type)
     {
         const auto oscillatorType = static_cast<OscillatorType>(type);
@@ -505,7 +521,9 @@ TEST(VoiceManagerTest, OscillatorTypeChangeRebuildsEveryVoice)
                 continue;
             }
             ASSERT_NE(oscillator, nullptr);
-            EXPECT_STREQ(oscillator->getName(), model->getName());
+            const auto& [modelClass, modelName] = made[type];
+            EXPECT_TRUE(std::type_index(typeid(*oscillator)) == modelClass) << typeid(*oscillator).name();
+            EXPECT_STREQ(oscillator->getName(), modelName);
         }
         EXPECT_EQ(rig.voices.getNumActiveVoices(), 1); // the sounding voice keeps sounding
         const auto out = rig.renderSeconds(0.05);

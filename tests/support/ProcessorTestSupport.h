@@ -1,7 +1,9 @@
 #pragma once
-// Shared pieces of the in-process processor tests: an isolated settings folder, a capture of
-// the diagnostic output and a counter of the host notices the processor sends.
+// Shared pieces of the in-process processor tests: an isolated settings folder, the fixture that
+// stands on it, a capture of the diagnostic output, a counter of the host notices the processor
+// sends (and, through NotePeak.h, a note rendered for its level).
 #include "core/PluginProcessor.h"
+#include "support/NotePeak.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +81,16 @@ public:
         dir.deleteRecursively();
     }
     juce::File dir;
+};
+
+// What a test of the whole processor stands on: the framework running, and settings and presets
+// folders of the test's own. `Base` is ::testing::TestWithParam<...> for a table of cases.
+template <typename Base = ::testing::Test>
+class ProcessorFixture : public Base
+{
+protected:
+    juce::ScopedJuceInitialiser_GUI framework;
+    IsolatedSettings settings;
 };
 
 inline juce::String settingsWith (const juce::String& key, const juce::String& value)
