@@ -12,23 +12,10 @@ constexpr double formantBandwidthHz[3] = { 80.0, 110.0, 160.0 };
 constexpr double formantWeight[3] = { 1.0, 0.6, 0.3 };
 } // namespace
 
-void FormantFilter::Band::setFormant (double newG, double newK, double newGain) noexcept
+void FormantFilter::setFormant (int n, double g, double k) noexcept
 {
-    g = newG;
-    k = newK;
-    gain = newGain;
-    h = 1.0 / (1.0 + g * k + g * g);
-}
-
-double FormantFilter::Band::getSample (double x) noexcept
-{
-    return gain * stateVariableStep (x, g, k, h, s1, s2).band;
-}
-
-void FormantFilter::Band::reset() noexcept
-{
-    s1 = 0.0;
-    s2 = 0.0;
+    bands[n].setCoefficients (g, k);
+    bandGains[n] = formantWeight[n] * k;
 }
 
 FormantFilter::FormantFilter() noexcept
@@ -43,14 +30,15 @@ void FormantFilter::applyResonance() noexcept
     for (int n = 0; n < 3; ++n)
     {
         const double k = 1.0 / (bandSharpness[n] * bandwidthFactor);
-        bands[n].setFormant (bands[n].g, k, formantWeight[n] * k);
+        setFormant (n, bands[n].g, k);
     }
 }
 
 double FormantFilter::getSample (double input) noexcept
 {
     advanceSettings();
-    return bands[0].getSample (input) + bands[1].getSample (input) + bands[2].getSample (input);
+    return bandGains[0] * bands[0].band (input) + bandGains[1] * bands[1].band (input)
+           + bandGains[2] * bands[2].band (input);
 }
 
 void FormantFilter::clearState() noexcept
@@ -75,7 +63,7 @@ void FormantFilter::updateCoefficients() noexcept
         const double g = std::tan (3.141592653589793 * frequency / sampleRate);
         bandSharpness[n] = frequency / formantBandwidthHz[n];
         const double k = 1.0 / (bandSharpness[n] * bandwidthFactor);
-        bands[n].setFormant (g, k, formantWeight[n] * k);
+        setFormant (n, g, k);
     }
 }
 } // namespace tormeldrizzek
