@@ -14,8 +14,8 @@ constexpr double formantWeight[3] = { 1.0, 0.6, 0.3 };
 
 void FormantFilter::setFormant (int n, double g, double k) noexcept
 {
-    bands[n].setCoefficients (g, k);
-    bandGains[n] = formantWeight[n] * k;
+    bands[n].section.setCoefficients (g, k);
+    bands[n].gain = formantWeight[n] * k;
 }
 
 FormantFilter::FormantFilter() noexcept
@@ -30,21 +30,20 @@ void FormantFilter::applyResonance() noexcept
     for (int n = 0; n < 3; ++n)
     {
         const double k = 1.0 / (bandSharpness[n] * bandwidthFactor);
-        setFormant (n, bands[n].g, k);
+        setFormant (n, bands[n].section.g, k);
     }
 }
 
 double FormantFilter::getSample (double input) noexcept
 {
     advanceSettings();
-    return bandGains[0] * bands[0].band (input) + bandGains[1] * bands[1].band (input)
-           + bandGains[2] * bands[2].band (input);
+    return bands[0].getSample (input) + bands[1].getSample (input) + bands[2].getSample (input);
 }
 
 void FormantFilter::clearState() noexcept
 {
     for (auto& band : bands)
-        band.reset();
+        band.section.reset();
 }
 
 void FormantFilter::updateCoefficients() noexcept

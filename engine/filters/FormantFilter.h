@@ -31,10 +31,18 @@ private:
     void applyResonance() noexcept;
     void clearState() noexcept;
 
+    // One band-pass formant; gain = weight x k, so it peaks at its weight.
+    struct Band
+    {
+        StateVariableSection section;
+        double gain = 0.0;
+
+        double getSample (double x) noexcept { return gain * section.band (x); }
+    };
+
     void setFormant (int n, double g, double k) noexcept;
 
-    StateVariableSection bands[3];
-    double bandGains[3] = { 0.0, 0.0, 0.0 }; // weight x k, so each formant peaks at its weight
+    Band bands[3];
     double bandwidthFactor = 1.0;
     double bandSharpness[3] = { 1.0, 1.0, 1.0 }; // F / W of each formant at resonance 0
 };
