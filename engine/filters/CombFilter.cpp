@@ -17,16 +17,14 @@ void CombFilter::setSampleRate (double sampleRateHz)
     if (sampleRateHz > 0.0)
         sampleRate = sampleRateHz;
 
-    cutoffGlide.setSampleRate (sampleRate);
-    cutoffGlide.jumpTo (clampVoiceFilterCutoff (cutoffGlide.getTarget(), sampleRate));
-    cutoff = cutoffGlide.getCurrent();
+    glides.setSampleRate (sampleRate);
+    glides.jumpCutoffTo (clampVoiceFilterCutoff (glides.cutoffTarget(), sampleRate));
+    cutoff = glides.cutoffInEffect();
     // The longest delay is one 20 Hz period; one more entry for the interpolation neighbour.
     const auto length = (std::size_t) std::ceil (sampleRate / 20.0) + 2;
     inputLine.assign (length, 0.0);
     outputLine.assign (length, 0.0);
     writeIndex = 0;
-    feedbackAmount.setSampleRate (sampleRate);
-    feedbackAmount.finish();
     delayCoefficient = 1.0 - std::exp (-1.0 / (0.003 * sampleRate));
     calculateCoefficients();
     delaySamples = targetDelay;
@@ -35,40 +33,36 @@ void CombFilter::setSampleRate (double sampleRateHz)
 
 void CombFilter::setCutoff (double cutoffHz) noexcept
 {
-    if (cutoffGlide.set (clampVoiceFilterCutoff (cutoffHz, sampleRate)))
+    if (glides.setCutoff (clampVoiceFilterCutoff (cutoffHz, sampleRate)))
         takeCutoffInEffect();
 }
 
 void CombFilter::glideCutoff (double cutoffHz) noexcept
 {
-    if (cutoffGlide.jump (clampVoiceFilterCutoff (cutoffHz, sampleRate), sounding))
+    if (glides.glideCutoff (clampVoiceFilterCutoff (cutoffHz, sampleRate)))
         takeCutoffInEffect();
 }
 
 void CombFilter::takeCutoffInEffect() noexcept
 {
-    cutoff = clampVoiceFilterCutoff (cutoffGlide.getCurrent(), sampleRate);
+    cutoff = clampVoiceFilterCutoff (glides.cutoffInEffect(), sampleRate);
     calculateCoefficients();
 }
 
 void CombFilter::setResonance (double resonance) noexcept
 {
     const double amount = (resonance > 0.0 ? std::min (resonance, 100.0) : 0.0) / 100.0;
-    feedbackAmount.moveTo (amount, sounding);
+    glides.setResonance (amount);
     applyResonance();
 }
 
 double CombFilter::getSample (double x) noexcept
 {
-    sounding = true;
-    if (feedbackAmount.isGliding())
-    {
-        feedbackAmount.next();
+    if (glides.advanceResonance())
         applyResonance();
-    }
-    if (cutoffGlide.isGliding())
+    if (glides.isCutoffGliding())
     {
-        cutoff = clampVoiceFilterCutoff (cutoffGlide.next(), sampleRate);
+        cutoff = clampVoiceFilterCutoff (glides.nextCutoff(), sampleRate);
         calculateCoefficients();
     }
     if (fillPending)
@@ -107,17 +101,10 @@ void CombFilter::reset() noexcept
     std::fill (outputLine.begin(), outputLine.end(), 0.0);
     writeIndex = 0;
     fillPending = true;
-    sounding = false;
-    if (feedbackAmount.isGliding())
-    {
-        feedbackAmount.finish();
+    if (glides.stopResonance())
         applyResonance();
-    }
-    if (cutoffGlide.isGliding())
-    {
-        cutoffGlide.finish();
+    if (glides.stopCutoff())
         takeCutoffInEffect();
-    }
     delaySamples = targetDelay;
 }
 
@@ -131,7 +118,7 @@ void CombFilter::calculateCoefficients() noexcept
 
 void CombFilter::applyResonance() noexcept
 {
-    const double a = feedbackAmount.getCurrent();
+    const double a = glides.resonanceInEffect();
     dryGain = a - 1.0;
     // The cube keeps moderate resonance mostly feed-forward.
     feedbackGain = ringPerPeriod * a * a * a;

@@ -1,9 +1,8 @@
 #pragma once
 // Comb whose delay is one period of the cutoff: a feed-forward path that notches multiples of
 // the cutoff at resonance 0 crossfades into a feedback path that rings at them at resonance 100.
-#include "engine/filters/CutoffGlide.h"
 #include "engine/filters/FilterInterface.h"
-#include "engine/filters/ParameterGlide.h"
+#include "engine/primitives/SettingGlides.h"
 
 #include <vector>
 
@@ -21,7 +20,7 @@ public:
     void setCutoff (double cutoffHz) noexcept override;
     // While the filter sounds the cutoff glides (see CutoffGlide), and the delay behind it.
     void glideCutoff (double cutoffHz) noexcept override;
-    double getCutoff() const noexcept override { return cutoffGlide.getTarget(); }
+    double getCutoff() const noexcept override { return glides.cutoffTarget(); }
     // Takes effect at once on a silent filter; while it sounds the resonance glides over 5 ms.
     void setResonance (double resonance) noexcept override;
     double getSample (double input) noexcept override;
@@ -39,10 +38,8 @@ private:
     double delaySamples = 0.0;
     double targetDelay = 0.0;
     double delayCoefficient = 1.0; // one-pole glide of the delay, 3 ms
-    ParameterGlide feedbackAmount;  // resonance / 100
-    CutoffGlide cutoffGlide;
+    SettingGlides glides;           // the feedback amount: resonance / 100
     double ringPerPeriod = 0.0;     // feedback that decays 60 dB in 0.5 s at this delay
-    bool sounding = false;
     double dryGain = -1.0;
     double feedbackGain = 0.0;
     double outputGain = 0.5;

@@ -1,6 +1,6 @@
 #pragma once
-// Shared pieces of the voice filters: the resonance curve, the cutoff range of the
-// state-variable and comb filters, and one step of the trapezoidal state-variable core.
+// Shared pieces of the voice filters: the resonance curve and the cutoff range of the
+// state-variable and comb filters.
 #include <algorithm>
 #include <cmath>
 
@@ -23,23 +23,5 @@ inline double clampVoiceFilterCutoff (double cutoffHz, double sampleRateHz, doub
     if (! (cutoffHz > lowest))
         return lowest;
     return std::min (cutoffHz, upper);
-}
-
-struct StateVariableOutputs
-{
-    double band, low, high;
-};
-
-// One sample of the topology-preserving (trapezoidal) state-variable filter, with
-// g = tan(pi fc / rate), damping k and h = 1 / (1 + g k + g^2).
-inline StateVariableOutputs stateVariableStep (double u, double g, double k, double h,
-                                               double& s1, double& s2) noexcept
-{
-    const double band = h * (g * (u - s2) + s1);
-    const double low = s2 + g * band;
-    const double high = u - k * band - low;
-    s1 = g * high + band;
-    s2 = low + g * band;
-    return { band, low, high };
 }
 } // namespace tormeldrizzek

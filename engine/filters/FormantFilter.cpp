@@ -12,23 +12,10 @@ constexpr double formantBandwidthHz[3] = { 80.0, 110.0, 160.0 };
 constexpr double formantWeight[3] = { 1.0, 0.6, 0.3 };
 } // namespace
 
-void FormantFilter::Band::setFormant (double newG, double newK, double newGain) noexcept
+void FormantFilter::setFormant (int n, double g, double k) noexcept
 {
-    g = newG;
-    k = newK;
-    gain = newGain;
-    h = 1.0 / (1.0 + g * k + g * g);
-}
-
-double FormantFilter::Band::getSample (double x) noexcept
-{
-    return gain * stateVariableStep (x, g, k, h, s1, s2).band;
-}
-
-void FormantFilter::Band::reset() noexcept
-{
-    s1 = 0.0;
-    s2 = 0.0;
+    bands[n].section.setCoefficients (g, k);
+    bands[n].gain = formantWeight[n] * k;
 }
 
 FormantFilter::FormantFilter() noexcept
@@ -43,7 +30,7 @@ void FormantFilter::applyResonance() noexcept
     for (int n = 0; n < 3; ++n)
     {
         const double k = 1.0 / (bandSharpness[n] * bandwidthFactor);
-        bands[n].setFormant (bands[n].g, k, formantWeight[n] * k);
+        setFormant (n, bands[n].section.g, k);
     }
 }
 
@@ -56,7 +43,7 @@ double FormantFilter::getSample (double input) noexcept
 void FormantFilter::clearState() noexcept
 {
     for (auto& band : bands)
-        band.reset();
+        band.section.reset();
 }
 
 void FormantFilter::updateCoefficients() noexcept
@@ -75,7 +62,7 @@ void FormantFilter::updateCoefficients() noexcept
         const double g = std::tan (3.141592653589793 * frequency / sampleRate);
         bandSharpness[n] = frequency / formantBandwidthHz[n];
         const double k = 1.0 / (bandSharpness[n] * bandwidthFactor);
-        bands[n].setFormant (g, k, formantWeight[n] * k);
+        setFormant (n, g, k);
     }
 }
 } // namespace tormeldrizzek

@@ -2,6 +2,7 @@
 // Three band-pass formants in parallel; the cutoff glides them through a table of five vowels
 // (20 Hz gives the first vowel, 20 kHz the last, logarithmically in between).
 #include "engine/filters/StateVariableFilterBase.h"
+#include "engine/primitives/StateVariableSection.h"
 
 namespace tormeldrizzek
 {
@@ -19,16 +20,6 @@ public:
         { 270.0, 2290.0, 3010.0 },
     };
 
-    // One trapezoidal band-pass formant; gain = weight x k, so it peaks at its weight.
-    struct Band
-    {
-        double g = 0.0, k = 1.0, h = 1.0, gain = 0.0, s1 = 0.0, s2 = 0.0;
-
-        void setFormant (double newG, double newK, double newGain) noexcept;
-        double getSample (double x) noexcept;
-        void reset() noexcept;
-    };
-
     FormantFilter() noexcept;
 
     double getSample (double input) noexcept override;
@@ -39,6 +30,17 @@ private:
     void updateCoefficients() noexcept;
     void applyResonance() noexcept;
     void clearState() noexcept;
+
+    // One band-pass formant; gain = weight x k, so it peaks at its weight.
+    struct Band
+    {
+        StateVariableSection section;
+        double gain = 0.0;
+
+        double getSample (double x) noexcept { return gain * section.band (x); }
+    };
+
+    void setFormant (int n, double g, double k) noexcept;
 
     Band bands[3];
     double bandwidthFactor = 1.0;

@@ -2,24 +2,6 @@
 
 namespace tormeldrizzek
 {
-void FourPoleBpfFilter::Section::setCoefficients (double newG, double newK) noexcept
-{
-    g = newG;
-    k = newK;
-    h = 1.0 / (1.0 + g * k + g * g);
-}
-
-double FourPoleBpfFilter::Section::getSample (double x) noexcept
-{
-    return stateVariableStep (x, g, k, h, s1, s2).band;
-}
-
-void FourPoleBpfFilter::Section::reset() noexcept
-{
-    s1 = 0.0;
-    s2 = 0.0;
-}
-
 FourPoleBpfFilter::FourPoleBpfFilter() noexcept
 {
     updateCoefficients();
@@ -38,7 +20,7 @@ double FourPoleBpfFilter::getSample (double input) noexcept
 {
     advanceSettings();
     // Each section peaks at 1/k, so k^2 brings the pair back to unity at the centre.
-    return second.getSample (first.getSample (input)) * dampingSquared;
+    return second.band (first.band (input)) * dampingSquared;
 }
 
 void FourPoleBpfFilter::clearState() noexcept

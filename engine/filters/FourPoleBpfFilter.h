@@ -2,6 +2,7 @@
 // Two identical state-variable band-pass sections in series, normalised to unity gain at the
 // centre frequency whatever the resonance.
 #include "engine/filters/StateVariableFilterBase.h"
+#include "engine/primitives/StateVariableSection.h"
 
 namespace tormeldrizzek
 {
@@ -9,16 +10,6 @@ class FourPoleBpfFilter final : public StateVariableFilterBase<FourPoleBpfFilter
 {
 public:
     static constexpr double outputTrim = 2.0;
-
-    // One trapezoidal band-pass section; its band output peaks at 1/k.
-    struct Section
-    {
-        double g = 0.0, k = 2.0, h = 1.0, s1 = 0.0, s2 = 0.0;
-
-        void setCoefficients (double newG, double newK) noexcept;
-        double getSample (double x) noexcept;
-        void reset() noexcept;
-    };
 
     FourPoleBpfFilter() noexcept;
 
@@ -31,7 +22,7 @@ private:
     void applyResonance() noexcept;
     void clearState() noexcept;
 
-    Section first, second;
+    StateVariableSection first, second;
     double damping = 2.0;
     double dampingSquared = 4.0;
     double g = 0.0;

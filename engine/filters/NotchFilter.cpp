@@ -19,22 +19,20 @@ double NotchFilter::getSample (double input) noexcept
     advanceSettings();
     // The notch output is linear in this sample's input, so the feedback is solved in closed
     // form instead of being delayed by a sample.
-    const double y = feedbackGain * (c * input - 2.0 * h * (s1 - g * s2));
-    stateVariableStep (input + feedback * y, g, 2.0, h, s1, s2);
+    const double y = feedbackGain * (c * input - 2.0 * section.h * (section.s1 - section.g * section.s2));
+    section.process (input + feedback * y);
     return (1.0 - feedback) * y;
 }
 
 void NotchFilter::clearState() noexcept
 {
-    s1 = 0.0;
-    s2 = 0.0;
+    section.reset();
 }
 
 void NotchFilter::updateCoefficients() noexcept
 {
-    g = cutoffTangent();
-    h = 1.0 / (1.0 + 2.0 * g + g * g);
-    c = 1.0 - 2.0 * g * h;
+    section.setCoefficients (cutoffTangent(), 2.0);
+    c = 1.0 - 2.0 * section.g * section.h;
     feedbackGain = 1.0 / (1.0 - feedback * c);
 }
 } // namespace tormeldrizzek

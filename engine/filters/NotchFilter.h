@@ -2,6 +2,7 @@
 // State-variable notch with its own output fed back into its input: the feedback narrows the
 // notch as the resonance rises, and the output is scaled back by (1 - f).
 #include "engine/filters/StateVariableFilterBase.h"
+#include "engine/primitives/StateVariableSection.h"
 
 namespace tormeldrizzek
 {
@@ -21,11 +22,9 @@ private:
     void applyResonance() noexcept;
     void clearState() noexcept;
 
-    double g = 0.0;
-    double h = 1.0;
+    StateVariableSection section; // k = 2: the notch output is the input less 2 x the band
     double c = 1.0;            // notch gain on the input inside one step, 1 - 2 g h
     double feedbackGain = 1.0; // 1 / (1 - f c): solves the feedback loop without a delay
     double feedback = 0.0;
-    double s1 = 0.0, s2 = 0.0;
 };
 } // namespace tormeldrizzek

@@ -120,11 +120,9 @@ void RKLadderFilter::setSampleRate (double sampleRateHz)
         sampleRate = sampleRateHz;
         stepSize = 1.0 / (2.0 * sampleRate);
     }
-    ladderFeedback.setSampleRate (sampleRate);
-    ladderFeedback.finish();
-    cutoffGlide.setSampleRate (sampleRate);
-    cutoffGlide.finish();
-    maximumCutoff = maximumCutoffFor (ladderFeedback.getCurrent());
+    glides.setSampleRate (sampleRate);
+    glides.finishCutoff();
+    maximumCutoff = maximumCutoffFor (glides.resonanceInEffect());
     applyCutoffLimit();
 }
 
@@ -135,14 +133,14 @@ double RKLadderFilter::clampCutoff (double cutoffHz) const noexcept
 
 void RKLadderFilter::setCutoff (double cutoffHz) noexcept
 {
-    if (cutoffGlide.set (clampCutoff (cutoffHz)))
-        takeCutoff (clampCutoff (cutoffGlide.getCurrent()));
+    if (glides.setCutoff (clampCutoff (cutoffHz)))
+        takeCutoff (clampCutoff (glides.cutoffInEffect()));
 }
 
 void RKLadderFilter::glideCutoff (double cutoffHz) noexcept
 {
-    if (cutoffGlide.jump (clampCutoff (cutoffHz), sounding))
-        takeCutoff (clampCutoff (cutoffGlide.getCurrent()));
+    if (glides.glideCutoff (clampCutoff (cutoffHz)))
+        takeCutoff (clampCutoff (glides.cutoffInEffect()));
 }
 
 void RKLadderFilter::takeCutoff (double cutoffHz) noexcept
@@ -155,23 +153,18 @@ void RKLadderFilter::takeCutoff (double cutoffHz) noexcept
 void RKLadderFilter::setResonance (double resonance) noexcept
 {
     const double k = 3.5 * resonanceAmount (resonance);
-    ladderFeedback.moveTo (k, sounding);
+    glides.setResonance (k);
     // Limited for the stiffer end of the glide, so every sample on the way stays stable.
-    maximumCutoff = maximumCutoffFor (std::max (ladderFeedback.getCurrent(), k));
+    maximumCutoff = maximumCutoffFor (std::max (glides.resonanceInEffect(), k));
     applyCutoffLimit();
 }
 
 void RKLadderFilter::beginSample() noexcept
 {
-    sounding = true;
-    if (ladderFeedback.isGliding())
-    {
-        ladderFeedback.next();
-        if (! ladderFeedback.isGliding())
-            maximumCutoff = maximumCutoffFor (ladderFeedback.getCurrent());
-    }
-    if (cutoffGlide.isGliding())
-        takeCutoff (clampCutoff (cutoffGlide.next()));
+    if (glides.advanceResonance() && ! glides.isResonanceGliding())
+        maximumCutoff = maximumCutoffFor (glides.resonanceInEffect());
+    if (glides.isCutoffGliding())
+        takeCutoff (clampCutoff (glides.nextCutoff()));
 }
 
 namespace
@@ -194,7 +187,7 @@ inline __attribute__ ((always_inline)) void integrate (double (&states)[4], doub
 double RKLadderFilter::getSample (double input) noexcept
 {
     beginSample();
-    integrate (stageStates, input, ladderFeedback.getCurrent(), stepScale);
+    integrate (stageStates, input, glides.resonanceInEffect(), stepScale);
     return stageStates[3];
 }
 
@@ -208,7 +201,7 @@ void RKLadderFilter::getSamplePair (FilterInterface& otherFilter, double input, 
     beginSample();
     other.beginSample();
     const __m128d x = _mm_set1_pd (input), otherX = _mm_set1_pd (otherInput);
-    const __m128d k = _mm_set1_pd (ladderFeedback.getCurrent()), otherK = _mm_set1_pd (other.ladderFeedback.getCurrent());
+    const __m128d k = _mm_set1_pd (glides.resonanceInEffect()), otherK = _mm_set1_pd (other.glides.resonanceInEffect());
     const __m128d scale = _mm_set1_pd (stepScale), otherScale = _mm_set1_pd (other.stepScale);
     Pairs s { _mm_loadu_pd (stageStates), _mm_loadu_pd (stageStates + 2) };
     Pairs t { _mm_loadu_pd (other.stageStates), _mm_loadu_pd (other.stageStates + 2) };
@@ -228,17 +221,10 @@ void RKLadderFilter::getSamplePair (FilterInterface& otherFilter, double input, 
 void RKLadderFilter::reset() noexcept
 {
     std::fill (std::begin (stageStates), std::end (stageStates), 0.0);
-    sounding = false;
-    if (ladderFeedback.isGliding())
-    {
-        ladderFeedback.finish();
-        maximumCutoff = maximumCutoffFor (ladderFeedback.getCurrent());
-    }
-    if (cutoffGlide.isGliding())
-    {
-        cutoffGlide.finish();
-        takeCutoff (cutoffGlide.getCurrent());
-    }
+    if (glides.stopResonance())
+        maximumCutoff = maximumCutoffFor (glides.resonanceInEffect());
+    if (glides.stopCutoff())
+        takeCutoff (glides.cutoffInEffect());
 }
 
 double RKLadderFilter::maximumCutoffFor (double feedback) const noexcept
@@ -254,9 +240,9 @@ void RKLadderFilter::applyCutoffLimit() noexcept
 {
     // A stored cutoff above the new limit comes down to it; a glide goes on beneath it, since the
     // integration must stay stable on every sample.
-    if (cutoffGlide.getTarget() > maximumCutoff)
-        cutoffGlide.set (maximumCutoff);
-    takeCutoff (clampCutoff (cutoffGlide.getCurrent()));
+    if (glides.cutoffTarget() > maximumCutoff)
+        glides.setCutoff (maximumCutoff);
+    takeCutoff (clampCutoff (glides.cutoffInEffect()));
 }
 
 void RKLadderFilter::updateStepScale() noexcept

@@ -2,9 +2,8 @@
 // Four-stage transistor-ladder lowpass with a saturating nonlinearity in every stage and in the
 // feedback, integrated in continuous time with classic fourth-order Runge-Kutta, two steps per
 // sample. The highest cutoff falls with the resonance to keep the integration stable.
-#include "engine/filters/CutoffGlide.h"
 #include "engine/filters/FilterInterface.h"
-#include "engine/filters/ParameterGlide.h"
+#include "engine/primitives/SettingGlides.h"
 
 namespace tormeldrizzek
 {
@@ -17,7 +16,7 @@ public:
     void setCutoff (double cutoffHz) noexcept override;
     // While the filter sounds the cutoff glides (see CutoffGlide).
     void glideCutoff (double cutoffHz) noexcept override;
-    double getCutoff() const noexcept override { return cutoffGlide.getTarget(); }
+    double getCutoff() const noexcept override { return glides.cutoffTarget(); }
     // Takes effect at once on a silent filter; while it sounds the feedback glides over 5 ms.
     void setResonance (double resonance) noexcept override;
     double getSample (double input) noexcept override;
@@ -42,13 +41,11 @@ private:
 
     double stageStates[4] = { 0.0, 0.0, 0.0, 0.0 };
     double cutoff = 1000.0; // in effect this sample
-    CutoffGlide cutoffGlide;
     double angularCutoff = 6283.185307179586;
-    ParameterGlide ladderFeedback;        // k
+    SettingGlides glides;                 // the ladder feedback k
     double stepSize = 1.0 / 88200.0;      // h, two steps per sample
     double stepScale = 6283.185307179586 / 88200.0; // wc h: the derivatives come out per step
     double sampleRate = 44100.0;
     double maximumCutoff = 20000.0;       // for the larger of the current and target feedback
-    bool sounding = false;
 };
 } // namespace tormeldrizzek

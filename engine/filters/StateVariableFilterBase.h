@@ -1,14 +1,13 @@
 #pragma once
-// What the state-variable voice filters share: the rate, the cutoff (clamped to the common range),
-// which glides while the filter sounds only after a jump of the cutoff parameter, and the resonance
-// amount, which glides while the filter sounds. Each filter supplies three
+// What the state-variable voice filters share: the rate, the cutoff (clamped to the common range)
+// and the resonance amount, with their glides (see SettingGlides). Each filter supplies three
 // members, reached without a virtual call: updateCoefficients() after the cutoff or rate moved,
 // applyResonance() after the resonance amount moved, and clearState() for its signal state; it
 // may name a longer resonanceGlideSeconds of its own.
-#include "engine/filters/CutoffGlide.h"
 #include "engine/filters/FilterInterface.h"
 #include "engine/filters/FilterMath.h"
-#include "engine/filters/ParameterGlide.h"
+#include "engine/primitives/SettingGlides.h"
+#include "engine/primitives/StateVariableSection.h"
 
 #include <cmath>
 
@@ -20,75 +19,62 @@ class StateVariableFilterBase : public FilterInterface
 public:
     static constexpr double resonanceGlideSeconds = ParameterGlide::glideSeconds;
 
-    StateVariableFilterBase() noexcept : resonanceAmountGlide (Filter::resonanceGlideSeconds) {}
+    StateVariableFilterBase() noexcept : glides (Filter::resonanceGlideSeconds) {}
 
     void setSampleRate (double sampleRateHz) override
     {
         if (! (sampleRateHz > 0.0))
             return;
         sampleRate = sampleRateHz;
-        resonanceAmountGlide.setSampleRate (sampleRate);
-        resonanceAmountGlide.finish();
-        cutoffGlide.setSampleRate (sampleRate);
-        cutoffGlide.jumpTo (clampVoiceFilterCutoff (cutoffGlide.getTarget(), sampleRate));
-        takeCutoff (cutoffGlide.getCurrent());
+        glides.setSampleRate (sampleRate);
+        glides.jumpCutoffTo (clampVoiceFilterCutoff (glides.cutoffTarget(), sampleRate));
+        takeCutoff (glides.cutoffInEffect());
         self().applyResonance();
         self().updateCoefficients();
     }
 
     void setCutoff (double cutoffHz) noexcept override
     {
-        if (cutoffGlide.set (clampVoiceFilterCutoff (cutoffHz, sampleRate)))
+        if (glides.setCutoff (clampVoiceFilterCutoff (cutoffHz, sampleRate)))
             takeCutoffInEffect();
     }
 
     // While the filter sounds the cutoff glides (see CutoffGlide).
     void glideCutoff (double cutoffHz) noexcept override
     {
-        if (cutoffGlide.jump (clampVoiceFilterCutoff (cutoffHz, sampleRate), sounding))
+        if (glides.glideCutoff (clampVoiceFilterCutoff (cutoffHz, sampleRate)))
             takeCutoffInEffect();
     }
 
-    double getCutoff() const noexcept override { return cutoffGlide.getTarget(); }
+    double getCutoff() const noexcept override { return glides.cutoffTarget(); }
 
     // Takes effect at once on a silent filter; while it sounds the resonance glides.
     void setResonance (double resonance) noexcept override
     {
-        resonanceAmountGlide.moveTo (resonanceAmount (resonance), sounding);
+        glides.setResonance (resonanceAmount (resonance));
         self().applyResonance();
     }
 
     void reset() noexcept override
     {
         self().clearState();
-        sounding = false;
-        if (resonanceAmountGlide.isGliding())
-        {
-            resonanceAmountGlide.finish();
+        if (glides.stopResonance())
             self().applyResonance();
-        }
-        if (cutoffGlide.isGliding())
-        {
-            cutoffGlide.finish();
+        if (glides.stopCutoff())
             takeCutoffInEffect();
-        }
     }
 
 protected:
     // The first thing of every sample: from now on setting changes glide.
     void advanceSettings() noexcept
     {
-        sounding = true;
-        if (resonanceAmountGlide.isGliding())
-        {
-            resonanceAmountGlide.next();
+        if (glides.advanceResonance())
             self().applyResonance();
-        }
-        if (cutoffGlide.isGliding())
+        if (glides.isCutoffGliding())
         {
             const double previous = cutoff;
-            cutoff = clampVoiceFilterCutoff (cutoffGlide.next(), sampleRate);
-            if (cutoffGlide.isGliding())
+            cutoff = clampVoiceFilterCutoff (glides.nextCutoff(), sampleRate);
+            if (glides.isCutoffGliding())
             {
                 // tan (a + d) = (tan a + tan d) / (1 - tan a tan d), with tan d = d + d^3/3 for
                 // the small angle of one sample's move: one division instead of a tangent.
@@ -105,7 +91,7 @@ protected:
     }
 
     // The resonance amount in effect, 0..1.
-    double currentResonanceAmount() const noexcept { return resonanceAmountGlide.getCurrent(); }
+    double currentResonanceAmount() const noexcept { return glides.resonanceInEffect(); }
 
     // g of the trapezoidal core at the cutoff in effect.
     double cutoffTangent() const noexcept { return tangent; }
@@ -124,13 +110,11 @@ private:
 
     void takeCutoffInEffect() noexcept
     {
-        takeCutoff (clampVoiceFilterCutoff (cutoffGlide.getCurrent(), sampleRate));
+        takeCutoff (clampVoiceFilterCutoff (glides.cutoffInEffect(), sampleRate));
         self().updateCoefficients();
     }
 
     double tangent = std::tan (3.141592653589793 * 1000.0 / 44100.0);
-    ParameterGlide resonanceAmountGlide; // q, 0..1
-    CutoffGlide cutoffGlide;
-    bool sounding = false;
+    SettingGlides glides; // the resonance amount q, 0..1
 };
 } // namespace tormeldrizzek

@@ -50,29 +50,27 @@ void TeeBeeFilter::setSampleRate (double sampleRateHz)
         twoPiOverSampleRate = twoPi / sampleRate;
     }
     feedbackHighpass.setSampleRate (sampleRate);
-    resonanceSkewed.setSampleRate (sampleRate);
-    resonanceSkewed.finish();
-    cutoffGlide.setSampleRate (sampleRate);
-    cutoffGlide.jumpTo (clampVoiceFilterCutoff (cutoffGlide.getTarget(), sampleRate, 200.0));
-    cutoff = cutoffGlide.getCurrent();
+    glides.setSampleRate (sampleRate);
+    glides.jumpCutoffTo (clampVoiceFilterCutoff (glides.cutoffTarget(), sampleRate, 200.0));
+    cutoff = glides.cutoffInEffect();
     calculateCoefficientsExact();
 }
 
 void TeeBeeFilter::setCutoff (double cutoffHz) noexcept
 {
-    if (cutoffGlide.set (clampVoiceFilterCutoff (cutoffHz, sampleRate, 200.0)))
+    if (glides.setCutoff (clampVoiceFilterCutoff (cutoffHz, sampleRate, 200.0)))
         takeCutoffInEffect();
 }
 
 void TeeBeeFilter::glideCutoff (double cutoffHz) noexcept
 {
-    if (cutoffGlide.jump (clampVoiceFilterCutoff (cutoffHz, sampleRate, 200.0), sounding))
+    if (glides.glideCutoff (clampVoiceFilterCutoff (cutoffHz, sampleRate, 200.0)))
         takeCutoffInEffect();
 }
 
 void TeeBeeFilter::takeCutoffInEffect() noexcept
 {
-    cutoff = clampVoiceFilterCutoff (cutoffGlide.getCurrent(), sampleRate, 200.0);
+    cutoff = clampVoiceFilterCutoff (glides.cutoffInEffect(), sampleRate, 200.0);
     calculateCoefficientsApprox4();
 }
 
@@ -83,21 +81,17 @@ void TeeBeeFilter::setResonance (double resonance) noexcept
     const double r = resonance > 0.0 ? std::min (resonance, 100.0) : 0.0;
     resonanceRaw = r / 100.0;
     const double skewed = (1.0 - std::exp (-3.0 * resonanceRaw)) / 0.950212931632136;
-    resonanceSkewed.moveTo (skewed, sounding);
+    glides.setResonance (skewed);
     calculateCoefficientsApprox4();
 }
 
 double TeeBeeFilter::getSample (double input) noexcept
 {
-    sounding = true;
-    if (resonanceSkewed.isGliding())
-    {
-        resonanceSkewed.next();
+    if (glides.advanceResonance())
         applyResonanceToApprox4();
-    }
-    if (cutoffGlide.isGliding())
+    if (glides.isCutoffGliding())
     {
-        cutoff = clampVoiceFilterCutoff (cutoffGlide.next(), sampleRate, 200.0);
+        cutoff = clampVoiceFilterCutoff (glides.nextCutoff(), sampleRate, 200.0);
         calculateCoefficientsApprox4();
     }
     const double b0 = stageCoefficient;
@@ -113,17 +107,10 @@ void TeeBeeFilter::reset() noexcept
 {
     y1 = y2 = y3 = y4 = 0.0;
     feedbackHighpass.reset();
-    sounding = false;
-    if (resonanceSkewed.isGliding())
-    {
-        resonanceSkewed.finish();
+    if (glides.stopResonance())
         applyResonanceToApprox4();
-    }
-    if (cutoffGlide.isGliding())
-    {
-        cutoffGlide.finish();
+    if (glides.stopCutoff())
         takeCutoffInEffect();
-    }
 }
 
 void TeeBeeFilter::calculateCoefficientsApprox4() noexcept
@@ -156,7 +143,7 @@ double TeeBeeFilter::ceilingFactorFor (double fx) noexcept
 // The resonance's share of the fitted coefficients: cheap enough to run every sample of a glide.
 void TeeBeeFilter::applyResonanceToApprox4() noexcept
 {
-    const double r = resonanceSkewed.getCurrent() * resonanceCeilingFactor;
+    const double r = glides.resonanceInEffect() * resonanceCeilingFactor;
     const double p = feedbackPolynomial;
     feedbackFactor = p * r;
     // Makes up the passband loss that the feedback causes.
@@ -169,7 +156,7 @@ void TeeBeeFilter::calculateCoefficientsExact() noexcept
     const double s = std::sin (wc);
     const double c = std::cos (wc);
     const double t = std::tan (0.25 * (wc - pi));
-    const double r = resonanceSkewed.getCurrent();
+    const double r = glides.resonanceInEffect();
 
     const double a1 = r * t / (s - c * t) - (1.0 - r) * std::exp (-wc);
     poleCoefficient = a1;

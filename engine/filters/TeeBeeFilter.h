@@ -2,9 +2,8 @@
 // Model of the 303 bass-synthesizer diode ladder: four coupled one-pole stages with the output
 // fed back through a 150 Hz high-pass, coefficients from fitted approximations so the cutoff
 // can move every sample without trigonometry.
-#include "engine/filters/CutoffGlide.h"
 #include "engine/filters/FilterInterface.h"
-#include "engine/filters/ParameterGlide.h"
+#include "engine/primitives/SettingGlides.h"
 
 namespace tormeldrizzek
 {
@@ -34,7 +33,7 @@ public:
     void setCutoff (double cutoffHz) noexcept override;
     // Clamped as setCutoff; while the filter sounds the cutoff glides (see CutoffGlide).
     void glideCutoff (double cutoffHz) noexcept override;
-    double getCutoff() const noexcept override { return cutoffGlide.getTarget(); }
+    double getCutoff() const noexcept override { return glides.cutoffTarget(); }
     // Takes effect at once on a silent filter; while it sounds the resonance glides over 5 ms.
     void setResonance (double resonance) noexcept override;
     double getSample (double input) noexcept override;
@@ -54,14 +53,12 @@ private:
     double feedbackFactor = 0.0; // k
     double outputFactor = 1.0;   // g
     double cutoff = 1000.0; // in effect this sample
-    CutoffGlide cutoffGlide;
     double resonanceRaw = 0.0;
-    ParameterGlide resonanceSkewed;
+    SettingGlides glides; // the resonance skewed, 0..1
     double feedbackPolynomial = 0.0; // P of the fit, which depends on the cutoff only
     double resonanceCeilingFactor = 1.0; // eases the resonance at the top of the range
     double sampleRate = 44100.0;
     double twoPiOverSampleRate = 6.283185307179586 / 44100.0;
     FeedbackHighpass feedbackHighpass;
-    bool sounding = false;
 };
 } // namespace tormeldrizzek

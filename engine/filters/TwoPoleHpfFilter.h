@@ -2,6 +2,7 @@
 // State-variable high-pass whose resonant peak is scaled back to unity, so raising the
 // resonance reshapes the knee without making the filter louder.
 #include "engine/filters/StateVariableFilterBase.h"
+#include "engine/primitives/StateVariableSection.h"
 
 namespace tormeldrizzek
 {
@@ -25,10 +26,7 @@ private:
     void applyResonance() noexcept;
     void clearState() noexcept;
 
-    double g = 0.0;
-    double k = 2.0;
-    double h = 1.0;
-    double s1 = 0.0, s2 = 0.0;
+    StateVariableSection section;
     double peakGain = 1.0;
 };
 } // namespace tormeldrizzek

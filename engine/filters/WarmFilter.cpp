@@ -1,5 +1,7 @@
 #include "engine/filters/WarmFilter.h"
 
+#include "engine/primitives/BiquadDesign.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -160,17 +162,14 @@ WarmFilter::Coefficients WarmFilter::coefficientsFor (WarmFilterMode mode, doubl
     if (mode < 0 || mode > 5)
         return c;
 
-    // Standard biquad lowpass with Q = 1/sqrt 2 (Butterworth), kept below Nyquist at low rates.
+    // Kept below Nyquist at low rates.
     const double f = std::min (cutoffs[mode], 0.45 * sampleRateHz);
-    const double w = 6.283185307179586 * f / sampleRateHz;
-    const double cosW = std::cos (w);
-    const double alpha = std::sin (w) / 1.4142135623730951;
-    const double a0 = 1.0 + alpha;
-    c.b0 = (float) (0.5 * (1.0 - cosW) / a0);
+    const BiquadCoefficients design = butterworthBiquad (BiquadResponse::lowPass, f, sampleRateHz);
+    c.b0 = (float) design.b0;
     c.b2 = c.b0;
-    c.b1 = (float) ((1.0 - cosW) / a0);
-    c.a1 = (float) (-2.0 * cosW / a0);
-    c.a2 = (float) ((1.0 - alpha) / (1.0 + alpha));
+    c.b1 = (float) design.b1;
+    c.a1 = (float) design.a1;
+    c.a2 = (float) design.a2;
     return c;
 }
 } // namespace tormeldrizzek

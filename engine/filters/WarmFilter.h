@@ -1,7 +1,7 @@
 #pragma once
 // Switchable second-order Butterworth lowpass on the summed output, softening the top end.
 // Single precision with separate state per channel.
-#include "engine/filters/ParameterGlide.h"
+#include "engine/primitives/ParameterGlide.h"
 
 #include <vector>
 

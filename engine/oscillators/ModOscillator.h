@@ -3,7 +3,7 @@
 #include "engine/modulators/Envelope.h"
 #include "engine/additive/BlockFrequencyScale.h"
 #include "engine/oscillators/OscillatorInterface.h"
-#include "engine/oscillators/SubsonicHighPass.h"
+#include "engine/primitives/SubsonicHighPass.h"
 
 namespace tormeldrizzek
 {

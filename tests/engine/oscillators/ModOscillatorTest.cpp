@@ -1,6 +1,6 @@
 #include "engine/modulators/Envelope.h"
 #include "engine/oscillators/ModOscillator.h"
-#include "engine/oscillators/SubsonicHighPass.h"
+#include "engine/primitives/SubsonicHighPass.h"
 #include "support/Measure.h"
 #include "support/OscillatorRender.h"
 

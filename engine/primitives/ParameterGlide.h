@@ -1,8 +1,7 @@
 #pragma once
 // A filter setting that moves to a new value along a smooth curve over a few milliseconds, so a
 // control read once per block changes the coefficients without a step in the sound.
-#include <algorithm>
-#include <cmath>
+#include "engine/primitives/GlideLength.h"
 
 namespace tormeldrizzek
 {
@@ -14,17 +13,10 @@ public:
     static constexpr double glideSeconds = 0.005;
 
     // A glide of the given length in seconds (positive), glideSeconds unless a setting needs longer.
-    explicit ParameterGlide (double lengthSeconds = glideSeconds) noexcept
-        : seconds (lengthSeconds), length (std::max (1, (int) std::lround (lengthSeconds * 44100.0)))
-    {
-    }
+    explicit ParameterGlide (double lengthSeconds = glideSeconds) noexcept : length (lengthSeconds) {}
 
     // Length of one glide at this rate; a rate that is not positive keeps the previous length.
-    void setSampleRate (double sampleRateHz) noexcept
-    {
-        if (sampleRateHz > 0.0 && std::isfinite (sampleRateHz))
-            length = std::max (1, (int) std::lround (seconds * sampleRateHz));
-    }
+    void setSampleRate (double sampleRateHz) noexcept { length.setSampleRate (sampleRateHz); }
 
     // Takes the value at once: for a filter that is not sounding there is nothing to smooth.
     void jumpTo (double value) noexcept
@@ -41,7 +33,7 @@ public:
             return;
         start = current;
         target = value;
-        remaining = length;
+        remaining = length.inSamples();
     }
 
     // A sounding filter glides to the new value; a silent one takes it at once.
@@ -64,7 +56,7 @@ public:
     {
         if (--remaining > 0)
         {
-            const double t = 1.0 - (double) remaining / length;
+            const double t = 1.0 - (double) remaining / length.inSamples();
             current = start + (target - start) * (t * t * (3.0 - 2.0 * t));
         }
         else
@@ -82,7 +74,6 @@ private:
     double start = 0.0;
     double target = 0.0;
     int remaining = 0;
-    double seconds;
-    int length; // at 44.1 kHz until a rate is set
+    GlideLength length;
 };
 } // namespace tormeldrizzek

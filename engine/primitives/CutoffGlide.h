@@ -7,7 +7,8 @@
 // of the voice's own cutoff would take: a 2 ms one-pole, moves of more than 1 %, and each move
 // along a cubic in the logarithm over 5 ms, starting at the speed the factor already has. The
 // voice's own motion rides on the factor unchanged.
-#include "engine/filters/ParameterGlide.h"
+#include "engine/primitives/GlideLength.h"
+#include "engine/primitives/ParameterGlide.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,11 +22,8 @@ public:
     // previous ones.
     void setSampleRate (double sampleRateHz) noexcept
     {
-        if (sampleRateHz > 0.0 && std::isfinite (sampleRateHz))
-        {
-            length = std::max (1, (int) std::lround (ParameterGlide::glideSeconds * sampleRateHz));
+        if (length.setSampleRate (sampleRateHz))
             coefficient = 1.0 - std::exp (-1.0 / (0.002 * sampleRateHz));
-        }
     }
 
     // The voice's cutoff (Hz, positive, clamped by the filter): true when it is new, and the
@@ -116,7 +114,7 @@ private:
         lowest = std::min (start, logTarget);
         highest = std::max (start, logTarget);
         steps = 0;
-        remaining = length;
+        remaining = length.inSamples();
     }
 
     // One sample along a cubic in the logarithm of the factor, from its value and speed at the
@@ -125,9 +123,9 @@ private:
     {
         if (--remaining > 0)
         {
-            const double t = (double) ++steps / length;
+            const double t = (double) ++steps / length.inSamples();
             const double t2 = t * t;
-            const double value = start + startVelocity * length * (t - 2.0 * t2 + t2 * t)
+            const double value = start + startVelocity * length.inSamples() * (t - 2.0 * t2 + t2 * t)
                                + (logTarget - start) * (t2 * (3.0 - 2.0 * t));
             const double held = std::clamp (value, lowest, highest);
             velocity = held - logFactor;
@@ -156,7 +154,7 @@ private:
     double logTarget = 0.0, lowest = 0.0, highest = 0.0;
     int steps = 0;
     int remaining = 0;
-    int length = 221;                          // 5 ms at 44.1 kHz until a rate is set
+    GlideLength length { ParameterGlide::glideSeconds };
     double coefficient = 0.011273837071582027; // 2 ms one-pole at 44.1 kHz until a rate is set
 };
 } // namespace tormeldrizzek

@@ -1,4 +1,4 @@
-#include "engine/oscillators/SubsonicHighPass.h"
+#include "engine/primitives/SubsonicHighPass.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,81 @@
+#pragma once
+// The two glides of a voice filter's settings and when they run: the cutoff glides only after a
+// jump of the cutoff parameter (see CutoffGlide), the resonance setting whenever it changes, and
+// both only once the filter sounds; a silent filter takes every change at once. The filter
+// clamps the values it hands in and takes the values in effect whenever a call reports a move.
+#include "engine/primitives/CutoffGlide.h"
+#include "engine/primitives/ParameterGlide.h"
+
+namespace tormeldrizzek
+{
+class SettingGlides
+{
+public:
+    explicit SettingGlides (double resonanceSeconds = ParameterGlide::glideSeconds) noexcept
+        : resonance (resonanceSeconds)
+    {
+    }
+
+    // Both glides at this rate, the resonance on its target; the cutoff is the caller's to settle.
+    void setSampleRate (double sampleRateHz) noexcept
+    {
+        resonance.setSampleRate (sampleRateHz);
+        resonance.finish();
+        cutoff.setSampleRate (sampleRateHz);
+    }
+
+    // The voice's cutoff: true when the filter is to take cutoffInEffect() at once.
+    bool setCutoff (double hz) noexcept { return cutoff.set (hz); }
+    // A jump of the cutoff parameter: true when the filter is to take cutoffInEffect() at once.
+    bool glideCutoff (double hz) noexcept { return cutoff.jump (hz, sounding); }
+    // Takes hz at once and ends a cutoff glide.
+    void jumpCutoffTo (double hz) noexcept { cutoff.jumpTo (hz); }
+    void finishCutoff() noexcept { cutoff.finish(); }
+
+    void setResonance (double value) noexcept { resonance.moveTo (value, sounding); }
+
+    // The first thing of every sample, from when on changes glide: true when the resonance moved.
+    bool advanceResonance() noexcept
+    {
+        sounding = true;
+        if (! resonance.isGliding())
+            return false;
+        resonance.next();
+        return true;
+    }
+
+    bool isCutoffGliding() const noexcept { return cutoff.isGliding(); }
+    bool isResonanceGliding() const noexcept { return resonance.isGliding(); }
+    // One sample of the cutoff glide; the cutoff in effect, for the filter to clamp.
+    double nextCutoff() noexcept { return cutoff.next(); }
+
+    // The filter falls silent: true when a resonance glide ended, for the filter to take it.
+    bool stopResonance() noexcept
+    {
+        sounding = false;
+        if (! resonance.isGliding())
+            return false;
+        resonance.finish();
+        return true;
+    }
+
+    // True when a cutoff glide ended, for the filter to take cutoffInEffect().
+    bool stopCutoff() noexcept
+    {
+        if (! cutoff.isGliding())
+            return false;
+        cutoff.finish();
+        return true;
+    }
+
+    double cutoffInEffect() const noexcept { return cutoff.getCurrent(); }
+    double cutoffTarget() const noexcept { return cutoff.getTarget(); }
+    double resonanceInEffect() const noexcept { return resonance.getCurrent(); }
+    bool isSounding() const noexcept { return sounding; }
+
+private:
+    ParameterGlide resonance;
+    CutoffGlide cutoff;
+    bool sounding = false;
+};
+} // namespace tormeldrizzek
