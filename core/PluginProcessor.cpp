@@ -165,11 +165,11 @@ double TormelDrizzekProcessor::getTailLengthSeconds() const
     return parameterValue (parameterTree, "release", 0.0f);
 }
 
-int TormelDrizzekProcessor::getWarmFilterMode() const
+WarmFilterMode TormelDrizzekProcessor::getWarmFilterMode() const
 {
     if (auto* v = parameterTree.getRawParameterValue ("warmFilter"))
-        return roundHalfEven (v->load (std::memory_order_relaxed));
-    return 6;
+        return static_cast<WarmFilterMode> (roundHalfEven (v->load (std::memory_order_relaxed)));
+    return WarmFilterMode::off;
 }
 
 //==============================================================================

@@ -111,7 +111,7 @@ public:
     void fadeInAfterPresetChange();
 
     // The warm-filter mode the block uses: "warmFilter" rounded half to even; 6 when missing.
-    int getWarmFilterMode() const;
+    WarmFilterMode getWarmFilterMode() const;
 
     // Set by the editor's Panic button, taken by the next block, which fades every voice out.
     std::atomic<bool> allNotesOffRequested { false };

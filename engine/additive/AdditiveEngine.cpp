@@ -386,7 +386,7 @@ void AdditiveEngine::renderNextBlock(float* out, int n, float gain) noexcept
         job.conformMotion = conformMotion;
     }
 
-    const bool table = sineImpl.load(std::memory_order_relaxed) == 1;
+    const bool table = sineImpl.load(std::memory_order_relaxed) == SineGenerator::table;
     switch (levelForRender(table))
     {
         case Level::avx2:

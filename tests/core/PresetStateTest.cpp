@@ -77,7 +77,7 @@ TEST_F (PresetState, SampleAnalysisTravelsWithoutItsIdentity)
 
     // The preset with the sample brings it back at once, without analysing.
     p.applyPresetState (preset);
-    EXPECT_EQ (p.getResynthesisStatus().state, 2);
+    EXPECT_EQ (p.getResynthesisStatus().state, ResynthesisState::ready);
     EXPECT_TRUE (p.getResynthesisStatus().hasAnalysis);
 }
 

@@ -710,38 +710,40 @@ TEST(AdditiveEngine, APartialSoundsAtItsFrequencyAndLevel)
 
 TEST(AdditiveEngine, SinePathSettingSelectsGeneratorAndLevel)
 {
-    struct Case { const char* value; int impl; Level level; };
+    constexpr SineGenerator table = SineGenerator::table, polynomial = SineGenerator::polynomial;
+    const auto otherThan = [](SineGenerator g) { return g == table ? polynomial : table; };
+    struct Case { const char* value; SineGenerator impl; Level level; };
     const Case cases[] = {
-        { "auto", 1, Level::automatic },      { "table", 1, Level::automatic },
-        { "polynomial", 0, Level::automatic }, { "baseline", 0, Level::baseline },
-        { "fma", 0, Level::fma },             { "avx2", 0, Level::avx2 },
+        { "auto", table, Level::automatic },            { "table", table, Level::automatic },
+        { "polynomial", polynomial, Level::automatic }, { "baseline", polynomial, Level::baseline },
+        { "fma", polynomial, Level::fma },              { "avx2", polynomial, Level::avx2 },
     };
-    const int savedImpl = AdditiveEngine::sineImpl.load();
+    const SineGenerator savedImpl = AdditiveEngine::sineImpl.load();
     const Level savedLevel = AdditiveEngine::getRequestedLevel();
     for (const Case& c : cases)
     {
         for (int start = 0; start < 2; ++start)
         {
             // Start from the other generator and a level no row asks for, so each row must set both.
-            AdditiveEngine::sineImpl.store(1 - c.impl);
+            AdditiveEngine::sineImpl.store(otherThan(c.impl));
             AdditiveEngine::setRequestedLevel(c.level == Level::avx2 ? Level::baseline : Level::avx2);
             AdditiveEngine::applySinePath(c.value, false);
             EXPECT_EQ(AdditiveEngine::sineImpl.load(), c.impl) << c.value;
             EXPECT_EQ(AdditiveEngine::getRequestedLevel(), c.level) << c.value;
         }
         // With TD_SINE set at all the setting is ignored.
-        AdditiveEngine::sineImpl.store(1 - c.impl);
+        AdditiveEngine::sineImpl.store(otherThan(c.impl));
         AdditiveEngine::setRequestedLevel(Level::fma);
         AdditiveEngine::applySinePath(c.value, true);
-        EXPECT_EQ(AdditiveEngine::sineImpl.load(), 1 - c.impl) << c.value;
+        EXPECT_EQ(AdditiveEngine::sineImpl.load(), otherThan(c.impl)) << c.value;
         EXPECT_EQ(AdditiveEngine::getRequestedLevel(), Level::fma);
     }
     for (const char* other : { "Polynomial", "AVX2", "", "sse", "auto " })
     {
-        AdditiveEngine::sineImpl.store(0);
+        AdditiveEngine::sineImpl.store(polynomial);
         AdditiveEngine::setRequestedLevel(Level::fma);
         AdditiveEngine::applySinePath(other, false);
-        EXPECT_EQ(AdditiveEngine::sineImpl.load(), 0) << other;
+        EXPECT_EQ(AdditiveEngine::sineImpl.load(), polynomial) << other;
         EXPECT_EQ(AdditiveEngine::getRequestedLevel(), Level::fma) << other;
     }
     AdditiveEngine::sineImpl.store(savedImpl);
@@ -750,11 +752,11 @@ TEST(AdditiveEngine, SinePathSettingSelectsGeneratorAndLevel)
 
 TEST(AdditiveEngine, SineVariableChoosesTheGenerator)
 {
-    EXPECT_EQ(AdditiveEngine::sineImplFor(nullptr), 1);
-    EXPECT_EQ(AdditiveEngine::sineImplFor("polynomial"), 0);
-    EXPECT_EQ(AdditiveEngine::sineImplFor("table"), 1);
-    EXPECT_EQ(AdditiveEngine::sineImplFor("POLYNOMIAL"), 1);
-    EXPECT_EQ(AdditiveEngine::sineImplFor(""), 1);
+    EXPECT_EQ(AdditiveEngine::sineImplFor(nullptr), SineGenerator::table);
+    EXPECT_EQ(AdditiveEngine::sineImplFor("polynomial"), SineGenerator::polynomial);
+    EXPECT_EQ(AdditiveEngine::sineImplFor("table"), SineGenerator::table);
+    EXPECT_EQ(AdditiveEngine::sineImplFor("POLYNOMIAL"), SineGenerator::table);
+    EXPECT_EQ(AdditiveEngine::sineImplFor(""), SineGenerator::table);
 }
 
 TEST(AdditiveEngine, LevelResolvesAgainstTheProcessor)
