@@ -124,9 +124,8 @@ public:
     // Read-only views for tests.
     float getPresetFadeStep() const noexcept { return presetFadeStep; }
     int getPresetFadeState() const noexcept { return presetFadeState.load(); }
-    // The fade around a type, waveform or quality change: 0 idle, 1 fading out, 2 silent, 3
-    // fading in.
-    int getChangeFadeState() const noexcept { return (int) changeFade.getState(); }
+    // The fade around a type, waveform or quality change.
+    StructuralChangeFade::State getChangeFadeState() const noexcept { return changeFade.getState(); }
     int getOutputGainRampSteps() const noexcept { return outputGainRampSteps; }
     int getScratchSize() const noexcept { return voiceScratch.getNumSamples(); }
     const juce::String& getSinePathSetting() const noexcept { return sinePathSetting; }
