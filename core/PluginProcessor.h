@@ -121,9 +121,19 @@ public:
 
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameterTree; }
 
+    // The short fade around a preset change: the message thread asks for fadingOut and waits for
+    // silent; the audio thread moves fadingOut to silent and fadingIn to idle.
+    enum class PresetFadeState : int
+    {
+        idle = 0,
+        fadingOut = 1,
+        silent = 2,
+        fadingIn = 3,
+    };
+
     // Read-only views for tests.
     float getPresetFadeStep() const noexcept { return presetFadeStep; }
-    int getPresetFadeState() const noexcept { return presetFadeState.load(); }
+    PresetFadeState getPresetFadeState() const noexcept { return presetFadeState.load(); }
     // The fade around a type, waveform or quality change.
     StructuralChangeFade::State getChangeFadeState() const noexcept { return changeFade.getState(); }
     int getOutputGainRampSteps() const noexcept { return outputGainRampSteps; }
@@ -158,7 +168,7 @@ private:
     OutputGainTarget outputGainTarget;
     int outputGainRampSteps = 0;
 
-    std::atomic<int> presetFadeState { 0 };
+    std::atomic<PresetFadeState> presetFadeState { PresetFadeState::idle };
     float presetFadeGain = 1.0f;
     float presetFadeStep = 0.0f; // 0 or less: never prepared
 
