@@ -109,7 +109,7 @@ void TormelDrizzekProcessor::prepareToPlay (double sampleRate, int maximumExpect
     spectrumTap.sampleRate = sampleRate;
     spectrumTap.writeCount.store (0);
 
-    presetFadeState.store (0);
+    presetFadeState.store (PresetFadeState::idle);
     presetFadeGain = 1.0f;
     presetFadeStep = (float) (1.0 / (0.005 * sampleRate));
 
@@ -166,9 +166,10 @@ double TormelDrizzekProcessor::getTailLengthSeconds() const
     return parameterValue (parameterTree, "release", 0.0f);
 }
 
-int TormelDrizzekProcessor::getWarmFilterMode() const
+WarmFilterMode TormelDrizzekProcessor::getWarmFilterMode() const
 {
-    return parameterRefs.warmFilter != nullptr ? parameterRefs.warmFilter->getIndex() : 6;
+    return parameterRefs.warmFilter != nullptr ? static_cast<WarmFilterMode> (parameterRefs.warmFilter->getIndex())
+                                               : WarmFilterMode::off;
 }
 
 //==============================================================================
@@ -321,36 +322,36 @@ void TormelDrizzekProcessor::applyOutputGain (juce::AudioBuffer<float>& buffer, 
 
 void TormelDrizzekProcessor::applyPresetFade (juce::AudioBuffer<float>& buffer, int numSamples)
 {
-    const int s = presetFadeState.load();
-    if (s == 0 && presetFadeGain >= 1.0f)
+    const PresetFadeState s = presetFadeState.load();
+    if (s == PresetFadeState::idle && presetFadeGain >= 1.0f)
         return;
     const int channels = buffer.getNumChannels();
     auto* const* data = buffer.getArrayOfWritePointers();
     for (int i = 0; i < numSamples; ++i)
     {
-        if (s == 1)
+        if (s == PresetFadeState::fadingOut)
         {
             presetFadeGain -= presetFadeStep;
             if (presetFadeGain < 0.0f)
                 presetFadeGain = 0.0f;
         }
-        else if (s == 3)
+        else if (s == PresetFadeState::fadingIn)
         {
             presetFadeGain = juce::jmin (1.0f, presetFadeGain + presetFadeStep);
         }
         for (int c = 0; c < channels; ++c)
             data[c][i] *= presetFadeGain;
     }
-    if (s == 1 && presetFadeGain <= 0.0f)
+    if (s == PresetFadeState::fadingOut && presetFadeGain <= 0.0f)
     {
         voiceManager.allNotesOff();
-        int expected = 1;
-        presetFadeState.compare_exchange_strong (expected, 2);
+        auto expected = PresetFadeState::fadingOut;
+        presetFadeState.compare_exchange_strong (expected, PresetFadeState::silent);
     }
-    else if (s == 3 && presetFadeGain >= 1.0f)
+    else if (s == PresetFadeState::fadingIn && presetFadeGain >= 1.0f)
     {
-        int expected = 3;
-        presetFadeState.compare_exchange_strong (expected, 0);
+        auto expected = PresetFadeState::fadingIn;
+        presetFadeState.compare_exchange_strong (expected, PresetFadeState::idle);
     }
 }
 
@@ -358,11 +359,11 @@ bool TormelDrizzekProcessor::fadeOutForPresetChange()
 {
     if (presetFadeStep <= 0.0f)
         return false;
-    presetFadeState.store (1);
+    presetFadeState.store (PresetFadeState::fadingOut);
     const auto deadline = juce::Time::getMillisecondCounter() + 100;
     for (;;)
     {
-        if (presetFadeState.load() == 2)
+        if (presetFadeState.load() == PresetFadeState::silent)
             return true;
         if (juce::Time::getMillisecondCounter() > deadline)
             return false;
@@ -373,7 +374,7 @@ bool TormelDrizzekProcessor::fadeOutForPresetChange()
 void TormelDrizzekProcessor::fadeInAfterPresetChange()
 {
     if (presetFadeStep > 0.0f)
-        presetFadeState.store (3);
+        presetFadeState.store (PresetFadeState::fadingIn);
 }
 
 //==============================================================================

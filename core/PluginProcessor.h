@@ -110,8 +110,8 @@ public:
     bool fadeOutForPresetChange();
     void fadeInAfterPresetChange();
 
-    // The warm-filter mode the block uses: the index of "warmFilter"; 6 (off) when missing.
-    int getWarmFilterMode() const;
+    // The warm-filter mode the block uses: the index of "warmFilter"; off when missing.
+    WarmFilterMode getWarmFilterMode() const;
 
     // Set by the editor's Panic button, taken by the next block, which fades every voice out.
     std::atomic<bool> allNotesOffRequested { false };
@@ -121,12 +121,21 @@ public:
 
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameterTree; }
 
+    // The short fade around a preset change: the message thread asks for fadingOut and waits for
+    // silent; the audio thread moves fadingOut to silent and fadingIn to idle.
+    enum class PresetFadeState : int
+    {
+        idle = 0,
+        fadingOut = 1,
+        silent = 2,
+        fadingIn = 3,
+    };
+
     // Read-only views for tests.
     float getPresetFadeStep() const noexcept { return presetFadeStep; }
-    int getPresetFadeState() const noexcept { return presetFadeState.load(); }
-    // The fade around a type, waveform or quality change: 0 idle, 1 fading out, 2 silent, 3
-    // fading in.
-    int getChangeFadeState() const noexcept { return (int) changeFade.getState(); }
+    PresetFadeState getPresetFadeState() const noexcept { return presetFadeState.load(); }
+    // The fade around a type, waveform or quality change.
+    StructuralChangeFade::State getChangeFadeState() const noexcept { return changeFade.getState(); }
     int getOutputGainRampSteps() const noexcept { return outputGainRampSteps; }
     int getScratchSize() const noexcept { return voiceScratch.getNumSamples(); }
     const juce::String& getSinePathSetting() const noexcept { return sinePathSetting; }
@@ -159,7 +168,7 @@ private:
     OutputGainTarget outputGainTarget;
     int outputGainRampSteps = 0;
 
-    std::atomic<int> presetFadeState { 0 };
+    std::atomic<PresetFadeState> presetFadeState { PresetFadeState::idle };
     float presetFadeGain = 1.0f;
     float presetFadeStep = 0.0f; // 0 or less: never prepared
 

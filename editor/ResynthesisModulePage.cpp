@@ -11,8 +11,6 @@ namespace
 {
 const char* const windowNames[] = { "Hann", "Hamming", "Rectangular" };
 
-constexpr double minimumRootHz = 20.0;
-constexpr double maximumRootHz = 2000.0;
 // A root that the manager does not know yet is shown at the middle of the track.
 constexpr double fallbackRootHz = 200.0;
 
@@ -56,7 +54,7 @@ ResynthesisModulePage::ResynthesisModulePage (juce::AudioProcessorValueTreeState
     // The root is no parameter: it goes to the manager, which may also choose it itself.
     rootRow = std::make_unique<SliderRow> ("Root");
     auto& root = rootRow->slider;
-    root.setRange (minimumRootHz, maximumRootHz, 0.0);
+    root.setRange (resynthesisLowestRootHz, resynthesisHighestRootHz, 0.0);
     root.setSkewFactorFromMidPoint (fallbackRootHz);
     root.textFromValueFunction = textFromValueFor (ValueFormat::integer);
     root.setTextValueSuffix (" Hz");
@@ -127,7 +125,8 @@ void ResynthesisModulePage::refreshChoices()
     else if (status.f0Hz > 0.0)
         root = status.f0Hz;
     // Not sent back: the manager already holds this root.
-    rootRow->slider.setValue (juce::jlimit (minimumRootHz, maximumRootHz, root), juce::dontSendNotification);
+    rootRow->slider.setValue (juce::jlimit (resynthesisLowestRootHz, resynthesisHighestRootHz, root),
+                              juce::dontSendNotification);
 
     applyEnablement (status);
 
@@ -155,7 +154,7 @@ void ResynthesisModulePage::timerCallback()
 
 void ResynthesisModulePage::applyEnablement (const ResynthesisStatus& status)
 {
-    const bool settled = status.hasAnalysis && status.state != 1;
+    const bool settled = status.hasAnalysis && status.state != ResynthesisState::analysing;
     const bool canReanalyse = settled && status.sourceAvailable;
 
     const juce::String buttonText = settled ? "Replace..." : "Load Audio...";

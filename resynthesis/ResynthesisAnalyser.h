@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/oscillators/ResynthesisAnalysis.h"
+#include "resynthesis/ResynthesisLimits.h"
 
 #include <juce_core/juce_core.h>
 
@@ -65,9 +66,6 @@ struct ResynthesisAnalysisResult
     // the analysis is made against resynthesisDefaultRootHz.
     bool noClearPitch = false;
 };
-
-// The fundamental of a sample without a clear pitch: middle C, where it then plays as recorded.
-constexpr double resynthesisDefaultRootHz = 261.6255653005986;
 
 // Worker thread: reads the request's file, finds its fundamental (or takes the hint), runs
 // both spectral passes, normalises and encodes. Reads `cancel` at its checkpoints and writes

@@ -1,5 +1,7 @@
 #include "resynthesis/ResynthesisCodec.h"
 
+#include "resynthesis/ResynthesisLimits.h"
+
 #include <zlib.h>
 
 #include <array>
@@ -414,7 +416,7 @@ bool parsePayload(const std::vector<std::uint8_t>& payload, ResynthesisAnalysis&
         error = "The analysis has an invalid hop time.";
         return false;
     }
-    if (! std::isfinite(f0) || f0 < 20.0 || f0 > 2000.0)
+    if (! std::isfinite(f0) || f0 < resynthesisLowestRootHz || f0 > resynthesisHighestRootHz)
     {
         error = "The analysis has an invalid fundamental.";
         return false;

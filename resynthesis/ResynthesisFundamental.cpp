@@ -3,6 +3,7 @@
 #include "resynthesis/ResynthesisFirstPass.h"
 #include "resynthesis/ResynthesisHarmonicSum.h"
 #include "resynthesis/ResynthesisHighTone.h"
+#include "resynthesis/ResynthesisLimits.h"
 #include "resynthesis/ResynthesisOctaveEvidence.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -15,9 +16,6 @@ namespace tormeldrizzek
 {
 namespace
 {
-constexpr double lowestHz = 20.0;
-constexpr double highestHz = 2000.0;
-constexpr int frameSize = 2048;
 constexpr int correlationOrder = 12; // 4096 points: the 2048-sample frame zero-padded
 constexpr int correlationSize = 1 << correlationOrder;
 constexpr int maxLag = 1792;
@@ -42,7 +40,7 @@ constexpr int fewestVoicedFrames = 3;
 // Frames more than 20 dB under the loudest are not looked at.
 constexpr double quietestShareOfLoudest = 0.1;
 
-double limitHz(double f) { return std::clamp(f, lowestHz, highestHz); }
+double limitHz(double f) { return std::clamp(f, resynthesisLowestRootHz, resynthesisHighestRootHz); }
 
 // Fixed work buffers of the time-domain estimate, allocated once per call.
 struct DifferenceWork
@@ -51,14 +49,14 @@ struct DifferenceWork
         : size(frameLength),
           fft(correlationOrder),
           spectrum((std::size_t) correlationSize * 2),
-          centred((std::size_t) frameSize),
-          energy((std::size_t) frameSize + 1),
+          centred((std::size_t) resynthesisPitchFrameSize),
+          energy((std::size_t) resynthesisPitchFrameSize + 1),
           difference((std::size_t) lagLimit + 1),
           normalised((std::size_t) lagLimit + 1)
     {
     }
 
-    const int size; // samples per frame, at most frameSize
+    const int size; // samples per frame, at most resynthesisPitchFrameSize
     juce::dsp::FFT fft;
     std::vector<float> spectrum;
     std::vector<float> centred;
@@ -102,7 +100,7 @@ template <typename Unlikeness>
 double roughFramePitch(double sampleRate, int lagLimit, const DifferenceWork& w, const Unlikeness& unlikeness)
 {
     const auto& nd = w.normalised;
-    const int first = std::max(2, (int) std::ceil(sampleRate / highestHz));
+    const int first = std::max(2, (int) std::ceil(sampleRate / resynthesisHighestRootHz));
     const int last = std::min(lagLimit - 1, w.size / 2);
     double deepest = roughDipThreshold;
     for (int k = first; k <= last; ++k)
@@ -117,7 +115,7 @@ double roughFramePitch(double sampleRate, int lagLimit, const DifferenceWork& w,
             if (! (unlikeness(k) < roughAlikeShare))
                 return 0.0;
             const double f = sampleRate / refinedLag(k, lagLimit, nd);
-            return f >= lowestHz && f <= highestHz ? f : 0.0;
+            return f >= resynthesisLowestRootHz && f <= resynthesisHighestRootHz ? f : 0.0;
         }
     }
     return 0.0;
@@ -194,7 +192,7 @@ FrameResult frameFundamental(const float* x, double sampleRate, int lagLimit, do
     double v = nd[(std::size_t) t];
     // A first dip above the range never gives a fundamental, even when the octave check below
     // would move it into range; it only tells of a tone above the range.
-    const bool startsAbove = sampleRate / t > highestHz;
+    const bool startsAbove = sampleRate / t > resynthesisHighestRootHz;
 
     // A dip at twice the lag that is much deeper means the first dip was an octave too high.
     while (v > octaveCheckFloor && 2 * t <= lagLimit)
@@ -219,8 +217,8 @@ FrameResult frameFundamental(const float* x, double sampleRate, int lagLimit, do
         return {};
     const double f = sampleRate / lag;
     if (startsAbove)
-        return { 0.0, f > highestHz ? f : 0.0 };
-    return { f >= lowestHz && f <= highestHz ? f : 0.0, 0.0 };
+        return { 0.0, f > resynthesisHighestRootHz ? f : 0.0 };
+    return { f >= resynthesisLowestRootHz && f <= resynthesisHighestRootHz ? f : 0.0, 0.0 };
 }
 
 double medianOf(std::vector<double>& values)
@@ -293,11 +291,12 @@ struct FramePitches
 FramePitches collectFramePitches(const float* samples, int count, double sampleRate)
 {
     FramePitches pitches;
-    const int size = sampleRate < shortFrameRate ? frameSize / 2 : frameSize;
+    const int size = sampleRate < shortFrameRate ? resynthesisPitchFrameSize / 2 : resynthesisPitchFrameSize;
     const int hop = size / 2;
     if (samples == nullptr || ! (sampleRate > 0.0) || count < size)
         return pitches;
-    const int lagLimit = (int) std::min<double>(std::ceil(sampleRate / lowestHz), maxLag * size / frameSize);
+    const int lagLimit = (int) std::min<double>(std::ceil(sampleRate / resynthesisLowestRootHz),
+                                                maxLag * size / resynthesisPitchFrameSize);
     if (lagLimit < 5)
         return pitches;
 
@@ -405,7 +404,7 @@ double validateFundamentalAgainstSpectrum(double f0, const std::vector<float>& s
                     oddHarmonic[c] = std::max(oddHarmonic[c], p.weight);
             }
         }
-        takesPart[c] = candidate >= lowestHz && candidate <= highestHz;
+        takesPart[c] = candidate >= resynthesisLowestRootHz && candidate <= resynthesisHighestRootHz;
     }
     const double reference = ownPeak[0] > 0.0 ? ownPeak[0] : strongestMatch[0];
     if (std::max(ownPeak[1], oddHarmonic[1]) < halfEvidenceRatio * reference)
@@ -424,7 +423,8 @@ double validateFundamentalAgainstSpectrum(double f0, const std::vector<float>& s
 
 double estimateFromAverageSpectrum(const std::vector<float>& spectrum, double sampleRate, int fftSize)
 {
-    const double peak = strongestSpectralPeakHz(spectrum, sampleRate, fftSize, lowestHz, highestHz);
+    const double peak = strongestSpectralPeakHz(spectrum, sampleRate, fftSize, resynthesisLowestRootHz,
+                                                resynthesisHighestRootHz);
     return peak > 0.0 ? limitHz(peak) : 0.0;
 }
 

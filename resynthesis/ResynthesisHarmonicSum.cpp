@@ -1,6 +1,7 @@
 #include "resynthesis/ResynthesisHarmonicSum.h"
 
 #include "resynthesis/ResynthesisHighTone.h"
+#include "resynthesis/ResynthesisLimits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,8 +10,6 @@ namespace tormeldrizzek
 {
 namespace
 {
-constexpr double lowestHz = 20.0;
-constexpr double highestHz = 2000.0;
 // Partials above this say little about a pitch below 2 kHz and, in a voice, are mostly breath.
 constexpr double topPartialHz = 5000.0;
 constexpr int mostHarmonics = 30;
@@ -38,7 +37,7 @@ public:
     {
         if (lastBin < 1 || ! (binHz > 0.0))
             return;
-        const int first = std::max(1, (int) std::ceil(lowestHz / binHz));
+        const int first = std::max(1, (int) std::ceil(resynthesisLowestRootHz / binHz));
         const int last = std::min(lastBin, (int) std::floor(topHz / binHz));
         for (int k = first; k <= last; ++k)
             highest = std::max(highest, (double) spectrum[(std::size_t) k]);
@@ -116,7 +115,7 @@ ResynthesisHarmonicFit harmonicSumFundamental(const std::vector<float>& spectrum
 
     const double step = std::exp2(1.0 / stepsPerOctave);
     double best = 0.0, bestScore = -1.0;
-    for (double hz = lowestHz; hz <= highestHz * 1.0000001; hz *= step)
+    for (double hz = resynthesisLowestRootHz; hz <= resynthesisHighestRootHz * 1.0000001; hz *= step)
     {
         const double score = harmonicSum(hz, levels);
         if (score > bestScore)
@@ -142,7 +141,7 @@ ResynthesisHarmonicFit harmonicSumFundamental(const std::vector<float>& spectrum
                                                    strongestHarmonic * best - reach,
                                                    strongestHarmonic * best + reach);
     double hz = partial > 0.0 ? partial / strongestHarmonic : best;
-    hz = std::clamp(hz, lowestHz, highestHz);
+    hz = std::clamp(hz, resynthesisLowestRootHz, resynthesisHighestRootHz);
     return { hz, harmonicContrast(hz, levels) >= harmonicContrastDb };
 }
 
@@ -156,7 +155,7 @@ double confirmOctaveAgainstSpectrum(double hz, const std::vector<float>& spectru
     const double strongest = levels.strongest();
     // Up: nothing at it, while an octave above is strong and everything on the way up (each
     // octave and its odd multiples, which only it could explain) holds nothing.
-    for (double candidate = 2.0 * hz; candidate <= highestHz; candidate *= 2.0)
+    for (double candidate = 2.0 * hz; candidate <= resynthesisHighestRootHz; candidate *= 2.0)
     {
         const double below = candidate / 2.0;
         if (! (levels.at(below) < silentRatio * strongest))

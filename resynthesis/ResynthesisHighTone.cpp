@@ -1,5 +1,7 @@
 #include "resynthesis/ResynthesisHighTone.h"
 
+#include "resynthesis/ResynthesisLimits.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,7 +9,6 @@ namespace tormeldrizzek
 {
 namespace
 {
-constexpr double highestHz = 2000.0;
 
 // The power-weighted mean frequency of the bins within lowHz..highHz: for a wavering tone its
 // mean pitch (the strongest bin of a vibrato lies at one of its turning points); 0 when silent.
@@ -69,8 +70,8 @@ double subharmonicOfHighTone(double rough, const std::vector<float>& spectrum, d
     const double exact = peak > 0.0 ? spectralCentroidHz(spectrum, sampleRate, fftSize, peak / quarterTone,
                                                          peak * quarterTone)
                                     : 0.0;
-    const double tone = exact > highestHz ? exact : rough;
-    return tone / std::ceil(tone / highestHz);
+    const double tone = exact > resynthesisHighestRootHz ? exact : rough;
+    return tone / std::ceil(tone / resynthesisHighestRootHz);
 }
 
 } // namespace tormeldrizzek

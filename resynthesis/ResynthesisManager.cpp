@@ -2,6 +2,7 @@
 
 #include "core/base/PluginState.h"
 #include "resynthesis/ResynthesisCodec.h"
+#include "resynthesis/ResynthesisLimits.h"
 #include "resynthesis/ResynthesisPitchHint.h"
 #include "resynthesis/ResynthesisSpectralAnalysis.h"
 
@@ -34,7 +35,7 @@ int sanitisedFftSize(int size) noexcept
 
 double limitedRoot(double hz) noexcept
 {
-    return juce::jlimit(20.0, 2000.0, hz);
+    return juce::jlimit(resynthesisLowestRootHz, resynthesisHighestRootHz, hz);
 }
 
 // The stored form's length as base64 text.
@@ -140,7 +141,7 @@ void ResynthesisManager::reportReady(const juce::String& sourcePathText)
 {
     const int frames = frameCountOfHeldAnalysis();
     resetStatus();
-    status.state = 2;
+    status.state = ResynthesisState::ready;
     status.text = readyText;
     status.progress = 1.0f;
     status.sourceName = sourceName;
@@ -161,7 +162,7 @@ void ResynthesisManager::reportReady(const juce::String& sourcePathText)
 void ResynthesisManager::reportSourceUnavailable()
 {
     sourceAvailable = false;
-    status.state = 3;
+    status.state = ResynthesisState::failed;
     status.text = unavailableText;
     status.progress = progress.load();
     status.sourceAvailable = false;
@@ -179,13 +180,13 @@ void ResynthesisManager::dropLocalAnalysis()
     truncated = false;
     noClearPitch = false;
     rootHz = 0.0;
-    rootSource = 0;
+    rootSource = ResynthesisRootSource::detected;
     encodedSize = 0;
 }
 
 juce::String ResynthesisManager::noClearPitchNotice() const
 {
-    if (! noClearPitch || analysis == nullptr || rootSource == 3)
+    if (! noClearPitch || analysis == nullptr || rootSource == ResynthesisRootSource::user)
         return {};
     const bool isDefault = std::fabs(rootHz - resynthesisDefaultRootHz) < 0.05;
     return sourceName + " has no clear pitch; the root is set to " + juce::String(rootHz, 1) + " Hz"
@@ -216,7 +217,7 @@ void ResynthesisManager::startAnalysis(const juce::File& file, int size, Resynth
     sourceFile = file;
     sourceName = file.getFileName();
 
-    status.state = 1;
+    status.state = ResynthesisState::analysing;
     status.progress = 0.0f;
     status.sourceName = sourceName;
     status.sourcePath = file.getFullPathName();
@@ -239,7 +240,7 @@ void ResynthesisManager::loadFile(const juce::File& file)
     sourceFile = file;
     sourceName = file.getFileName();
     rootHz = 0.0;
-    rootSource = 0;
+    rootSource = ResynthesisRootSource::detected;
     if (sourceFileIsUsable())
     {
         sourceAvailable = true;
@@ -275,8 +276,8 @@ void ResynthesisManager::reanalyseWith(int size, ResynthesisWindow newWindow)
 
 void ResynthesisManager::setRootHz(double hz)
 {
-    rootHz = std::isnan(hz) ? 20.0 : limitedRoot(hz);
-    rootSource = 3;
+    rootHz = std::isnan(hz) ? resynthesisLowestRootHz : limitedRoot(hz);
+    rootSource = ResynthesisRootSource::user;
     status.rootHz = rootHz;
     status.rootSource = rootSource;
     if (analysis != nullptr)
@@ -289,7 +290,7 @@ void ResynthesisManager::cancelAnalysis()
     cancelRequested = true;
     ++generation;
     const bool held = analysis != nullptr;
-    status.state = held ? 2 : 0;
+    status.state = held ? ResynthesisState::ready : ResynthesisState::noSample;
     status.text = held ? readyText : noSampleText;
     status.progress = progress.load();
     status.hasAnalysis = held;
@@ -352,7 +353,7 @@ void ResynthesisManager::handleAsyncUpdate()
     }
     if (result.error.isNotEmpty() || result.analysis == nullptr)
     {
-        status.state = 3;
+        status.state = ResynthesisState::failed;
         status.text = result.error.isNotEmpty() ? result.error : juce::String("Could not analyse the file.");
         status.progress = progress.load();
         status.hasAnalysis = analysis != nullptr;
@@ -373,7 +374,7 @@ void ResynthesisManager::handleAsyncUpdate()
 
     if (! record->keepRoot || rootHz <= 0.0)
     {
-        rootSource = 0;
+        rootSource = ResynthesisRootSource::detected;
         double root = f0Hz;
         const PitchHint hint = pitchHintFromName(sourceName);
         if (hint.found && hint.hz > 0.0 && f0Hz > 0.0)
@@ -383,7 +384,7 @@ void ResynthesisManager::handleAsyncUpdate()
             if (std::fabs(1200.0 * std::log2(candidate / f0Hz)) <= 100.0)
             {
                 root = candidate;
-                rootSource = 1;
+                rootSource = ResynthesisRootSource::fileName;
             }
         }
         rootHz = root;
@@ -409,10 +410,10 @@ void ResynthesisManager::timerCallback()
         status.sourceAvailable = usable;
         // The file is back: "Source unavailable." no longer holds, and the status line shows
         // the held analysis again (or that none is loaded).
-        if (usable && status.state == 3 && status.text == unavailableText)
+        if (usable && status.state == ResynthesisState::failed && status.text == unavailableText)
         {
             const bool held = analysis != nullptr;
-            status.state = held ? 2 : 0;
+            status.state = held ? ResynthesisState::ready : ResynthesisState::noSample;
             status.text = held ? readyText : noSampleText;
             status.hasAnalysis = held;
         }
@@ -443,14 +444,14 @@ ResynthesisManager::Status ResynthesisManager::getStatus() const
 
     switch (s.state)
     {
-        case 0:
+        case ResynthesisState::noSample:
             s.text = noSampleText;
             break;
-        case 1:
+        case ResynthesisState::analysing:
             s.text = "Analysing" + (hasPath ? " " + sourceName : juce::String()) + "... "
                      + juce::String(static_cast<int>(std::nearbyint(100.0 * static_cast<double>(s.progress)))) + "%";
             break;
-        case 2:
+        case ResynthesisState::ready:
             if (s.notice.isNotEmpty())
             {
                 s.text = s.notice;
@@ -460,7 +461,7 @@ ResynthesisManager::Status ResynthesisManager::getStatus() const
                      + juce::String(s.durationSeconds, 2) + " s" + (s.truncated ? " (truncated)" : "") + ", "
                      + juce::String(s.frameCount) + " frames, " + sizeText(s.encodedBytes);
             break;
-        case 3:
+        case ResynthesisState::failed:
             if (! s.sourceAvailable)
                 s.text = unavailableText;
             break;
@@ -545,7 +546,7 @@ bool ResynthesisManager::restoreStateNode(const juce::ValueTree& node, juce::Str
         provider.publish(nullptr);
         error = decodeError.isNotEmpty() ? decodeError : juce::String("The stored analysis could not be read.");
         resetStatus();
-        status.state = 3;
+        status.state = ResynthesisState::failed;
         status.text = error;
         status.sourceName = sourceName;
         status.sourcePath = pathText;
@@ -565,7 +566,7 @@ bool ResynthesisManager::restoreStateNode(const juce::ValueTree& node, juce::Str
     f0Hz = analysis->f0Hz;
     lastAnalysedFile = sourceFile;
     rootHz = limitedRoot(storedRoot > 0.0 ? storedRoot : f0Hz);
-    rootSource = 2;
+    rootSource = ResynthesisRootSource::storedState;
     truncated = false;
     encodedSize = base64Length(analysisData);
     publishSource();

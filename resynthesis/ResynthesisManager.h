@@ -132,7 +132,7 @@ private:
     double f0Hz = 0.0;
     juce::File lastAnalysedFile;
     double rootHz = 0.0;
-    int rootSource = 0;
+    ResynthesisRootSource rootSource = ResynthesisRootSource::detected;
     int fftSize = 2048;
     ResynthesisWindow window = ResynthesisWindow::hann;
     bool truncated = false;

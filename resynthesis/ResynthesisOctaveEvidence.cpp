@@ -1,6 +1,7 @@
 #include "resynthesis/ResynthesisOctaveEvidence.h"
 
 #include "resynthesis/ResynthesisFirstPass.h"
+#include "resynthesis/ResynthesisLimits.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -11,7 +12,6 @@ namespace tormeldrizzek
 {
 namespace
 {
-constexpr int estimateFrameSize = 2048;
 // Long enough (about 80 ms) that the point halfway between two harmonics of a low voice lies
 // outside their main lobes, short enough that intonation does not smear the lower harmonics.
 constexpr double evidenceSeconds = 0.08;
@@ -72,7 +72,7 @@ bool lowerOctaveIsPresent(const float* samples, int count, double sampleRate, do
             ++votes;
             continue;
         }
-        const int begin = frame.start + estimateFrameSize / 2 - size / 2;
+        const int begin = frame.start + resynthesisPitchFrameSize / 2 - size / 2;
         std::fill(work.begin(), work.end(), 0.0f);
         for (int i = std::max(0, -begin); i < size && begin + i < count; ++i)
             work[(std::size_t) i] = window[(std::size_t) i] * samples[begin + i];

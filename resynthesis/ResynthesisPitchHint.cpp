@@ -1,6 +1,7 @@
 #include "resynthesis/ResynthesisPitchHint.h"
 
 #include "core/base/WellFormedUtf8.h"
+#include "resynthesis/ResynthesisLimits.h"
 
 #include <cmath>
 #include <cstring>
@@ -155,7 +156,7 @@ void scanHzToken(const Text& text, int start, Scan& scan)
     pos += 2;
     if (pos < length && isLetterOrDigit(text[pos]))
         return;
-    if (value < 20 || value > 2000)
+    if (value < resynthesisLowestRootHz || value > resynthesisHighestRootHz)
         return;
     const int note = (int) std::lround(12.0 * std::log2(value / 440.0) + 69.0);
     scan.compareClass(note % 12);
@@ -185,7 +186,7 @@ PitchHint pitchHintFromName(const juce::String& name)
     }
 
     PitchHint hint;
-    if (! scan.disagreed && scan.pitched && scan.hz >= 20.0 && scan.hz <= 2000.0)
+    if (! scan.disagreed && scan.pitched && scan.hz >= resynthesisLowestRootHz && scan.hz <= resynthesisHighestRootHz)
     {
         hint.midiNote = scan.midiNote;
         hint.found = true;

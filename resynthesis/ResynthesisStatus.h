@@ -1,6 +1,7 @@
 #pragma once
 
 #include "resynthesis/ResynthesisAnalyser.h"
+#include "resynthesis/ResynthesisLimits.h"
 
 #include <juce_core/juce_core.h>
 
@@ -9,10 +10,27 @@
 namespace tormeldrizzek
 {
 
+enum class ResynthesisState : int
+{
+    noSample = 0,
+    analysing = 1,
+    ready = 2,
+    failed = 3,
+};
+
+// Where the root frequency came from.
+enum class ResynthesisRootSource : int
+{
+    detected = 0,    // the detected fundamental
+    fileName = 1,    // a note or frequency in the sample's file name
+    storedState = 2, // a restored state or preset
+    user = 3,
+};
+
 // A snapshot of the resynthesis manager's sample and analysis, for the editor.
 struct ResynthesisStatus
 {
-    int state = 0; // 0 no sample, 1 analysing, 2 ready, 3 failed
+    ResynthesisState state = ResynthesisState::noSample;
     juce::String text { "No sample loaded." };
     float progress = 0.0f;
     juce::String sourceName;
@@ -27,7 +45,7 @@ struct ResynthesisStatus
     ResynthesisWindow window = ResynthesisWindow::hann;
     double rootHz = 0.0;
     double f0Hz = 0.0;
-    int rootSource = 0; // 0 detected, 1 file name, 2 stored state, 3 user
+    ResynthesisRootSource rootSource = ResynthesisRootSource::detected;
     // A sentence for the message line about the held analysis (its sample has no clear pitch and
     // the root is a default the user has not changed); empty otherwise. A ready status shows it
     // as its text.

@@ -388,7 +388,7 @@ void AdditiveEngine::renderNextBlock(float* out, int n, float gain) noexcept
     }
 
     using Level = SineGeneratorChoice::Level;
-    const bool table = SineGeneratorChoice::sineImpl.load(std::memory_order_relaxed) == 1;
+    const bool table = SineGeneratorChoice::sineImpl.load(std::memory_order_relaxed) == SineGenerator::table;
     switch (SineGeneratorChoice::levelForRender(table))
     {
         case Level::avx2:

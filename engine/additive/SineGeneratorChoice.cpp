@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace tormeldrizzek
 {
@@ -62,11 +63,12 @@ std::atomic<int> forcedLevel { 0 };
 std::atomic<bool> avx512Allowed { true };
 } // namespace
 
-std::atomic<int> SineGeneratorChoice::sineImpl { SineGeneratorChoice::sineImplFor(std::getenv("TD_SINE")) };
+std::atomic<SineGenerator> SineGeneratorChoice::sineImpl { SineGeneratorChoice::sineImplFor(std::getenv("TD_SINE")) };
 
-int SineGeneratorChoice::sineImplFor(const char* sineVariable) noexcept
+SineGenerator SineGeneratorChoice::sineImplFor(const char* sineVariable) noexcept
 {
-    return sineVariable != nullptr && std::strcmp(sineVariable, "polynomial") == 0 ? 0 : 1;
+    return sineVariable != nullptr && std::strcmp(sineVariable, "polynomial") == 0 ? SineGenerator::polynomial
+                                                                                      : SineGenerator::table;
 }
 
 void SineGeneratorChoice::setSinePath(std::string_view value) noexcept
@@ -78,21 +80,21 @@ void SineGeneratorChoice::applySinePath(std::string_view value, bool sineVariabl
 {
     if (sineVariableIsSet)
         return;
-    int impl = -1;
+    std::optional<SineGenerator> impl;
     Level level = Level::automatic;
     if (value == "auto" || value == "table")
-        impl = 1;
+        impl = SineGenerator::table;
     else if (value == "polynomial")
-        impl = 0;
+        impl = SineGenerator::polynomial;
     else if (value == "baseline")
-        impl = 0, level = Level::baseline;
+        impl = SineGenerator::polynomial, level = Level::baseline;
     else if (value == "fma")
-        impl = 0, level = Level::fma;
+        impl = SineGenerator::polynomial, level = Level::fma;
     else if (value == "avx2")
-        impl = 0, level = Level::avx2;
-    if (impl < 0)
+        impl = SineGenerator::polynomial, level = Level::avx2;
+    if (! impl)
         return;
-    sineImpl.store(impl, std::memory_order_relaxed);
+    sineImpl.store(*impl, std::memory_order_relaxed);
     setRequestedLevel(level);
 }
 

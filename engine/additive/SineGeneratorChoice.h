@@ -6,15 +6,22 @@
 namespace tormeldrizzek
 {
 
+// The additive renderers' sine generator; the numbers are those of the "sinePath" rows.
+enum class SineGenerator : int
+{
+    polynomial = 0,
+    table = 1,
+};
+
 // The process-wide choice of the additive renderers' sine generator and of the instruction-set
 // level the polynomial generator runs at. The partial bank (AdditiveEngine) answers to these
 // names as well, which is how its owners and the "sinePath" setting reach them.
 class SineGeneratorChoice
 {
 public:
-    // Which sine generator the renderers use: 1 table, 0 polynomial. Process-wide; another
-    // instance may be rendering while a new one is being constructed, hence atomic.
-    static std::atomic<int> sineImpl;
+    // Which sine generator the renderers use. Process-wide; another instance may be rendering
+    // while a new one is being constructed, hence atomic.
+    static std::atomic<SineGenerator> sineImpl;
 
     // Instruction-set levels of the polynomial generator. They change no output, only speed.
     enum class Level : int
@@ -38,8 +45,8 @@ public:
     // The same resolution for a given request and TD_SINE_ISA text (null for unset) and
     // processor features; kept separate so that every row of the selection can be checked.
     static Level resolveLevelFor(Level requested, const char* isaVariable, bool hasAvx2, bool hasFma) noexcept;
-    // The generator chosen by a TD_SINE value (null for unset): 0 polynomial, 1 table.
-    static int sineImplFor(const char* sineVariable) noexcept;
+    // The generator chosen by a TD_SINE value (null for unset).
+    static SineGenerator sineImplFor(const char* sineVariable) noexcept;
     // Forces the level used by polynomial renders, whatever the environment and request say;
     // automatic removes the override. For tests and the benchmark, which compare the levels.
     static void overrideLevel(Level level) noexcept;

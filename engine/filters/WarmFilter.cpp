@@ -94,7 +94,7 @@ void WarmFilter::process (float* const* channels, int numChannels, int bufferLen
             weight = crossfade;
             runCrossfade (data, s, fadingOutState.data() + (std::size_t) ch * 4, startSample, end, weight);
         }
-        else if (mode < 0 || mode > 5)
+        else if (mode < WarmFilterMode::lowpass3k || mode > WarmFilterMode::lowpass18k)
         {
             // Off: the samples stay as they are; the identity's history is the last two inputs.
             if (end - startSample >= 2)
@@ -159,11 +159,12 @@ WarmFilter::Coefficients WarmFilter::coefficientsFor (WarmFilterMode mode, doubl
 {
     static constexpr double cutoffs[6] = { 3000.0, 6000.0, 9000.0, 12000.0, 15000.0, 18000.0 };
     Coefficients c;
-    if (mode < 0 || mode > 5)
+    const int index = static_cast<int> (mode);
+    if (index < 0 || index > 5)
         return c;
 
     // Kept below Nyquist at low rates.
-    const double f = std::min (cutoffs[mode], 0.45 * sampleRateHz);
+    const double f = std::min (cutoffs[index], 0.45 * sampleRateHz);
     const BiquadCoefficients design = butterworthBiquad (BiquadResponse::lowPass, f, sampleRateHz);
     c.b0 = (float) design.b0;
     c.b2 = c.b0;

@@ -7,14 +7,21 @@
 
 namespace tormeldrizzek
 {
-// 0..5: lowpass at 3, 6, 9, 12, 15 and 18 kHz; 6: off.
-using WarmFilterMode = int;
+// The numbers are the "warmFilter" parameter's choices.
+enum class WarmFilterMode : int
+{
+    lowpass3k = 0,
+    lowpass6k = 1,
+    lowpass9k = 2,
+    lowpass12k = 3,
+    lowpass15k = 4,
+    lowpass18k = 5,
+    off = 6,
+};
 
 class WarmFilter
 {
 public:
-    static constexpr WarmFilterMode offMode = 6;
-
     // Host prepare (not the audio thread): a rate that is not positive reads as 44100 Hz,
     // channels as at least 1; clears every channel's state and takes the requested mode at once.
     void prepare (double sampleRateHz, int numChannels);
@@ -26,7 +33,7 @@ public:
     WarmFilterMode getMode() const noexcept { return requestedMode; }
 
     // Filters channels[0 .. min(numChannels, prepared channels)) in place over
-    // [startSample, startSample + numSamples), never past bufferLength. Mode 6 leaves the
+    // [startSample, startSample + numSamples), never past bufferLength. Off leaves the
     // samples untouched once no crossfade runs.
     void process (float* const* channels, int numChannels, int bufferLength,
                   int startSample, int numSamples) noexcept;
@@ -45,8 +52,8 @@ private:
     void runSteady (float* data, float* s, int start, int end) const noexcept;
     void runCrossfade (float* data, float* s, float* old, int start, int end, ParameterGlide& weight) const noexcept;
 
-    WarmFilterMode mode = offMode;          // in effect, or being faded in
-    WarmFilterMode requestedMode = offMode; // the last setMode
+    WarmFilterMode mode = WarmFilterMode::off;          // in effect, or being faded in
+    WarmFilterMode requestedMode = WarmFilterMode::off; // the last setMode
     double sampleRate = 44100.0;
     Coefficients coefficients, fadingOut;
     ParameterGlide crossfade; // weight of the mode faded in, 0..1

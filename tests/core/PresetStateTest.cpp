@@ -74,7 +74,7 @@ TEST_F (PresetState, SampleAnalysisTravelsWithoutItsIdentity)
 
     // The preset with the sample brings it back at once, without analysing.
     p.applyPresetState (preset);
-    EXPECT_EQ (p.getResynthesisStatus().state, 2);
+    EXPECT_EQ (p.getResynthesisStatus().state, ResynthesisState::ready);
     EXPECT_TRUE (p.getResynthesisStatus().hasAnalysis);
 }
 
@@ -159,5 +159,5 @@ TEST_F (PresetState, LoadingWhileANoteSoundsFadesWithoutAClick)
     const double sineStep = amplitude * 2.0 * juce::MathConstants<double>::pi * 440.0 / rate;
     const double fadeStep = amplitude / (0.005 * rate);
     EXPECT_LE (measure::largestStep (out.data() + 4800, out.size() - 4800), sineStep + fadeStep + 1e-4);
-    EXPECT_EQ (p.getPresetFadeState(), 0); // faded back in
+    EXPECT_EQ (p.getPresetFadeState(), TormelDrizzekProcessor::PresetFadeState::idle); // faded back in
 }

@@ -177,7 +177,7 @@ TEST_F (ProcessorLifetime, FadeOutWithoutProcessingTimesOut)
     const auto waited = juce::Time::getMillisecondCounterHiRes() - start;
     EXPECT_GE (waited, 99.0);
     EXPECT_LT (waited, 10000.0); // only a sanity bound: a loaded machine may be slow to wake us
-    EXPECT_EQ (p.getPresetFadeState(), 1);
+    EXPECT_EQ (p.getPresetFadeState(), TormelDrizzekProcessor::PresetFadeState::fadingOut);
 }
 
 TEST_F (ProcessorLifetime, FadeReachesSilenceWithinTwoBlocksAndComesBack)
@@ -187,22 +187,22 @@ TEST_F (ProcessorLifetime, FadeReachesSilenceWithinTwoBlocksAndComesBack)
     TormelDrizzekProcessor q;
     q.prepareToPlay (48000.0, 128);
     std::thread waiter ([&] { q.fadeOutForPresetChange(); });
-    while (q.getPresetFadeState() != 1)
+    while (q.getPresetFadeState() != TormelDrizzekProcessor::PresetFadeState::fadingOut)
         std::this_thread::yield();
     juce::AudioBuffer<float> buffer (2, 128);
     juce::MidiBuffer midi;
     q.processBlock (buffer, midi);
-    EXPECT_EQ (q.getPresetFadeState(), 1);
+    EXPECT_EQ (q.getPresetFadeState(), TormelDrizzekProcessor::PresetFadeState::fadingOut);
     q.processBlock (buffer, midi);
-    EXPECT_EQ (q.getPresetFadeState(), 2);
+    EXPECT_EQ (q.getPresetFadeState(), TormelDrizzekProcessor::PresetFadeState::silent);
     waiter.join();
     // Blocks are counted, never timed: the fade moves on with each block however slowly the
     // machine runs them, and comes back to full level in as many.
     q.fadeInAfterPresetChange();
     q.processBlock (buffer, midi);
-    EXPECT_EQ (q.getPresetFadeState(), 3);
+    EXPECT_EQ (q.getPresetFadeState(), TormelDrizzekProcessor::PresetFadeState::fadingIn);
     q.processBlock (buffer, midi);
-    EXPECT_EQ (q.getPresetFadeState(), 0);
+    EXPECT_EQ (q.getPresetFadeState(), TormelDrizzekProcessor::PresetFadeState::idle);
 }
 
 TEST_F (ProcessorLifetime, ResetSilencesEveryTailAndThenPlaysAsAFreshlyPreparedProcessor)

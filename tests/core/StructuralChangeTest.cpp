@@ -157,18 +157,18 @@ TEST_F (StructuralChange, TheChangeWaitsForTheSilentPointOnlyWhileVoicesSound)
     x.p.setOscillatorType (OscillatorType::geometric);
     x.render();
     EXPECT_EQ (x.p.getVoiceManager().getOscillatorType(), OscillatorType::geometric); // at once
-    EXPECT_EQ (x.p.getChangeFadeState(), 0);
+    EXPECT_EQ (x.p.getChangeFadeState(), StructuralChangeFade::State::idle);
 
     x.play ({ 69 });
     x.renderSeconds (0.1);
     x.p.setOscillatorType (OscillatorType::classic);
     x.render();
     EXPECT_EQ (x.p.getVoiceManager().getOscillatorType(), OscillatorType::geometric); // fading out
-    EXPECT_EQ (x.p.getChangeFadeState(), 1);
+    EXPECT_EQ (x.p.getChangeFadeState(), StructuralChangeFade::State::fadingOut);
     x.renderSeconds (0.005);
     EXPECT_EQ (x.p.getVoiceManager().getOscillatorType(), OscillatorType::classic);
     x.renderSeconds (0.01);
-    EXPECT_EQ (x.p.getChangeFadeState(), 0);
+    EXPECT_EQ (x.p.getChangeFadeState(), StructuralChangeFade::State::idle);
     EXPECT_EQ (x.p.getVoiceManager().getNumActiveVoices(), 1); // the note still holds
 }
 

@@ -64,7 +64,7 @@ public:
 inline ResynthesisManager::Status readyStatus()
 {
     ResynthesisManager::Status s;
-    s.state = 2;
+    s.state = ResynthesisState::ready;
     s.text = "Ready: tine.wav";
     s.hasAnalysis = true;
     s.sourceAvailable = true;

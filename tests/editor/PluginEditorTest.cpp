@@ -674,14 +674,14 @@ TEST_F(PluginEditorTest, UnreadableAudioLeavesThePatchSoundingWithItsSentenceSho
     EXPECT_EQ(processor->getOscillatorType(), td::OscillatorType::classic);
     EXPECT_TRUE(tuningTexts().contains("Could not read notes.wav."));
     // The sample was never taken: nothing to analyse, nothing to fail later.
-    EXPECT_EQ(processor->getResynthesisStatus().state, 0);
+    EXPECT_EQ(processor->getResynthesisStatus().state, td::ResynthesisState::noSample);
     EXPECT_EQ(processor->getResynthesisStatus().sourceName, juce::String());
     EXPECT_GT(peakOfANote(*processor), 0.01f);
 
     // The resynthesis page's chooser refuses it the same way, its sentence in the page's status.
     auto* page = td::descendantsOf<td::ResynthesisModulePage>(canvas()).at(0);
     page->loadChosenFile(text);
-    EXPECT_EQ(processor->getResynthesisStatus().state, 0);
+    EXPECT_EQ(processor->getResynthesisStatus().state, td::ResynthesisState::noSample);
     EXPECT_TRUE(page->statusRow.label.getText() == "Could not read notes.wav.");
 }
 

@@ -54,22 +54,23 @@ TEST_F (ResynthesisPageTest, WithNoSampleOnlyTheLoadButtonIsEnabled)
 
 TEST_F (ResynthesisPageTest, EnablementFollowsTheAnalysisAndItsSource)
 {
+    using State = td::ResynthesisState;
     struct Case
     {
-        int state;
+        State state;
         bool hasAnalysis, sourceAvailable;
         Enablement expected;
     };
     const Case cases[] = {
-        { 0, false, false, { "Load Audio...", true, false, false, false, false, false } },
+        { State::noSample, false, false, { "Load Audio...", true, false, false, false, false, false } },
         // A re-analysis is running on a held analysis: nothing may be changed meanwhile.
-        { 1, true, true, { "Load Audio...", true, false, false, false, false, false } },
-        { 2, true, true, { "Replace...", true, true, true, true, true, true } },
+        { State::analysing, true, true, { "Load Audio...", true, false, false, false, false, false } },
+        { State::ready, true, true, { "Replace...", true, true, true, true, true, true } },
         // The source was deleted after the analysis: it can be played but not analysed again.
-        { 2, true, false, { "Replace...", true, false, false, true, true, true } },
+        { State::ready, true, false, { "Replace...", true, false, false, true, true, true } },
         // A failed new load keeps the analysis it had.
-        { 3, true, true, { "Replace...", true, true, true, true, true, true } },
-        { 3, false, true, { "Load Audio...", true, false, false, false, false, false } },
+        { State::failed, true, true, { "Replace...", true, true, true, true, true, true } },
+        { State::failed, false, true, { "Load Audio...", true, false, false, false, false, false } },
     };
 
     auto page = makePage();
@@ -81,7 +82,7 @@ TEST_F (ResynthesisPageTest, EnablementFollowsTheAnalysisAndItsSource)
         s.sourceAvailable = c.sourceAvailable;
         page->applyEnablement (s);
         const auto e = enablementOf (*page);
-        const auto label = juce::String (c.state) + (c.hasAnalysis ? " held" : " none")
+        const auto label = juce::String ((int) c.state) + (c.hasAnalysis ? " held" : " none")
                            + (c.sourceAvailable ? " available" : " missing");
         EXPECT_EQ (e.buttonText, c.expected.buttonText) << label;
         EXPECT_EQ (e.load, c.expected.load) << label;
@@ -217,7 +218,7 @@ TEST_F (ResynthesisPageTest, RowsSitOnPageRowsThreeToNine)
 TEST_F (ResynthesisPageTest, PollFollowsTheManagersProgressText)
 {
     auto page = makePage();
-    controls.status.state = 1;
+    controls.status.state = td::ResynthesisState::analysing;
     controls.status.text = "Analysing tine.wav: 10%";
     page->timerCallback();
     EXPECT_EQ (page->statusRow.label.getText(), "Analysing tine.wav: 10%");

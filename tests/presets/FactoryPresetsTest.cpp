@@ -333,7 +333,7 @@ TEST_F (FactoryPresets, KalimbaPlaysItsStoredAnalysisWithoutAnalysingAgain)
     processor.applyPresetState (info.state);
     EXPECT_EQ (processor.getOscillatorType(), OscillatorType::resynthesis);
     const auto status = processor.getResynthesisStatus();
-    EXPECT_EQ (status.state, 2); // ready at once: the stored form is decoded, never re-analysed
+    EXPECT_EQ (status.state, ResynthesisState::ready); // ready at once: the stored form is decoded, never re-analysed
     EXPECT_TRUE (status.hasAnalysis);
     EXPECT_TRUE (status.sourcePath.isEmpty());
 

@@ -171,7 +171,7 @@ protected:
         const auto file = sample(name);
         manager.loadFile(file);
         const auto s = manager.getStatus();
-        if (s.state != 1)
+        if (s.state != ResynthesisState::analysing)
             return ::testing::AssertionFailure() << "no analysis started for " << file.getFullPathName() << ": "
                                                  << s.text;
         if (! fake.waitUntilParked(1))
@@ -199,7 +199,7 @@ juce::MemoryBlock encodedSteadyAnalysis(double f0Hz, int frames, double hop)
 TEST_F(ResynthesisManagerTest, StartsWithNoSample)
 {
     const auto s = manager.getStatus();
-    EXPECT_EQ(s.state, 0);
+    EXPECT_EQ(s.state, ResynthesisState::noSample);
     EXPECT_EQ(s.text, "No sample loaded.");
     EXPECT_EQ(s.fftSize, 2048);
     EXPECT_EQ(s.window, ResynthesisWindow::hann);
@@ -217,15 +217,15 @@ TEST_F(ResynthesisManagerTest, RootChoiceFromTheFundamentalAndTheFileName)
         const char* name;
         double detected;
         double root;
-        int rootSource;
+        ResynthesisRootSource rootSource;
     };
     const Case cases[] = {
-        { "Piano C4.wav", 263.0, c4, 1 },       // 9 cents away
-        { "Piano C4.wav", 135.0, c4 / 2.0, 1 }, // an octave down, 55 cents away
-        { "Piano C4.wav", 140.0, 140.0, 0 },    // 118 cents away
-        { "bell.wav", 300.0, 300.0, 0 },        // no hint
-        { "drone 110Hz.wav", 221.0, 220.0, 1 }, // an Hz token, an octave up
-        { "C4 E4.wav", 263.0, 263.0, 0 },       // disagreeing tokens give no hint
+        { "Piano C4.wav", 263.0, c4, ResynthesisRootSource::fileName },       // 9 cents away
+        { "Piano C4.wav", 135.0, c4 / 2.0, ResynthesisRootSource::fileName }, // an octave down, 55 cents away
+        { "Piano C4.wav", 140.0, 140.0, ResynthesisRootSource::detected },    // 118 cents away
+        { "bell.wav", 300.0, 300.0, ResynthesisRootSource::detected },        // no hint
+        { "drone 110Hz.wav", 221.0, 220.0, ResynthesisRootSource::fileName }, // an Hz token, an octave up
+        { "C4 E4.wav", 263.0, 263.0, ResynthesisRootSource::detected },       // disagreeing tokens give no hint
     };
     for (const auto& c : cases)
     {
@@ -233,7 +233,7 @@ TEST_F(ResynthesisManagerTest, RootChoiceFromTheFundamentalAndTheFileName)
         manager.loadFile(sample(c.name));
         ASSERT_TRUE(deliver(manager)) << c.name;
         const auto s = manager.getStatus();
-        EXPECT_EQ(s.state, 2) << c.name;
+        EXPECT_EQ(s.state, ResynthesisState::ready) << c.name;
         EXPECT_NEAR(s.rootHz, c.root, 1e-9) << c.name << " " << c.detected;
         EXPECT_EQ(s.rootSource, c.rootSource) << c.name << " " << c.detected;
         EXPECT_DOUBLE_EQ(s.f0Hz, c.detected);
@@ -258,7 +258,7 @@ TEST_F(ResynthesisManagerTest, SetRootHzLimitsTheRootAndRepublishes)
     {
         manager.setRootHz(c.hz);
         EXPECT_EQ(manager.getStatus().rootHz, c.expected);
-        EXPECT_EQ(manager.getStatus().rootSource, 3);
+        EXPECT_EQ(manager.getStatus().rootSource, ResynthesisRootSource::user);
         EXPECT_EQ(provider.acquire(), nullptr) << "nothing to publish without an analysis";
     }
 
@@ -312,11 +312,11 @@ TEST_F(ResynthesisManagerTest, AnalysingTextShowsTheProgressRoundedHalfToEven)
     fake.hold(true);
     fake.outcome.progressWhileHeld = 0.125f;
     ASSERT_TRUE(loadAndPark("bell.wav"));
-    EXPECT_EQ(manager.getStatus().state, 1);
+    EXPECT_EQ(manager.getStatus().state, ResynthesisState::analysing);
     EXPECT_EQ(manager.getStatus().text, "Analysing bell.wav... 12%");
     fake.release();
     ASSERT_TRUE(deliver(manager));
-    EXPECT_EQ(manager.getStatus().state, 2);
+    EXPECT_EQ(manager.getStatus().state, ResynthesisState::ready);
 }
 
 TEST_F(ResynthesisManagerTest, FailuresShowTheirSentence)
@@ -339,7 +339,7 @@ TEST_F(ResynthesisManagerTest, FailuresShowTheirSentence)
         fake.outcome.error = c.error;
         manager.loadFile(sample("bell.wav"));
         ASSERT_TRUE(deliver(manager));
-        EXPECT_EQ(manager.getStatus().state, 3);
+        EXPECT_EQ(manager.getStatus().state, ResynthesisState::failed);
         EXPECT_EQ(manager.getStatus().text, juce::String(c.text));
         EXPECT_FALSE(manager.getStatus().hasAnalysis);
     }
@@ -348,7 +348,7 @@ TEST_F(ResynthesisManagerTest, FailuresShowTheirSentence)
 TEST_F(ResynthesisManagerTest, AMissingSourceIsUnavailable)
 {
     manager.loadFile(folder.file("gone.wav"));
-    EXPECT_EQ(manager.getStatus().state, 3);
+    EXPECT_EQ(manager.getStatus().state, ResynthesisState::failed);
     EXPECT_EQ(manager.getStatus().text, "Source unavailable.");
     EXPECT_EQ(fake.requestCount(), 0u);
 
@@ -374,7 +374,7 @@ TEST_F(ResynthesisManagerTest, DeletingTheSampleDropsTheNameAndRefusesReanalysis
     EXPECT_EQ(manager.getStatus().text, "2.01 s, 189 frames, 4.7 KB");
 
     manager.setFftSize(4096);
-    EXPECT_EQ(manager.getStatus().state, 3);
+    EXPECT_EQ(manager.getStatus().state, ResynthesisState::failed);
     EXPECT_EQ(manager.getStatus().text, "Source unavailable.");
     EXPECT_EQ(manager.getStatus().fftSize, 2048);
     EXPECT_TRUE(manager.getStatus().hasAnalysis);
@@ -414,17 +414,17 @@ TEST_F(ResynthesisManagerTest, ChangingTheSizeWhileAnalysingInstallsOnlyTheNewJo
     ASSERT_TRUE(deliver(manager));
     // The first delivery may be the stale one; wait for the second job too.
     const auto end = Clock::now() + std::chrono::seconds(20);
-    while ((fake.requestCount() < 2 || manager.getStatus().state != 2) && Clock::now() < end)
+    while ((fake.requestCount() < 2 || manager.getStatus().state != ResynthesisState::ready) && Clock::now() < end)
         deliver(manager, 0.05);
     ASSERT_EQ(fake.requestCount(), 2u);
     EXPECT_EQ(fake.requests[0].fftSize, 2048);
     EXPECT_EQ(fake.requests[1].fftSize, 4096);
     EXPECT_EQ(fake.requests[1].f0Hint, 0.0) << "no result had arrived, so the fundamental is detected again";
     const auto s = manager.getStatus();
-    EXPECT_EQ(s.state, 2);
+    EXPECT_EQ(s.state, ResynthesisState::ready);
     EXPECT_EQ(s.fftSize, 4096);
     EXPECT_DOUBLE_EQ(s.f0Hz, 264.0);
-    EXPECT_EQ(s.rootSource, 1);
+    EXPECT_EQ(s.rootSource, ResynthesisRootSource::fileName);
 }
 
 TEST_F(ResynthesisManagerTest, ReanalysisKeepsAChosenRootAndHintsTheFundamental)
@@ -439,7 +439,7 @@ TEST_F(ResynthesisManagerTest, ReanalysisKeepsAChosenRootAndHintsTheFundamental)
     ASSERT_EQ(fake.requestCount(), 2u);
     EXPECT_EQ(fake.requests[1].f0Hint, 263.0);
     EXPECT_EQ(manager.getStatus().rootHz, 300.0);
-    EXPECT_EQ(manager.getStatus().rootSource, 3);
+    EXPECT_EQ(manager.getStatus().rootSource, ResynthesisRootSource::user);
     EXPECT_DOUBLE_EQ(provider.acquire()->f0OverRoot, 263.0 / 300.0);
 }
 
@@ -458,25 +458,25 @@ TEST_F(ResynthesisManagerTest, StaleAndCancelledJobsNeverChangeTheHeldAnalysis)
     fake.outcome.f0Hz = 400.0;
     ASSERT_TRUE(loadAndPark("other.wav"));
     manager.cancelAnalysis();
-    EXPECT_EQ(manager.getStatus().state, 2);
+    EXPECT_EQ(manager.getStatus().state, ResynthesisState::ready);
     fake.release();
     ASSERT_TRUE(deliver(manager));
     EXPECT_EQ(provider.acquire(), held);
     EXPECT_EQ(manager.getStatus().f0Hz, 300.0);
-    EXPECT_EQ(manager.getStatus().state, 2);
+    EXPECT_EQ(manager.getStatus().state, ResynthesisState::ready);
 
     // A current job reporting cancellation, and one failing: the analysis stays held.
     fake.hold(false);
     fake.outcome.cancelled = true;
     manager.loadFile(sample("other.wav"));
     ASSERT_TRUE(deliver(manager));
-    EXPECT_EQ(manager.getStatus().state, 2);
+    EXPECT_EQ(manager.getStatus().state, ResynthesisState::ready);
     EXPECT_EQ(manager.getStatus().text.startsWith("other.wav - "), true);
     fake.outcome.cancelled = false;
     fake.outcome.fail = true;
     manager.loadFile(sample("other.wav"));
     ASSERT_TRUE(deliver(manager));
-    EXPECT_EQ(manager.getStatus().state, 3);
+    EXPECT_EQ(manager.getStatus().state, ResynthesisState::failed);
     EXPECT_TRUE(manager.getStatus().hasAnalysis);
     EXPECT_EQ(provider.acquire(), held);
     EXPECT_EQ(provider.acquire()->analysisSerial, heldSerial);
@@ -501,7 +501,7 @@ TEST_F(ResynthesisManagerTest, StaleAndCancelledJobsNeverChangeTheHeldAnalysis)
     fake.release();
     ASSERT_TRUE(deliver(manager));
     EXPECT_EQ(provider.acquire(), nullptr);
-    EXPECT_EQ(manager.getStatus().state, 0);
+    EXPECT_EQ(manager.getStatus().state, ResynthesisState::noSample);
     EXPECT_FALSE(manager.getStatus().hasAnalysis);
 }
 
@@ -513,7 +513,7 @@ TEST_F(ResynthesisManagerTest, ClearForgetsEverythingButTheSettings)
     ASSERT_TRUE(deliver(manager));
     manager.clear();
     const auto s = manager.getStatus();
-    EXPECT_EQ(s.state, 0);
+    EXPECT_EQ(s.state, ResynthesisState::noSample);
     EXPECT_EQ(s.text, "No sample loaded.");
     EXPECT_EQ(s.sourceName, "");
     EXPECT_EQ(s.rootHz, 0.0);
@@ -599,11 +599,11 @@ TEST_F(ResynthesisManagerTest, RestoreDecodesWithoutAnalysing)
     EXPECT_EQ(fake.requestCount(), 0u);
 
     const auto s = manager.getStatus();
-    EXPECT_EQ(s.state, 2);
+    EXPECT_EQ(s.state, ResynthesisState::ready);
     EXPECT_EQ(s.fftSize, 8192);
     EXPECT_EQ(s.window, ResynthesisWindow::rectangular);
     EXPECT_EQ(s.rootHz, 250.0);
-    EXPECT_EQ(s.rootSource, 2);
+    EXPECT_EQ(s.rootSource, ResynthesisRootSource::storedState);
     EXPECT_DOUBLE_EQ(s.f0Hz, 300.0);
     EXPECT_EQ(s.frameCount, 20);
     EXPECT_EQ(s.encodedBytes, static_cast<std::int64_t>((stored.getSize() + 2) / 3 * 4));
@@ -661,7 +661,7 @@ TEST_F(ResynthesisManagerTest, RestoreFallsBackForMissingOrOddProperties)
         EXPECT_EQ(s.window, c.expectedWindow) << c.window;
         EXPECT_EQ(s.fftSize, c.expectedSize) << c.window;
         EXPECT_NEAR(s.rootHz, c.expectedRoot, 1e-9) << c.window;
-        EXPECT_EQ(s.rootSource, 2);
+        EXPECT_EQ(s.rootSource, ResynthesisRootSource::storedState);
     }
 }
 
@@ -678,7 +678,7 @@ TEST_F(ResynthesisManagerTest, RestoreWithoutAnalysisClearsButKeepsTheIdentity)
     EXPECT_TRUE(manager.restoreStateNode(node, error));
     EXPECT_EQ(provider.acquire(), nullptr);
     const auto s = manager.getStatus();
-    EXPECT_EQ(s.state, 0);
+    EXPECT_EQ(s.state, ResynthesisState::noSample);
     EXPECT_EQ(s.text, "No sample loaded.");
     EXPECT_EQ(s.sourceName, "old.wav");
     EXPECT_EQ(s.sourcePath, "/nowhere/old.wav");
@@ -709,7 +709,7 @@ TEST_F(ResynthesisManagerTest, ACorruptStoredAnalysisFails)
         EXPECT_FALSE(error.isEmpty());
         EXPECT_EQ(provider.acquire(), nullptr);
         const auto s = manager.getStatus();
-        EXPECT_EQ(s.state, 3);
+        EXPECT_EQ(s.state, ResynthesisState::failed);
         EXPECT_EQ(s.text, c.showsError ? error : juce::String("Source unavailable."));
         EXPECT_FALSE(s.hasAnalysis);
     }
@@ -822,13 +822,13 @@ TEST(ResynthesisManagerThreads, LoadCancelReanalyseRestoreDestroyLoops)
         if (round % 3 != 2)
         {
             const auto end = Clock::now() + std::chrono::seconds(60);
-            while (manager->getStatus().state == 1 && Clock::now() < end)
+            while (manager->getStatus().state == ResynthesisState::analysing && Clock::now() < end)
             {
                 static_cast<juce::AsyncUpdater&>(*manager).handleUpdateNowIfNeeded();
                 tick(*manager);
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
-            sawReady = sawReady || manager->getStatus().state == 2;
+            sawReady = sawReady || manager->getStatus().state == ResynthesisState::ready;
         }
         stop = true;
         audio.join();
@@ -850,14 +850,14 @@ TEST(ResynthesisManagerThreads, RealAnalysisOfANamedSample)
     ResynthesisProvider provider;
     ResynthesisManager manager(provider);
     manager.loadFile(file);
-    EXPECT_EQ(manager.getStatus().state, 1);
+    EXPECT_EQ(manager.getStatus().state, ResynthesisState::analysing);
     EXPECT_TRUE(manager.getStatus().text.startsWith("Analysing tone A3.wav... ")) << manager.getStatus().text;
     ASSERT_TRUE(deliver(manager));
     const auto s = manager.getStatus();
-    ASSERT_EQ(s.state, 2) << s.text;
+    ASSERT_EQ(s.state, ResynthesisState::ready) << s.text;
     EXPECT_NEAR(s.f0Hz, 220.0, 220.0 * 0.01);
     EXPECT_DOUBLE_EQ(s.rootHz, 220.0);
-    EXPECT_EQ(s.rootSource, 1);
+    EXPECT_EQ(s.rootSource, ResynthesisRootSource::fileName);
     EXPECT_GT(s.frameCount, 0);
     EXPECT_GT(s.encodedBytes, 0);
     EXPECT_TRUE(s.text.startsWith("tone A3.wav - ")) << s.text;
@@ -935,7 +935,7 @@ TEST_F(ResynthesisManagerTest, TheStatusRecoversWhenTheSourceComesBack)
     ASSERT_TRUE(file.replaceWithData(bytes.getData(), bytes.getSize()));
     tick(manager);
     const auto s = manager.getStatus();
-    EXPECT_EQ(s.state, 2);
+    EXPECT_EQ(s.state, ResynthesisState::ready);
     EXPECT_TRUE(s.sourceAvailable);
     EXPECT_TRUE(s.hasAnalysis);
     EXPECT_EQ(s.text, "bell.wav - 2.01 s, 189 frames, 4.7 KB");
@@ -947,7 +947,7 @@ TEST_F(ResynthesisManagerTest, TheStatusRecoversWhenTheSourceComesBack)
     ASSERT_EQ(manager.getStatus().text, "Source unavailable.");
     ASSERT_TRUE(fixtures::writeMono(other, fixtures::harmonicTone(220.0, { 0.5 }, 0.1, 48000.0), 48000.0));
     tick(manager);
-    EXPECT_EQ(manager.getStatus().state, 0);
+    EXPECT_EQ(manager.getStatus().state, ResynthesisState::noSample);
     EXPECT_EQ(manager.getStatus().text, "No sample loaded.");
 }
 
@@ -963,7 +963,7 @@ TEST_F(ResynthesisManagerTest, ASampleWithoutAClearPitchSaysSoUntilTheRootIsSet)
     const juce::String sentence = "whisper.wav has no clear pitch; the root is set to 261.6 Hz (middle C), where it "
                                   "plays as recorded.";
     auto s = manager.getStatus();
-    EXPECT_EQ(s.state, 2);
+    EXPECT_EQ(s.state, ResynthesisState::ready);
     EXPECT_EQ(s.text, sentence);
     EXPECT_EQ(s.notice, sentence);
     EXPECT_DOUBLE_EQ(s.rootHz, resynthesisDefaultRootHz);

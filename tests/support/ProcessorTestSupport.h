@@ -121,11 +121,11 @@ inline void loadSample (TormelDrizzekProcessor& p, const juce::File& file)
 {
     juce::String error;
     ASSERT_TRUE (p.loadResynthesisFile (file, error)) << error;
-    for (int i = 0; i < 2000 && p.getResynthesisStatus().state == 1; ++i)
+    for (int i = 0; i < 2000 && p.getResynthesisStatus().state == ResynthesisState::analysing; ++i)
     {
         juce::Thread::sleep (5);
         p.getResynthesisManager().handleUpdateNowIfNeeded();
     }
-    ASSERT_EQ (p.getResynthesisStatus().state, 2) << p.getResynthesisStatus().text;
+    ASSERT_EQ (p.getResynthesisStatus().state, ResynthesisState::ready) << p.getResynthesisStatus().text;
 }
 } // namespace tormeldrizzek::testsupport

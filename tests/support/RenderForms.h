@@ -22,13 +22,13 @@ inline constexpr RenderForm everyRenderForm[] = {
     { SineGeneratorChoice::Level::avx2, true, "avx2 with avx512" },
 };
 
-// Forces a generator (1 table, 0 polynomial) and a form for the life of the object.
+// Forces a generator and a form for the life of the object.
 class RenderFormScope
 {
 public:
     RenderFormScope(bool table, const RenderForm& form) : savedImpl(SineGeneratorChoice::sineImpl.load())
     {
-        SineGeneratorChoice::sineImpl.store(table ? 1 : 0);
+        SineGeneratorChoice::sineImpl.store(table ? SineGenerator::table : SineGenerator::polynomial);
         SineGeneratorChoice::overrideLevel(form.level);
         SineGeneratorChoice::allowAvx512(form.avx512);
     }
@@ -42,7 +42,7 @@ public:
     RenderFormScope& operator=(const RenderFormScope&) = delete;
 
 private:
-    int savedImpl;
+    SineGenerator savedImpl;
 };
 
 } // namespace tormeldrizzek::testsupport

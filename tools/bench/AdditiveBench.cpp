@@ -94,7 +94,7 @@ void useLevel(const BenchLevel& level)
 
 Result run(bool table, const BenchLevel& level, Motion motion, double seconds)
 {
-    SineGeneratorChoice::sineImpl.store(table ? 1 : 0);
+    SineGeneratorChoice::sineImpl.store(table ? SineGenerator::table : SineGenerator::polynomial);
     useLevel(level);
 
     std::vector<std::unique_ptr<ClassicOscillator>> osc;
@@ -152,7 +152,7 @@ Result run(bool table, const BenchLevel& level, Motion motion, double seconds)
 // directly. Shows how far the per-sample kernel itself is from the limit.
 Result runRenderer(bool table, const BenchLevel& level, Motion motion, double seconds)
 {
-    SineGeneratorChoice::sineImpl.store(table ? 1 : 0);
+    SineGeneratorChoice::sineImpl.store(table ? SineGenerator::table : SineGenerator::polynomial);
     useLevel(level);
 
     std::vector<std::unique_ptr<AdditiveEngine>> engines;

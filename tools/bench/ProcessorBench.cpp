@@ -353,7 +353,7 @@ double runMatrixCase (OscillatorType model, int filter, double seconds, const ju
         juce::String error;
         p.loadResynthesisFile (sample, error);
         // No message loop runs here, so the finished analysis is handed over by hand.
-        for (int i = 0; i < 500 && p.getResynthesisStatus().state == 1; ++i)
+        for (int i = 0; i < 500 && p.getResynthesisStatus().state == ResynthesisState::analysing; ++i)
         {
             juce::Thread::sleep (10);
             p.getResynthesisManager().handleUpdateNowIfNeeded();

@@ -79,13 +79,13 @@ bool applyKalimba (TormelDrizzekProcessor& processor, const SoundDesign& design,
     {
         // No message loop runs here, so the finished analysis is handed over by hand.
         auto& manager = processor.getResynthesisManager();
-        for (int i = 0; i < 3000 && manager.getStatus().state == 1; ++i)
+        for (int i = 0; i < 3000 && manager.getStatus().state == ResynthesisState::analysing; ++i)
         {
             juce::Thread::sleep (5);
             manager.handleUpdateNowIfNeeded();
         }
         const auto status = manager.getStatus();
-        ok = status.state == 2;
+        ok = status.state == ResynthesisState::ready;
         if (! ok)
             error = "the Kalimba analysis did not finish: " + status.text;
     }

@@ -711,38 +711,40 @@ TEST(AdditiveEngine, APartialSoundsAtItsFrequencyAndLevel)
 
 TEST(AdditiveEngine, SinePathSettingSelectsGeneratorAndLevel)
 {
-    struct Case { const char* value; int impl; Level level; };
+    constexpr SineGenerator table = SineGenerator::table, polynomial = SineGenerator::polynomial;
+    const auto otherThan = [](SineGenerator g) { return g == table ? polynomial : table; };
+    struct Case { const char* value; SineGenerator impl; Level level; };
     const Case cases[] = {
-        { "auto", 1, Level::automatic },      { "table", 1, Level::automatic },
-        { "polynomial", 0, Level::automatic }, { "baseline", 0, Level::baseline },
-        { "fma", 0, Level::fma },             { "avx2", 0, Level::avx2 },
+        { "auto", table, Level::automatic },            { "table", table, Level::automatic },
+        { "polynomial", polynomial, Level::automatic }, { "baseline", polynomial, Level::baseline },
+        { "fma", polynomial, Level::fma },              { "avx2", polynomial, Level::avx2 },
     };
-    const int savedImpl = SineGeneratorChoice::sineImpl.load();
+    const SineGenerator savedImpl = SineGeneratorChoice::sineImpl.load();
     const Level savedLevel = SineGeneratorChoice::getRequestedLevel();
     for (const Case& c : cases)
     {
         for (int start = 0; start < 2; ++start)
         {
             // Start from the other generator and a level no row asks for, so each row must set both.
-            SineGeneratorChoice::sineImpl.store(1 - c.impl);
+            SineGeneratorChoice::sineImpl.store(otherThan(c.impl));
             SineGeneratorChoice::setRequestedLevel(c.level == Level::avx2 ? Level::baseline : Level::avx2);
             SineGeneratorChoice::applySinePath(c.value, false);
             EXPECT_EQ(SineGeneratorChoice::sineImpl.load(), c.impl) << c.value;
             EXPECT_EQ(SineGeneratorChoice::getRequestedLevel(), c.level) << c.value;
         }
         // With TD_SINE set at all the setting is ignored.
-        SineGeneratorChoice::sineImpl.store(1 - c.impl);
+        SineGeneratorChoice::sineImpl.store(otherThan(c.impl));
         SineGeneratorChoice::setRequestedLevel(Level::fma);
         SineGeneratorChoice::applySinePath(c.value, true);
-        EXPECT_EQ(SineGeneratorChoice::sineImpl.load(), 1 - c.impl) << c.value;
+        EXPECT_EQ(SineGeneratorChoice::sineImpl.load(), otherThan(c.impl)) << c.value;
         EXPECT_EQ(SineGeneratorChoice::getRequestedLevel(), Level::fma);
     }
     for (const char* other : { "Polynomial", "AVX2", "", "sse", "auto " })
     {
-        SineGeneratorChoice::sineImpl.store(0);
+        SineGeneratorChoice::sineImpl.store(polynomial);
         SineGeneratorChoice::setRequestedLevel(Level::fma);
         SineGeneratorChoice::applySinePath(other, false);
-        EXPECT_EQ(SineGeneratorChoice::sineImpl.load(), 0) << other;
+        EXPECT_EQ(SineGeneratorChoice::sineImpl.load(), polynomial) << other;
         EXPECT_EQ(SineGeneratorChoice::getRequestedLevel(), Level::fma) << other;
     }
     SineGeneratorChoice::sineImpl.store(savedImpl);
@@ -751,11 +753,11 @@ TEST(AdditiveEngine, SinePathSettingSelectsGeneratorAndLevel)
 
 TEST(AdditiveEngine, SineVariableChoosesTheGenerator)
 {
-    EXPECT_EQ(SineGeneratorChoice::sineImplFor(nullptr), 1);
-    EXPECT_EQ(SineGeneratorChoice::sineImplFor("polynomial"), 0);
-    EXPECT_EQ(SineGeneratorChoice::sineImplFor("table"), 1);
-    EXPECT_EQ(SineGeneratorChoice::sineImplFor("POLYNOMIAL"), 1);
-    EXPECT_EQ(SineGeneratorChoice::sineImplFor(""), 1);
+    EXPECT_EQ(SineGeneratorChoice::sineImplFor(nullptr), SineGenerator::table);
+    EXPECT_EQ(SineGeneratorChoice::sineImplFor("polynomial"), SineGenerator::polynomial);
+    EXPECT_EQ(SineGeneratorChoice::sineImplFor("table"), SineGenerator::table);
+    EXPECT_EQ(SineGeneratorChoice::sineImplFor("POLYNOMIAL"), SineGenerator::table);
+    EXPECT_EQ(SineGeneratorChoice::sineImplFor(""), SineGenerator::table);
 }
 
 TEST(AdditiveEngine, LevelResolvesAgainstTheProcessor)

@@ -19,6 +19,9 @@ using filtertest::WhiteNoise;
 
 constexpr double modeCutoffs[6] = { 3000.0, 6000.0, 9000.0, 12000.0, 15000.0, 18000.0 };
 
+// The mode of a "warmFilter" choice, for loops over the choices.
+WarmFilterMode modeOf (int choice) { return static_cast<WarmFilterMode> (choice); }
+
 struct Buffer
 {
     Buffer (int channels, int length) : data ((std::size_t) channels, std::vector<float> ((std::size_t) length))
@@ -65,12 +68,12 @@ TEST (WarmFilter, OffModeLeavesSamplesBitIdentical)
             x = (float) noise.next();
     const auto original = buffer.data;
 
-    filter.setMode (0); // not prepared yet: nothing happens in any mode
+    filter.setMode (WarmFilterMode::lowpass3k); // not prepared yet: nothing happens in any mode
     filter.process (buffer.channels(), 2, 4096, 0, 4096);
     EXPECT_EQ (buffer.data, original);
 
     filter.prepare (44100.0, 2);
-    filter.setMode (6);
+    filter.setMode (WarmFilterMode::off);
     filter.process (buffer.channels(), 2, 4096, 0, 4096);
     EXPECT_EQ (buffer.data, original);
 
@@ -87,7 +90,7 @@ TEST (WarmFilter, EveryModeIsHalfPowerAtItsCutoff)
         {
             WarmFilter filter;
             filter.prepare (rate, 1);
-            filter.setMode (mode);
+            filter.setMode (modeOf (mode));
             const double fc = std::min (modeCutoffs[mode], 0.45 * rate);
             EXPECT_NEAR (warmGain (filter, rate, fc), 0.7071, 0.7071 * 0.005) << rate << " Hz, mode " << mode;
         }
@@ -97,7 +100,7 @@ TEST (WarmFilter, CutoffIsHeldBelowNyquistAtLowRates)
 {
     // Mode 5 (18 kHz) at 32 kHz becomes 0.45 x 32000 = 14400 Hz.
     WarmFilter filter;
-    filter.setMode (5);
+    filter.setMode (WarmFilterMode::lowpass18k);
     filter.prepare (32000.0, 1);
     EXPECT_NEAR (warmGain (filter, 32000.0, 14400.0), 0.7071, 0.7071 * 0.005);
 }
@@ -108,7 +111,7 @@ TEST (WarmFilter, SweepFollowsTheButterworthMagnitude)
     {
         WarmFilter filter;
         filter.prepare (44100.0, 1);
-        filter.setMode (mode);
+        filter.setMode (modeOf (mode));
         for (double f : filtertest::logFrequencies (100.0, 20000.0, 2))
         {
             const double expected = butterworth (f, modeCutoffs[mode], 44100.0);
@@ -134,9 +137,9 @@ TEST (WarmFilter, AModeChangeCrossfadesFromTheOldFilterToTheNewOneOver5Ms)
 
     WarmFilter filter;
     filter.prepare (rate, 1);
-    filter.setMode (0);
+    filter.setMode (WarmFilterMode::lowpass3k);
     filter.process (buffer.channels(), 1, length, 0, half);
-    filter.setMode (1);
+    filter.setMode (WarmFilterMode::lowpass6k);
     filter.process (buffer.channels(), 1, length, half, length - half);
 
     struct Biquad
@@ -189,14 +192,14 @@ TEST (WarmFilter, AModeChangeUnderASteadyToneStepsNoMoreThanTwiceTheTonesOwnLarg
     {
         WarmFilter filter;
         filter.prepare (rate, 1);
-        filter.setMode (c.from);
+        filter.setMode (modeOf (c.from));
         Buffer buffer (1, block * blocks);
         for (int i = 0; i < buffer.length(); ++i)
             buffer.data[0][(std::size_t) i] = (float) (0.03 * std::sin (w * i));
         for (int b = 0; b < blocks; ++b)
         {
             if (b == at)
-                filter.setMode (c.to);
+                filter.setMode (modeOf (c.to));
             filter.process (buffer.channels(), 1, buffer.length(), b * block, block);
         }
         const float* y = buffer.data[0].data();
@@ -212,7 +215,7 @@ TEST (WarmFilter, ProcessesOnlyPreparedChannelsInsideTheBuffer)
 {
     WarmFilter filter;
     filter.prepare (44100.0, 1);
-    filter.setMode (0);
+    filter.setMode (WarmFilterMode::lowpass3k);
     Buffer buffer (2, 100);
     for (auto& channel : buffer.data)
         std::fill (channel.begin(), channel.end(), 1.0f);
@@ -240,7 +243,7 @@ TEST (WarmFilter, ExtremeInputsStayFinite)
             {
                 WarmFilter filter;
                 filter.prepare (rate, 2);
-                filter.setMode (mode);
+                filter.setMode (modeOf (mode));
                 const int length = 8192;
                 Buffer buffer (2, length);
                 WhiteNoise noise;
@@ -273,8 +276,8 @@ TEST (WarmFilter, RecoversOnTheSampleAfterANonFiniteOne)
             WarmFilter filter, reference;
             filter.prepare (48000.0, 1);
             reference.prepare (48000.0, 1);
-            filter.setMode (mode);
-            reference.setMode (mode);
+            filter.setMode (modeOf (mode));
+            reference.setMode (modeOf (mode));
             for (int start = 0; start < length; start += 512)
                 filter.process (buffer.channels(), 1, length, start, 512);
             reference.process (fresh.channels(), 1, fresh.length(), 0, fresh.length());
