@@ -12,7 +12,7 @@ const char* commitId();
 
 // "V2.2.0" followed by "+<commit>" when the commit id is known.
 juce::String version();
-juce::String versionFor (const juce::String& commit);
+juce::String versionFor(const juce::String& commit);
 
 // "Designed by Halvek".
 juce::String author();
@@ -22,7 +22,7 @@ juce::String os();
 
 // "CPU: " and the detected features ("avx2", "fma3"), or "baseline" when neither.
 juce::String cpu();
-juce::String cpuFor (bool hasAvx2, bool hasFma3);
+juce::String cpuFor(bool hasAvx2, bool hasFma3);
 
 // Product, version, operating system and processor on three lines, no trailing line feed.
 juce::String clipboardText();

@@ -7,11 +7,11 @@
 
 namespace tormeldrizzek
 {
-static_assert (std::ranges::equal (ModuleControls::qualityLevels, AdditiveEngine::qualityLevels),
-               "the editor offers exactly the engine's quality levels");
+static_assert(std::ranges::equal(ModuleControls::qualityLevels, AdditiveEngine::qualityLevels),
+              "the editor offers exactly the engine's quality levels");
 
-bool ResynthesisControls::resynthesisFileOpens (const juce::File& file, juce::String& error)
+bool ResynthesisControls::resynthesisFileOpens(const juce::File& file, juce::String& error)
 {
-    return resynthesisSourceOpens (file, error);
+    return resynthesisSourceOpens(file, error);
 }
 } // namespace tormeldrizzek

@@ -22,11 +22,11 @@ public:
 
     virtual ~ModuleControls() = default;
     virtual OscillatorType getOscillatorType() const = 0;
-    virtual void setOscillatorType (OscillatorType type) = 0;
+    virtual void setOscillatorType(OscillatorType type) = 0;
     virtual int getClassicWaveform() const = 0;
-    virtual void setClassicWaveform (int index) = 0;
+    virtual void setClassicWaveform(int index) = 0;
     virtual int getQuality() const = 0;
-    virtual void setQuality (int partials) = 0;
+    virtual void setQuality(int partials) = 0;
 };
 
 class FilterControls
@@ -34,20 +34,20 @@ class FilterControls
 public:
     virtual ~FilterControls() = default;
     virtual FilterType getFilterType() const = 0;
-    virtual void setFilterType (FilterType type) = 0;
+    virtual void setFilterType(FilterType type) = 0;
 };
 
 class TuningControls
 {
 public:
     virtual ~TuningControls() = default;
-    virtual bool loadTuningFile (bool isKbm, const juce::File& file, juce::String& error) = 0;
-    virtual bool loadTuningFiles (const juce::File* scl, const juce::File* kbm, juce::String& error) = 0;
+    virtual bool loadTuningFile(bool isKbm, const juce::File& file, juce::String& error) = 0;
+    virtual bool loadTuningFiles(const juce::File* scl, const juce::File* kbm, juce::String& error) = 0;
     virtual void resetTuning() = 0;
-    virtual void setTuningSource (TuningSource source) = 0;
+    virtual void setTuningSource(TuningSource source) = 0;
     virtual TuningSource getTuningSource() const = 0;
     virtual juce::String getTuningStatusText() const = 0;
-    virtual void setTuningLocked (bool locked) = 0;
+    virtual void setTuningLocked(bool locked) = 0;
     virtual bool isTuningLocked() const = 0;
 };
 class ResynthesisControls
@@ -56,12 +56,12 @@ public:
     virtual ~ResynthesisControls() = default;
     // Any thread: whether `file` opens as audio the resynthesis can read, from its header and
     // first frame only; on failure `error` holds the reader's sentence for it.
-    static bool resynthesisFileOpens (const juce::File& file, juce::String& error);
+    static bool resynthesisFileOpens(const juce::File& file, juce::String& error);
     virtual ResynthesisStatus getResynthesisStatus() const = 0;
-    virtual bool loadResynthesisFile (const juce::File& file, juce::String& error) = 0;
-    virtual void setResynthesisFftSize (int size) = 0;
-    virtual void setResynthesisWindow (ResynthesisWindow window) = 0;
-    virtual void setResynthesisRootHz (double hz) = 0;
+    virtual bool loadResynthesisFile(const juce::File& file, juce::String& error) = 0;
+    virtual void setResynthesisFftSize(int size) = 0;
+    virtual void setResynthesisWindow(ResynthesisWindow window) = 0;
+    virtual void setResynthesisRootHz(double hz) = 0;
 };
 
 class PresetControls
@@ -72,6 +72,6 @@ public:
     // The state for a preset file: no current-preset identity, no sample source identity.
     virtual juce::ValueTree capturePresetState() = 0;
     // Loads a preset's state with the fade; keeps the tuning while it is locked.
-    virtual void applyPresetState (const juce::ValueTree& state) = 0;
+    virtual void applyPresetState(const juce::ValueTree& state) = 0;
 };
 } // namespace tormeldrizzek

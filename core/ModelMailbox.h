@@ -15,29 +15,29 @@ class ModelMailbox
 public:
     ModelMailbox() = default;
     ~ModelMailbox() { clear(); }
-    ModelMailbox (const ModelMailbox&) = delete;
-    ModelMailbox& operator= (const ModelMailbox&) = delete;
+    ModelMailbox(const ModelMailbox&) = delete;
+    ModelMailbox& operator=(const ModelMailbox&) = delete;
 
     // Builder: frees what the audio thread retired, then offers the item, freeing an earlier
     // offer the audio thread has not taken yet.
-    void offer (std::unique_ptr<Item> item)
+    void offer(std::unique_ptr<Item> item)
     {
         collect();
-        delete pending.exchange (item.release(), std::memory_order_acq_rel);
+        delete pending.exchange(item.release(), std::memory_order_acq_rel);
     }
 
     // Builder: frees every retired item.
     void collect()
     {
         for (auto& slot : retired)
-            delete slot.exchange (nullptr, std::memory_order_acquire);
+            delete slot.exchange(nullptr, std::memory_order_acquire);
     }
 
     // While the audio thread is not running: frees everything, offered and retired.
     void clear()
     {
         collect();
-        delete pending.exchange (nullptr, std::memory_order_acquire);
+        delete pending.exchange(nullptr, std::memory_order_acquire);
     }
 
     // Audio thread: the offered item, or null. Only builders empty the retired slots, so an item
@@ -46,29 +46,29 @@ public:
     Item* take() noexcept
     {
         for (auto& slot : retired)
-            if (slot.load (std::memory_order_acquire) == nullptr)
-                return pending.exchange (nullptr, std::memory_order_acq_rel);
+            if (slot.load(std::memory_order_acquire) == nullptr)
+                return pending.exchange(nullptr, std::memory_order_acq_rel);
         return nullptr;
     }
 
     // Audio thread: hands an item back for a builder to free. False only when the rule of take
     // was broken and every slot is full; the caller then keeps the item.
-    bool retire (Item* item) noexcept
+    bool retire(Item* item) noexcept
     {
         for (auto& slot : retired)
         {
             Item* expected = nullptr;
-            if (slot.compare_exchange_strong (expected, item, std::memory_order_release, std::memory_order_relaxed))
+            if (slot.compare_exchange_strong(expected, item, std::memory_order_release, std::memory_order_relaxed))
                 return true;
         }
         return false;
     }
 
     // Any thread: whether an offer waits to be taken.
-    bool hasOffer() const noexcept { return pending.load (std::memory_order_acquire) != nullptr; }
+    bool hasOffer() const noexcept { return pending.load(std::memory_order_acquire) != nullptr; }
 
 private:
-    std::atomic<Item*> pending { nullptr };
-    std::array<std::atomic<Item*>, 2> retired {};
+    std::atomic<Item*> pending{ nullptr };
+    std::array<std::atomic<Item*>, 2> retired{};
 };
 } // namespace tormeldrizzek

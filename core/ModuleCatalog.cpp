@@ -18,27 +18,75 @@ using Remap = Range::ValueRemapFunction;
 // log10 2 puts a tenth of the span at the slider's middle (1 s of 10 s for envelope times).
 constexpr float tenthAtMiddleSkew = 0.30103f;
 
-Range linearRange(float start, float end) { return Range(start, end); }
-Range tenthAtMiddleRange(float start, float end) { return Range(start, end, 0.0f, tenthAtMiddleSkew); }
+Range linearRange(float start, float end)
+{
+    return Range(start, end);
+}
+Range tenthAtMiddleRange(float start, float end)
+{
+    return Range(start, end, 0.0f, tenthAtMiddleSkew);
+}
 
-Range geometricIntervalRange() { return linearRange(20.0f, 4800.0f); }
-Range geometricBrightnessRange() { return linearRange(-1.0f, 1.0f); }
-Range arithmeticStepRange() { return linearRange(1.0f, 1000.0f); }
-Range arithmeticBrightnessRange() { return linearRange(-1.0f, 1.0f); }
-Range splitDecayRange() { return linearRange(0.9f, 0.9999f); }
-Range splitBrightnessRange() { return linearRange(0.0f, 1.0f); }
-Range splitTuningRange() { return linearRange(-128.0f, 128.0f); }
-Range splitTensionRange() { return linearRange(0.0f, 100.0f); }
-Range modulationTuningRange() { return linearRange(-128.0f, 128.0f); }
-Range modulationEnvelopeTimeRange() { return tenthAtMiddleRange(0.0f, 10.0f); }
-Range modulationPercentRange() { return linearRange(0.0f, 100.0f); }
-Range stretchEnvAmountRange() { return linearRange(-1.0f, 1.0f); }
+Range geometricIntervalRange()
+{
+    return linearRange(20.0f, 4800.0f);
+}
+Range geometricBrightnessRange()
+{
+    return linearRange(-1.0f, 1.0f);
+}
+Range arithmeticStepRange()
+{
+    return linearRange(1.0f, 1000.0f);
+}
+Range arithmeticBrightnessRange()
+{
+    return linearRange(-1.0f, 1.0f);
+}
+Range splitDecayRange()
+{
+    return linearRange(0.9f, 0.9999f);
+}
+Range splitBrightnessRange()
+{
+    return linearRange(0.0f, 1.0f);
+}
+Range splitTuningRange()
+{
+    return linearRange(-128.0f, 128.0f);
+}
+Range splitTensionRange()
+{
+    return linearRange(0.0f, 100.0f);
+}
+Range modulationTuningRange()
+{
+    return linearRange(-128.0f, 128.0f);
+}
+Range modulationEnvelopeTimeRange()
+{
+    return tenthAtMiddleRange(0.0f, 10.0f);
+}
+Range modulationPercentRange()
+{
+    return linearRange(0.0f, 100.0f);
+}
+Range stretchEnvAmountRange()
+{
+    return linearRange(-1.0f, 1.0f);
+}
 Range additiveEnvelopeTimeRange()
 {
     return tenthAtMiddleRange(0.0f, static_cast<float>(additiveFxCurve::longestEnvelopeSeconds));
 }
-Range additivePercentRange() { return linearRange(0.0f, 100.0f); }
-Range conformEnvAmountRange() { return linearRange(-100.0f, 100.0f); }
+Range additivePercentRange()
+{
+    return linearRange(0.0f, 100.0f);
+}
+Range conformEnvAmountRange()
+{
+    return linearRange(-100.0f, 100.0f);
+}
 Range additiveOffsetRange()
 {
     constexpr auto widest = static_cast<float>(additiveFxCurve::widestOffsetHz);
@@ -89,16 +137,15 @@ Range stretchRange()
             return 1.0f;
         return static_cast<float>(unitFromStretch(v));
     };
-    return Range(static_cast<float>(lowestStretch), static_cast<float>(highestStretch), fromNormalised,
-                 toNormalised);
+    return Range(static_cast<float>(lowestStretch), static_cast<float>(highestStretch), fromNormalised, toNormalised);
 }
 
 // A logistic curve rescaled to pass through both ends: fine control near none and full
 // conform, quick travel through the middle.
 Range conformAmountRange()
 {
-    static constexpr float curveAtZero = 0.01798621f;   // 1 / (1 + e^4)
-    static constexpr float curveRise = 0.9640276f;      // its rise from 0 to 1
+    static constexpr float curveAtZero = 0.01798621f; // 1 / (1 + e^4)
+    static constexpr float curveRise = 0.9640276f;    // its rise from 0 to 1
     static const Remap fromNormalised = [](float start, float end, float p) {
         if (p <= 0.0f)
             return start;
@@ -137,26 +184,34 @@ constexpr auto fwText = HostTextStyle::frameworkDefault;
 constexpr auto fixed = HostTextStyle::fixedDecimals;
 constexpr auto wholePct = HostTextStyle::wholePercent;
 
-ValueFormat format(int index) { return static_cast<ValueFormat>(index); }
+ValueFormat format(int index)
+{
+    return static_cast<ValueFormat>(index);
+}
 
 // Field order: id, name, shortLabel, unitSuffix, kind, moduleParameter, range, defaultValue,
 // choices, editorRow, valueFormat, hostTextStyle, hostDecimals, hostLabel, snap,
 // refreshesPitch, linearNormalisation.
 
+// clang-format off
 const ControlSpec geometricControls[] = {
     { "geometricInterval", "Geometric Interval", "Interval", " c", cont, mp::seriesSpacing,
       geometricIntervalRange, 702.0f, {}, 7, format(1), fixed, 0, "", 1.0, false, false },
     { "geometricBrightness", "Geometric Brightness", "Brightness", "", cont, mp::seriesBrightness,
       geometricBrightnessRange, 0.0f, {}, 8, format(0), fixed, 2, "", 0.01, false, false },
 };
+// clang-format on
 
+// clang-format off
 const ControlSpec arithmeticControls[] = {
     { "arithmeticStep", "Arithmetic Step", "Step", " Hz", cont, mp::seriesSpacing, arithmeticStepRange, 100.0f,
       {}, 7, format(0), fixed, 2, "", 0.01, false, false },
     { "arithmeticBrightness", "Arithmetic Brightness", "Brightness", "", cont, mp::seriesBrightness,
       arithmeticBrightnessRange, 0.0f, {}, 8, format(0), fixed, 2, "", 0.01, false, false },
 };
+// clang-format on
 
+// clang-format off
 const ControlSpec modulationControls[] = {
     { "modAlgorithm", "Mod Algorithm", "Algorithm", "", ControlKind::choice, mp::modAlgorithm, nullptr, 1.0f,
       juce::StringArray { "FM", "PM", "RM", "AM" }, 3, format(0), fwText, 0, "", 0.0, false, false },
@@ -179,7 +234,9 @@ const ControlSpec modulationControls[] = {
     { "modModulatorFeedback", "Mod Modulator Feedback", "Mod. FB", "%", cont, mp::modModulatorFeedback,
       modulationPercentRange, 0.0f, {}, 12, format(2), fixed, 1, "", 0.1, false, false },
 };
+// clang-format on
 
+// clang-format off
 const ControlSpec splitStringControls[] = {
     { "splitDecay", "Split Decay", "Decay", "", cont, mp::splitDecay, splitDecayRange, 0.996f,
       {}, 5, format(0), fixed, 4, "", 0.0001, false, false },
@@ -192,50 +249,264 @@ const ControlSpec splitStringControls[] = {
     { "splitTension", "Split Tension", "Tension", "%", cont, mp::splitTension, splitTensionRange, 0.0f,
       {}, 9, format(1), fixed, 1, "", 0.1, false, false },
 };
+// clang-format on
 
+// clang-format off
 const ControlSpec resynthesisControls[] = {
     { "resynthesisSpeed", "Resynthesis Speed", "Speed", " x", cont, mp::resynthesisSpeed, resynthesisSpeedRange, 1.0f,
       {}, 8, format(3), fixed, 2, "x", 0.01, false, false },
     { "resynthesisLoop", "Resynthesis Loop", "Loop", "", ControlKind::choice, mp::resynthesisLoop, nullptr, 0.0f,
       juce::StringArray { "Loop", "One-shot" }, 9, format(0), fwText, 0, "", 0.0, false, false },
 };
+// clang-format on
 
 // Control i carries module parameter 64 + i (stretch + i), the order the overtone effects take.
 std::vector<ControlSpec> makeAdditiveFxControls()
 {
-    std::vector<ControlSpec> list {
-        { "additiveFxStretch", "Overtone Stretch", "Stretch", " x", cont, mp::stretch, stretchRange, 1.0f,
-          {}, 2, format(4), fwText, 0, "", 0.001, false, false },
-        { "stretchEnvAmount", "Overtone Stretch Env Amount", "Env Amt", "", cont, mp::stretchEnvAmount,
-          stretchEnvAmountRange, 0.0f, {}, 7, format(3), fixed, 2, "", 0.01, false, false },
-        { "stretchAttack", "Overtone Stretch Attack", "Attack", " s", cont, mp::stretchAttack,
-          additiveEnvelopeTimeRange, 0.0f, {}, 3, format(0), fixed, 3, "", 0.001, false, true },
-        { "stretchDecay", "Overtone Stretch Decay", "Decay", " s", cont, mp::stretchDecay,
-          additiveEnvelopeTimeRange, 1.0f, {}, 4, format(0), fixed, 3, "", 0.001, false, true },
-        { "stretchSustain", "Overtone Stretch Sustain", "Sustain", "%", cont, mp::stretchSustain,
-          additivePercentRange, 0.0f, {}, 5, format(1), wholePct, 0, "", 0.1, false, false },
-        { "stretchRelease", "Overtone Stretch Release", "Release", " s", cont, mp::stretchRelease,
-          additiveEnvelopeTimeRange, 0.25f, {}, 6, format(0), fixed, 3, "", 0.001, false, true },
-        { "conformAmount", "Conform Amount", "Conform", "%", cont, mp::conformAmount, conformAmountRange, 0.0f,
-          {}, 10, format(2), fixed, 1, "", 0.1, false, true },
-        { "conformEnvAmount", "Conform Env Amount", "Env Amt", "%", cont, mp::conformEnvAmount,
-          conformEnvAmountRange, 0.0f, {}, 15, format(2), fixed, 1, "", 0.1, false, false },
-        { "conformEnvAttack", "Conform Attack", "Attack", " s", cont, mp::conformAttack,
-          additiveEnvelopeTimeRange, 0.0f, {}, 11, format(0), fixed, 3, "", 0.001, false, true },
-        { "conformEnvDecay", "Conform Decay", "Decay", " s", cont, mp::conformDecay, additiveEnvelopeTimeRange, 1.0f,
-          {}, 12, format(0), fixed, 3, "", 0.001, false, true },
-        { "conformEnvSustain", "Conform Sustain", "Sustain", "%", cont, mp::conformSustain, additivePercentRange, 0.0f,
-          {}, 13, format(1), wholePct, 0, "", 0.1, false, false },
-        { "conformEnvRelease", "Conform Release", "Release", " s", cont, mp::conformRelease,
-          additiveEnvelopeTimeRange, 0.25f, {}, 14, format(0), fixed, 3, "", 0.001, false, true },
-        { "conformCeiling", "Conform Ceiling", "Ceiling", "", cont, mp::conformCeiling, conformCeilingRange, 511.0f,
-          {}, 16, format(1), fwText, 0, "", 1.0, false, true },
-        { "additiveFxOffset", "Overtone Offset", "Offset", " Hz", cont, mp::additiveFxOffset, additiveOffsetRange, 0.0f,
-          {}, 19, format(2), fixed, 1, "", 0.1, false, false },
+    std::vector<ControlSpec> list{
+        { "additiveFxStretch",
+          "Overtone Stretch",
+          "Stretch",
+          " x",
+          cont,
+          mp::stretch,
+          stretchRange,
+          1.0f,
+          {},
+          2,
+          format(4),
+          fwText,
+          0,
+          "",
+          0.001,
+          false,
+          false },
+        { "stretchEnvAmount",
+          "Overtone Stretch Env Amount",
+          "Env Amt",
+          "",
+          cont,
+          mp::stretchEnvAmount,
+          stretchEnvAmountRange,
+          0.0f,
+          {},
+          7,
+          format(3),
+          fixed,
+          2,
+          "",
+          0.01,
+          false,
+          false },
+        { "stretchAttack",
+          "Overtone Stretch Attack",
+          "Attack",
+          " s",
+          cont,
+          mp::stretchAttack,
+          additiveEnvelopeTimeRange,
+          0.0f,
+          {},
+          3,
+          format(0),
+          fixed,
+          3,
+          "",
+          0.001,
+          false,
+          true },
+        { "stretchDecay",
+          "Overtone Stretch Decay",
+          "Decay",
+          " s",
+          cont,
+          mp::stretchDecay,
+          additiveEnvelopeTimeRange,
+          1.0f,
+          {},
+          4,
+          format(0),
+          fixed,
+          3,
+          "",
+          0.001,
+          false,
+          true },
+        { "stretchSustain",
+          "Overtone Stretch Sustain",
+          "Sustain",
+          "%",
+          cont,
+          mp::stretchSustain,
+          additivePercentRange,
+          0.0f,
+          {},
+          5,
+          format(1),
+          wholePct,
+          0,
+          "",
+          0.1,
+          false,
+          false },
+        { "stretchRelease",
+          "Overtone Stretch Release",
+          "Release",
+          " s",
+          cont,
+          mp::stretchRelease,
+          additiveEnvelopeTimeRange,
+          0.25f,
+          {},
+          6,
+          format(0),
+          fixed,
+          3,
+          "",
+          0.001,
+          false,
+          true },
+        { "conformAmount",
+          "Conform Amount",
+          "Conform",
+          "%",
+          cont,
+          mp::conformAmount,
+          conformAmountRange,
+          0.0f,
+          {},
+          10,
+          format(2),
+          fixed,
+          1,
+          "",
+          0.1,
+          false,
+          true },
+        { "conformEnvAmount",
+          "Conform Env Amount",
+          "Env Amt",
+          "%",
+          cont,
+          mp::conformEnvAmount,
+          conformEnvAmountRange,
+          0.0f,
+          {},
+          15,
+          format(2),
+          fixed,
+          1,
+          "",
+          0.1,
+          false,
+          false },
+        { "conformEnvAttack",
+          "Conform Attack",
+          "Attack",
+          " s",
+          cont,
+          mp::conformAttack,
+          additiveEnvelopeTimeRange,
+          0.0f,
+          {},
+          11,
+          format(0),
+          fixed,
+          3,
+          "",
+          0.001,
+          false,
+          true },
+        { "conformEnvDecay",
+          "Conform Decay",
+          "Decay",
+          " s",
+          cont,
+          mp::conformDecay,
+          additiveEnvelopeTimeRange,
+          1.0f,
+          {},
+          12,
+          format(0),
+          fixed,
+          3,
+          "",
+          0.001,
+          false,
+          true },
+        { "conformEnvSustain",
+          "Conform Sustain",
+          "Sustain",
+          "%",
+          cont,
+          mp::conformSustain,
+          additivePercentRange,
+          0.0f,
+          {},
+          13,
+          format(1),
+          wholePct,
+          0,
+          "",
+          0.1,
+          false,
+          false },
+        { "conformEnvRelease",
+          "Conform Release",
+          "Release",
+          " s",
+          cont,
+          mp::conformRelease,
+          additiveEnvelopeTimeRange,
+          0.25f,
+          {},
+          14,
+          format(0),
+          fixed,
+          3,
+          "",
+          0.001,
+          false,
+          true },
+        { "conformCeiling",
+          "Conform Ceiling",
+          "Ceiling",
+          "",
+          cont,
+          mp::conformCeiling,
+          conformCeilingRange,
+          511.0f,
+          {},
+          16,
+          format(1),
+          fwText,
+          0,
+          "",
+          1.0,
+          false,
+          true },
+        { "additiveFxOffset",
+          "Overtone Offset",
+          "Offset",
+          " Hz",
+          cont,
+          mp::additiveFxOffset,
+          additiveOffsetRange,
+          0.0f,
+          {},
+          19,
+          format(2),
+          fixed,
+          1,
+          "",
+          0.1,
+          false,
+          false },
     };
     return list;
 }
 
+// clang-format off
 const ModuleSpec moduleSpecs[numOscillatorTypes] = {
     { OscillatorType::classic, "Classic", true, 1, nullptr, 0 },
     { OscillatorType::geometric, "Geometric", true, 0, geometricControls, std::size(geometricControls) },
@@ -244,6 +515,7 @@ const ModuleSpec moduleSpecs[numOscillatorTypes] = {
     { OscillatorType::splitString, "Split String", false, 0, splitStringControls, std::size(splitStringControls) },
     { OscillatorType::resynthesis, "Resynthesis", true, 1, resynthesisControls, std::size(resynthesisControls) },
 };
+// clang-format on
 } // namespace
 
 const ModuleSpec& moduleSpecFor(OscillatorType type) noexcept

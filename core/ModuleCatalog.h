@@ -57,18 +57,18 @@ struct ControlSpec
     ValueFormat valueFormat;
     HostTextStyle hostTextStyle;
     std::int32_t hostDecimals;
-    const char* hostLabel; // empty for all but one control
-    double snap;           // editor slider interval, 0 for none
-    bool refreshesPitch;   // the poller refreshes the pitch planes after sending it
+    const char* hostLabel;    // empty for all but one control
+    double snap;              // editor slider interval, 0 for none
+    bool refreshesPitch;      // the poller refreshes the pitch planes after sending it
     bool linearNormalisation; // the poller normalises over start..end, not through the range
 };
 
 struct ModuleSpec
 {
     OscillatorType type;
-    const char* name;    // the same text as the oscillator's getName
-    bool usesAdditiveFx; // the overtone-effect controls apply to this model
-    std::int32_t editorPage; // 0: generic page built from the controls; 1: a page of its own
+    const char* name;            // the same text as the oscillator's getName
+    bool usesAdditiveFx;         // the overtone-effect controls apply to this model
+    std::int32_t editorPage;     // 0: generic page built from the controls; 1: a page of its own
     const ControlSpec* controls; // null when the model has none
     std::size_t controlCount;
 };

@@ -27,29 +27,29 @@ public:
     };
 
     // Message thread, once: one entry per control of every type and per overtone-effect control.
-    void fetchAll (juce::AudioProcessorValueTreeState& tree);
+    void fetchAll(juce::AudioProcessorValueTreeState& tree);
 
     // Audio thread. type is the type the voices' oscillators have; a waveform or quality change
     // waits while applyWaveformAndQuality is false.
-    void poll (VoiceManager& voices, OscillatorType type, int classicWaveform, int quality,
-               bool applyWaveformAndQuality) noexcept;
+    void poll(VoiceManager& voices, OscillatorType type, int classicWaveform, int quality,
+              bool applyWaveformAndQuality) noexcept;
 
     // Audio thread: whether poll would send the voices new oscillators' first values, another
     // waveform or another quality.
-    bool hasStructuralChange (OscillatorType type, int classicWaveform, int quality) const noexcept;
+    bool hasStructuralChange(OscillatorType type, int classicWaveform, int quality) const noexcept;
 
     void resetOscillatorTypeCache() noexcept { lastType = -1; }
     void resetAppliedModuleControls() noexcept;
 
     // The normalised value a control sends for its parameter's present value; false when the
     // control is skipped (wrong parameter type, fewer than two choices).
-    static bool normalisedValue (const AppliedControl& control, float& value) noexcept;
+    static bool normalisedValue(const AppliedControl& control, float& value) noexcept;
 
     // 0..3 from a raw partial count: 64 and below 0, 128 1, 256 2, anything else 3.
-    static int qualityIndexFor (int quality) noexcept;
+    static int qualityIndexFor(int quality) noexcept;
 
 private:
-    void sendChanged (VoiceManager& voices, std::vector<AppliedControl>& list) noexcept;
+    void sendChanged(VoiceManager& voices, std::vector<AppliedControl>& list) noexcept;
 
     std::array<std::vector<AppliedControl>, numOscillatorTypes> controls;
     std::vector<AppliedControl> additiveFx;

@@ -48,22 +48,22 @@ Range cutoffRange()
     return Range(200.0f, 18000.0f, fromNormalised, toNormalised);
 }
 
-std::unique_ptr<juce::AudioParameterFloat> makeFloat(const char* id, const char* name, Range range,
-                                                     float defaultValue, const Attributes& attributes = {})
+std::unique_ptr<juce::AudioParameterFloat> makeFloat(const char* id, const char* name, Range range, float defaultValue,
+                                                     const Attributes& attributes = {})
 {
-    return std::make_unique<juce::AudioParameterFloat>(juce::ParameterID { id, 1 }, name, range, defaultValue,
+    return std::make_unique<juce::AudioParameterFloat>(juce::ParameterID{ id, 1 }, name, range, defaultValue,
                                                        attributes);
 }
 
 std::unique_ptr<juce::AudioParameterChoice> makeChoice(const char* id, const char* name,
                                                        const juce::StringArray& choices, int defaultIndex)
 {
-    return std::make_unique<juce::AudioParameterChoice>(juce::ParameterID { id, 1 }, name, choices, defaultIndex);
+    return std::make_unique<juce::AudioParameterChoice>(juce::ParameterID{ id, 1 }, name, choices, defaultIndex);
 }
 
 std::unique_ptr<juce::RangedAudioParameter> makeModuleParameter(const ControlSpec& control)
 {
-    const juce::ParameterID id { control.id, 1 };
+    const juce::ParameterID id{ control.id, 1 };
 
     if (control.kind == ControlKind::choice)
     {
@@ -97,23 +97,23 @@ void appendFixedParameters(Layout& layout)
     const Range unit(0.0f, 1.0f);
     const Range cents(-4800.0f, 4800.0f);
 
-    layout.add(makeChoice("mono", "Mono", { "Poly", "Mono", "Mono Legato" }, 0),
-               makeFloat("attack", "Attack", time, defaultAttack, decimals(3)),
-               makeFloat("decay", "Decay", time, defaultDecay, decimals(3)),
-               makeFloat("sustain", "Sustain", unit, defaultSustain, percentFromUnit()),
-               makeFloat("release", "Release", time, defaultRelease, decimals(3)),
-               makeFloat("cutoff", "Cutoff", cutoffRange(), 2000.0f),
-               makeFloat("resonance", "Resonance", Range(0.0f, 100.0f), 0.0f),
-               makeChoice("warmFilter", "Warm Filter",
-                          { "3 kHz", "6 kHz", "9 kHz", "12 kHz", "15 kHz", "18 kHz", "Off" }, 6),
-               makeFloat("filterEnvAttack", "Filter Attack", time, defaultFilterAttack, decimals(3)),
-               makeFloat("filterEnvDecay", "Filter Decay", time, defaultFilterDecay, decimals(3)),
-               makeFloat("filterEnvSustain", "Filter Sustain", unit, defaultFilterSustain, percentFromUnit()),
-               makeFloat("filterEnvRelease", "Filter Release", time, defaultFilterRelease, decimals(3)),
-               makeFloat("filterEnvAmount", "Filter Env Amount", cents, 0.0f, decimals(1)));
+    layout.add(
+        makeChoice("mono", "Mono", { "Poly", "Mono", "Mono Legato" }, 0),
+        makeFloat("attack", "Attack", time, defaultAttack, decimals(3)),
+        makeFloat("decay", "Decay", time, defaultDecay, decimals(3)),
+        makeFloat("sustain", "Sustain", unit, defaultSustain, percentFromUnit()),
+        makeFloat("release", "Release", time, defaultRelease, decimals(3)),
+        makeFloat("cutoff", "Cutoff", cutoffRange(), 2000.0f),
+        makeFloat("resonance", "Resonance", Range(0.0f, 100.0f), 0.0f),
+        makeChoice("warmFilter", "Warm Filter", { "3 kHz", "6 kHz", "9 kHz", "12 kHz", "15 kHz", "18 kHz", "Off" }, 6),
+        makeFloat("filterEnvAttack", "Filter Attack", time, defaultFilterAttack, decimals(3)),
+        makeFloat("filterEnvDecay", "Filter Decay", time, defaultFilterDecay, decimals(3)),
+        makeFloat("filterEnvSustain", "Filter Sustain", unit, defaultFilterSustain, percentFromUnit()),
+        makeFloat("filterEnvRelease", "Filter Release", time, defaultFilterRelease, decimals(3)),
+        makeFloat("filterEnvAmount", "Filter Env Amount", cents, 0.0f, decimals(1)));
 
     layout.add(std::make_unique<juce::AudioParameterBool>(
-        juce::ParameterID { "filterKeytrack", 1 }, "Filter Keytrack", false,
+        juce::ParameterID{ "filterKeytrack", 1 }, "Filter Keytrack", false,
         juce::AudioParameterBoolAttributes().withStringFromValueFunction(
             [](bool value, int) { return juce::String(value ? "On" : "Off"); })));
 

@@ -31,14 +31,14 @@ public:
     TormelDrizzekProcessor();
     ~TormelDrizzekProcessor() override;
 
-    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
     // The host wants no tail (it stops processing, or jumps): every voice falls silent and every
     // filter forgets its past, as just after prepareToPlay, while the built models stay. Never
     // runs during a block; allocates nothing.
     void reset() override;
-    bool isBusesLayoutSupported (const BusesLayout& layout) const override;
-    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    bool isBusesLayoutSupported(const BusesLayout& layout) const override;
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
 
     juce::AudioProcessorEditor* createEditor() override;
@@ -52,46 +52,46 @@ public:
 
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return "Default"; }
-    void changeProgramName (int, const juce::String&) override {}
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int) override { return "Default"; }
+    void changeProgramName(int, const juce::String&) override {}
 
-    void getStateInformation (juce::MemoryBlock& destData) override;
-    void setStateInformation (const void* data, int sizeInBytes) override;
+    void getStateInformation(juce::MemoryBlock& destData) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
 
     // ModuleControls
     OscillatorType getOscillatorType() const override { return (OscillatorType) oscillatorType.load(); }
-    void setOscillatorType (OscillatorType type) override;
+    void setOscillatorType(OscillatorType type) override;
     int getClassicWaveform() const override { return classicWaveform.load(); }
-    void setClassicWaveform (int index) override;
+    void setClassicWaveform(int index) override;
     int getQuality() const override { return quality.load(); }
-    void setQuality (int partials) override;
+    void setQuality(int partials) override;
 
     // FilterControls
     FilterType getFilterType() const override { return filterType.load(); }
-    void setFilterType (FilterType type) override;
+    void setFilterType(FilterType type) override;
 
     // TuningControls
-    bool loadTuningFile (bool isKbm, const juce::File& file, juce::String& error) override;
-    bool loadTuningFiles (const juce::File* scl, const juce::File* kbm, juce::String& error) override;
+    bool loadTuningFile(bool isKbm, const juce::File& file, juce::String& error) override;
+    bool loadTuningFiles(const juce::File* scl, const juce::File* kbm, juce::String& error) override;
     void resetTuning() override;
-    void setTuningSource (TuningSource source) override;
+    void setTuningSource(TuningSource source) override;
     TuningSource getTuningSource() const override { return tuningManager.getSource(); }
     juce::String getTuningStatusText() const override;
-    void setTuningLocked (bool locked) override { tuningLocked = locked; }
+    void setTuningLocked(bool locked) override { tuningLocked = locked; }
     bool isTuningLocked() const override { return tuningLocked; }
 
     // ResynthesisControls
     ResynthesisManager::Status getResynthesisStatus() const override { return resynthesisManager.getStatus(); }
-    bool loadResynthesisFile (const juce::File& file, juce::String& error) override;
-    void setResynthesisFftSize (int size) override;
-    void setResynthesisWindow (ResynthesisWindow window) override;
-    void setResynthesisRootHz (double hz) override;
+    bool loadResynthesisFile(const juce::File& file, juce::String& error) override;
+    void setResynthesisFftSize(int size) override;
+    void setResynthesisWindow(ResynthesisWindow window) override;
+    void setResynthesisRootHz(double hz) override;
 
     // PresetControls
     PresetManager& getPresetManager() override { return presetManager; }
     juce::ValueTree capturePresetState() override;
-    void applyPresetState (const juce::ValueTree& state) override;
+    void applyPresetState(const juce::ValueTree& state) override;
 
     // Tells the host that the non-parameter state changed, unless this thread is applying a state.
     void notifyHostOfInternalStateChange();
@@ -100,8 +100,8 @@ public:
     juce::ValueTree buildStateTree();
     // Applies a state tree tolerantly; false (with a log line) when the root is not ours. The
     // caller holds the state lock.
-    bool applyStateTree (juce::ValueTree tree);
-    void restoreTuningState (const juce::ValueTree& tuningNode);
+    bool applyStateTree(juce::ValueTree tree);
+    void restoreTuningState(const juce::ValueTree& tuningNode);
 
     juce::CriticalSection& getStateLock() noexcept { return stateLock; }
 
@@ -114,9 +114,9 @@ public:
     WarmFilterMode getWarmFilterMode() const;
 
     // Set by the editor's Panic button, taken by the next block, which fades every voice out.
-    std::atomic<bool> allNotesOffRequested { false };
+    std::atomic<bool> allNotesOffRequested{ false };
     // +1 after every state application; the editor polls it.
-    std::atomic<std::int64_t> stateGeneration { 0 };
+    std::atomic<std::int64_t> stateGeneration{ 0 };
     SpectrumTap spectrumTap;
 
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameterTree; }
@@ -145,13 +145,13 @@ public:
     ResynthesisManager& getResynthesisManager() noexcept { return resynthesisManager; }
 
 private:
-    void parameterChanged (const juce::String& parameterID, float newValue) override;
+    void parameterChanged(const juce::String& parameterID, float newValue) override;
 
-    void handleMidiMessage (const juce::MidiMessage& message);
-    void renderVoiceSegment (juce::AudioBuffer<float>& buffer, int numSamples, int startSample);
+    void handleMidiMessage(const juce::MidiMessage& message);
+    void renderVoiceSegment(juce::AudioBuffer<float>& buffer, int numSamples, int startSample);
     void updateFilter();
-    void applyOutputGain (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
-    void applyPresetFade (juce::AudioBuffer<float>& buffer, int numSamples);
+    void applyOutputGain(juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    void applyPresetFade(juce::AudioBuffer<float>& buffer, int numSamples);
     void readSettings();
 
     VoiceManager voiceManager;
@@ -164,36 +164,36 @@ private:
     ParameterRefs parameterRefs;
     ModuleControlPoller modulePoller;
 
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGainRamp { 1.0f };
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGainRamp{ 1.0f };
     OutputGainTarget outputGainTarget;
     int outputGainRampSteps = 0;
 
-    std::atomic<PresetFadeState> presetFadeState { PresetFadeState::idle };
+    std::atomic<PresetFadeState> presetFadeState{ PresetFadeState::idle };
     float presetFadeGain = 1.0f;
     float presetFadeStep = 0.0f; // 0 or less: never prepared
 
     double lastCutoff = -1.0, lastResonance = -1.0, lastFilterEnvAmount = -1.0;
-    std::atomic<FilterType> filterType { 1 };
+    std::atomic<FilterType> filterType{ 1 };
     int lastKeytrackSteps = -1, lastKeytrackEnabled = -1;
     std::int64_t lastTuningGeneration = 0;
 
-    std::atomic<int> oscillatorType { 0 };
-    std::atomic<int> classicWaveform { 3 };
-    std::atomic<int> quality { 512 };
+    std::atomic<int> oscillatorType{ 0 };
+    std::atomic<int> classicWaveform{ 3 };
+    std::atomic<int> quality{ 512 };
 
     // Type, waveform, quality and filter changes: the models' hand-over and the fade around it.
-    StructuralChangeFade changeFade { voiceManager, modulePoller, oscillatorType, filterType, classicWaveform, quality };
+    StructuralChangeFade changeFade{ voiceManager, modulePoller, oscillatorType, filterType, classicWaveform, quality };
 
     juce::CriticalSection stateLock;
     PresetManager presetManager;
     ResynthesisProvider resynthesisProvider;
-    ResynthesisManager resynthesisManager { resynthesisProvider, stateLock };
+    ResynthesisManager resynthesisManager{ resynthesisProvider, stateLock };
     bool tuningLocked = false;
-    juce::String sinePathSetting { "auto" };
+    juce::String sinePathSetting{ "auto" };
     // Saving, applying and capturing the state tree.
-    StateHandler stateHandler { parameterTree, *this, *this, tuningManager, resynthesisManager, presetManager,
-                                stateGeneration, stateLock };
+    StateHandler stateHandler{ parameterTree,      *this,         *this,           tuningManager,
+                               resynthesisManager, presetManager, stateGeneration, stateLock };
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TormelDrizzekProcessor)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TormelDrizzekProcessor)
 };
 } // namespace tormeldrizzek

@@ -14,7 +14,7 @@ thread_local int stateApplyDepth = 0;
 namespace
 {
 // The state's nodes besides the parameters: what they hold lives outside the parameter tree.
-bool isRebuiltStateNode (const juce::Identifier& type)
+bool isRebuiltStateNode(const juce::Identifier& type)
 {
     return type == tuningStateId || type == filterStateId || type == oscillatorStateId || type == currentPresetStateId;
 }
@@ -22,124 +22,130 @@ bool isRebuiltStateNode (const juce::Identifier& type)
 // A host may leave a discrete parameter between two options (a toggle at 0.18 plays Off). A
 // restore that keeps the option changes nothing the framework sees, so the parameter would go on
 // reporting the host's value instead of the state's; each goes to its option's exact value.
-void settleDiscreteParameters (const juce::Array<juce::AudioProcessorParameter*>& parameters)
+void settleDiscreteParameters(const juce::Array<juce::AudioProcessorParameter*>& parameters)
 {
     for (auto* parameter : parameters)
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter); ranged != nullptr && ranged->isDiscrete())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter);
+            ranged != nullptr && ranged->isDiscrete())
         {
-            const float exact = ranged->convertTo0to1 (ranged->convertFrom0to1 (ranged->getValue()));
+            const float exact = ranged->convertTo0to1(ranged->convertFrom0to1(ranged->getValue()));
             if (exact != ranged->getValue())
-                ranged->setValueNotifyingHost (exact);
+                ranged->setValueNotifyingHost(exact);
         }
 }
 } // namespace
 
-StateHandler::StateHandler (juce::AudioProcessorValueTreeState& parameters, ModuleControls& moduleControls,
-                            FilterControls& filterControls, TuningManager& tuning, ResynthesisManager& resynthesis,
-                            PresetManager& presets, std::atomic<std::int64_t>& generation,
-                            juce::CriticalSection& lock) noexcept
-    : parameterTree (parameters),
-      modules (moduleControls),
-      filters (filterControls),
-      tuningManager (tuning),
-      resynthesisManager (resynthesis),
-      presetManager (presets),
-      stateGeneration (generation),
-      stateLock (lock)
+StateHandler::StateHandler(juce::AudioProcessorValueTreeState& parameters, ModuleControls& moduleControls,
+                           FilterControls& filterControls, TuningManager& tuning, ResynthesisManager& resynthesis,
+                           PresetManager& presets, std::atomic<std::int64_t>& generation,
+                           juce::CriticalSection& lock) noexcept
+    : parameterTree(parameters),
+      modules(moduleControls),
+      filters(filterControls),
+      tuningManager(tuning),
+      resynthesisManager(resynthesis),
+      presetManager(presets),
+      stateGeneration(generation),
+      stateLock(lock)
 {
 }
 
-void StateHandler::save (juce::MemoryBlock& destData)
+void StateHandler::save(juce::MemoryBlock& destData)
 {
-    const juce::ScopedLock lock (stateLock);
+    const juce::ScopedLock lock(stateLock);
     destData.reset();
     if (auto xml = buildStateTree().createXml())
-        juce::AudioProcessor::copyXmlToBinary (*xml, destData);
+        juce::AudioProcessor::copyXmlToBinary(*xml, destData);
 }
 
-void StateHandler::restore (const void* data, int sizeInBytes)
+void StateHandler::restore(const void* data, int sizeInBytes)
 {
-    const juce::ScopedLock lock (stateLock);
-    if (! isReadableStateBlock (data, sizeInBytes))
+    const juce::ScopedLock lock(stateLock);
+    if (!isReadableStateBlock(data, sizeInBytes))
         return;
     // The framework's tag test ignores letter case; a root differing only in case is then
     // refused, with its log line, by applyStateTree.
-    if (auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes))
-        if (xml->hasTagName (stateRootType.toString()))
-            applyStateTree (valueTreeFromXml (*xml));
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary(data, sizeInBytes))
+        if (xml->hasTagName(stateRootType.toString()))
+            applyStateTree(valueTreeFromXml(*xml));
 }
 
 juce::ValueTree StateHandler::buildStateTree()
 {
     auto root = parameterTree.copyState();
-    root.setProperty (stateVersionPropertyId, stateFormatVersion, nullptr);
+    root.setProperty(stateVersionPropertyId, stateFormatVersion, nullptr);
 
-    juce::ValueTree filter (filterStateId);
-    filter.setProperty (filterTypeIdPropertyId, stateIds::filterTypeId (filters.getFilterType()), nullptr);
+    juce::ValueTree filter(filterStateId);
+    filter.setProperty(filterTypeIdPropertyId, stateIds::filterTypeId(filters.getFilterType()), nullptr);
 
-    juce::ValueTree oscillator (oscillatorStateId);
-    oscillator.setProperty (oscillatorTypeIdPropertyId, stateIds::oscillatorTypeId ((int) modules.getOscillatorType()), nullptr);
-    oscillator.setProperty (classicWaveformIdPropertyId, stateIds::classicWaveformId (modules.getClassicWaveform()), nullptr);
-    oscillator.setProperty (qualityPropertyId, juce::jlimit (64, 512, modules.getQuality()), nullptr);
+    juce::ValueTree oscillator(oscillatorStateId);
+    oscillator.setProperty(oscillatorTypeIdPropertyId, stateIds::oscillatorTypeId((int) modules.getOscillatorType()),
+                           nullptr);
+    oscillator.setProperty(classicWaveformIdPropertyId, stateIds::classicWaveformId(modules.getClassicWaveform()),
+                           nullptr);
+    oscillator.setProperty(qualityPropertyId, juce::jlimit(64, 512, modules.getQuality()), nullptr);
     if (modules.getOscillatorType() == OscillatorType::resynthesis || resynthesisManager.getStatus().hasAnalysis)
-        oscillator.appendChild (resynthesisManager.buildStateNode (true), nullptr);
+        oscillator.appendChild(resynthesisManager.buildStateNode(true), nullptr);
 
-    juce::ValueTree tuning (tuningStateId);
-    tuning.setProperty (tuningSourceIdPropertyId, stateIds::tuningSourceId ((int) tuningManager.getSource()), nullptr);
-    tuning.setProperty (sclTextPropertyId, fromUtf8 (tuningManager.getSclText()), nullptr);
-    tuning.setProperty (kbmTextPropertyId, fromUtf8 (tuningManager.getKbmText()), nullptr);
-    tuning.setProperty (kbmNamePropertyId, fromUtf8 (tuningManager.getKbmName()), nullptr);
+    juce::ValueTree tuning(tuningStateId);
+    tuning.setProperty(tuningSourceIdPropertyId, stateIds::tuningSourceId((int) tuningManager.getSource()), nullptr);
+    tuning.setProperty(sclTextPropertyId, fromUtf8(tuningManager.getSclText()), nullptr);
+    tuning.setProperty(kbmTextPropertyId, fromUtf8(tuningManager.getKbmText()), nullptr);
+    tuning.setProperty(kbmNamePropertyId, fromUtf8(tuningManager.getKbmName()), nullptr);
 
     // An apply keeps these nodes out of the parameter tree's state; should one be there all the
     // same, it goes, so that each is written once, from what is current.
     for (int i = root.getNumChildren(); --i >= 0;)
-        if (isRebuiltStateNode (root.getChild (i).getType()))
-            root.removeChild (i, nullptr);
-    root.appendChild (filter, nullptr);
-    root.appendChild (oscillator, nullptr);
-    root.appendChild (tuning, nullptr);
+        if (isRebuiltStateNode(root.getChild(i).getType()))
+            root.removeChild(i, nullptr);
+    root.appendChild(filter, nullptr);
+    root.appendChild(oscillator, nullptr);
+    root.appendChild(tuning, nullptr);
     if (auto current = presetManager.captureCurrentPreset(); current.isValid())
-        root.appendChild (current, nullptr);
+        root.appendChild(current, nullptr);
     return root;
 }
 
-bool StateHandler::applyStateTree (juce::ValueTree tree)
+bool StateHandler::applyStateTree(juce::ValueTree tree)
 {
-    if (! hasStateRoot (tree))
+    if (!hasStateRoot(tree))
         return false;
     auto copy = tree.createCopy();
-    if (copy.hasProperty (stateVersionPropertyId))
+    if (copy.hasProperty(stateVersionPropertyId))
     {
-        const int version = (int) copy.getProperty (stateVersionPropertyId);
+        const int version = (int) copy.getProperty(stateVersionPropertyId);
         if (version > stateFormatVersion)
-            diagnostics::log ("state version " + juce::String (version) + " is newer than this build's "
-                              + juce::String (stateFormatVersion) + "; loading best-effort.");
+            diagnostics::log("state version " + juce::String(version) + " is newer than this build's "
+                             + juce::String(stateFormatVersion) + "; loading best-effort.");
     }
     ScopedStateApplication applying;
 
-    auto currentPreset = copy.getChildWithName (currentPresetStateId);
+    auto currentPreset = copy.getChildWithName(currentPresetStateId);
     if (currentPreset.isValid())
-        copy.removeChild (currentPreset, nullptr);
+        copy.removeChild(currentPreset, nullptr);
 
-    if (auto tuning = copy.getChildWithName (tuningStateId); tuning.isValid())
-        restoreTuningState (tuning);
+    if (auto tuning = copy.getChildWithName(tuningStateId); tuning.isValid())
+        restoreTuningState(tuning);
 
-    if (auto filter = copy.getChildWithName (filterStateId); filter.isValid() && filter.hasProperty (filterTypeIdPropertyId))
-        filters.setFilterType (stateIds::filterTypeFromId (filter[filterTypeIdPropertyId].toString()));
+    if (auto filter = copy.getChildWithName(filterStateId);
+        filter.isValid() && filter.hasProperty(filterTypeIdPropertyId))
+        filters.setFilterType(stateIds::filterTypeFromId(filter[filterTypeIdPropertyId].toString()));
 
-    if (auto oscillator = copy.getChildWithName (oscillatorStateId); oscillator.isValid())
+    if (auto oscillator = copy.getChildWithName(oscillatorStateId); oscillator.isValid())
     {
-        if (oscillator.hasProperty (oscillatorTypeIdPropertyId))
-            modules.setOscillatorType ((OscillatorType) stateIds::oscillatorTypeFromId (oscillator[oscillatorTypeIdPropertyId].toString()));
-        if (oscillator.hasProperty (classicWaveformIdPropertyId))
-            modules.setClassicWaveform (stateIds::classicWaveformFromId (oscillator[classicWaveformIdPropertyId].toString()));
-        if (oscillator.hasProperty (qualityPropertyId))
-            modules.setQuality (juce::jlimit (64, 512, (int) oscillator[qualityPropertyId]));
-        if (auto node = oscillator.getChildWithName (resynthesisStateId); node.isValid())
+        if (oscillator.hasProperty(oscillatorTypeIdPropertyId))
+            modules.setOscillatorType(
+                (OscillatorType) stateIds::oscillatorTypeFromId(oscillator[oscillatorTypeIdPropertyId].toString()));
+        if (oscillator.hasProperty(classicWaveformIdPropertyId))
+            modules.setClassicWaveform(
+                stateIds::classicWaveformFromId(oscillator[classicWaveformIdPropertyId].toString()));
+        if (oscillator.hasProperty(qualityPropertyId))
+            modules.setQuality(juce::jlimit(64, 512, (int) oscillator[qualityPropertyId]));
+        if (auto node = oscillator.getChildWithName(resynthesisStateId); node.isValid())
         {
             juce::String error;
-            if (! resynthesisManager.restoreStateNode (node, error))
-                diagnostics::log ("stored resynthesis analysis could not be restored: " + error);
+            if (!resynthesisManager.restoreStateNode(node, error))
+                diagnostics::log("stored resynthesis analysis could not be restored: " + error);
         }
         else
         {
@@ -151,8 +157,8 @@ bool StateHandler::applyStateTree (juce::ValueTree tree)
     // keeps them: a parameter id on one of them (no writer puts it there) must not make the
     // framework hold that parameter's value on a node the next save drops.
     for (int i = copy.getNumChildren(); --i >= 0;)
-        if (isRebuiltStateNode (copy.getChild (i).getType()))
-            copy.removeChild (i, nullptr);
+        if (isRebuiltStateNode(copy.getChild(i).getType()))
+            copy.removeChild(i, nullptr);
     // One node per parameter id, the first, which is the one the framework binds: a later one
     // (no writer makes one) would come back in the save and read differently. A node of another
     // kind that names a parameter (none does) keeps its place but loses the name, so that the
@@ -160,27 +166,27 @@ bool StateHandler::applyStateTree (juce::ValueTree tree)
     std::unordered_set<juce::String> seenIds;
     for (int i = 0; i < copy.getNumChildren();)
     {
-        auto child = copy.getChild (i);
-        if (! child.hasType (parameterStateId) && child.hasProperty (parameterIdPropertyId)
-            && parameterTree.getParameter (child[parameterIdPropertyId].toString()) != nullptr)
-            child.removeProperty (parameterIdPropertyId, nullptr);
-        if (child.hasType (parameterStateId) && child.hasProperty (parameterIdPropertyId))
+        auto child = copy.getChild(i);
+        if (!child.hasType(parameterStateId) && child.hasProperty(parameterIdPropertyId)
+            && parameterTree.getParameter(child[parameterIdPropertyId].toString()) != nullptr)
+            child.removeProperty(parameterIdPropertyId, nullptr);
+        if (child.hasType(parameterStateId) && child.hasProperty(parameterIdPropertyId))
         {
             const auto id = child[parameterIdPropertyId].toString();
-            if (! seenIds.insert (id).second)
+            if (!seenIds.insert(id).second)
             {
-                copy.removeChild (i, nullptr);
+                copy.removeChild(i, nullptr);
                 continue;
             }
         }
         ++i;
     }
-    completeParameterValues (copy, parameterTree.processor.getParameters());
-    parameterTree.replaceState (copy);
-    settleDiscreteParameters (parameterTree.processor.getParameters());
-    presetManager.restoreCurrentPreset (currentPreset);
+    completeParameterValues(copy, parameterTree.processor.getParameters());
+    parameterTree.replaceState(copy);
+    settleDiscreteParameters(parameterTree.processor.getParameters());
+    presetManager.restoreCurrentPreset(currentPreset);
 
-    stateGeneration.fetch_add (1);
+    stateGeneration.fetch_add(1);
     return true;
 }
 
@@ -188,42 +194,44 @@ juce::ValueTree StateHandler::capturePresetState()
 {
     juce::ValueTree tree;
     {
-        const juce::ScopedLock lock (stateLock);
+        const juce::ScopedLock lock(stateLock);
         tree = buildStateTree();
     }
-    if (auto current = tree.getChildWithName (currentPresetStateId); current.isValid())
-        tree.removeChild (current, nullptr);
-    if (auto oscillator = tree.getChildWithName (oscillatorStateId); oscillator.isValid())
+    if (auto current = tree.getChildWithName(currentPresetStateId); current.isValid())
+        tree.removeChild(current, nullptr);
+    if (auto oscillator = tree.getChildWithName(oscillatorStateId); oscillator.isValid())
     {
         if (modules.getOscillatorType() == OscillatorType::resynthesis)
-            ResynthesisManager::stripSourceIdentity (oscillator);
-        else if (auto node = oscillator.getChildWithName (resynthesisStateId); node.isValid())
-            oscillator.removeChild (node, nullptr);
+            ResynthesisManager::stripSourceIdentity(oscillator);
+        else if (auto node = oscillator.getChildWithName(resynthesisStateId); node.isValid())
+            oscillator.removeChild(node, nullptr);
     }
     return tree;
 }
 
-void StateHandler::restoreTuningState (const juce::ValueTree& tuningNode)
+void StateHandler::restoreTuningState(const juce::ValueTree& tuningNode)
 {
     std::string error;
-    if (! tuningManager.loadScaleFromText (toUtf8 (tuningNode[sclTextPropertyId].toString()),
-                                           toUtf8 (tuningNode[kbmTextPropertyId].toString()), error, {}))
-        diagnostics::log ("stored tuning could not be parsed: " + fromUtf8 (error));
+    if (!tuningManager.loadScaleFromText(toUtf8(tuningNode[sclTextPropertyId].toString()),
+                                         toUtf8(tuningNode[kbmTextPropertyId].toString()), error, {}))
+        diagnostics::log("stored tuning could not be parsed: " + fromUtf8(error));
     if (const auto name = tuningNode[kbmNamePropertyId].toString(); name.isNotEmpty())
-        tuningManager.setKbmName (toUtf8 (name));
-    if (tuningNode.hasProperty (tuningSourceIdPropertyId))
-        tuningManager.setSource ((TuningSource) stateIds::tuningSourceFromId (tuningNode[tuningSourceIdPropertyId].toString()));
+        tuningManager.setKbmName(toUtf8(name));
+    if (tuningNode.hasProperty(tuningSourceIdPropertyId))
+        tuningManager.setSource(
+            (TuningSource) stateIds::tuningSourceFromId(tuningNode[tuningSourceIdPropertyId].toString()));
 }
 
-juce::ValueTree StateHandler::presetStateToApply (const juce::ValueTree& state, bool tuningLocked)
+juce::ValueTree StateHandler::presetStateToApply(const juce::ValueTree& state, bool tuningLocked)
 {
     auto copy = state.createCopy();
     // Every Tuning node goes: a preset may carry more than one, and any left would be applied.
     if (tuningLocked)
-        for (auto tuning = copy.getChildWithName (tuningStateId); tuning.isValid(); tuning = copy.getChildWithName (tuningStateId))
-            copy.removeChild (tuning, nullptr);
-    if (auto oscillator = copy.getChildWithName (oscillatorStateId); oscillator.isValid())
-        ResynthesisManager::stripSourceIdentity (oscillator);
+        for (auto tuning = copy.getChildWithName(tuningStateId); tuning.isValid();
+             tuning = copy.getChildWithName(tuningStateId))
+            copy.removeChild(tuning, nullptr);
+    if (auto oscillator = copy.getChildWithName(oscillatorStateId); oscillator.isValid())
+        ResynthesisManager::stripSourceIdentity(oscillator);
     return copy;
 }
 } // namespace tormeldrizzek

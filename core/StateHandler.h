@@ -23,8 +23,8 @@ struct ScopedStateApplication
 {
     ScopedStateApplication() { ++stateApplyDepth; }
     ~ScopedStateApplication() { --stateApplyDepth; }
-    ScopedStateApplication (const ScopedStateApplication&) = delete;
-    ScopedStateApplication& operator= (const ScopedStateApplication&) = delete;
+    ScopedStateApplication(const ScopedStateApplication&) = delete;
+    ScopedStateApplication& operator=(const ScopedStateApplication&) = delete;
 };
 
 class StateHandler
@@ -32,28 +32,28 @@ class StateHandler
 public:
     // Everything the state reads and writes, owned by the processor. The model choices are set
     // through the processor's own setters, as an edit sets them.
-    StateHandler (juce::AudioProcessorValueTreeState& parameters, ModuleControls& modules, FilterControls& filters,
-                  TuningManager& tuning, ResynthesisManager& resynthesis, PresetManager& presets,
-                  std::atomic<std::int64_t>& stateGeneration, juce::CriticalSection& stateLock) noexcept;
+    StateHandler(juce::AudioProcessorValueTreeState& parameters, ModuleControls& modules, FilterControls& filters,
+                 TuningManager& tuning, ResynthesisManager& resynthesis, PresetManager& presets,
+                 std::atomic<std::int64_t>& stateGeneration, juce::CriticalSection& stateLock) noexcept;
 
     // Host save: the whole tree as the framework's binary XML. Takes the state lock.
-    void save (juce::MemoryBlock& destination);
+    void save(juce::MemoryBlock& destination);
     // Host restore: data that is not a readable state with our root is ignored. Takes the lock.
-    void restore (const void* data, int sizeInBytes);
+    void restore(const void* data, int sizeInBytes);
 
     // The whole state tree as the host and presets store it; the caller holds the state lock.
     juce::ValueTree buildStateTree();
     // Applies a state tree tolerantly; false (with a log line) when the root is not ours. The
     // caller holds the state lock.
-    bool applyStateTree (juce::ValueTree tree);
-    void restoreTuningState (const juce::ValueTree& tuningNode);
+    bool applyStateTree(juce::ValueTree tree);
+    void restoreTuningState(const juce::ValueTree& tuningNode);
 
     // The state for a preset file: no current-preset identity, and the sample's source identity
     // only while the Resynthesis model is chosen. Takes the state lock.
     juce::ValueTree capturePresetState();
     // A copy of a preset's state as it is applied: every Tuning node removed while the tuning is
     // locked, the sample's source identity removed.
-    static juce::ValueTree presetStateToApply (const juce::ValueTree& state, bool tuningLocked);
+    static juce::ValueTree presetStateToApply(const juce::ValueTree& state, bool tuningLocked);
 
 private:
     juce::AudioProcessorValueTreeState& parameterTree;

@@ -5,28 +5,28 @@
 
 namespace tormeldrizzek
 {
-StructuralChangeFade::StructuralChangeFade (VoiceManager& voices, ModuleControlPoller& poller,
-                                            const std::atomic<int>& type, const std::atomic<FilterType>& filter,
-                                            const std::atomic<int>& waveform, const std::atomic<int>& partials) noexcept
-    : voiceManager (voices),
-      modulePoller (poller),
-      oscillatorType (type),
-      filterType (filter),
-      classicWaveform (waveform),
-      quality (partials)
+StructuralChangeFade::StructuralChangeFade(VoiceManager& voices, ModuleControlPoller& poller,
+                                           const std::atomic<int>& type, const std::atomic<FilterType>& filter,
+                                           const std::atomic<int>& waveform, const std::atomic<int>& partials) noexcept
+    : voiceManager(voices),
+      modulePoller(poller),
+      oscillatorType(type),
+      filterType(filter),
+      classicWaveform(waveform),
+      quality(partials)
 {
 }
 
-void StructuralChangeFade::prepare (double sampleRate, int maximumBlockSize)
+void StructuralChangeFade::prepare(double sampleRate, int maximumBlockSize)
 {
     {
         // No block runs now: the models of the requested types are built here directly, and
         // anything offered for the old rate is dropped.
-        const juce::ScopedLock lock (modelLock);
+        const juce::ScopedLock lock(modelLock);
         clearOfferedModels();
-        voiceManager.prepare (sampleRate, maximumBlockSize);
-        voiceManager.setOscillatorType ((OscillatorType) oscillatorType.load());
-        voiceManager.setFilterType (filterType.load());
+        voiceManager.prepare(sampleRate, maximumBlockSize);
+        voiceManager.setOscillatorType((OscillatorType) oscillatorType.load());
+        voiceManager.setFilterType(filterType.load());
         modelsPrepared = true;
     }
     state = State::idle;
@@ -36,7 +36,7 @@ void StructuralChangeFade::prepare (double sampleRate, int maximumBlockSize)
 
 void StructuralChangeFade::release()
 {
-    const juce::ScopedLock lock (modelLock);
+    const juce::ScopedLock lock(modelLock);
     clearOfferedModels();
 }
 
@@ -48,16 +48,16 @@ void StructuralChangeFade::reset() noexcept
 
 void StructuralChangeFade::offerOscillators()
 {
-    const juce::ScopedLock lock (modelLock);
+    const juce::ScopedLock lock(modelLock);
     if (modelsPrepared)
-        oscillatorMailbox.offer (voiceManager.buildOscillatorBank ((OscillatorType) oscillatorType.load()));
+        oscillatorMailbox.offer(voiceManager.buildOscillatorBank((OscillatorType) oscillatorType.load()));
 }
 
 void StructuralChangeFade::offerFilters()
 {
-    const juce::ScopedLock lock (modelLock);
+    const juce::ScopedLock lock(modelLock);
     if (modelsPrepared)
-        filterMailbox.offer (voiceManager.buildFilterBank (filterType.load()));
+        filterMailbox.offer(voiceManager.buildFilterBank(filterType.load()));
 }
 
 void StructuralChangeFade::clearOfferedModels()
@@ -71,13 +71,13 @@ void StructuralChangeFade::clearOfferedModels()
 void StructuralChangeFade::update() noexcept
 {
     if (takenOscillators == nullptr)
-        takenOscillators.reset (oscillatorMailbox.take());
+        takenOscillators.reset(oscillatorMailbox.take());
     if (takenFilters == nullptr)
-        takenFilters.reset (filterMailbox.take());
+        takenFilters.reset(filterMailbox.take());
     const int waveform = classicWaveform.load();
     const int partials = quality.load();
     const bool pending = takenOscillators != nullptr || takenFilters != nullptr
-                         || modulePoller.hasStructuralChange (voiceManager.getOscillatorType(), waveform, partials);
+                         || modulePoller.hasStructuralChange(voiceManager.getOscillatorType(), waveform, partials);
 
     bool apply = false;
     if (pending)
@@ -99,35 +99,35 @@ void StructuralChangeFade::update() noexcept
         // while a retired slot is free, so retiring it always succeeds.
         if (takenOscillators != nullptr)
         {
-            newOscillators = voiceManager.installOscillatorBank (*takenOscillators);
-            [[maybe_unused]] const bool retired = oscillatorMailbox.retire (takenOscillators.release());
-            jassert (retired);
+            newOscillators = voiceManager.installOscillatorBank(*takenOscillators);
+            [[maybe_unused]] const bool retired = oscillatorMailbox.retire(takenOscillators.release());
+            jassert(retired);
         }
         if (takenFilters != nullptr)
         {
-            voiceManager.installFilterBank (*takenFilters);
-            [[maybe_unused]] const bool retired = filterMailbox.retire (takenFilters.release());
-            jassert (retired);
+            voiceManager.installFilterBank(*takenFilters);
+            [[maybe_unused]] const bool retired = filterMailbox.retire(takenFilters.release());
+            jassert(retired);
         }
         if (state != State::idle)
             state = State::fadingIn;
     }
-    modulePoller.poll (voiceManager, voiceManager.getOscillatorType(), waveform, partials, apply);
+    modulePoller.poll(voiceManager, voiceManager.getOscillatorType(), waveform, partials, apply);
     if (newOscillators)
         voiceManager.restartSoundingVoices();
 }
 
-void StructuralChangeFade::renderVoices (float* samples, int numSamples) noexcept
+void StructuralChangeFade::renderVoices(float* samples, int numSamples) noexcept
 {
     int done = 0;
     while (done < numSamples)
     {
         int n = numSamples - done;
         if (state == State::fadingOut)
-            n = std::min (n, samplesToSilence());
-        voiceManager.renderNextBlock (samples + done, n);
+            n = std::min(n, samplesToSilence());
+        voiceManager.renderNextBlock(samples + done, n);
         if (state != State::idle)
-            applyRamp (samples + done, n);
+            applyRamp(samples + done, n);
         done += n;
         // Same thread, same lock-free hand-over as at the block's start: the models were taken
         // from their mailboxes already, or are taken now.
@@ -140,10 +140,10 @@ int StructuralChangeFade::samplesToSilence() const noexcept
 {
     // The ramp steps in float; should rounding leave a sliver of gain after this many samples,
     // the next call asks for one sample more.
-    return std::max (1, (int) std::ceil (gain / step));
+    return std::max(1, (int) std::ceil(gain / step));
 }
 
-void StructuralChangeFade::applyRamp (float* samples, int numSamples) noexcept
+void StructuralChangeFade::applyRamp(float* samples, int numSamples) noexcept
 {
     for (int i = 0; i < numSamples; ++i)
     {

@@ -28,13 +28,13 @@ public:
     };
 
     // Reads the model choices that the processor's setters publish.
-    StructuralChangeFade (VoiceManager& voices, ModuleControlPoller& poller, const std::atomic<int>& oscillatorType,
-                          const std::atomic<FilterType>& filterType, const std::atomic<int>& classicWaveform,
-                          const std::atomic<int>& quality) noexcept;
+    StructuralChangeFade(VoiceManager& voices, ModuleControlPoller& poller, const std::atomic<int>& oscillatorType,
+                         const std::atomic<FilterType>& filterType, const std::atomic<int>& classicWaveform,
+                         const std::atomic<int>& quality) noexcept;
 
     // While no block runs (prepareToPlay): drops anything offered for the old rate, prepares the
     // voices and builds the models of the chosen types directly; the fade starts idle.
-    void prepare (double sampleRate, int maximumBlockSize);
+    void prepare(double sampleRate, int maximumBlockSize);
     // While no block runs (releaseResources): drops anything offered and not yet installed.
     void release();
     // While no block runs (the host's reset): ends any fade at full level.
@@ -52,12 +52,12 @@ public:
     // Audio thread: renders n samples of the voices' sum with the fade applied. Where the fade
     // out reaches silence inside them, the change is applied there (as update does) and the rest
     // renders with the new models fading in, so the silence lasts one sample, not up to a block.
-    void renderVoices (float* samples, int numSamples) noexcept;
+    void renderVoices(float* samples, int numSamples) noexcept;
 
     State getState() const noexcept { return state; }
 
 private:
-    void applyRamp (float* samples, int numSamples) noexcept;
+    void applyRamp(float* samples, int numSamples) noexcept;
     // Fading out: how many samples the ramp still takes to reach silence (at least 1).
     int samplesToSilence() const noexcept;
     void clearOfferedModels();

@@ -11,6 +11,6 @@ namespace tormeldrizzek
 // "seven.scl, line 3: the note count ..." for a message about a line, "a.kbm: The reference note
 // ..." otherwise; both files are named for a fault of the two together. A fault in a text that
 // no given file supplied (the stored one) leaves the message as it is.
-juce::String tuningErrorNamingFiles (const juce::String& message, TuningManager::TextFault fault,
-                                     const juce::File* scl, const juce::File* kbm);
+juce::String tuningErrorNamingFiles(const juce::String& message, TuningManager::TextFault fault, const juce::File* scl,
+                                    const juce::File* kbm);
 } // namespace tormeldrizzek

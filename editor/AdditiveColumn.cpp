@@ -8,7 +8,10 @@ constexpr int rowHeight = 24;
 constexpr int columnWidth = 280;
 
 // Editor rows are 1-based.
-int rowTop(int editorRow) { return (editorRow - 1) * rowHeight; }
+int rowTop(int editorRow)
+{
+    return (editorRow - 1) * rowHeight;
+}
 } // namespace
 
 AdditiveColumn::AdditiveColumn(juce::AudioProcessorValueTreeState& tree)

@@ -29,9 +29,9 @@ public:
     };
 
 private:
-    HeadingRow stretchHeading { "Overtone Stretch", nullptr, 0 };
-    HeadingRow conformHeading { "Overtone Conform", nullptr, 0 };
-    HeadingRow offsetHeading { "Overtone Offset", nullptr, 0 };
+    HeadingRow stretchHeading{ "Overtone Stretch", nullptr, 0 };
+    HeadingRow conformHeading{ "Overtone Conform", nullptr, 0 };
+    HeadingRow offsetHeading{ "Overtone Offset", nullptr, 0 };
     std::vector<PlacedRow> rows;
     // Declared last: destroyed before the rows whose sliders the attachments refer to.
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>> attachments;

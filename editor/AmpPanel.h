@@ -21,7 +21,7 @@ public:
     void resized() override;
 
 private:
-    HeadingRow heading { "Amp", nullptr, 0 };
+    HeadingRow heading{ "Amp", nullptr, 0 };
     std::unique_ptr<SliderRow> attackRow, decayRow, sustainRow, releaseRow, gainRow;
     // Declared after the rows so that no attachment outlives its slider.
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>> attachments;

@@ -29,7 +29,8 @@ int qualityItemIdFor(int partials)
 } // namespace
 
 CharacterPanel::CharacterPanel(juce::AudioProcessorValueTreeState& parameterTree, ModuleControls& moduleControls)
-    : tree(parameterTree), controls(moduleControls)
+    : tree(parameterTree),
+      controls(moduleControls)
 {
     addAndMakeVisible(heading);
     addAndMakeVisible(polyphonyRow);

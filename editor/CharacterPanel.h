@@ -39,11 +39,11 @@ private:
 
     juce::AudioProcessorValueTreeState& tree;
     ModuleControls& controls;
-    HeadingRow heading { "Character", nullptr, 0 };
-    ComboRow polyphonyRow { "Polyphony" };
+    HeadingRow heading{ "Character", nullptr, 0 };
+    ComboRow polyphonyRow{ "Polyphony" };
     std::unique_ptr<SliderRow> warmRow;
-    juce::Label warmValueLabel { {}, "Off" };
-    ComboRow qualityRow { "Quality" };
+    juce::Label warmValueLabel{ {}, "Off" };
+    ComboRow qualityRow{ "Quality" };
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> polyphonyAttachment;
     // Declared last: destroyed before the row whose slider it refers to.
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>> attachments;

@@ -15,7 +15,7 @@ class ClassicModulePage : public ModulePage
 {
 public:
     // The tree is unused: the page holds no parameter control.
-    ClassicModulePage (juce::AudioProcessorValueTreeState& tree, ModuleControls& controls);
+    ClassicModulePage(juce::AudioProcessorValueTreeState& tree, ModuleControls& controls);
 
     void resized() override;
     // Selects the processor's waveform (limited to 0..13) without calling the change handler.
@@ -28,9 +28,9 @@ private:
     ModuleControls& controls;
 
 public:
-    ComboRow waveformRow { "Waveform" };
+    ComboRow waveformRow{ "Waveform" };
 
 private:
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ClassicModulePage)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ClassicModulePage)
 };
 } // namespace tormeldrizzek

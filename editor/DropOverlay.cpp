@@ -87,8 +87,7 @@ void DropOverlay::paint(juce::Graphics& g)
 
     // The separators are the accent at half strength, lightened until they read as well.
     const auto separatorInk = readableOn(cardColour.overlaidWith(accentColour().withAlpha(0.5f)), cardColour);
-    const auto separator = [&g, &area, separatorInk]
-    {
+    const auto separator = [&g, &area, separatorInk] {
         g.setColour(separatorInk);
         g.fillRect(area.removeFromTop(1));
     };
@@ -123,7 +122,7 @@ void DropOverlay::paint(juce::Graphics& g)
 
     g.setColour(juce::Colours::white.withAlpha(0.6f));
     g.setFont(rowFont);
-    g.drawFittedText("One .scl and one .kbm can be dropped together. One audio file at a time.",
-                     area.removeFromTop(18), juce::Justification::topLeft, 2);
+    g.drawFittedText("One .scl and one .kbm can be dropped together. One audio file at a time.", area.removeFromTop(18),
+                     juce::Justification::topLeft, 2);
 }
 } // namespace tormeldrizzek

@@ -9,10 +9,10 @@ namespace
 {
 // Every extension the audio reader (libsndfile) decodes; it tells formats by their bytes, so
 // these only decide which files the window and the chooser offer to it.
-constexpr std::array readableAudio { ".wav", ".aiff", ".aif", ".aifc", ".flac", ".ogg",
-                                     ".opus", ".mp3", ".au", ".w64", ".caf" };
+constexpr std::array readableAudio{ ".wav",  ".aiff", ".aif", ".aifc", ".flac", ".ogg",
+                                    ".opus", ".mp3",  ".au",  ".w64",  ".caf" };
 // Common audio the reader has no decoder for (AAC and ALAC in MPEG-4, Windows Media).
-constexpr std::array unreadableAudio { ".m4a", ".aac", ".wma" };
+constexpr std::array unreadableAudio{ ".m4a", ".aac", ".wma" };
 
 template <typename List>
 bool listed(const List& list, const juce::String& extension)

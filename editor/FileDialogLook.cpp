@@ -13,8 +13,8 @@ juce::Button* newFolderButtonOf(juce::Component& root)
 {
     for (auto* child : root.getChildren())
     {
-        if (auto* button = dynamic_cast<juce::TextButton*>(child); button != nullptr
-                                                                   && button->getButtonText() == TRANS("New Folder"))
+        if (auto* button = dynamic_cast<juce::TextButton*>(child);
+            button != nullptr && button->getButtonText() == TRANS("New Folder"))
             return button;
         if (auto* deeper = newFolderButtonOf(*child))
             return deeper;
@@ -30,8 +30,7 @@ void lookAfterNewFolderPrompt(juce::FileChooserDialogBox& dialog, juce::LookAndF
     if (button == nullptr || button->getProperties().contains(promptTakesLook))
         return;
     button->getProperties().set(promptTakesLook, true);
-    button->onClick = [&look, standard = std::move(button->onClick)]
-    {
+    button->onClick = [&look, standard = std::move(button->onClick)] {
         if (standard)
             standard();
         if (auto* prompt = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent()))
@@ -94,8 +93,7 @@ void openTypedFilePathOnReturn(juce::FileBrowserComponent& browser, juce::TextEd
     properties.set(returnOpensTypedPath, true);
 
     // The box and its handler belong to the browser, so neither reference outlives its object.
-    filenameBox.onReturnKey = [&browser, &filenameBox, standard = std::move(filenameBox.onReturnKey)]
-    {
+    filenameBox.onReturnKey = [&browser, &filenameBox, standard = std::move(filenameBox.onReturnKey)] {
         if (!standard)
             return;
         const auto typed = filenameBox.getText();

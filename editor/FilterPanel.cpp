@@ -9,14 +9,17 @@ namespace tormeldrizzek
 {
 juce::String FilterPanel::filterTypeText(FilterType type)
 {
-    static const char* const texts[filterTypeCount] = { "3-pole Diode LPF", "Bypass",  "4-Pole BPF", "4-pole Ladder LPF",
-                                                        "2-pole HPF",       "Formant", "Notch",      "Comb" };
+    static const char* const texts[filterTypeCount] = {
+        "3-pole Diode LPF", "Bypass", "4-Pole BPF", "4-pole Ladder LPF", "2-pole HPF", "Formant", "Notch", "Comb"
+    };
     return type >= 0 && type < filterTypeCount ? juce::String(texts[type]) : juce::String();
 }
 
 FilterPanel::FilterPanel(juce::AudioProcessorValueTreeState& tree, FilterControls& filterControls,
                          const SpectrumTap& tap)
-    : controls(filterControls), heading("Filter", &typeBox, 120), spectrum(tap)
+    : controls(filterControls),
+      heading("Filter", &typeBox, 120),
+      spectrum(tap)
 {
     addAndMakeVisible(heading);
     addAndMakeVisible(spectrum);
@@ -24,8 +27,8 @@ FilterPanel::FilterPanel(juce::AudioProcessorValueTreeState& tree, FilterControl
     const auto asInteger = textFromValueFor(ValueFormat::integer);
     envAttackRow = addSliderRow(*this, tree, attachments, "filterEnvAttack", "Attack", 0.001, " s");
     envDecayRow = addSliderRow(*this, tree, attachments, "filterEnvDecay", "Decay", 0.001, " s");
-    envSustainRow = addSliderRow(*this, tree, attachments, "filterEnvSustain", "Sustain", 0.0, "%",
-                                 unitAsWholePercentText());
+    envSustainRow =
+        addSliderRow(*this, tree, attachments, "filterEnvSustain", "Sustain", 0.0, "%", unitAsWholePercentText());
     envReleaseRow = addSliderRow(*this, tree, attachments, "filterEnvRelease", "Release", 0.001, " s");
     envAmountRow = addSliderRow(*this, tree, attachments, "filterEnvAmount", "Env Amt", 0.1, " c",
                                 textFromValueFor(ValueFormat::oneDecimal));
@@ -35,8 +38,8 @@ FilterPanel::FilterPanel(juce::AudioProcessorValueTreeState& tree, FilterControl
     cutoffRow = std::make_unique<SpanningSliderRow>(tree, attachments, "cutoff", "Cutoff", asInteger, " Hz", 0.35);
     addAndMakeVisible(*cutoffRow);
     // Shares the cutoff's place and caption; the keytrack rule decides which of the two shows.
-    keytrackStepsRow = std::make_unique<SpanningSliderRow>(tree, attachments, "filterKeytrackSteps", "Cutoff",
-                                                           asInteger, " st", 1.0);
+    keytrackStepsRow =
+        std::make_unique<SpanningSliderRow>(tree, attachments, "filterKeytrackSteps", "Cutoff", asInteger, " st", 1.0);
     addChildComponent(*keytrackStepsRow);
 
     for (auto type : filterTypeDisplayOrder)

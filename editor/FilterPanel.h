@@ -22,7 +22,7 @@ class FilterPanel : public juce::Component
 {
 public:
     // Menu order, top to bottom: bypass first, then the lowpasses, then the rest.
-    static constexpr std::array<FilterType, 8> filterTypeDisplayOrder { 1, 0, 3, 2, 4, 6, 7, 5 };
+    static constexpr std::array<FilterType, 8> filterTypeDisplayOrder{ 1, 0, 3, 2, 4, 6, 7, 5 };
 
     // The menu text of a filter type; empty outside 0..7.
     static juce::String filterTypeText(FilterType type);
@@ -46,7 +46,7 @@ private:
     FilterControls& controls;
     WheelComboBox typeBox;
     HeadingRow heading;
-    juce::DrawableButton keytrackButton { "Keytrack", juce::DrawableButton::ImageFitted };
+    juce::DrawableButton keytrackButton{ "Keytrack", juce::DrawableButton::ImageFitted };
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> keytrackAttachment;
     SpectrumDisplay spectrum;
     std::unique_ptr<SliderRow> envAttackRow, envDecayRow, envSustainRow, envReleaseRow, envAmountRow, resonanceRow,

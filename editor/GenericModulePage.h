@@ -21,7 +21,7 @@ public:
         std::unique_ptr<juce::Component> component;
     };
 
-    GenericModulePage (juce::AudioProcessorValueTreeState& tree, const ModuleSpec& spec);
+    GenericModulePage(juce::AudioProcessorValueTreeState& tree, const ModuleSpec& spec);
 
     // Each row at (0, (row - 1) * 24, 280, 24), whatever the page's size.
     void resized() override;
@@ -34,6 +34,6 @@ public:
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment>> comboAttachments;
 
 private:
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GenericModulePage)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(GenericModulePage)
 };
 } // namespace tormeldrizzek

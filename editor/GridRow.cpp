@@ -63,8 +63,7 @@ void WheelComboBox::mouseWheelMove(const juce::MouseEvent& event, const juce::Mo
         return;
     }
     // Up the wheel goes up the list.
-    for (int notches = notchCounter.take(WheelNotches::amountOf(wheel)); notches != 0;
-         notches += notches > 0 ? -1 : 1)
+    for (int notches = notchCounter.take(WheelNotches::amountOf(wheel)); notches != 0; notches += notches > 0 ? -1 : 1)
         stepSelection(notches > 0 ? -1 : 1);
 }
 
@@ -93,7 +92,8 @@ void ComboRow::resized()
 }
 
 LabelledButtonRow::LabelledButtonRow(const juce::String& caption, juce::Button& buttonToShow)
-    : label({}, caption), button(buttonToShow)
+    : label({}, caption),
+      button(buttonToShow)
 {
     setUpCaption(label);
     addAndMakeVisible(label);
@@ -119,7 +119,9 @@ void StatusRow::resized()
 }
 
 HeadingRow::HeadingRow(const juce::String& titleText, juce::Component* control, int width)
-    : title(titleText), rightControl(control), rightWidth(width)
+    : title(titleText),
+      rightControl(control),
+      rightWidth(width)
 {
     if (rightControl != nullptr)
     {

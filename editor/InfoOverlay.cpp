@@ -100,8 +100,7 @@ InfoOverlay::CardLayout InfoOverlay::layoutCard() const
     auto area = layout.card;
     const int bandX = layout.card.getX() + margin;
     const int bandWidth = std::max(0, cardWidth - 2 * margin);
-    const auto band = [&area, bandX, bandWidth](int height)
-    {
+    const auto band = [&area, bandX, bandWidth](int height) {
         const auto strip = area.removeFromTop(height);
         return juce::Rectangle<int>(bandX, strip.getY(), bandWidth, strip.getHeight());
     };
@@ -155,8 +154,7 @@ void InfoOverlay::paint(juce::Graphics& g)
     g.drawText(cpuText, layout.processor, juce::Justification::centredLeft, false);
 
     const auto drawRow = [&g](juce::Rectangle<int> row, const juce::Drawable* icon, const juce::String& text,
-                              float opacity = 1.0f)
-    {
+                              float opacity = 1.0f) {
         if (icon != nullptr)
         {
             const juce::Rectangle<float> square(static_cast<float>(row.getX()),
@@ -174,8 +172,8 @@ void InfoOverlay::paint(juce::Graphics& g)
     for (int j = 0; j < linkCount; ++j)
     {
         const auto& link = linkList[static_cast<size_t>(j)];
-        drawRow(layout.linkRows[static_cast<size_t>(j)], linkIcon.get(), feedbackIndex == j ? "Link copied" : link.caption,
-                isOffered(link) ? 1.0f : unofferedOpacity);
+        drawRow(layout.linkRows[static_cast<size_t>(j)], linkIcon.get(),
+                feedbackIndex == j ? "Link copied" : link.caption, isOffered(link) ? 1.0f : unofferedOpacity);
     }
 }
 

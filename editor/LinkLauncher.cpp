@@ -61,11 +61,11 @@ LinkLauncher::~LinkLauncher()
 
 juce::String LinkLauncher::defaultOpener()
 {
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     return "xdg-open";
-   #else
+#else
     return {};
-   #endif
+#endif
 }
 
 bool LinkLauncher::open(const juce::String& url, std::function<void()> onFailure)

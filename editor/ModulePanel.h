@@ -17,25 +17,24 @@ namespace tormeldrizzek
 class ModulePanel : public juce::Component
 {
 public:
-    ModulePanel (juce::AudioProcessorValueTreeState& tree, ModuleControls& controls,
-                 ResynthesisControls& resynthesis);
+    ModulePanel(juce::AudioProcessorValueTreeState& tree, ModuleControls& controls, ResynthesisControls& resynthesis);
 
     // Shows the page of `type` (the Classic page for a type outside 0..5) and reports `type`
     // unchanged through onTypeChanged.
-    void setModule (OscillatorType type);
+    void setModule(OscillatorType type);
     // Re-reads the type from the processor and lets every page refresh, hidden ones too.
     void refreshChoices();
     // The start folder of the Resynthesis page's audio chooser.
-    void setInitialAudioDirectory (std::function<juce::File()> provider);
+    void setInitialAudioDirectory(std::function<juce::File()> provider);
     // Called with each audio file that the Resynthesis page's chooser loaded.
-    void setAudioFileLoadedHandler (std::function<void (const juce::File&)> handler);
+    void setAudioFileLoadedHandler(std::function<void(const juce::File&)> handler);
     // Called with each new sentence the Resynthesis page has for the message line.
-    void setResynthesisNoticeHandler (std::function<void (const juce::String&)> handler);
+    void setResynthesisNoticeHandler(std::function<void(const juce::String&)> handler);
 
     void resized() override;
 
     // May be empty; the window sets them after construction.
-    std::function<void (OscillatorType)> onTypeChanged;
+    std::function<void(OscillatorType)> onTypeChanged;
     std::function<void()> onWaveformChanged;
 
 private:
@@ -50,6 +49,6 @@ public:
 private:
     juce::Rectangle<int> pageBounds() const;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModulePanel)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ModulePanel)
 };
 } // namespace tormeldrizzek

@@ -10,8 +10,8 @@ PitchPanel::PitchPanel(juce::AudioProcessorValueTreeState& tree)
 
     envAttackRow = addSliderRow(*this, tree, attachments, "pitchEnvAttack", "Attack", 0.001, " s");
     envDecayRow = addSliderRow(*this, tree, attachments, "pitchEnvDecay", "Decay", 0.001, " s");
-    envSustainRow = addSliderRow(*this, tree, attachments, "pitchEnvSustain", "Sustain", 0.0, "%",
-                                 unitAsWholePercentText());
+    envSustainRow =
+        addSliderRow(*this, tree, attachments, "pitchEnvSustain", "Sustain", 0.0, "%", unitAsWholePercentText());
     envReleaseRow = addSliderRow(*this, tree, attachments, "pitchEnvRelease", "Release", 0.001, " s");
     envAmountRow = addSliderRow(*this, tree, attachments, "pitchEnvAmount", "Env Amt", 0.1, " c",
                                 textFromValueFor(ValueFormat::oneDecimal));

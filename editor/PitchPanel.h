@@ -21,7 +21,7 @@ public:
     void resized() override;
 
 private:
-    HeadingRow heading { "Pitch", nullptr, 0 };
+    HeadingRow heading{ "Pitch", nullptr, 0 };
     std::unique_ptr<SliderRow> envAttackRow, envDecayRow, envSustainRow, envReleaseRow, envAmountRow, driftRow,
         portamentoRow, transposeRow, bendUpRow, bendDownRow;
     // Declared after the rows so that no attachment outlives its slider.

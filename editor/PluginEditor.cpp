@@ -26,8 +26,8 @@ constexpr juce::uint32 minimumMessageMilliseconds = 5000;
 
 bool runsOnPartialRenderer(OscillatorType type)
 {
-    return type == OscillatorType::classic || type == OscillatorType::geometric
-           || type == OscillatorType::arithmetic || type == OscillatorType::resynthesis;
+    return type == OscillatorType::classic || type == OscillatorType::geometric || type == OscillatorType::arithmetic
+           || type == OscillatorType::resynthesis;
 }
 } // namespace
 
@@ -61,9 +61,9 @@ PluginEditor::PluginEditor(TormelDrizzekProcessor& p)
     // overtone column, the tuning and amplifier, the pitch column, the filter below the last two,
     // and the status bar; inside a panel, row by row.
     int focusOrder = 0;
-    for (auto* panel : std::initializer_list<juce::Component*>{ &modulePanel, &characterPanel, &additiveColumn,
-                                                                 &tuningPanel, &ampPanel, &pitchPanel, &filterPanel,
-                                                                 &statusBar })
+    for (auto* panel :
+         std::initializer_list<juce::Component*>{ &modulePanel, &characterPanel, &additiveColumn, &tuningPanel,
+                                                  &ampPanel, &pitchPanel, &filterPanel, &statusBar })
         panel->setExplicitFocusOrder(++focusOrder);
 
     canvas.addChildComponent(focusRing);
@@ -98,8 +98,8 @@ PluginEditor::PluginEditor(TormelDrizzekProcessor& p)
 
     modulePanel.setInitialAudioDirectory([this] { return storedDirectory("audioDir"); });
     // The audio chooser opens where the last audio file came from, as the Scala choosers do.
-    modulePanel.setAudioFileLoadedHandler([this](const juce::File& file)
-                                          { storeDirectory("audioDir", file.getParentDirectory()); });
+    modulePanel.setAudioFileLoadedHandler(
+        [this](const juce::File& file) { storeDirectory("audioDir", file.getParentDirectory()); });
     modulePanel.setResynthesisNoticeHandler([this](const juce::String& text) { reportError(text); });
 
     const auto size = readStoredSize();
@@ -134,8 +134,7 @@ juce::PropertiesFile* PluginEditor::settings()
 
 void PluginEditor::wireCallbacks()
 {
-    statusBar.onPalette = [this]
-    {
+    statusBar.onPalette = [this] {
         if (auto* file = settings())
         {
             file->setValue("accentIndex", accentColourIndex());
@@ -144,27 +143,22 @@ void PluginEditor::wireCallbacks()
         repaint();
         canvas.repaint();
     };
-    statusBar.onInfo = [this]
-    {
+    statusBar.onInfo = [this] {
         infoOverlay.toFront(false);
         infoOverlay.setVisible(true);
     };
     statusBar.onDataFolder = [this] { openDataFolder(); };
-    statusBar.onPanic = [this]
-    {
+    statusBar.onPanic = [this] {
         processor.allNotesOffRequested.store(true);
         // Silence alone is easily missed (nothing may have been sounding): say what happened.
         reportError("All notes off.");
     };
 
-    infoOverlay.linkOpener = [this](const juce::String& url)
-    {
-        return linkLauncher.open(url,
-                                 [overlay = juce::Component::SafePointer<InfoOverlay>(&infoOverlay), url]
-                                 {
-                                     if (overlay != nullptr)
-                                         overlay->showLinkFallback(url);
-                                 });
+    infoOverlay.linkOpener = [this](const juce::String& url) {
+        return linkLauncher.open(url, [overlay = juce::Component::SafePointer<InfoOverlay>(&infoOverlay), url] {
+            if (overlay != nullptr)
+                overlay->showLinkFallback(url);
+        });
     };
 
     tuningPanel.onLoadScl = [this] { chooseScaleFile(); };
@@ -172,15 +166,13 @@ void PluginEditor::wireCallbacks()
 
     auto& presetBar = statusBar.presetBar;
     presetBar.onMessage = [this](const juce::String& text) { reportError(text); };
-    presetBar.onPresetLoaded = [this]
-    {
+    presetBar.onPresetLoaded = [this] {
         tuningPanel.refresh();
         modulePanel.refreshChoices();
         characterPanel.refresh();
         filterPanel.refresh();
     };
-    presetBar.defaultPresetProvider = [this]
-    {
+    presetBar.defaultPresetProvider = [this] {
         auto* file = settings();
         if (file == nullptr)
             return juce::ValueTree();
@@ -191,8 +183,7 @@ void PluginEditor::wireCallbacks()
             return valueTreeFromXml(*xml);
         return juce::ValueTree();
     };
-    presetBar.onStoreDefaultPreset = [this](const juce::ValueTree& tree)
-    {
+    presetBar.onStoreDefaultPreset = [this](const juce::ValueTree& tree) {
         auto* file = settings();
         if (!tree.isValid() || file == nullptr)
             return;
@@ -203,8 +194,7 @@ void PluginEditor::wireCallbacks()
         }
     };
 
-    modulePanel.onTypeChanged = [this](OscillatorType type)
-    {
+    modulePanel.onTypeChanged = [this](OscillatorType type) {
         // The poll's refresh reports the type too, but that is no act of the user's: a message
         // shown just before (say, the notice of a preset from a newer version) must stay readable.
         if (refreshingFromProcessor)
@@ -226,15 +216,23 @@ void PluginEditor::layoutCanvas()
         juce::Component* component;
         juce::Rectangle<int> bounds;
     } placements[] = {
-        { &modulePanel, { 8, 8, 280, 360 } },       { &moduleFrame, { 8, 8, 280, 360 } },
-        { &characterPanel, { 8, 368, 280, 96 } },   { &characterFrame, { 8, 368, 280, 96 } },
-        { &additiveColumn, { 296, 8, 280, 456 } },  { &stretchFrame, { 296, 8, 280, 168 } },
-        { &conformFrame, { 296, 200, 280, 192 } },  { &offsetFrame, { 296, 416, 280, 48 } },
+        { &modulePanel, { 8, 8, 280, 360 } },
+        { &moduleFrame, { 8, 8, 280, 360 } },
+        { &characterPanel, { 8, 368, 280, 96 } },
+        { &characterFrame, { 8, 368, 280, 96 } },
+        { &additiveColumn, { 296, 8, 280, 456 } },
+        { &stretchFrame, { 296, 8, 280, 168 } },
+        { &conformFrame, { 296, 200, 280, 192 } },
+        { &offsetFrame, { 296, 416, 280, 48 } },
         { &additiveUnavailableRow, { 296, 224, 280, 24 } },
-        { &tuningPanel, { 584, 8, 280, 96 } },      { &tuningFrame, { 584, 8, 280, 96 } },
-        { &ampPanel, { 584, 128, 280, 144 } },      { &ampFrame, { 584, 128, 280, 144 } },
-        { &filterPanel, { 584, 296, 568, 168 } },   { &filterFrame, { 584, 296, 568, 168 } },
-        { &pitchPanel, { 872, 8, 280, 264 } },      { &pitchFrame, { 872, 8, 280, 264 } },
+        { &tuningPanel, { 584, 8, 280, 96 } },
+        { &tuningFrame, { 584, 8, 280, 96 } },
+        { &ampPanel, { 584, 128, 280, 144 } },
+        { &ampFrame, { 584, 128, 280, 144 } },
+        { &filterPanel, { 584, 296, 568, 168 } },
+        { &filterFrame, { 584, 296, 568, 168 } },
+        { &pitchPanel, { 872, 8, 280, 264 } },
+        { &pitchFrame, { 872, 8, 280, 264 } },
         { &statusBar, { 8, 464, 1144, 40 } },
     };
     for (const auto& placement : placements)
@@ -265,8 +263,9 @@ juce::Rectangle<int> PluginEditor::readStoredSize()
 
     const int w = file->getIntValue("editorWidth", designWidth);
     const int h = file->getIntValue("editorHeight", designHeight);
-    const auto heightFor = [](int width)
-    { return juce::roundToInt(width * static_cast<double>(designHeight) / static_cast<double>(designWidth)); };
+    const auto heightFor = [](int width) {
+        return juce::roundToInt(width * static_cast<double>(designHeight) / static_cast<double>(designWidth));
+    };
 
     // A stored size of the wrong shape is not trusted at all; the height always follows the width.
     if (w <= 0 || h <= 0 || std::abs(h - heightFor(w)) > 1)
@@ -346,8 +345,9 @@ void PluginEditor::updateAdditiveVisibility(OscillatorType type)
 
 bool PluginEditor::isInterestedInFileDrag(const juce::StringArray& files)
 {
-    return std::any_of(files.begin(), files.end(), [](const juce::String& path)
-                       { return droppedFileKindFor(juce::File(path)) != DroppedFileKind::none; });
+    return std::any_of(files.begin(), files.end(), [](const juce::String& path) {
+        return droppedFileKindFor(juce::File(path)) != DroppedFileKind::none;
+    });
 }
 
 void PluginEditor::fileDragEnter(const juce::StringArray&, int, int)
@@ -370,11 +370,18 @@ void PluginEditor::filesDropped(const juce::StringArray& files, int, int)
         const juce::File file(path);
         switch (droppedFileKindFor(file))
         {
-            case DroppedFileKind::scale: scales.push_back(file); break;
-            case DroppedFileKind::mapping: mappings.push_back(file); break;
+            case DroppedFileKind::scale:
+                scales.push_back(file);
+                break;
+            case DroppedFileKind::mapping:
+                mappings.push_back(file);
+                break;
             case DroppedFileKind::audio:
-            case DroppedFileKind::unreadableAudio: audio.push_back(file); break;
-            case DroppedFileKind::none: break;
+            case DroppedFileKind::unreadableAudio:
+                audio.push_back(file);
+                break;
+            case DroppedFileKind::none:
+                break;
         }
     }
 
@@ -454,8 +461,8 @@ void PluginEditor::storeDirectory(const juce::String& key, const juce::File& fol
 
 void PluginEditor::chooseScaleFile()
 {
-    scaleChooser = std::make_unique<juce::FileChooser>("Select a Scala scale", storedDirectory("sclDir"), "*.scl",
-                                                       true, false, nullptr);
+    scaleChooser = std::make_unique<juce::FileChooser>("Select a Scala scale", storedDirectory("sclDir"), "*.scl", true,
+                                                       false, nullptr);
     scaleChooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                               [this](const juce::FileChooser& chooser) { chooseFile(chooser, false); });
     lookAfterOpenedFileDialog(lookAndFeel);
@@ -463,8 +470,8 @@ void PluginEditor::chooseScaleFile()
 
 void PluginEditor::chooseKeyboardMappingFile()
 {
-    mappingChooser = std::make_unique<juce::FileChooser>("Select a Scala keyboard mapping",
-                                                         storedDirectory("kbmDir"), "*.kbm", true, false, nullptr);
+    mappingChooser = std::make_unique<juce::FileChooser>("Select a Scala keyboard mapping", storedDirectory("kbmDir"),
+                                                         "*.kbm", true, false, nullptr);
     mappingChooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                                 [this](const juce::FileChooser& chooser) { chooseFile(chooser, true); });
     lookAfterOpenedFileDialog(lookAndFeel);
@@ -512,8 +519,7 @@ void PluginEditor::openDataFolder()
     // whatever then happens; the launcher waits for the opener, so a folder that nothing could
     // open is at least named on the message line.
     const auto path = folder.getFullPathName();
-    const auto sayWhere = [editor = juce::Component::SafePointer<PluginEditor>(this), path]
-    {
+    const auto sayWhere = [editor = juce::Component::SafePointer<PluginEditor>(this), path] {
         if (editor != nullptr)
             editor->reportError("The data folder " + path + " could not be opened.");
     };

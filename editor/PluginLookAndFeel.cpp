@@ -202,8 +202,9 @@ void PluginLookAndFeel::drawLinearSlider(juce::Graphics& g, int x, int y, int wi
     const juce::Point<float> start(static_cast<float>(x), centreY);
     const juce::Point<float> end(static_cast<float>(x + width), centreY);
     const juce::Point<float> handle(sliderPos, centreY);
-    const auto stroke = [](float w) { return juce::PathStrokeType(w, juce::PathStrokeType::curved,
-                                                                  juce::PathStrokeType::rounded); };
+    const auto stroke = [](float w) {
+        return juce::PathStrokeType(w, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    };
 
     juce::Path emptyTrack;
     emptyTrack.startNewSubPath(start);
@@ -254,8 +255,9 @@ void PluginLookAndFeel::drawFileBrowserRow(juce::Graphics& g, int width, int hei
                                            bool isItemSelected, int, juce::DirectoryContentsDisplayComponent& list)
 {
     auto* listComponent = dynamic_cast<juce::Component*>(&list);
-    const auto colourOf = [this, listComponent](int id)
-    { return listComponent != nullptr ? listComponent->findColour(id) : findColour(id); };
+    const auto colourOf = [this, listComponent](int id) {
+        return listComponent != nullptr ? listComponent->findColour(id) : findColour(id);
+    };
 
     if (isItemSelected)
         g.fillAll(colourOf(juce::DirectoryContentsDisplayComponent::highlightColourId));
@@ -274,7 +276,8 @@ void PluginLookAndFeel::drawFileBrowserRow(juce::Graphics& g, int width, int hei
     // Size and date only where the row is wide enough for them beside the name.
     const bool showDetails = width > 450 && !isDirectory;
     const int nameEnd = showDetails ? juce::roundToInt(static_cast<float>(width) * 0.7f) : width - 4;
-    g.drawFittedText(filename, fileIconColumn, 0, nameEnd - fileIconColumn, height, juce::Justification::centredLeft, 1);
+    g.drawFittedText(filename, fileIconColumn, 0, nameEnd - fileIconColumn, height, juce::Justification::centredLeft,
+                     1);
     if (!showDetails)
         return;
     const int dateStart = juce::roundToInt(static_cast<float>(width) * 0.8f);
@@ -287,9 +290,8 @@ void PluginLookAndFeel::drawFileBrowserRow(juce::Graphics& g, int width, int hei
 
 void PluginLookAndFeel::layoutFileBrowserComponent(juce::FileBrowserComponent& browser,
                                                    juce::DirectoryContentsDisplayComponent* fileList,
-                                                   juce::FilePreviewComponent* preview,
-                                                   juce::ComboBox* currentPathBox, juce::TextEditor* filenameBox,
-                                                   juce::Button* goUpButton)
+                                                   juce::FilePreviewComponent* preview, juce::ComboBox* currentPathBox,
+                                                   juce::TextEditor* filenameBox, juce::Button* goUpButton)
 {
     juce::LookAndFeel_V4::layoutFileBrowserComponent(browser, fileList, preview, currentPathBox, filenameBox,
                                                      goUpButton);

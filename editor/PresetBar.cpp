@@ -9,73 +9,72 @@ namespace tormeldrizzek
 {
 namespace
 {
-void setIcon (juce::DrawableButton& button, const char* data, int size)
+void setIcon(juce::DrawableButton& button, const char* data, int size)
 {
     // An icon that does not parse leaves the button without an image rather than failing.
-    if (auto icon = parseIcon (data, size))
-        button.setImages (icon.get());
+    if (auto icon = parseIcon(data, size))
+        button.setImages(icon.get());
 }
 } // namespace
 
-PresetBar::PresetBar (PresetControls& c)
-    : controls (c), presetManager (c.getPresetManager()), selector (presetManager)
+PresetBar::PresetBar(PresetControls& c) : controls(c), presetManager(c.getPresetManager()), selector(presetManager)
 {
-    selector.onPresetChosen = [this] (const PresetManager::Entry& entry) { loadPreset (entry); };
-    selector.defaultPresetProvider = [this]
-    { return defaultPresetProvider ? defaultPresetProvider() : juce::ValueTree(); };
-    selector.onStoreDefaultPreset = [this] (const juce::ValueTree& node)
-    {
+    selector.onPresetChosen = [this](const PresetManager::Entry& entry) { loadPreset(entry); };
+    selector.defaultPresetProvider = [this] {
+        return defaultPresetProvider ? defaultPresetProvider() : juce::ValueTree();
+    };
+    selector.onStoreDefaultPreset = [this](const juce::ValueTree& node) {
         if (onStoreDefaultPreset)
-            onStoreDefaultPreset (node);
+            onStoreDefaultPreset(node);
     };
 
-    setIcon (previousButton, IconData::previous_svg, IconData::previous_svgSize);
-    setIcon (nextButton, IconData::next_svg, IconData::next_svgSize);
-    setIcon (saveButton, IconData::save_svg, IconData::save_svgSize);
+    setIcon(previousButton, IconData::previous_svg, IconData::previous_svgSize);
+    setIcon(nextButton, IconData::next_svg, IconData::next_svgSize);
+    setIcon(saveButton, IconData::save_svg, IconData::save_svgSize);
 
-    previousButton.onClick = [this] { stepPreset (-1); };
-    nextButton.onClick = [this] { stepPreset (1); };
+    previousButton.onClick = [this] { stepPreset(-1); };
+    nextButton.onClick = [this] { stepPreset(1); };
     saveButton.onClick = [this] { savePreset(); };
 
-    addAndMakeVisible (previousButton);
-    addAndMakeVisible (nextButton);
-    addAndMakeVisible (saveButton);
-    addAndMakeVisible (selector);
+    addAndMakeVisible(previousButton);
+    addAndMakeVisible(nextButton);
+    addAndMakeVisible(saveButton);
+    addAndMakeVisible(selector);
 }
 
 void PresetBar::refreshSelectorText()
 {
     const auto current = presetManager.getCurrentPreset();
-    selector.setText (current ? current->name : juce::String(), juce::dontSendNotification);
+    selector.setText(current ? current->name : juce::String(), juce::dontSendNotification);
 }
 
-void PresetBar::loadPreset (const PresetManager::Entry& entry)
+void PresetBar::loadPreset(const PresetManager::Entry& entry)
 {
     PresetInfo info;
     juce::String error;
-    if (! presetManager.loadPreset (entry, info, error))
+    if (!presetManager.loadPreset(entry, info, error))
     {
         if (onMessage)
-            onMessage (error);
+            onMessage(error);
         return;
     }
 
     // Holds the message thread while the processor fades out (up to about 100 ms) and applies.
-    controls.applyPresetState (info.state);
+    controls.applyPresetState(info.state);
     // Applying a state clears the current preset, so it is set afterwards.
-    presetManager.setCurrent (entry);
+    presetManager.setCurrent(entry);
     refreshSelectorText();
 
     if (onMessage)
-        onMessage ({});
+        onMessage({});
     if (onPresetLoaded)
         onPresetLoaded();
 
     if (info.version > presetFormatVersion && onMessage)
-        onMessage (entry.name + " was saved by a newer version of this plugin; some settings may not have loaded.");
+        onMessage(entry.name + " was saved by a newer version of this plugin; some settings may not have loaded.");
 }
 
-void PresetBar::stepPreset (int delta)
+void PresetBar::stepPreset(int delta)
 {
     presetManager.rescan();
     const int n = presetManager.getNumPresets();
@@ -89,8 +88,8 @@ void PresetBar::stepPreset (int delta)
     else
         target = ((i + delta) % n + n) % n;
 
-    if (auto entry = presetManager.getPreset (target))
-        loadPreset (*entry);
+    if (auto entry = presetManager.getPreset(target))
+        loadPreset(*entry);
 }
 
 juce::File PresetBar::proposedSaveFile() const
@@ -99,15 +98,15 @@ juce::File PresetBar::proposedSaveFile() const
     if (current && presetManager.isCurrentUserPresetSelected())
         return current->file;
 
-    const juce::String name = current ? current->name : juce::String ("Untitled");
-    return PresetManager::getPresetsDirectory().getChildFile (name).withFileExtension ("xml");
+    const juce::String name = current ? current->name : juce::String("Untitled");
+    return PresetManager::getPresetsDirectory().getChildFile(name).withFileExtension("xml");
 }
 
-juce::File PresetBar::withPresetExtension (const juce::File& chosen)
+juce::File PresetBar::withPresetExtension(const juce::File& chosen)
 {
-    if (chosen.hasFileExtension ("xml"))
+    if (chosen.hasFileExtension("xml"))
         return chosen;
-    return chosen.withFileExtension ("xml");
+    return chosen.withFileExtension("xml");
 }
 
 void PresetBar::savePreset()
@@ -115,33 +114,32 @@ void PresetBar::savePreset()
     // Failing to create the folder is not fatal: the dialog may still save elsewhere.
     PresetManager::getPresetsDirectory().createDirectory();
 
-    fileChooser = std::make_unique<juce::FileChooser> ("Save preset as", proposedSaveFile(), "*.xml", true, false,
-                                                       nullptr);
-    fileChooser->launchAsync (saveDialogFlags,
-                              [safeThis = juce::Component::SafePointer<PresetBar> (this)] (const juce::FileChooser& fc)
-                              {
-                                  const juce::File chosen = fc.getResult();
-                                  if (safeThis == nullptr || chosen == juce::File())
-                                      return;
-                                  safeThis->savePresetTo (withPresetExtension (chosen));
-                              });
-    lookAfterOpenedFileDialog (getLookAndFeel());
+    fileChooser =
+        std::make_unique<juce::FileChooser>("Save preset as", proposedSaveFile(), "*.xml", true, false, nullptr);
+    fileChooser->launchAsync(saveDialogFlags,
+                             [safeThis = juce::Component::SafePointer<PresetBar>(this)](const juce::FileChooser& fc) {
+                                 const juce::File chosen = fc.getResult();
+                                 if (safeThis == nullptr || chosen == juce::File())
+                                     return;
+                                 safeThis->savePresetTo(withPresetExtension(chosen));
+                             });
+    lookAfterOpenedFileDialog(getLookAndFeel());
 }
 
-void PresetBar::savePresetTo (const juce::File& file)
+void PresetBar::savePresetTo(const juce::File& file)
 {
     const juce::String name = file.getFileNameWithoutExtension();
     const juce::File folder = file.getParentDirectory();
     // Only folders inside the presets folder are banks; the folder itself is not one.
-    const juce::String bank = folder.isAChildOf (PresetManager::getPresetsDirectory()) ? folder.getFileName()
-                                                                                      : juce::String();
+    const juce::String bank =
+        folder.isAChildOf(PresetManager::getPresetsDirectory()) ? folder.getFileName() : juce::String();
 
     const juce::ValueTree state = controls.capturePresetState();
     juce::String error;
-    if (! PresetManager::savePreset (state, name, bank, file, error))
+    if (!PresetManager::savePreset(state, name, bank, file, error))
     {
         if (onMessage)
-            onMessage (error);
+            onMessage(error);
         return;
     }
 
@@ -150,27 +148,28 @@ void PresetBar::savePresetTo (const juce::File& file)
     saved.kind = PresetManager::Kind::user;
     saved.name = name;
     saved.file = file;
-    presetManager.setCurrent (saved);
+    presetManager.setCurrent(saved);
     refreshSelectorText();
     // The state did not change, so the panels need no refresh.
-    if (! onMessage)
+    if (!onMessage)
         return;
     // The dialog can make folders at any depth and leave the presets folder; say where the
     // preset went rather than let it vanish from the menu.
     const bool listed = presetManager.getCurrentIndex() >= 0;
-    onMessage (listed ? juce::String()
-                      : file.getFullPathName()
-                            + " was saved, but the preset menu lists only the presets folder and the folders directly inside it.");
+    onMessage(listed ? juce::String()
+                     : file.getFullPathName()
+                           + " was saved, but the preset menu lists only the presets folder and the folders directly "
+                             "inside it.");
 }
 
 void PresetBar::resized()
 {
     auto area = getLocalBounds();
-    saveButton.setBounds (area.removeFromRight (24));
-    area.removeFromRight (4);
-    nextButton.setBounds (area.removeFromRight (18));
-    previousButton.setBounds (area.removeFromLeft (18));
-    area.removeFromLeft (4);
-    selector.setBounds (area);
+    saveButton.setBounds(area.removeFromRight(24));
+    area.removeFromRight(4);
+    nextButton.setBounds(area.removeFromRight(18));
+    previousButton.setBounds(area.removeFromLeft(18));
+    area.removeFromLeft(4);
+    selector.setBounds(area);
 }
 } // namespace tormeldrizzek

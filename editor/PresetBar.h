@@ -15,25 +15,25 @@ namespace tormeldrizzek
 class PresetBar : public juce::Component
 {
 public:
-    explicit PresetBar (PresetControls& controls);
+    explicit PresetBar(PresetControls& controls);
 
     // Shows the current catalogue preset's name, or nothing, without a change notification.
     void refreshSelectorText();
     // Reads the preset and applies it with the fade; a failure changes nothing but the message.
-    void loadPreset (const PresetManager::Entry& entry);
+    void loadPreset(const PresetManager::Entry& entry);
     // Loads the neighbour of the current preset in the catalogue, wrapping at both ends.
-    void stepPreset (int delta);
+    void stepPreset(int delta);
     // Opens the asynchronous save dialog on proposedSaveFile().
     void savePreset();
     // Saves the processor's state as a preset file and makes it the current preset. A file that
     // the preset menu will not list is named on the message line with the reason.
-    void savePresetTo (const juce::File& file);
+    void savePresetTo(const juce::File& file);
 
     // The file the save dialog proposes: the current user preset's own file, else the current
     // preset's name (or "Untitled") with ".xml" in the presets folder.
     juce::File proposedSaveFile() const;
     // A chosen file with ".xml" kept, or with its extension replaced by (or given) ".xml".
-    static juce::File withPresetExtension (const juce::File& chosen);
+    static juce::File withPresetExtension(const juce::File& chosen);
     // The save dialog lists the presets already there and asks before one is replaced.
     static constexpr int saveDialogFlags = juce::FileBrowserComponent::saveMode
                                            | juce::FileBrowserComponent::canSelectFiles
@@ -43,8 +43,8 @@ public:
 
     // Each may be empty.
     std::function<juce::ValueTree()> defaultPresetProvider;
-    std::function<void (const juce::ValueTree&)> onStoreDefaultPreset;
-    std::function<void (const juce::String&)> onMessage;
+    std::function<void(const juce::ValueTree&)> onStoreDefaultPreset;
+    std::function<void(const juce::String&)> onMessage;
     std::function<void()> onPresetLoaded;
 
 private:
@@ -53,13 +53,13 @@ private:
 
 public:
     PresetSelector selector;
-    juce::DrawableButton previousButton { juce::String(), juce::DrawableButton::ImageFitted };
-    juce::DrawableButton nextButton { juce::String(), juce::DrawableButton::ImageFitted };
-    juce::DrawableButton saveButton { juce::String(), juce::DrawableButton::ImageFitted };
+    juce::DrawableButton previousButton{ juce::String(), juce::DrawableButton::ImageFitted };
+    juce::DrawableButton nextButton{ juce::String(), juce::DrawableButton::ImageFitted };
+    juce::DrawableButton saveButton{ juce::String(), juce::DrawableButton::ImageFitted };
 
 private:
     std::unique_ptr<juce::FileChooser> fileChooser;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBar)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PresetBar)
 };
 } // namespace tormeldrizzek

@@ -14,7 +14,7 @@ namespace tormeldrizzek
 class PresetSelector : public juce::ComboBox
 {
 public:
-    explicit PresetSelector (PresetManager& presetManager);
+    explicit PresetSelector(PresetManager& presetManager);
 
     // Rescans the catalogue and shows the menu attached to the selector.
     void showPopup() override;
@@ -25,18 +25,18 @@ public:
     // rows as tall as those of the window's other drop-downs.
     juce::PopupMenu::Options popupOptions();
     // Adds the entries as items (presets) and submenus (folders), recursively.
-    void addEntriesToMenu (juce::PopupMenu& menu, const std::vector<PresetManager::Entry>& entries,
-                           const juce::ValueTree& defaultNode);
+    void addEntriesToMenu(juce::PopupMenu& menu, const std::vector<PresetManager::Entry>& entries,
+                          const juce::ValueTree& defaultNode);
     // Hands the current preset's identity to onStoreDefaultPreset.
     void setCurrentAsDefault();
 
     PresetManager& presetManager;
     // Each may be empty.
-    std::function<void (const PresetManager::Entry&)> onPresetChosen;
+    std::function<void(const PresetManager::Entry&)> onPresetChosen;
     std::function<juce::ValueTree()> defaultPresetProvider;
-    std::function<void (const juce::ValueTree&)> onStoreDefaultPreset;
+    std::function<void(const juce::ValueTree&)> onStoreDefaultPreset;
 
 private:
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetSelector)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PresetSelector)
 };
 } // namespace tormeldrizzek

@@ -14,7 +14,7 @@ const char* const windowNames[] = { "Hann", "Hamming", "Rectangular" };
 // A root that the manager does not know yet is shown at the middle of the track.
 constexpr double fallbackRootHz = 200.0;
 
-int fftMenuIdFor (int size)
+int fftMenuIdFor(int size)
 {
     for (std::size_t i = 0; i < ResynthesisFft::sizes.size(); ++i)
         if (ResynthesisFft::sizes[i] == size)
@@ -23,65 +23,63 @@ int fftMenuIdFor (int size)
 }
 } // namespace
 
-ResynthesisModulePage::ResynthesisModulePage (juce::AudioProcessorValueTreeState& t, ResynthesisControls& c)
-    : tree (t), controls (c)
+ResynthesisModulePage::ResynthesisModulePage(juce::AudioProcessorValueTreeState& t, ResynthesisControls& c)
+    : tree(t),
+      controls(c)
 {
     loadButton.onClick = [this] { openFileChooser(); };
-    addAndMakeVisible (sampleRow);
-    addAndMakeVisible (statusRow);
+    addAndMakeVisible(sampleRow);
+    addAndMakeVisible(statusRow);
     displayedStatus = statusRow.label.getText();
 
     for (int size : ResynthesisFft::sizes)
-        fftRow.combo.addItem (juce::String (size), fftRow.combo.getNumItems() + 1);
-    fftRow.combo.onChange = [this]
-    {
+        fftRow.combo.addItem(juce::String(size), fftRow.combo.getNumItems() + 1);
+    fftRow.combo.onChange = [this] {
         const int id = fftRow.combo.getSelectedId();
         if (id > 0 && id <= (int) ResynthesisFft::sizes.size())
-            controls.setResynthesisFftSize (ResynthesisFft::sizes[(std::size_t) id - 1]);
+            controls.setResynthesisFftSize(ResynthesisFft::sizes[(std::size_t) id - 1]);
     };
 
-    for (int i = 0; i < (int) std::size (windowNames); ++i)
-        windowRow.combo.addItem (windowNames[i], i + 1);
-    windowRow.combo.onChange = [this]
-    {
+    for (int i = 0; i < (int) std::size(windowNames); ++i)
+        windowRow.combo.addItem(windowNames[i], i + 1);
+    windowRow.combo.onChange = [this] {
         const int id = windowRow.combo.getSelectedId();
         if (id > 0)
-            controls.setResynthesisWindow ((ResynthesisWindow) (id - 1));
+            controls.setResynthesisWindow((ResynthesisWindow) (id - 1));
     };
-    addAndMakeVisible (fftRow);
-    addAndMakeVisible (windowRow);
+    addAndMakeVisible(fftRow);
+    addAndMakeVisible(windowRow);
 
     // The root is no parameter: it goes to the manager, which may also choose it itself.
-    rootRow = std::make_unique<SliderRow> ("Root");
+    rootRow = std::make_unique<SliderRow>("Root");
     auto& root = rootRow->slider;
-    root.setRange (resynthesisLowestRootHz, resynthesisHighestRootHz, 0.0);
-    root.setSkewFactorFromMidPoint (fallbackRootHz);
-    root.textFromValueFunction = textFromValueFor (ValueFormat::integer);
-    root.setTextValueSuffix (" Hz");
+    root.setRange(resynthesisLowestRootHz, resynthesisHighestRootHz, 0.0);
+    root.setSkewFactorFromMidPoint(fallbackRootHz);
+    root.textFromValueFunction = textFromValueFor(ValueFormat::integer);
+    root.setTextValueSuffix(" Hz");
     root.updateText();
-    root.onValueChange = [this] { controls.setResynthesisRootHz (rootRow->slider.getValue()); };
-    addAndMakeVisible (*rootRow);
+    root.onValueChange = [this] { controls.setResynthesisRootHz(rootRow->slider.getValue()); };
+    addAndMakeVisible(*rootRow);
 
-    if (const ControlSpec* speed = controlSpecFor ("resynthesisSpeed"))
+    if (const ControlSpec* speed = controlSpecFor("resynthesisSpeed"))
     {
-        speedRow = std::make_unique<SliderRow> (tree, attachments, juce::String (speed->id),
-                                                juce::String (speed->shortLabel), true, 53,
-                                                textFromValueFor (speed->valueFormat),
-                                                juce::String (speed->unitSuffix), speed->snap);
+        speedRow = std::make_unique<SliderRow>(
+            tree, attachments, juce::String(speed->id), juce::String(speed->shortLabel), true, 53,
+            textFromValueFor(speed->valueFormat), juce::String(speed->unitSuffix), speed->snap);
         speedRowNumber = speed->editorRow;
-        addAndMakeVisible (*speedRow);
+        addAndMakeVisible(*speedRow);
     }
 
-    if (const ControlSpec* loop = controlSpecFor ("resynthesisLoop"))
+    if (const ControlSpec* loop = controlSpecFor("resynthesisLoop"))
     {
-        loopRow.label.setText (loop->shortLabel, juce::dontSendNotification);
-        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (tree.getParameter (loop->id)))
+        loopRow.label.setText(loop->shortLabel, juce::dontSendNotification);
+        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*>(tree.getParameter(loop->id)))
             for (int k = 0; k < choice->choices.size(); ++k)
-                loopRow.combo.addItem (choice->choices[k], k + 1);
-        loopAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (
-            tree, loop->id, loopRow.combo);
+                loopRow.combo.addItem(choice->choices[k], k + 1);
+        loopAttachment =
+            std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment>(tree, loop->id, loopRow.combo);
         loopRowNumber = loop->editorRow;
-        addAndMakeVisible (loopRow);
+        addAndMakeVisible(loopRow);
     }
 
     refreshChoices();
@@ -95,29 +93,29 @@ ResynthesisModulePage::~ResynthesisModulePage()
 void ResynthesisModulePage::visibilityChanged()
 {
     if (isVisible())
-        startTimerHz (10);
+        startTimerHz(10);
     else
         stopTimer();
 }
 
 void ResynthesisModulePage::resized()
 {
-    statusRow.setBounds (0, 48, 280, 24);
-    sampleRow.setBounds (0, 72, 280, 24);
-    fftRow.setBounds (0, 96, 280, 24);
-    windowRow.setBounds (0, 120, 280, 24);
-    rootRow->setBounds (0, 144, 280, 24);
+    statusRow.setBounds(0, 48, 280, 24);
+    sampleRow.setBounds(0, 72, 280, 24);
+    fftRow.setBounds(0, 96, 280, 24);
+    windowRow.setBounds(0, 120, 280, 24);
+    rootRow->setBounds(0, 144, 280, 24);
     if (speedRow != nullptr)
-        speedRow->setBounds (0, (speedRowNumber - 1) * 24, 280, 24);
-    loopRow.setBounds (0, (loopRowNumber - 1) * 24, 280, 24);
+        speedRow->setBounds(0, (speedRowNumber - 1) * 24, 280, 24);
+    loopRow.setBounds(0, (loopRowNumber - 1) * 24, 280, 24);
 }
 
 void ResynthesisModulePage::refreshChoices()
 {
     const auto status = controls.getResynthesisStatus();
 
-    fftRow.combo.setSelectedId (fftMenuIdFor (status.fftSize), juce::dontSendNotification);
-    windowRow.combo.setSelectedId ((int) status.window + 1, juce::dontSendNotification);
+    fftRow.combo.setSelectedId(fftMenuIdFor(status.fftSize), juce::dontSendNotification);
+    windowRow.combo.setSelectedId((int) status.window + 1, juce::dontSendNotification);
 
     double root = fallbackRootHz;
     if (status.rootHz > 0.0)
@@ -125,19 +123,19 @@ void ResynthesisModulePage::refreshChoices()
     else if (status.f0Hz > 0.0)
         root = status.f0Hz;
     // Not sent back: the manager already holds this root.
-    rootRow->slider.setValue (juce::jlimit (resynthesisLowestRootHz, resynthesisHighestRootHz, root),
-                              juce::dontSendNotification);
+    rootRow->slider.setValue(juce::jlimit(resynthesisLowestRootHz, resynthesisHighestRootHz, root),
+                             juce::dontSendNotification);
 
-    applyEnablement (status);
+    applyEnablement(status);
 
     lastStatusText = status.text;
-    setStatusText (lastStatusText);
+    setStatusText(lastStatusText);
 
     if (status.notice != lastNotice)
     {
         lastNotice = status.notice;
         if (lastNotice.isNotEmpty() && onNotice)
-            onNotice (lastNotice);
+            onNotice(lastNotice);
     }
 }
 
@@ -149,62 +147,60 @@ void ResynthesisModulePage::timerCallback()
     if (status.text != lastStatusText)
         refreshChoices();
     else
-        applyEnablement (status);
+        applyEnablement(status);
 }
 
-void ResynthesisModulePage::applyEnablement (const ResynthesisStatus& status)
+void ResynthesisModulePage::applyEnablement(const ResynthesisStatus& status)
 {
     const bool settled = status.hasAnalysis && status.state != ResynthesisState::analysing;
     const bool canReanalyse = settled && status.sourceAvailable;
 
     const juce::String buttonText = settled ? "Replace..." : "Load Audio...";
     if (loadButton.getButtonText() != buttonText)
-        loadButton.setButtonText (buttonText);
-    loadButton.setEnabled (true);
+        loadButton.setButtonText(buttonText);
+    loadButton.setEnabled(true);
 
-    fftRow.combo.setEnabled (canReanalyse);
-    windowRow.combo.setEnabled (canReanalyse);
-    rootRow->setEnabled (settled);
+    fftRow.combo.setEnabled(canReanalyse);
+    windowRow.combo.setEnabled(canReanalyse);
+    rootRow->setEnabled(settled);
     if (speedRow != nullptr)
-        speedRow->setEnabled (settled);
-    loopRow.combo.setEnabled (settled);
+        speedRow->setEnabled(settled);
+    loopRow.combo.setEnabled(settled);
 }
 
 void ResynthesisModulePage::openFileChooser()
 {
     const juce::File start = initialAudioDirectory ? initialAudioDirectory() : juce::File();
-    fileChooser = std::make_unique<juce::FileChooser> ("Load audio", start, audioFilePatterns(),
-                                                       true, false, nullptr);
-    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                              [safeThis = juce::Component::SafePointer<ResynthesisModulePage> (this)] (
-                                  const juce::FileChooser& chooser)
-                              {
-                                  if (safeThis != nullptr)
-                                      safeThis->loadChosenFile (chooser.getResult());
-                              });
-    lookAfterOpenedFileDialog (getLookAndFeel());
+    fileChooser = std::make_unique<juce::FileChooser>("Load audio", start, audioFilePatterns(), true, false, nullptr);
+    fileChooser->launchAsync(
+        juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+        [safeThis = juce::Component::SafePointer<ResynthesisModulePage>(this)](const juce::FileChooser& chooser) {
+            if (safeThis != nullptr)
+                safeThis->loadChosenFile(chooser.getResult());
+        });
+    lookAfterOpenedFileDialog(getLookAndFeel());
 }
 
-void ResynthesisModulePage::loadChosenFile (const juce::File& file)
+void ResynthesisModulePage::loadChosenFile(const juce::File& file)
 {
     if (file == juce::File())
         return;
 
     juce::String error;
-    const bool loaded = loadResynthesisFileIfReadable (controls, file, error);
+    const bool loaded = loadResynthesisFileIfReadable(controls, file, error);
     refreshChoices();
     // The error stays until the manager's own text next changes.
-    if (! loaded)
-        setStatusText (error);
+    if (!loaded)
+        setStatusText(error);
     else if (onAudioFileLoaded)
-        onAudioFileLoaded (file);
+        onAudioFileLoaded(file);
 }
 
-void ResynthesisModulePage::setStatusText (const juce::String& text)
+void ResynthesisModulePage::setStatusText(const juce::String& text)
 {
     if (text == displayedStatus)
         return;
     displayedStatus = text;
-    statusRow.label.setText (text, juce::dontSendNotification);
+    statusRow.label.setText(text, juce::dontSendNotification);
 }
 } // namespace tormeldrizzek

@@ -19,7 +19,7 @@ namespace tormeldrizzek
 class ResynthesisModulePage : public ModulePage, public juce::Timer
 {
 public:
-    ResynthesisModulePage (juce::AudioProcessorValueTreeState& tree, ResynthesisControls& controls);
+    ResynthesisModulePage(juce::AudioProcessorValueTreeState& tree, ResynthesisControls& controls);
     ~ResynthesisModulePage() override;
 
     // Starts the poll when the page becomes visible and stops it when it is hidden.
@@ -30,37 +30,37 @@ public:
 
     // Load and settings controls are usable only while an analysis is held and none is running;
     // the analysis settings also need the source file, since only it can be analysed again.
-    void applyEnablement (const ResynthesisStatus& status);
+    void applyEnablement(const ResynthesisStatus& status);
     // Opens the asynchronous audio chooser.
     void openFileChooser();
     // What the chooser does with its result: an empty file (cancelled) changes nothing.
-    void loadChosenFile (const juce::File& file);
+    void loadChosenFile(const juce::File& file);
     // Shows `text` in the status row when it differs from what is shown.
-    void setStatusText (const juce::String& text);
+    void setStatusText(const juce::String& text);
     // The poll: a full refresh when the manager's text changed, else only the enablement.
     void timerCallback() override;
 
     // Gives the chooser's start folder; empty until the window sets it.
     std::function<juce::File()> initialAudioDirectory;
     // Told of each file the chooser loaded, so the window can keep its folder for next time.
-    std::function<void (const juce::File&)> onAudioFileLoaded;
+    std::function<void(const juce::File&)> onAudioFileLoaded;
     // Told once of each new notice of the manager's status (a sample without a clear pitch), so
     // the window can put it on its message line too.
-    std::function<void (const juce::String&)> onNotice;
+    std::function<void(const juce::String&)> onNotice;
 
 private:
     juce::AudioProcessorValueTreeState& tree;
     ResynthesisControls& controls;
 
 public:
-    juce::TextButton loadButton { "Load Audio..." };
-    LabelledButtonRow sampleRow { "Sample", loadButton };
-    StatusRow statusRow { "No sample loaded." };
-    ComboRow fftRow { "FFT" };
-    ComboRow windowRow { "Window" };
+    juce::TextButton loadButton{ "Load Audio..." };
+    LabelledButtonRow sampleRow{ "Sample", loadButton };
+    StatusRow statusRow{ "No sample loaded." };
+    ComboRow fftRow{ "FFT" };
+    ComboRow windowRow{ "Window" };
     std::unique_ptr<SliderRow> rootRow;
     std::unique_ptr<SliderRow> speedRow;
-    ComboRow loopRow { "Loop" };
+    ComboRow loopRow{ "Loop" };
     int speedRowNumber = 8;
     int loopRowNumber = 9;
 
@@ -73,6 +73,6 @@ private:
     juce::String lastStatusText;
     juce::String lastNotice;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ResynthesisModulePage)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ResynthesisModulePage)
 };
 } // namespace tormeldrizzek

@@ -85,11 +85,11 @@ bool RowSlider::keyPressed(const juce::KeyPress& key)
         setValue(code == juce::KeyPress::homeKey ? getMinimum() : getMaximum(), juce::sendNotificationSync);
         return true;
     }
-    const int notches = code == juce::KeyPress::rightKey || code == juce::KeyPress::upKey ? 1
+    const int notches = code == juce::KeyPress::rightKey || code == juce::KeyPress::upKey    ? 1
                         : code == juce::KeyPress::leftKey || code == juce::KeyPress::downKey ? -1
-                        : code == juce::KeyPress::pageUpKey ? notchesPerPage
-                        : code == juce::KeyPress::pageDownKey ? -notchesPerPage
-                                                              : 0;
+                        : code == juce::KeyPress::pageUpKey                                  ? notchesPerPage
+                        : code == juce::KeyPress::pageDownKey                                ? -notchesPerPage
+                                                                                             : 0;
     if (notches == 0)
         return false;
     stepByNotches(notches);

@@ -32,12 +32,13 @@ void snapControl(juce::Slider& slider, juce::RangedAudioParameter& parameter, do
 
     juce::NormalisableRange<double> snapped(
         start, end,
-        [param](double, double, double proportion)
-        { return static_cast<double>(param->convertFrom0to1(static_cast<float>(proportion))); },
-        [param](double, double, double value)
-        { return static_cast<double>(param->convertTo0to1(static_cast<float>(value))); },
-        [start, end, snap](double, double, double value)
-        {
+        [param](double, double, double proportion) {
+            return static_cast<double>(param->convertFrom0to1(static_cast<float>(proportion)));
+        },
+        [param](double, double, double value) {
+            return static_cast<double>(param->convertTo0to1(static_cast<float>(value)));
+        },
+        [start, end, snap](double, double, double value) {
             const double v = start + juce::roundToInt((value - start) / snap) * snap;
             return std::clamp(v, start, end);
         });
@@ -51,25 +52,29 @@ ValueTextFunction textFromValueFor(ValueFormat format)
     switch (format)
     {
         case ValueFormat::integer:
-            return [](double v)
-            {
+            return [](double v) {
                 // nearbyint in the default rounding mode sends halves to the even neighbour.
                 if (!std::isfinite(v))
                     return juce::String(v, 0, false);
                 return juce::String(static_cast<juce::int64>(std::nearbyint(v)));
             };
-        case ValueFormat::oneDecimal: return decimalsText(1);
-        case ValueFormat::twoDecimals: return decimalsText(2);
-        case ValueFormat::threeDecimals: return decimalsText(3);
-        case ValueFormat::fourDecimals: return decimalsText(4);
+        case ValueFormat::oneDecimal:
+            return decimalsText(1);
+        case ValueFormat::twoDecimals:
+            return decimalsText(2);
+        case ValueFormat::threeDecimals:
+            return decimalsText(3);
+        case ValueFormat::fourDecimals:
+            return decimalsText(4);
         case ValueFormat::parameterText:
-        default: return {};
+        default:
+            return {};
     }
 }
 
 SliderRow::SliderRow(juce::AudioProcessorValueTreeState& tree, SliderAttachmentList& attachments,
-                     const juce::String& parameterId, const juce::String& caption, bool hasTextBox,
-                     int captionWidth, ValueTextFunction textFromValue, const juce::String& suffix, double snap)
+                     const juce::String& parameterId, const juce::String& caption, bool hasTextBox, int captionWidth,
+                     ValueTextFunction textFromValue, const juce::String& suffix, double snap)
     : labelWidth(captionWidth)
 {
     // The attachment installs the parameter's range and text first; snapping, the text function
@@ -173,8 +178,8 @@ void fitRowColumns(const std::vector<SliderRow*>& rows)
 SpanningSliderRow::SpanningSliderRow(juce::AudioProcessorValueTreeState& tree, SliderAttachmentList& attachments,
                                      const juce::String& parameterId, const juce::String& caption,
                                      ValueTextFunction textFromValue, const juce::String& suffix, double snap)
-    : SliderRow(tree, attachments, parameterId, caption, true, spanningCaptionWidth, std::move(textFromValue),
-                suffix, snap)
+    : SliderRow(tree, attachments, parameterId, caption, true, spanningCaptionWidth, std::move(textFromValue), suffix,
+                snap)
 {
 }
 

@@ -127,8 +127,7 @@ void SpectrumDisplay::rebuildLevels()
 
     for (int j = 0; j < n; ++j)
     {
-        const float f =
-            lowestFrequency * std::pow(ratio, (static_cast<float>(j) + 0.5f) / static_cast<float>(n));
+        const float f = lowestFrequency * std::pow(ratio, (static_cast<float>(j) + 0.5f) / static_cast<float>(n));
         const float p = f / binWidth;
         const int b = std::clamp(static_cast<int>(std::nearbyint(p)), 1, lastBin);
 

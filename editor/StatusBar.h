@@ -14,7 +14,7 @@ namespace tormeldrizzek
 class StatusBar : public juce::Component
 {
 public:
-    explicit StatusBar (PresetControls& controls);
+    explicit StatusBar(PresetControls& controls);
 
     void resized() override;
 
@@ -26,12 +26,12 @@ public:
     std::function<void()> onDataFolder;
     std::function<void()> onPanic;
 
-    juce::DrawableButton paletteButton { "Palette", juce::DrawableButton::ImageFitted };
-    juce::DrawableButton infoButton { "Info", juce::DrawableButton::ImageFitted };
-    juce::DrawableButton dataFolderButton { "Data folder", juce::DrawableButton::ImageFitted };
-    juce::DrawableButton panicButton { "Panic", juce::DrawableButton::ImageFitted };
+    juce::DrawableButton paletteButton{ "Palette", juce::DrawableButton::ImageFitted };
+    juce::DrawableButton infoButton{ "Info", juce::DrawableButton::ImageFitted };
+    juce::DrawableButton dataFolderButton{ "Data folder", juce::DrawableButton::ImageFitted };
+    juce::DrawableButton panicButton{ "Panic", juce::DrawableButton::ImageFitted };
 
 private:
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StatusBar)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(StatusBar)
 };
 } // namespace tormeldrizzek

@@ -38,10 +38,10 @@ private:
     TuningControls& controls;
     WheelComboBox sourceBox;
     HeadingRow heading;
-    juce::DrawableButton lockButton { {}, juce::DrawableButton::ImageFitted };
-    juce::TextButton loadSclButton { "Load .scl" }, loadKbmButton { "Load .kbm" }, resetButton { "Reset" };
+    juce::DrawableButton lockButton{ {}, juce::DrawableButton::ImageFitted };
+    juce::TextButton loadSclButton{ "Load .scl" }, loadKbmButton{ "Load .kbm" }, resetButton{ "Reset" };
     ButtonRow buttonRow;
-    StatusRow statusRow { juce::String() };
+    StatusRow statusRow{ juce::String() };
     juce::Label messageLabel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TuningPanel)

@@ -23,8 +23,8 @@ double prefixFactor(const juce::String& unit, const juce::String& written)
         Prefix prefix;
     } usual[] = { { "s", { "m", 1.0e-3 } }, { "Hz", { "k", 1.0e3 } } };
     for (const auto& entry : usual)
-        if (unit == entry.unit && written.length() == unit.length() + 1
-            && written.startsWith(entry.prefix.symbol) && written.substring(1).equalsIgnoreCase(unit))
+        if (unit == entry.unit && written.length() == unit.length() + 1 && written.startsWith(entry.prefix.symbol)
+            && written.substring(1).equalsIgnoreCase(unit))
             return entry.prefix.factor;
     return 0.0;
 }

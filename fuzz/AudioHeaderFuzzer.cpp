@@ -19,49 +19,50 @@ extern "C" const char* __lsan_default_suppressions()
     return "leak:vorbis_info_init\n";
 }
 
-extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace tormeldrizzek;
     if (size < 1 || size > 1 << 20)
         return -1;
     static const juce::File folder = [] {
-        const juce::File shm ("/dev/shm");
-        auto dir = (shm.isDirectory() ? shm : juce::File::getSpecialLocation (juce::File::tempDirectory))
-                       .getChildFile ("td-fuzz-audio-" + juce::String ((int) getpid()));
+        const juce::File shm("/dev/shm");
+        auto dir = (shm.isDirectory() ? shm : juce::File::getSpecialLocation(juce::File::tempDirectory))
+                       .getChildFile("td-fuzz-audio-" + juce::String((int) getpid()));
         dir.createDirectory();
         return dir;
     }();
 
-    std::atomic<bool> cancel { false };
+    std::atomic<bool> cancel{ false };
     ResynthesisMonoSource source;
     juce::String error;
     ResynthesisStepResult result;
     if ((data[0] & 1) != 0)
     {
-        const auto file = folder.getChildFile ("input.wav");
-        file.replaceWithData (data + 1, size - 1);
-        result = readResynthesisSource (file, cancel, source, error);
+        const auto file = folder.getChildFile("input.wav");
+        file.replaceWithData(data + 1, size - 1);
+        result = readResynthesisSource(file, cancel, source, error);
         file.deleteFile();
     }
     else
     {
-        juce::MemoryInputStream stream (data + 1, size - 1, false);
-        result = readResynthesisStream (stream, "input", cancel, source, error);
+        juce::MemoryInputStream stream(data + 1, size - 1, false);
+        result = readResynthesisStream(stream, "input", cancel, source, error);
     }
 
     const bool ok = result == ResynthesisStepResult::ok;
-    if (ok != error.isEmpty() || (ok && (source.samples.empty() || source.sampleRate <= 0.0 || source.sampleRate > 48000.0))
-        || (! ok && ! source.samples.empty()))
+    if (ok != error.isEmpty()
+        || (ok && (source.samples.empty() || source.sampleRate <= 0.0 || source.sampleRate > 48000.0))
+        || (!ok && !source.samples.empty()))
     {
-        std::fprintf (stderr, "fuzz check failed: result %d, %d samples at %f, error \"%s\"\n", (int) result,
-                      (int) source.samples.size(), source.sampleRate, error.toRawUTF8());
+        std::fprintf(stderr, "fuzz check failed: result %d, %d samples at %f, error \"%s\"\n", (int) result,
+                     (int) source.samples.size(), source.sampleRate, error.toRawUTF8());
         std::abort();
     }
     // 20 seconds at 48 kHz is the most a source may hold, and every sample is a number.
     if (source.samples.size() > 960000)
         std::abort();
     for (float s : source.samples)
-        if (! std::isfinite (s))
+        if (!std::isfinite(s))
             std::abort();
     return 0;
 }

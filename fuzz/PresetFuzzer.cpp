@@ -2,11 +2,11 @@
 // without the processor (applying them is the preset_apply target).
 #include "fuzz/FuzzSupport.h"
 
-extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 1 << 20)
         return -1;
     tormeldrizzek::PresetInfo info;
-    tormeldrizzek::fuzz::parsePresetInput (data, size, info);
+    tormeldrizzek::fuzz::parsePresetInput(data, size, info);
     return 0;
 }

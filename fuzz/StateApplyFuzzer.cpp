@@ -3,15 +3,15 @@
 // instrument, so this target runs from a small corpus; the reading alone is the state target.
 #include "fuzz/FuzzSupport.h"
 
-extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace tormeldrizzek;
     const fuzz::PooledNameSweep sweep; // first, so that it runs when every other local is gone
     if (size < 1 || size > 1 << 20)
         return -1;
-    const auto block = fuzz::hostBlockFromInput (data, size);
-    const auto tree = fuzz::stateTreeOfBlock (block);
-    if (! tree.hasType (stateRootType))
+    const auto block = fuzz::hostBlockFromInput(data, size);
+    const auto tree = fuzz::stateTreeOfBlock(block);
+    if (!tree.hasType(stateRootType))
     {
         // Most mutated blocks are refused. A refused block must leave the processor untouched,
         // which the state generation shows; the instrument it leaves is then the starting one,
@@ -24,16 +24,16 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             h.finishInput();
             return true;
         }();
-        juce::ignoreUnused (startChecked);
+        juce::ignoreUnused(startChecked);
         const auto generation = h.get().stateGeneration.load();
-        h.get().setStateInformation (block.getData(), (int) block.getSize());
+        h.get().setStateInformation(block.getData(), (int) block.getSize());
         if (h.get().stateGeneration.load() != generation)
-            fuzz::fail ("a block the reader refuses was applied");
+            fuzz::fail("a block the reader refuses was applied");
         return 0;
     }
-    auto& h = fuzz::harness (tree);
-    h.startInput (tree);
-    h.get().setStateInformation (block.getData(), (int) block.getSize());
+    auto& h = fuzz::harness(tree);
+    h.startInput(tree);
+    h.get().setStateInformation(block.getData(), (int) block.getSize());
     h.renderAndCheck();
     h.checkRoundTrip();
     h.finishInput();

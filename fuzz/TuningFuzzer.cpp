@@ -11,21 +11,21 @@
 
 namespace
 {
-[[noreturn]] void fail (const char* what)
+[[noreturn]] void fail(const char* what)
 {
-    std::fprintf (stderr, "fuzz check failed: %s\n", what);
+    std::fprintf(stderr, "fuzz check failed: %s\n", what);
     std::abort();
 }
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using tormeldrizzek::TuningManager;
-    const std::string input (reinterpret_cast<const char*> (data), size);
-    const auto split = input.find ('\0');
-    std::string scl = input.substr (0, split);
-    std::string kbm = split == std::string::npos ? std::string (TuningManager::builtInMappingText)
-                                                 : input.substr (split + 1);
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    const auto split = input.find('\0');
+    std::string scl = input.substr(0, split);
+    std::string kbm =
+        split == std::string::npos ? std::string(TuningManager::builtInMappingText) : input.substr(split + 1);
     // An empty text keeps what the manager last loaded; with one manager for the whole run that
     // would make an input depend on the ones before it, so it stands for what a new manager
     // holds, the built-in text.
@@ -39,20 +39,20 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     static auto* shared = new TuningManager();
     auto& manager = *shared;
     std::string error;
-    if (! manager.loadScaleFromText (scl, kbm, error, {}))
+    if (!manager.loadScaleFromText(scl, kbm, error, {}))
     {
         if (error.empty())
-            fail ("a refused tuning gave no sentence");
+            fail("a refused tuning gave no sentence");
         return 0;
     }
     for (int note = 0; note < 128; ++note)
     {
-        const double hz = manager.frequencyForNote (note);
-        if (! (hz > 0.0) || ! std::isfinite (hz))
-            fail ("an accepted tuning gives a note no playable frequency");
+        const double hz = manager.frequencyForNote(note);
+        if (!(hz > 0.0) || !std::isfinite(hz))
+            fail("an accepted tuning gives a note no playable frequency");
         for (int steps : { -64, -1, 1, 12, 64 })
-            if (! std::isfinite (manager.stepRatioForNote (note, steps)))
-                fail ("an accepted tuning gives a bend ratio that is not finite");
+            if (!std::isfinite(manager.stepRatioForNote(note, steps)))
+                fail("an accepted tuning gives a bend ratio that is not finite");
     }
     return 0;
 }

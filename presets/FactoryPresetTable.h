@@ -10,8 +10,8 @@ struct FactoryPresetTable
     int size = 0;
     // The generated lookups: data and size by resource name (null and 0 when unknown), and the
     // file name a resource was made from (null when unknown).
-    const char* (*getNamedResource) (const char* resourceName, int& size) = nullptr;
-    const char* (*getNamedResourceOriginalFilename) (const char* resourceName) = nullptr;
+    const char* (*getNamedResource)(const char* resourceName, int& size) = nullptr;
+    const char* (*getNamedResourceOriginalFilename)(const char* resourceName) = nullptr;
 
     // The presets embedded in the plug-in.
     static FactoryPresetTable embedded();

@@ -9,5 +9,5 @@ namespace tormeldrizzek
 // one (by their upper-case forms when `ignoreCase`); where both names hold a run of digits, the
 // runs compare by value. Names that differ only in leading zeros (or, ignoring case, only in
 // case) are told apart by their plain text, so only identical names compare equal.
-int compareNatural (const juce::String& a, const juce::String& b, bool ignoreCase);
+int compareNatural(const juce::String& a, const juce::String& b, bool ignoreCase);
 } // namespace tormeldrizzek

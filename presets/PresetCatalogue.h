@@ -9,12 +9,12 @@ namespace tormeldrizzek::presetCatalogue
 // The "Factory" node: presets without a bank by name, then one node per bank in the exact
 // (case-sensitive) order of the bank texts, each bank's presets by name. Resources that are
 // missing, empty or do not parse are left out.
-PresetManager::Entry factoryNode (const FactoryPresetTable& table);
+PresetManager::Entry factoryNode(const FactoryPresetTable& table);
 
 // The "User" node: the *.xml files of the presets folder by file name, then one node per
 // sub-folder holding presets, by folder name. Nothing deeper is listed; no file is opened.
-PresetManager::Entry userNode (const juce::File& presetsFolder);
+PresetManager::Entry userNode(const juce::File& presetsFolder);
 
 // Appends one user preset node per *.xml file of `folder`, sorted by file name.
-void addUserEntries (const juce::File& folder, PresetManager::Entry& node);
+void addUserEntries(const juce::File& folder, PresetManager::Entry& node);
 } // namespace tormeldrizzek::presetCatalogue

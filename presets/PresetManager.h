@@ -51,20 +51,19 @@ public:
     // Reads the factory presets embedded in the plug-in.
     PresetManager();
     // Reads the factory presets from another table (tests and tools).
-    explicit PresetManager (const FactoryPresetTable& factoryPresets);
+    explicit PresetManager(const FactoryPresetTable& factoryPresets);
 
     //==============================================================================
     // Preset files (message thread).
-    static juce::ValueTree wrapPreset (const juce::ValueTree& state, const juce::String& name,
-                                       const juce::String& bank);
-    static bool savePreset (const juce::ValueTree& state, const juce::String& name,
-                            const juce::String& bank, const juce::File& file, juce::String& error);
-    static bool parsePresetXml (const juce::String& xmlText, const juce::String& fallbackName,
-                                PresetInfo& info, juce::String& error);
-    static bool parsePresetFile (const juce::File& file, PresetInfo& info, juce::String& error);
+    static juce::ValueTree wrapPreset(const juce::ValueTree& state, const juce::String& name, const juce::String& bank);
+    static bool savePreset(const juce::ValueTree& state, const juce::String& name, const juce::String& bank,
+                           const juce::File& file, juce::String& error);
+    static bool parsePresetXml(const juce::String& xmlText, const juce::String& fallbackName, PresetInfo& info,
+                               juce::String& error);
+    static bool parsePresetFile(const juce::File& file, PresetInfo& info, juce::String& error);
     // Reads the preset a catalogue leaf names: a user entry from its file, a factory entry from
     // its resource. Takes no lock.
-    bool loadPreset (const Entry& entry, PresetInfo& info, juce::String& error) const;
+    bool loadPreset(const Entry& entry, PresetInfo& info, juce::String& error) const;
 
     //==============================================================================
     // Catalogue.
@@ -73,25 +72,25 @@ public:
     static juce::File getPresetsDirectory();
     // A new catalogue from the embedded resources and the disk; touches no member.
     static Scan buildScan();
-    static Scan buildScan (const FactoryPresetTable& factoryPresets);
+    static Scan buildScan(const FactoryPresetTable& factoryPresets);
     // Rebuilds the catalogue; the current preset stays as it is.
     void rescan();
     Entry getTree() const;
     int getNumPresets() const;
     // A copy of the list entry at `index`; empty when out of range.
-    std::optional<Entry> getPreset (int index) const;
+    std::optional<Entry> getPreset(int index) const;
     // Appends one user preset node per *.xml file of `folder`, sorted by file name.
-    static void addUserEntries (const juce::File& folder, Entry& node);
+    static void addUserEntries(const juce::File& folder, Entry& node);
     // Appends copies of the node's leaves, depth-first; a node without children is itself a leaf.
-    static void collectLeaves (const Entry& node, std::vector<Entry>& leaves);
+    static void collectLeaves(const Entry& node, std::vector<Entry>& leaves);
 
     //==============================================================================
     // Current preset and its CurrentPreset identity node.
-    void setCurrent (const Entry& entry);
+    void setCurrent(const Entry& entry);
     void clearCurrent();
-    bool isCurrent (const Entry& entry) const;
+    bool isCurrent(const Entry& entry) const;
     // Same side, and the same file (user) or the same resource name (factory).
-    static bool samePreset (const Entry& a, const Entry& b);
+    static bool samePreset(const Entry& a, const Entry& b);
     bool isCurrentUserPresetSelected() const;
     // The first list index holding the current preset, or -1.
     int getCurrentIndex() const;
@@ -100,22 +99,22 @@ public:
     // May run on the host's thread while it saves.
     juce::ValueTree captureCurrentPreset() const;
     // Reads a CurrentPreset node into `probe` (reset first); false when it names no preset.
-    static bool identityToProbe (const juce::ValueTree& node, Entry& probe);
-    static bool matchesIdentity (const Entry& entry, const juce::ValueTree& node);
+    static bool identityToProbe(const juce::ValueTree& node, Entry& probe);
+    static bool matchesIdentity(const Entry& entry, const juce::ValueTree& node);
     // Rescans and makes the catalogue entry the node names current, or none. The identity is
     // only matched against the catalogue, never opened by itself.
-    void restoreCurrentPreset (const juce::ValueTree& node);
+    void restoreCurrentPreset(const juce::ValueTree& node);
     // Rescans and makes the preset the settings' node names current, loading it; falls back to
     // the factory "Init", marked current but not loaded. Empty when neither exists.
-    std::optional<StartupPreset> setCurrentToStartupPreset (const juce::ValueTree& identity);
+    std::optional<StartupPreset> setCurrentToStartupPreset(const juce::ValueTree& identity);
     // Rescans and marks "Init" current without loading it.
     void setCurrentToInit();
 
 private:
     // A catalogue of the given factory node and the presets folder as it is now.
-    static Scan scanWith (Entry factory);
+    static Scan scanWith(Entry factory);
     // Moves the scan into the members; the caller holds the lock.
-    void applyScan (Scan&& scan);
+    void applyScan(Scan&& scan);
     int findCurrentIndex() const;
 
     juce::CriticalSection lock;
@@ -128,6 +127,6 @@ private:
     // lists only the user's folder again.
     const Entry factoryRoot;
 
-    JUCE_DECLARE_NON_COPYABLE (PresetManager)
+    JUCE_DECLARE_NON_COPYABLE(PresetManager)
 };
 } // namespace tormeldrizzek

@@ -64,8 +64,7 @@ bool holdsAnyPeak(const ResynthesisAnalysis& analysis) noexcept
 }
 } // namespace
 
-ResynthesisAnalysisResult analyseResynthesisFile(const ResynthesisAnalysisRequest& request,
-                                                 std::atomic<bool>& cancel,
+ResynthesisAnalysisResult analyseResynthesisFile(const ResynthesisAnalysisRequest& request, std::atomic<bool>& cancel,
                                                  std::atomic<float>& progress)
 {
     progress.store(0.0f);
@@ -77,9 +76,12 @@ ResynthesisAnalysisResult analyseResynthesisFile(const ResynthesisAnalysisReques
     juce::String error;
     switch (readResynthesisSource(request.file, cancel, source, error))
     {
-        case ResynthesisStepResult::ok: break;
-        case ResynthesisStepResult::cancelled: return cancelledResult();
-        case ResynthesisStepResult::failed: return failedResult(error, false);
+        case ResynthesisStepResult::ok:
+            break;
+        case ResynthesisStepResult::cancelled:
+            return cancelledResult();
+        case ResynthesisStepResult::failed:
+            return failedResult(error, false);
     }
     const bool truncated = source.truncated;
     progress.store(0.1f);
@@ -97,15 +99,15 @@ ResynthesisAnalysisResult analyseResynthesisFile(const ResynthesisAnalysisReques
 
         double f0 = request.f0Hint;
         bool noClearPitch = false;
-        if (! (f0 > 0.0))
+        if (!(f0 > 0.0))
         {
-            if (! (loudest >= quietestSignal))
+            if (!(loudest >= quietestSignal))
                 return failedResult(noFundamental, truncated);
             f0 = detectFundamental(samples, count, rate, cancel, &progress, 0.1f, 0.3f);
             if (cancel.load())
                 return cancelledResult();
             // A sound without a pitch still plays, from a stated root the user can change.
-            if (! (f0 > 0.0) || ! std::isfinite(f0))
+            if (!(f0 > 0.0) || !std::isfinite(f0))
             {
                 f0 = resynthesisDefaultRootHz;
                 noClearPitch = true;
@@ -117,11 +119,15 @@ ResynthesisAnalysisResult analyseResynthesisFile(const ResynthesisAnalysisReques
         const int fftSize = ResynthesisFft::isAccepted(request.fftSize) ? request.fftSize : 2048;
 
         ResynthesisStftSummary summary;
-        switch (runFirstStftPass(samples, count, rate, fftSize, request.window, cancel, &progress, 0.3f, 0.55f, summary))
+        switch (
+            runFirstStftPass(samples, count, rate, fftSize, request.window, cancel, &progress, 0.3f, 0.55f, summary))
         {
-            case ResynthesisStepResult::ok: break;
-            case ResynthesisStepResult::cancelled: return cancelledResult();
-            case ResynthesisStepResult::failed: return failedResult(notAnalysed, truncated);
+            case ResynthesisStepResult::ok:
+                break;
+            case ResynthesisStepResult::cancelled:
+                return cancelledResult();
+            case ResynthesisStepResult::failed:
+                return failedResult(notAnalysed, truncated);
         }
         if (cancel.load())
             return cancelledResult();
@@ -130,14 +136,17 @@ ResynthesisAnalysisResult analyseResynthesisFile(const ResynthesisAnalysisReques
         switch (runSecondStftPass(samples, count, rate, summary, request.window, f0, *analysis, cancel, &progress,
                                   0.55f, 0.9f))
         {
-            case ResynthesisStepResult::ok: break;
-            case ResynthesisStepResult::cancelled: return cancelledResult();
-            case ResynthesisStepResult::failed: return failedResult(notAnalysed, truncated);
+            case ResynthesisStepResult::ok:
+                break;
+            case ResynthesisStepResult::cancelled:
+                return cancelledResult();
+            case ResynthesisStepResult::failed:
+                return failedResult(notAnalysed, truncated);
         }
 
         // Nothing to play (a click, or only DC under a fundamental taken over from an earlier
         // analysis) must not come back as a ready sample.
-        if (! holdsAnyPeak(*analysis))
+        if (!holdsAnyPeak(*analysis))
             return failedResult(noFundamental, truncated);
         normaliseAnalysis(*analysis);
         progress.store(0.95f);

@@ -25,7 +25,7 @@ enum class ResynthesisWindow : int
 struct ResynthesisFft
 {
     // The only FFT sizes an analysis accepts (32768 is deliberately absent).
-    static constexpr std::array<int, 6> sizes { 1024, 2048, 4096, 8192, 16384, 65536 };
+    static constexpr std::array<int, 6> sizes{ 1024, 2048, 4096, 8192, 16384, 65536 };
 
     static constexpr bool isAccepted(int size) noexcept
     {
@@ -70,8 +70,7 @@ struct ResynthesisAnalysisResult
 // Worker thread: reads the request's file, finds its fundamental (or takes the hint), runs
 // both spectral passes, normalises and encodes. Reads `cancel` at its checkpoints and writes
 // `progress` 0..1 as it goes.
-ResynthesisAnalysisResult analyseResynthesisFile(const ResynthesisAnalysisRequest& request,
-                                                 std::atomic<bool>& cancel,
+ResynthesisAnalysisResult analyseResynthesisFile(const ResynthesisAnalysisRequest& request, std::atomic<bool>& cancel,
                                                  std::atomic<float>& progress);
 
 } // namespace tormeldrizzek

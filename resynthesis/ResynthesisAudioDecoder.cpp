@@ -53,13 +53,12 @@ sf_count_t positionOf(void* user)
     return sourceOf(user).stream.getPosition();
 }
 
-SF_VIRTUAL_IO streamIo { lengthOf, seekTo, readInto, refuseWrite, positionOf };
+SF_VIRTUAL_IO streamIo{ lengthOf, seekTo, readInto, refuseWrite, positionOf };
 } // namespace
 
-ResynthesisAudioDecoder::ResynthesisAudioDecoder(juce::InputStream& stream)
-    : source { stream, stream.getTotalLength() }
+ResynthesisAudioDecoder::ResynthesisAudioDecoder(juce::InputStream& stream) : source{ stream, stream.getTotalLength() }
 {
-    SF_INFO info {};
+    SF_INFO info{};
     SNDFILE* file = sf_open_virtual(&streamIo, SFM_READ, &info, &source);
     if (file == nullptr)
         return;

@@ -34,7 +34,7 @@ constexpr double amplitudeSteps = 254.0;
 // RFC 1952's CRC-32: reflected polynomial 0xEDB88320, one table lookup per byte.
 constexpr std::array<std::uint32_t, 256> makeCrcTable()
 {
-    std::array<std::uint32_t, 256> table {};
+    std::array<std::uint32_t, 256> table{};
     for (std::uint32_t n = 0; n < 256; ++n)
     {
         std::uint32_t c = n;
@@ -57,10 +57,10 @@ std::uint32_t crc32Of(const std::uint8_t* data, std::size_t size) noexcept
 
 std::uint16_t encodeRatio(float ratio) noexcept
 {
-    if (! (ratio > 0.0f))
+    if (!(ratio > 0.0f))
         return 0;
     const double q = std::round(((double) std::log2(ratio) - ratioLowestOctave) / ratioOctaves * ratioSteps);
-    return (std::uint16_t) (q < 0.0 ? 0.0 : (q > ratioSteps ? ratioSteps : q));
+    return (std::uint16_t)(q < 0.0 ? 0.0 : (q > ratioSteps ? ratioSteps : q));
 }
 
 float decodeRatio(std::uint32_t code) noexcept
@@ -70,11 +70,11 @@ float decodeRatio(std::uint32_t code) noexcept
 
 std::uint8_t encodeAmplitude(float amplitude) noexcept
 {
-    if (! (amplitude > 0.0f))
+    if (!(amplitude > 0.0f))
         return 0;
     double db = 20.0 * std::log10((double) amplitude);
     db = db < amplitudeFloorDb ? amplitudeFloorDb : (db > 0.0 ? 0.0 : db);
-    return (std::uint8_t) (1 + std::lround((db - amplitudeFloorDb) / -amplitudeFloorDb * amplitudeSteps));
+    return (std::uint8_t)(1 + std::lround((db - amplitudeFloorDb) / -amplitudeFloorDb * amplitudeSteps));
 }
 
 float decodeAmplitude(std::uint8_t code) noexcept
@@ -87,24 +87,27 @@ float decodeAmplitude(std::uint8_t code) noexcept
 
 // --- little-endian writing and reading ---
 
-void putU8(std::vector<std::uint8_t>& out, unsigned v) { out.push_back((std::uint8_t) v); }
+void putU8(std::vector<std::uint8_t>& out, unsigned v)
+{
+    out.push_back((std::uint8_t) v);
+}
 
 void putU16(std::vector<std::uint8_t>& out, unsigned v)
 {
-    out.push_back((std::uint8_t) (v & 0xFFu));
-    out.push_back((std::uint8_t) ((v >> 8) & 0xFFu));
+    out.push_back((std::uint8_t)(v & 0xFFu));
+    out.push_back((std::uint8_t)((v >> 8) & 0xFFu));
 }
 
 void putU32(std::vector<std::uint8_t>& out, std::uint32_t v)
 {
     for (int k = 0; k < 4; ++k)
-        out.push_back((std::uint8_t) ((v >> (8 * k)) & 0xFFu));
+        out.push_back((std::uint8_t)((v >> (8 * k)) & 0xFFu));
 }
 
 void putU64(std::vector<std::uint8_t>& out, std::uint64_t v)
 {
     for (int k = 0; k < 8; ++k)
-        out.push_back((std::uint8_t) ((v >> (8 * k)) & 0xFFu));
+        out.push_back((std::uint8_t)((v >> (8 * k)) & 0xFFu));
 }
 
 void putF64(std::vector<std::uint8_t>& out, double v)
@@ -153,7 +156,7 @@ float getF32(const std::uint8_t* p) noexcept
 bool allFinite(const std::vector<float>& values) noexcept
 {
     for (float v : values)
-        if (! std::isfinite(v))
+        if (!std::isfinite(v))
             return false;
     return true;
 }
@@ -161,15 +164,15 @@ bool allFinite(const std::vector<float>& values) noexcept
 bool fitsFormat(const ResynthesisAnalysis& a) noexcept
 {
     const auto& offsets = a.frameOffsets;
-    if (offsets.empty() && (! a.ratios.empty() || ! a.amplitudes.empty()))
+    if (offsets.empty() && (!a.ratios.empty() || !a.amplitudes.empty()))
         return false;
     if (offsets.size() > (std::size_t) maxFrames + 1)
         return false;
     if (a.ratios.size() != a.amplitudes.size() || a.ratios.size() > maxPeaks)
         return false;
-    if (! std::isfinite(a.f0Hz) || ! std::isfinite(a.hopSeconds) || ! std::isfinite(a.sampleRate))
+    if (!std::isfinite(a.f0Hz) || !std::isfinite(a.hopSeconds) || !std::isfinite(a.sampleRate))
         return false;
-    if (! offsets.empty())
+    if (!offsets.empty())
     {
         // A first offset other than 0 would store peaks that no frame record holds, a block
         // the decoder refuses; refuse it here instead of reporting success.
@@ -217,7 +220,7 @@ std::vector<std::uint8_t> buildPayload(const ResynthesisAnalysis& a)
 // One GZIP member (zlib's default level, 15-bit window with the GZIP wrapper).
 juce::MemoryBlock gzip(const std::vector<std::uint8_t>& payload)
 {
-    z_stream zs {};
+    z_stream zs{};
     if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return {};
 
@@ -311,7 +314,7 @@ bool decompressPayload(const juce::MemoryBlock& blob, std::vector<std::uint8_t>&
         return false;
     }
 
-    z_stream zs {};
+    z_stream zs{};
     if (inflateInit2(&zs, -15) != Z_OK)
     {
         error = notInflated;
@@ -329,7 +332,7 @@ bool decompressPayload(const juce::MemoryBlock& blob, std::vector<std::uint8_t>&
         bool ended = false;
         // Each round is one read of up to 16 KiB; a read that yields nothing ends the loop,
         // whether the member ended or the block ran out (the trailer check then tells).
-        while (! ended)
+        while (!ended)
         {
             zs.next_out = chunk.data();
             zs.avail_out = (uInt) chunk.size();
@@ -359,7 +362,7 @@ bool decompressPayload(const juce::MemoryBlock& blob, std::vector<std::uint8_t>&
         ok = false;
     }
     inflateEnd(&zs);
-    if (! ok)
+    if (!ok)
         return false;
 
     if (payload.size() < headerBytes)
@@ -411,17 +414,17 @@ bool parsePayload(const std::vector<std::uint8_t>& payload, ResynthesisAnalysis&
         error = "The analysis has more partials than the format allows.";
         return false;
     }
-    if (! std::isfinite(hop) || hop <= 0.0)
+    if (!std::isfinite(hop) || hop <= 0.0)
     {
         error = "The analysis has an invalid hop time.";
         return false;
     }
-    if (! std::isfinite(f0) || f0 < resynthesisLowestRootHz || f0 > resynthesisHighestRootHz)
+    if (!std::isfinite(f0) || f0 < resynthesisLowestRootHz || f0 > resynthesisHighestRootHz)
     {
         error = "The analysis has an invalid fundamental.";
         return false;
     }
-    if (! std::isfinite(rate) || rate <= 0.0f)
+    if (!std::isfinite(rate) || rate <= 0.0f)
     {
         error = "The analysis has an invalid sample rate.";
         return false;
@@ -515,7 +518,7 @@ void clearAnalysis(ResynthesisAnalysis& a)
 
 juce::MemoryBlock encodeResynthesisAnalysis(const ResynthesisAnalysis& analysis)
 {
-    if (! fitsFormat(analysis))
+    if (!fitsFormat(analysis))
         return {};
     try
     {
@@ -533,7 +536,7 @@ bool decodeResynthesisAnalysis(const juce::MemoryBlock& blob, ResynthesisAnalysi
     error.clear();
 
     std::vector<std::uint8_t> payload;
-    if (! decompressPayload(blob, payload, error))
+    if (!decompressPayload(blob, payload, error))
         return false;
     try
     {

@@ -14,7 +14,7 @@ constexpr int cancelInterval = 32;
 
 void resetSummary(ResynthesisStftSummary& s)
 {
-    s = ResynthesisStftSummary {};
+    s = ResynthesisStftSummary{};
 }
 } // namespace
 
@@ -71,7 +71,7 @@ ResynthesisStepResult runFirstStftPass(const float* samples, int count, double s
                                        ResynthesisStftSummary& summary)
 {
     resetSummary(summary);
-    if (! ResynthesisFft::isAccepted(fftSize) || ! (sampleRate > 0.0) || count < 0 || (count > 0 && samples == nullptr))
+    if (!ResynthesisFft::isAccepted(fftSize) || !(sampleRate > 0.0) || count < 0 || (count > 0 && samples == nullptr))
         return ResynthesisStepResult::failed;
 
     const int n = fftSize;

@@ -18,7 +18,7 @@ struct ResynthesisStftSummary
     int loudestFrame = -1; // frame holding the largest bin magnitude, -1 when none
     double hopSeconds = 0.0;
     float windowSum = 0.0f;
-    float loudestMagnitude = 0.0f;    // over bins 1 .. N/2-1 of every frame
+    float loudestMagnitude = 0.0f;      // over bins 1 .. N/2-1 of every frame
     std::vector<float> averageSpectrum; // N/2 + 1 mean bin magnitudes; bins 0 and N/2 are 0
 };
 

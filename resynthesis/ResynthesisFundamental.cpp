@@ -40,7 +40,10 @@ constexpr int fewestVoicedFrames = 3;
 // Frames more than 20 dB under the loudest are not looked at.
 constexpr double quietestShareOfLoudest = 0.1;
 
-double limitHz(double f) { return std::clamp(f, resynthesisLowestRootHz, resynthesisHighestRootHz); }
+double limitHz(double f)
+{
+    return std::clamp(f, resynthesisLowestRootHz, resynthesisHighestRootHz);
+}
 
 // Fixed work buffers of the time-domain estimate, allocated once per call.
 struct DifferenceWork
@@ -105,14 +108,14 @@ double roughFramePitch(double sampleRate, int lagLimit, const DifferenceWork& w,
     double deepest = roughDipThreshold;
     for (int k = first; k <= last; ++k)
         deepest = std::min(deepest, nd[(std::size_t) k]);
-    if (! (deepest < roughDipThreshold))
+    if (!(deepest < roughDipThreshold))
         return 0.0;
     for (int k = first; k <= last; ++k)
     {
         const double v = nd[(std::size_t) k];
         if (v <= deepest + roughDipMargin && v <= nd[(std::size_t) k - 1] && v <= nd[(std::size_t) k + 1])
         {
-            if (! (unlikeness(k) < roughAlikeShare))
+            if (!(unlikeness(k) < roughAlikeShare))
                 return 0.0;
             const double f = sampleRate / refinedLag(k, lagLimit, nd);
             return f >= resynthesisLowestRootHz && f <= resynthesisHighestRootHz ? f : 0.0;
@@ -148,9 +151,9 @@ FrameResult frameFundamental(const float* x, double sampleRate, int lagLimit, do
     w.fft.performRealOnlyForwardTransform(w.spectrum.data(), true);
     for (int k = 0; k <= correlationSize / 2; ++k)
     {
-        const float re = w.spectrum[(std::size_t) (2 * k)], im = w.spectrum[(std::size_t) (2 * k + 1)];
-        w.spectrum[(std::size_t) (2 * k)] = re * re + im * im;
-        w.spectrum[(std::size_t) (2 * k + 1)] = 0.0f;
+        const float re = w.spectrum[(std::size_t)(2 * k)], im = w.spectrum[(std::size_t)(2 * k + 1)];
+        w.spectrum[(std::size_t)(2 * k)] = re * re + im * im;
+        w.spectrum[(std::size_t)(2 * k + 1)] = 0.0f;
     }
     w.fft.performRealOnlyInverseTransform(w.spectrum.data());
     const float* r = w.spectrum.data();
@@ -162,7 +165,7 @@ FrameResult frameFundamental(const float* x, double sampleRate, int lagLimit, do
     double running = 0.0;
     for (int k = 1; k <= lagLimit; ++k)
     {
-        const double value = (total - w.energy[(std::size_t) k] + w.energy[(std::size_t) (w.size - k)] - 2.0 * r[k])
+        const double value = (total - w.energy[(std::size_t) k] + w.energy[(std::size_t)(w.size - k)] - 2.0 * r[k])
                              / (double) (w.size - k);
         d[(std::size_t) k] = std::max(0.0, value);
         running += d[(std::size_t) k];
@@ -174,7 +177,7 @@ FrameResult frameFundamental(const float* x, double sampleRate, int lagLimit, do
     // (a fast voice's syllable in between) the difference is small without being alike. A dip
     // counts only when the two stretches are alike against their own loudness.
     const auto unlikeness = [&](int k) {
-        const double compared = w.energy[(std::size_t) (w.size - k)] + total - w.energy[(std::size_t) k];
+        const double compared = w.energy[(std::size_t)(w.size - k)] + total - w.energy[(std::size_t) k];
         return compared > 0.0 ? d[(std::size_t) k] * (w.size - k) / compared : 1.0;
     };
     const auto stretchesAlike = [&](int k) { return unlikeness(k) < alikeShare; };
@@ -206,7 +209,7 @@ FrameResult frameFundamental(const float* x, double sampleRate, int lagLimit, do
                 bestLag = lag;
             }
         // Judged against the stretches' own loudness too, for the same reason.
-        if (! (best < 0.5 * v) || ! (unlikeness(bestLag) < 0.5 * unlikeness(t)))
+        if (!(best < 0.5 * v) || !(unlikeness(bestLag) < 0.5 * unlikeness(t)))
             break;
         t = bestLag;
         v = best;
@@ -247,7 +250,7 @@ struct FramePitches
     // Most voiced frames are a rough voice's, or those under the threshold are too few to go by.
     bool isRough() const
     {
-        return ! rough.empty()
+        return !rough.empty()
                && (inRange.size() * 2 < inRange.size() + rough.size() || (int) inRange.size() < fewestVoiced());
     }
 
@@ -260,7 +263,7 @@ struct FramePitches
     // voiced frame, in the order of the signal.
     std::vector<ResynthesisFramePitch> voiced() const
     {
-        if (! isRough())
+        if (!isRough())
             return inRange;
         std::vector<ResynthesisFramePitch> all;
         all.reserve(inRange.size() + rough.size());
@@ -280,9 +283,9 @@ struct FramePitches
         values.reserve(voicedFrames.size());
         for (const auto& frame : voicedFrames)
             values.push_back(frame.hz);
-        if (! isRough())
+        if (!isRough())
             return limitHz(medianOf(values));
-        const auto lowerMiddle = values.begin() + (std::ptrdiff_t) ((values.size() - 1) / 2);
+        const auto lowerMiddle = values.begin() + (std::ptrdiff_t)((values.size() - 1) / 2);
         std::nth_element(values.begin(), lowerMiddle, values.end());
         return limitHz(*lowerMiddle);
     }
@@ -293,7 +296,7 @@ FramePitches collectFramePitches(const float* samples, int count, double sampleR
     FramePitches pitches;
     const int size = sampleRate < shortFrameRate ? resynthesisPitchFrameSize / 2 : resynthesisPitchFrameSize;
     const int hop = size / 2;
-    if (samples == nullptr || ! (sampleRate > 0.0) || count < size)
+    if (samples == nullptr || !(sampleRate > 0.0) || count < size)
         return pitches;
     const int lagLimit = (int) std::min<double>(std::ceil(sampleRate / resynthesisLowestRootHz),
                                                 maxLag * size / resynthesisPitchFrameSize);
@@ -314,7 +317,7 @@ FramePitches collectFramePitches(const float* samples, int count, double sampleR
 
     DifferenceWork work(lagLimit, size);
     pitches.frames = (count - size) / hop + 1;
-    pitches.inRange.reserve((std::size_t) (count / hop + 1));
+    pitches.inRange.reserve((std::size_t)(count / hop + 1));
     for (int start = 0; start + size <= count; start += hop)
     {
         const FrameResult r = frameFundamental(samples + start, sampleRate, lagLimit, quietest, work);
@@ -344,17 +347,16 @@ double estimateFundamental(const float* samples, int count, double sampleRate)
     return pitches.estimateOf(pitches.voiced());
 }
 
-double validateFundamentalAgainstSpectrum(double f0, const std::vector<float>& spectrum, double sampleRate,
-                                          int fftSize)
+double validateFundamentalAgainstSpectrum(double f0, const std::vector<float>& spectrum, double sampleRate, int fftSize)
 {
-    if (! std::isfinite(f0) || ! (f0 > 0.0) || ! (sampleRate > 0.0) || fftSize <= 0 || spectrum.size() <= 2)
+    if (!std::isfinite(f0) || !(f0 > 0.0) || !(sampleRate > 0.0) || fftSize <= 0 || spectrum.size() <= 2)
         return f0;
 
     const int bins = (int) spectrum.size();
     float highest = 0.0f;
     for (int k = 1; k < bins; ++k)
         highest = std::max(highest, spectrum[(std::size_t) k]);
-    if (! (highest > 0.0f))
+    if (!(highest > 0.0f))
         return f0;
 
     const double binHz = sampleRate / fftSize;
@@ -423,8 +425,8 @@ double validateFundamentalAgainstSpectrum(double f0, const std::vector<float>& s
 
 double estimateFromAverageSpectrum(const std::vector<float>& spectrum, double sampleRate, int fftSize)
 {
-    const double peak = strongestSpectralPeakHz(spectrum, sampleRate, fftSize, resynthesisLowestRootHz,
-                                                resynthesisHighestRootHz);
+    const double peak =
+        strongestSpectralPeakHz(spectrum, sampleRate, fftSize, resynthesisLowestRootHz, resynthesisHighestRootHz);
     return peak > 0.0 ? limitHz(peak) : 0.0;
 }
 
@@ -454,8 +456,7 @@ double detectFundamental(const float* samples, int count, double sampleRate, std
         // as well as the estimate does; the lower octave is taken only where the frames show it.
         // A rough voice's frames already took the shortest period they show; its averaged
         // spectrum, smeared by intonation, cannot prove a lower one.
-        if (f < estimate
-            && (pitches.isRough() || ! lowerOctaveIsPresent(samples, count, sampleRate, estimate, voiced)))
+        if (f < estimate && (pitches.isRough() || !lowerOctaveIsPresent(samples, count, sampleRate, estimate, voiced)))
             f = estimate;
         // Detuned voices of an ensemble make the period look twice as long; the spectrum has the
         // last word on an octave it holds nothing at.

@@ -21,8 +21,8 @@ constexpr double floorDb = -60.0;
 // Peaks must stand this far (weighted mean, in dB) above the valleys halfway between them for
 // the spectrum to be a harmonic series.
 constexpr double harmonicContrastDb = 6.0;
-constexpr double silentRatio = 0.01;  // -40 dB: nothing there
-constexpr double strongRatio = 0.1;   // -20 dB: a strong partial
+constexpr double silentRatio = 0.01;     // -40 dB: nothing there
+constexpr double strongRatio = 0.1;      // -20 dB: a strong partial
 constexpr double oddShareOfDouble = 0.1; // odd multiples 20 dB under the double carry nothing
 
 // The average spectrum read as levels around a frequency: a partial of a wavering sound (a
@@ -32,16 +32,18 @@ class SpectrumLevels
 {
 public:
     SpectrumLevels(const std::vector<float>& s, double sampleRate, int fftSize)
-        : spectrum(s), binHz(sampleRate / fftSize), lastBin((int) s.size() - 2),
+        : spectrum(s),
+          binHz(sampleRate / fftSize),
+          lastBin((int) s.size() - 2),
           topHz(std::min(topPartialHz, 0.45 * sampleRate))
     {
-        if (lastBin < 1 || ! (binHz > 0.0))
+        if (lastBin < 1 || !(binHz > 0.0))
             return;
         const int first = std::max(1, (int) std::ceil(resynthesisLowestRootHz / binHz));
         const int last = std::min(lastBin, (int) std::floor(topHz / binHz));
         for (int k = first; k <= last; ++k)
             highest = std::max(highest, (double) spectrum[(std::size_t) k]);
-        if (! std::isfinite(highest))
+        if (!std::isfinite(highest))
             highest = 0.0;
     }
 
@@ -107,10 +109,10 @@ double harmonicContrast(double hz, const SpectrumLevels& levels)
 
 ResynthesisHarmonicFit harmonicSumFundamental(const std::vector<float>& spectrum, double sampleRate, int fftSize)
 {
-    if (spectrum.size() < 3 || ! (sampleRate > 0.0) || fftSize < 1)
+    if (spectrum.size() < 3 || !(sampleRate > 0.0) || fftSize < 1)
         return {};
     const SpectrumLevels levels(spectrum, sampleRate, fftSize);
-    if (! levels.usable())
+    if (!levels.usable())
         return {};
 
     const double step = std::exp2(1.0 / stepsPerOctave);
@@ -124,7 +126,7 @@ ResynthesisHarmonicFit harmonicSumFundamental(const std::vector<float>& spectrum
             best = hz;
         }
     }
-    if (! (bestScore > 0.0))
+    if (!(bestScore > 0.0))
         return {};
 
     // Exact on the strongest of its first few partials.
@@ -137,8 +139,7 @@ ResynthesisHarmonicFit harmonicSumFundamental(const std::vector<float>& spectrum
             strongestHarmonic = h;
         }
     const double reach = std::max(1.5 * levels.binWidth(), 0.02 * strongestHarmonic * best);
-    const double partial = strongestSpectralPeakHz(spectrum, sampleRate, fftSize,
-                                                   strongestHarmonic * best - reach,
+    const double partial = strongestSpectralPeakHz(spectrum, sampleRate, fftSize, strongestHarmonic * best - reach,
                                                    strongestHarmonic * best + reach);
     double hz = partial > 0.0 ? partial / strongestHarmonic : best;
     hz = std::clamp(hz, resynthesisLowestRootHz, resynthesisHighestRootHz);
@@ -147,10 +148,10 @@ ResynthesisHarmonicFit harmonicSumFundamental(const std::vector<float>& spectrum
 
 double confirmOctaveAgainstSpectrum(double hz, const std::vector<float>& spectrum, double sampleRate, int fftSize)
 {
-    if (! (hz > 0.0) || ! std::isfinite(hz) || spectrum.size() < 3 || ! (sampleRate > 0.0) || fftSize < 1)
+    if (!(hz > 0.0) || !std::isfinite(hz) || spectrum.size() < 3 || !(sampleRate > 0.0) || fftSize < 1)
         return hz;
     const SpectrumLevels levels(spectrum, sampleRate, fftSize);
-    if (! levels.usable())
+    if (!levels.usable())
         return hz;
     const double strongest = levels.strongest();
     // Up: nothing at it, while an octave above is strong and everything on the way up (each
@@ -158,17 +159,17 @@ double confirmOctaveAgainstSpectrum(double hz, const std::vector<float>& spectru
     for (double candidate = 2.0 * hz; candidate <= resynthesisHighestRootHz; candidate *= 2.0)
     {
         const double below = candidate / 2.0;
-        if (! (levels.at(below) < silentRatio * strongest))
+        if (!(levels.at(below) < silentRatio * strongest))
             break;
         const double partial = levels.at(candidate);
-        if (! (partial >= strongRatio * strongest))
+        if (!(partial >= strongRatio * strongest))
             continue;
         bool lowerPitchShows = false;
-        for (double step = hz; step < candidate && ! lowerPitchShows; step *= 2.0)
+        for (double step = hz; step < candidate && !lowerPitchShows; step *= 2.0)
             for (int h = 3; h <= 7 && h * step <= levels.top(); h += 2)
                 if (levels.at(h * step) >= oddShareOfDouble * partial)
                     lowerPitchShows = true;
-        if (! lowerPitchShows)
+        if (!lowerPitchShows)
             hz = candidate;
         break;
     }

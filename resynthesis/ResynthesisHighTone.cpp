@@ -32,7 +32,7 @@ double strongestSpectralPeakHz(const std::vector<float>& spectrum, double sample
                                double highHz)
 {
     const int bins = (int) spectrum.size();
-    if (bins < 3 || ! (sampleRate > 0.0) || fftSize < 1)
+    if (bins < 3 || !(sampleRate > 0.0) || fftSize < 1)
         return 0.0;
 
     const int first = std::max(1, (int) std::ceil(lowHz * fftSize / sampleRate));
@@ -45,7 +45,7 @@ double strongestSpectralPeakHz(const std::vector<float>& spectrum, double sample
         if (spectrum[(std::size_t) k] > spectrum[(std::size_t) p])
             p = k;
     const float peak = spectrum[(std::size_t) p];
-    if (! (peak > 0.0f) || ! std::isfinite(peak))
+    if (!(peak > 0.0f) || !std::isfinite(peak))
         return 0.0;
 
     const float l = std::log(std::max(spectrum[(std::size_t) p - 1], 1e-12f));
@@ -67,9 +67,8 @@ double subharmonicOfHighTone(double rough, const std::vector<float>& spectrum, d
     const double semitone = std::pow(2.0, 1.0 / 12.0);
     const double quarterTone = std::pow(2.0, 1.0 / 24.0);
     const double peak = strongestSpectralPeakHz(spectrum, sampleRate, fftSize, rough / semitone, rough * semitone);
-    const double exact = peak > 0.0 ? spectralCentroidHz(spectrum, sampleRate, fftSize, peak / quarterTone,
-                                                         peak * quarterTone)
-                                    : 0.0;
+    const double exact =
+        peak > 0.0 ? spectralCentroidHz(spectrum, sampleRate, fftSize, peak / quarterTone, peak * quarterTone) : 0.0;
     const double tone = exact > resynthesisHighestRootHz ? exact : rough;
     return tone / std::ceil(tone / resynthesisHighestRootHz);
 }

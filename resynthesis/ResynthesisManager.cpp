@@ -11,15 +11,15 @@
 namespace tormeldrizzek
 {
 
-const juce::Identifier sourceNamePropertyId { "sourceName" };
-const juce::Identifier fftSizePropertyId { "fftSize" };
-const juce::Identifier windowIdPropertyId { "windowId" };
-const juce::Identifier rootHzPropertyId { "rootHz" };
-const juce::Identifier frameCountPropertyId { "frameCount" };
-const juce::Identifier hopSecondsPropertyId { "hopSeconds" };
-const juce::Identifier f0HzPropertyId { "f0Hz" };
-const juce::Identifier sourcePathPropertyId { "sourcePath" };
-const juce::Identifier analysisDataPropertyId { "analysisData" };
+const juce::Identifier sourceNamePropertyId{ "sourceName" };
+const juce::Identifier fftSizePropertyId{ "fftSize" };
+const juce::Identifier windowIdPropertyId{ "windowId" };
+const juce::Identifier rootHzPropertyId{ "rootHz" };
+const juce::Identifier frameCountPropertyId{ "frameCount" };
+const juce::Identifier hopSecondsPropertyId{ "hopSeconds" };
+const juce::Identifier f0HzPropertyId{ "f0Hz" };
+const juce::Identifier sourcePathPropertyId{ "sourcePath" };
+const juce::Identifier analysisDataPropertyId{ "analysisData" };
 
 namespace
 {
@@ -57,7 +57,7 @@ juce::String sizeText(std::int64_t bytes)
 
 // Every analysis held gets a number of its own, so that readers never mistake a new analysis
 // for an old one that happened to live at the same address.
-std::atomic<std::uint64_t> nextAnalysisSerial { 0 };
+std::atomic<std::uint64_t> nextAnalysisSerial{ 0 };
 } // namespace
 
 class ResynthesisManager::AnalysisJob final : public juce::ThreadPoolJob
@@ -65,8 +65,12 @@ class ResynthesisManager::AnalysisJob final : public juce::ThreadPoolJob
 public:
     AnalysisJob(ResynthesisManager& owner, Analyser analyserToRun, ResynthesisAnalysisRequest requestToRun,
                 std::uint64_t id, bool keep)
-        : juce::ThreadPoolJob("Resynthesis analysis"), manager(owner), analyser(std::move(analyserToRun)),
-          request(std::move(requestToRun)), jobId(id), keepRoot(keep)
+        : juce::ThreadPoolJob("Resynthesis analysis"),
+          manager(owner),
+          analyser(std::move(analyserToRun)),
+          request(std::move(requestToRun)),
+          jobId(id),
+          keepRoot(keep)
     {
     }
 
@@ -87,13 +91,17 @@ private:
 // Not delegating: the own lock may only be referred to once this object's construction has
 // begun, which a delegating constructor's initialiser precedes.
 ResynthesisManager::ResynthesisManager(ResynthesisProvider& sourceProvider)
-    : provider(sourceProvider), lock(ownLock), analyser(analyseResynthesisFile)
+    : provider(sourceProvider),
+      lock(ownLock),
+      analyser(analyseResynthesisFile)
 {
     startTimerHz(1);
 }
 
 ResynthesisManager::ResynthesisManager(ResynthesisProvider& sourceProvider, juce::CriticalSection& stateLock)
-    : provider(sourceProvider), lock(stateLock), analyser(analyseResynthesisFile)
+    : provider(sourceProvider),
+      lock(stateLock),
+      analyser(analyseResynthesisFile)
 {
     startTimerHz(1);
 }
@@ -134,7 +142,7 @@ int ResynthesisManager::frameCountOfHeldAnalysis() const noexcept
 
 void ResynthesisManager::resetStatus()
 {
-    status = Status {};
+    status = Status{};
 }
 
 void ResynthesisManager::reportReady(const juce::String& sourcePathText)
@@ -186,7 +194,7 @@ void ResynthesisManager::dropLocalAnalysis()
 
 juce::String ResynthesisManager::noClearPitchNotice() const
 {
-    if (! noClearPitch || analysis == nullptr || rootSource == ResynthesisRootSource::user)
+    if (!noClearPitch || analysis == nullptr || rootSource == ResynthesisRootSource::user)
         return {};
     const bool isDefault = std::fabs(rootHz - resynthesisDefaultRootHz) < 0.05;
     return sourceName + " has no clear pitch; the root is set to " + juce::String(rootHz, 1) + " Hz"
@@ -264,7 +272,7 @@ void ResynthesisManager::setWindow(ResynthesisWindow newWindow)
 
 void ResynthesisManager::reanalyseWith(int size, ResynthesisWindow newWindow)
 {
-    if (! sourceFileIsUsable())
+    if (!sourceFileIsUsable())
     {
         reportSourceUnavailable();
         return;
@@ -324,7 +332,7 @@ void ResynthesisManager::runAnalysis(const Analyser& run, const ResynthesisAnaly
     catch (...)
     {
         // An exception on the worker would end the process; it becomes a failed analysis.
-        record.result = ResynthesisAnalysisResult {};
+        record.result = ResynthesisAnalysisResult{};
     }
     {
         const juce::ScopedLock sl(pendingLock);
@@ -342,7 +350,7 @@ void ResynthesisManager::handleAsyncUpdate()
         const juce::ScopedLock pl(pendingLock);
         record.swap(pending);
     }
-    if (! record.has_value() || record->jobId != generation)
+    if (!record.has_value() || record->jobId != generation)
         return;
 
     auto& result = record->result;
@@ -372,7 +380,7 @@ void ResynthesisManager::handleAsyncUpdate()
     f0Hz = analysis->f0Hz;
     lastAnalysedFile = sourceFile;
 
-    if (! record->keepRoot || rootHz <= 0.0)
+    if (!record->keepRoot || rootHz <= 0.0)
     {
         rootSource = ResynthesisRootSource::detected;
         double root = f0Hz;
@@ -462,7 +470,7 @@ ResynthesisManager::Status ResynthesisManager::getStatus() const
                      + juce::String(s.frameCount) + " frames, " + sizeText(s.encodedBytes);
             break;
         case ResynthesisState::failed:
-            if (! s.sourceAvailable)
+            if (!s.sourceAvailable)
                 s.text = unavailableText;
             break;
         default:
@@ -485,7 +493,7 @@ juce::ValueTree ResynthesisManager::buildStateNode(bool withSourceIdentity) cons
     node.setProperty(f0HzPropertyId, f0Hz, nullptr);
     if (withSourceIdentity && sourceFile.getFullPathName().isNotEmpty())
         node.setProperty(sourcePathPropertyId, sourceFile.getFullPathName(), nullptr);
-    if (! analysisData.isEmpty())
+    if (!analysisData.isEmpty())
         node.setProperty(analysisDataPropertyId, juce::var(analysisData), nullptr);
     return node;
 }
@@ -493,7 +501,7 @@ juce::ValueTree ResynthesisManager::buildStateNode(bool withSourceIdentity) cons
 void ResynthesisManager::stripSourceIdentity(juce::ValueTree& tree)
 {
     auto node = tree.getChildWithName(resynthesisStateId);
-    if (! node.isValid())
+    if (!node.isValid())
         return;
     node.removeProperty(sourceNamePropertyId, nullptr);
     node.removeProperty(sourcePathPropertyId, nullptr);
@@ -541,7 +549,7 @@ bool ResynthesisManager::restoreStateNode(const juce::ValueTree& node, juce::Str
 
     auto decoded = std::make_shared<ResynthesisAnalysis>();
     juce::String decodeError;
-    if (! decodeResynthesisAnalysis(*data, *decoded, decodeError))
+    if (!decodeResynthesisAnalysis(*data, *decoded, decodeError))
     {
         provider.publish(nullptr);
         error = decodeError.isNotEmpty() ? decodeError : juce::String("The stored analysis could not be read.");

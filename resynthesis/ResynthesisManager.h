@@ -46,8 +46,7 @@ public:
 
     // What a job runs; the real analysis unless a test put another in.
     using Analyser = std::function<ResynthesisAnalysisResult(const ResynthesisAnalysisRequest&,
-                                                             std::atomic<bool>& cancel,
-                                                             std::atomic<float>& progress)>;
+                                                             std::atomic<bool>& cancel, std::atomic<float>& progress)>;
 
     // With a lock of its own (for owners that have no state lock).
     explicit ResynthesisManager(ResynthesisProvider& provider);
@@ -142,14 +141,14 @@ private:
     Status status;
 
     // Shared with the worker.
-    std::atomic<float> progress { 0.0f };
-    std::atomic<bool> cancelRequested { false };
+    std::atomic<float> progress{ 0.0f };
+    std::atomic<bool> cancelRequested{ false };
     juce::CriticalSection pendingLock;
     std::optional<Pending> pending;
 
     // Declared last so that it is destroyed first: its worker is joined before anything the
     // job touches goes away.
-    juce::ThreadPool pool { 1 };
+    juce::ThreadPool pool{ 1 };
 
     JUCE_DECLARE_NON_COPYABLE(ResynthesisManager)
 };

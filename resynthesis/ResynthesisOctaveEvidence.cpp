@@ -50,7 +50,7 @@ double strongestIn(const float* magnitudes, int lastBin, double binHz, double lo
 bool lowerOctaveIsPresent(const float* samples, int count, double sampleRate, double estimateHz,
                           const std::vector<ResynthesisFramePitch>& frames)
 {
-    if (samples == nullptr || count <= 0 || ! (sampleRate > 0.0) || ! (estimateHz > 0.0) || frames.empty())
+    if (samples == nullptr || count <= 0 || !(sampleRate > 0.0) || !(estimateHz > 0.0) || frames.empty())
         return false;
 
     const int order = evidenceOrder(sampleRate);

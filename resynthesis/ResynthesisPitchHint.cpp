@@ -21,7 +21,7 @@ public:
     explicit Text(const juce::String& s)
     {
         chars.reserve((size_t) s.length());
-        for (auto p = s.getCharPointer(); ! p.isEmpty();)
+        for (auto p = s.getCharPointer(); !p.isEmpty();)
             chars.push_back(p.getAndAdvance());
     }
 
@@ -32,21 +32,35 @@ private:
     std::vector<juce::juce_wchar> chars;
 };
 
-bool isDigit(juce::juce_wchar c) noexcept { return c >= '0' && c <= '9'; }
-bool isLetterOrDigit(juce::juce_wchar c) noexcept { return isDigit(c) || juce::CharacterFunctions::isLetter(c); }
+bool isDigit(juce::juce_wchar c) noexcept
+{
+    return c >= '0' && c <= '9';
+}
+bool isLetterOrDigit(juce::juce_wchar c) noexcept
+{
+    return isDigit(c) || juce::CharacterFunctions::isLetter(c);
+}
 
 int pitchClassOfLetter(juce::juce_wchar c) noexcept
 {
     switch (juce::CharacterFunctions::toUpperCase(c))
     {
-        case 'C': return 0;
-        case 'D': return 2;
-        case 'E': return 4;
-        case 'F': return 5;
-        case 'G': return 7;
-        case 'A': return 9;
-        case 'B': return 11;
-        default: return -1;
+        case 'C':
+            return 0;
+        case 'D':
+            return 2;
+        case 'E':
+            return 4;
+        case 'F':
+            return 5;
+        case 'G':
+            return 7;
+        case 'A':
+            return 9;
+        case 'B':
+            return 11;
+        default:
+            return -1;
     }
 }
 
@@ -133,7 +147,7 @@ void scanNoteToken(const Text& text, int start, Scan& scan)
     if (pos < length && (isLetterOrDigit(text[pos]) || text[pos] == '#'))
         return;
 
-    if (! hasOctave)
+    if (!hasOctave)
     {
         scan.compareClass(pitchClass);
         return;
@@ -170,14 +184,14 @@ PitchHint pitchHintFromName(const juce::String& name)
     // through a string's characters by their lead bytes alone, which runs past the end of a
     // malformed one. Such a name gives no hint.
     const char* raw = name.toRawUTF8(); // the stored bytes as they are
-    if (! isWellFormedUtf8(raw, std::strlen(raw)))
+    if (!isWellFormedUtf8(raw, std::strlen(raw)))
         return {};
     const Text text(stemOf(name));
     Scan scan;
-    for (int i = 0; i < text.length() && ! scan.disagreed; ++i)
+    for (int i = 0; i < text.length() && !scan.disagreed; ++i)
     {
-        const bool wordStart = i == 0 || ! isLetterOrDigit(text[i - 1]);
-        if (! wordStart)
+        const bool wordStart = i == 0 || !isLetterOrDigit(text[i - 1]);
+        if (!wordStart)
             continue;
         if (pitchClassOfLetter(text[i]) >= 0)
             scanNoteToken(text, i, scan);
@@ -186,7 +200,7 @@ PitchHint pitchHintFromName(const juce::String& name)
     }
 
     PitchHint hint;
-    if (! scan.disagreed && scan.pitched && scan.hz >= resynthesisLowestRootHz && scan.hz <= resynthesisHighestRootHz)
+    if (!scan.disagreed && scan.pitched && scan.hz >= resynthesisLowestRootHz && scan.hz <= resynthesisHighestRootHz)
     {
         hint.midiNote = scan.midiNote;
         hint.found = true;

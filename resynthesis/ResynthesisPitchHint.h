@@ -11,7 +11,7 @@ struct PitchHint
 {
     int midiNote = -1; // of the first note or Hz token (C4 = 60); -1 without a hint
     bool found = false;
-    double hz = 0.0;   // 0 without a hint
+    double hz = 0.0; // 0 without a hint
 };
 
 // Message thread. `name` may be a bare file name or a path; the folder and the extension are

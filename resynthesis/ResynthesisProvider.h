@@ -50,8 +50,8 @@ public:
     const ResynthesisSource* acquire() noexcept override;
 
 private:
-    std::atomic<ResynthesisSource*> current { nullptr };
-    std::atomic<std::uint64_t> readerStamp { 0 };
+    std::atomic<ResynthesisSource*> current{ nullptr };
+    std::atomic<std::uint64_t> readerStamp{ 0 };
     std::uint64_t lastStamp = 0;
     std::vector<std::unique_ptr<ResynthesisSource>> retired;
 };

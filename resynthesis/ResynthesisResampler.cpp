@@ -16,15 +16,15 @@ constexpr double pi = 3.14159265358979323846;
 
 std::array<double, taps> blackmanWeights()
 {
-    std::array<double, taps> w {};
+    std::array<double, taps> w{};
     for (int l = 0; l < taps; ++l)
-        w[(std::size_t) l] = 0.42 - 0.5 * std::cos(2.0 * pi * l / (taps - 1)) + 0.08 * std::cos(4.0 * pi * l / (taps - 1));
+        w[(std::size_t) l] =
+            0.42 - 0.5 * std::cos(2.0 * pi * l / (taps - 1)) + 0.08 * std::cos(4.0 * pi * l / (taps - 1));
     return w;
 }
 } // namespace
 
-bool resampleTo48k(const std::vector<float>& in, double sourceRate, std::atomic<bool>& cancel,
-                   std::vector<float>& out)
+bool resampleTo48k(const std::vector<float>& in, double sourceRate, std::atomic<bool>& cancel, std::vector<float>& out)
 {
     out.clear();
     const auto n = (std::int64_t) in.size();

@@ -10,7 +10,6 @@ namespace tormeldrizzek
 // 21.6 kHz), normalised by its weight sum so that a constant keeps its level wherever all taps
 // fall inside the signal. Worker thread. Reads `cancel` every 8192 output samples, since this
 // is the longest step of reading a file; returns false (and leaves `out` empty) when it is set.
-bool resampleTo48k(const std::vector<float>& in, double sourceRate, std::atomic<bool>& cancel,
-                   std::vector<float>& out);
+bool resampleTo48k(const std::vector<float>& in, double sourceRate, std::atomic<bool>& cancel, std::vector<float>& out);
 
 } // namespace tormeldrizzek

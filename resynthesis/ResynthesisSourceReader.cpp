@@ -60,7 +60,7 @@ std::unique_ptr<juce::FileInputStream> openFile(const juce::File& file)
     std::unique_ptr<juce::FileInputStream> stream;
     if (file.existsAsFile())
         stream = std::make_unique<juce::FileInputStream>(file);
-    if (stream == nullptr || ! stream->openedOk())
+    if (stream == nullptr || !stream->openedOk())
         return nullptr;
     return stream;
 }
@@ -84,13 +84,13 @@ struct ChannelPower
 
 // Reads the mix of every channel, or only `onlyChannel` when that is 0 or more; `power` (when
 // given) receives the channels' and the mix's power.
-ReadOutcome decode(juce::InputStream& stream, std::atomic<bool>& cancel, ResynthesisMonoSource& out,
-                   int onlyChannel, ChannelPower* power)
+ReadOutcome decode(juce::InputStream& stream, std::atomic<bool>& cancel, ResynthesisMonoSource& out, int onlyChannel,
+                   ChannelPower* power)
 {
     stream.setPosition(0);
     const std::int64_t inputBytes = std::max<std::int64_t>(0, stream.getTotalLength());
     ResynthesisAudioDecoder decoder(stream);
-    if (! hasUsableHeader(decoder))
+    if (!hasUsableHeader(decoder))
         return ReadOutcome::unreadable;
 
     const double rate = decoder.getSampleRate();
@@ -158,8 +158,7 @@ ReadOutcome decode(juce::InputStream& stream, std::atomic<bool>& cancel, Resynth
 } // namespace
 
 ResynthesisStepResult readResynthesisStream(juce::InputStream& stream, const juce::String& name,
-                                            std::atomic<bool>& cancel, ResynthesisMonoSource& out,
-                                            juce::String& error)
+                                            std::atomic<bool>& cancel, ResynthesisMonoSource& out, juce::String& error)
 {
     empty(out);
     const juce::String unreadable = "Could not read " + name + ".";
@@ -188,7 +187,7 @@ ResynthesisStepResult readResynthesisStream(juce::InputStream& stream, const juc
         if (out.sampleRate > maxUnresampledRate)
         {
             std::vector<float> resampled;
-            if (! resampleTo48k(out.samples, out.sampleRate, cancel, resampled))
+            if (!resampleTo48k(out.samples, out.sampleRate, cancel, resampled))
             {
                 empty(out);
                 return ResynthesisStepResult::cancelled;
@@ -243,7 +242,7 @@ bool resynthesisSourceOpens(const juce::File& file, juce::String& error)
     }
     juce::BufferedInputStream buffered(*stream, 1 << 12);
     ResynthesisAudioDecoder decoder(buffered);
-    if (! hasUsableHeader(decoder))
+    if (!hasUsableHeader(decoder))
     {
         error = unreadable;
         return false;

@@ -29,8 +29,7 @@ ResynthesisStepResult readResynthesisSource(const juce::File& file, std::atomic<
 // The same for audio already open as a stream (read from its start); `name` stands for the
 // file's name in the error text.
 ResynthesisStepResult readResynthesisStream(juce::InputStream& stream, const juce::String& name,
-                                            std::atomic<bool>& cancel, ResynthesisMonoSource& out,
-                                            juce::String& error);
+                                            std::atomic<bool>& cancel, ResynthesisMonoSource& out, juce::String& error);
 
 // Any thread: whether `file` opens as audio that the reader above can decode and holds sound,
 // reading only up to its first sample that is not silent, so it is cheap to ask before the

@@ -43,15 +43,18 @@ int suppressionRadius(ResynthesisWindow window)
 {
     switch (window)
     {
-        case ResynthesisWindow::hann: return 2;
-        case ResynthesisWindow::hamming: return 3;
-        default: return 1;
+        case ResynthesisWindow::hann:
+            return 2;
+        case ResynthesisWindow::hamming:
+            return 3;
+        default:
+            return 1;
     }
 }
 
 void emptyAnalysis(ResynthesisAnalysis& a)
 {
-    a = ResynthesisAnalysis {};
+    a = ResynthesisAnalysis{};
 }
 
 ResynthesisPeakView viewOf(const std::vector<StoredPeak>& peaks, std::size_t begin, std::size_t end)
@@ -109,7 +112,7 @@ const double storedEnergyLimit = std::pow(10.0, 2.0 * 0.19 / 20.0);
 bool limitAnalysisLevel(ResynthesisAnalysis& analysis)
 {
     const double loudest = loudestFrameEnergy(analysis);
-    if (! (loudest > storedEnergyLimit) || ! std::isfinite(loudest))
+    if (!(loudest > storedEnergyLimit) || !std::isfinite(loudest))
         return false;
     normaliseAnalysis(analysis);
     return true;
@@ -120,7 +123,7 @@ void normaliseAnalysis(ResynthesisAnalysis& analysis)
     if (analysis.frameOffsets.size() < 2)
         return;
     const double loudest = loudestFrameEnergy(analysis);
-    if (! (loudest > 0.0) || ! std::isfinite(loudest))
+    if (!(loudest > 0.0) || !std::isfinite(loudest))
         return;
     const double scale = 0.7071067811865476 / std::sqrt(0.5 * loudest);
     for (float& a : analysis.amplitudes)
@@ -128,15 +131,14 @@ void normaliseAnalysis(ResynthesisAnalysis& analysis)
 }
 
 ResynthesisStepResult runSecondStftPass(const float* samples, int count, double sampleRate,
-                                        const ResynthesisStftSummary& summary, ResynthesisWindow window,
-                                        double f0Hz, ResynthesisAnalysis& out, std::atomic<bool>& cancel,
+                                        const ResynthesisStftSummary& summary, ResynthesisWindow window, double f0Hz,
+                                        ResynthesisAnalysis& out, std::atomic<bool>& cancel,
                                         std::atomic<float>* progress, float progressFrom, float progressTo)
 {
     emptyAnalysis(out);
     const int n = summary.fftSize, hop = summary.hop, frames = summary.frameCount;
-    if (! ResynthesisFft::isAccepted(n) || hop <= 0 || frames > maxFrames || frames < 0 || ! (sampleRate > 0.0)
-        || ! std::isfinite(f0Hz) || ! (f0Hz > 0.0) || ! (summary.windowSum > 0.0f)
-        || (count >= 1 && samples == nullptr))
+    if (!ResynthesisFft::isAccepted(n) || hop <= 0 || frames > maxFrames || frames < 0 || !(sampleRate > 0.0)
+        || !std::isfinite(f0Hz) || !(f0Hz > 0.0) || !(summary.windowSum > 0.0f) || (count >= 1 && samples == nullptr))
         return ResynthesisStepResult::failed;
 
     out.sampleRate = sampleRate;
@@ -148,7 +150,7 @@ ResynthesisStepResult runSecondStftPass(const float* samples, int count, double 
             progress->store(value);
     };
     auto cancelled = [&](int f) {
-        if (f % cancelInterval != 0 || ! cancel.load())
+        if (f % cancelInterval != 0 || !cancel.load())
             return false;
         emptyAnalysis(out);
         return true;
@@ -163,7 +165,7 @@ ResynthesisStepResult runSecondStftPass(const float* samples, int count, double 
     const int length = resynthesisWindowLength(n, count);
     const auto table = buildWindowTable(window, length);
     // A Hann window over one or two samples is all zeros: nothing can be measured through it.
-    if (! (table.sum > 0.0f))
+    if (!(table.sum > 0.0f))
     {
         emptyAnalysis(out);
         return ResynthesisStepResult::failed;
@@ -204,7 +206,7 @@ ResynthesisStepResult runSecondStftPass(const float* samples, int count, double 
         candidates.clear();
         for (int j = 1; j < half; ++j)
         {
-            if (! (m[j] > m[j - 1] && m[j] >= m[j + 1] && m[j] >= threshold))
+            if (!(m[j] > m[j - 1] && m[j] >= m[j + 1] && m[j] >= threshold))
                 continue;
             const float l = std::log(std::max(m[j - 1], 1e-12f));
             const float c = std::log(std::max(m[j], 1e-12f));
@@ -250,7 +252,8 @@ ResynthesisStepResult runSecondStftPass(const float* samples, int count, double 
     }
 
     // --- linking stage: each peak's partner in the previous and the next frame ---
-    std::vector<ResynthesisPeakMatch> matchesA((std::size_t) maxPeaksPerFrame), matchesB((std::size_t) maxPeaksPerFrame);
+    std::vector<ResynthesisPeakMatch> matchesA((std::size_t) maxPeaksPerFrame),
+        matchesB((std::size_t) maxPeaksPerFrame);
     for (int f = 1; f < frames; ++f)
     {
         if (cancelled(f))
@@ -287,7 +290,7 @@ ResynthesisStepResult runSecondStftPass(const float* samples, int count, double 
         {
             const StoredPeak& peak = peaks[p];
             if (peak.previous < 0 && peak.next < 0
-                && ! (peak.amplitude >= keepUnlinkedRatio * frameLoudest[(std::size_t) f]))
+                && !(peak.amplitude >= keepUnlinkedRatio * frameLoudest[(std::size_t) f]))
                 continue;
 
             double ratios[5], amplitudes[5];

@@ -13,8 +13,8 @@ namespace tormeldrizzek
 // most two frames on either side and fills `out` (ratios to f0Hz, linear amplitudes). Reads
 // `cancel` every 32 frames in each stage; `out` is emptied on cancellation and failure.
 ResynthesisStepResult runSecondStftPass(const float* samples, int count, double sampleRate,
-                                        const ResynthesisStftSummary& summary, ResynthesisWindow window,
-                                        double f0Hz, ResynthesisAnalysis& out, std::atomic<bool>& cancel,
+                                        const ResynthesisStftSummary& summary, ResynthesisWindow window, double f0Hz,
+                                        ResynthesisAnalysis& out, std::atomic<bool>& cancel,
                                         std::atomic<float>* progress, float progressFrom, float progressTo);
 
 // Scales every amplitude so that the loudest frame's sum of squared amplitudes becomes 1 (its

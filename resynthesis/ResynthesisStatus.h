@@ -31,7 +31,7 @@ enum class ResynthesisRootSource : int
 struct ResynthesisStatus
 {
     ResynthesisState state = ResynthesisState::noSample;
-    juce::String text { "No sample loaded." };
+    juce::String text{ "No sample loaded." };
     float progress = 0.0f;
     juce::String sourceName;
     juce::String sourcePath;

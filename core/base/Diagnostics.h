@@ -5,5 +5,5 @@
 
 namespace tormeldrizzek::diagnostics
 {
-void log (const juce::String& message);
+void log(const juce::String& message);
 }

@@ -7,27 +7,27 @@
 
 namespace tormeldrizzek
 {
-bool isReadableXmlText (const char* bytes, std::size_t size) noexcept
+bool isReadableXmlText(const char* bytes, std::size_t size) noexcept
 {
-    return isWellFormedUtf8 (bytes, size) && ! hasInstructionAfterDeclaration (bytes, size);
+    return isWellFormedUtf8(bytes, size) && !hasInstructionAfterDeclaration(bytes, size);
 }
 
-bool isReadableXmlFile (const juce::File& file)
+bool isReadableXmlFile(const juce::File& file)
 {
-    if (! file.existsAsFile())
+    if (!file.existsAsFile())
         return true;
     juce::MemoryBlock bytes;
     // A file that exists but cannot be read gives the framework nothing to read either.
-    if (! file.loadFileAsData (bytes))
+    if (!file.loadFileAsData(bytes))
         return true;
-    return isReadableXmlText (static_cast<const char*> (bytes.getData()), bytes.getSize());
+    return isReadableXmlText(static_cast<const char*>(bytes.getData()), bytes.getSize());
 }
 
-std::unique_ptr<juce::XmlElement> parseExternalXml (const juce::String& text)
+std::unique_ptr<juce::XmlElement> parseExternalXml(const juce::String& text)
 {
     const auto* utf8 = text.toRawUTF8();
-    if (! isReadableXmlText (utf8, std::strlen (utf8)))
+    if (!isReadableXmlText(utf8, std::strlen(utf8)))
         return nullptr;
-    return juce::parseXML (text);
+    return juce::parseXML(text);
 }
 } // namespace tormeldrizzek

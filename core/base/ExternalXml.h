@@ -11,11 +11,11 @@ namespace tormeldrizzek
 {
 // True when the first `size` bytes are well-formed UTF-8 and hold no processing instruction
 // after the leading declaration: text the framework's reader is safe to take.
-bool isReadableXmlText (const char* bytes, std::size_t size) noexcept;
+bool isReadableXmlText(const char* bytes, std::size_t size) noexcept;
 
 // True when the file is missing (nothing will be read) or its bytes are readable XML text.
-bool isReadableXmlFile (const juce::File& file);
+bool isReadableXmlFile(const juce::File& file);
 
 // The document element of the text, or null when the text is not readable or not XML.
-std::unique_ptr<juce::XmlElement> parseExternalXml (const juce::String& text);
+std::unique_ptr<juce::XmlElement> parseExternalXml(const juce::String& text);
 } // namespace tormeldrizzek

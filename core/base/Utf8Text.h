@@ -7,6 +7,12 @@
 
 namespace tormeldrizzek
 {
-inline std::string toUtf8 (const juce::String& s) { return s.toStdString(); }
-inline juce::String fromUtf8 (const std::string& s) { return juce::String::fromUTF8 (s.data(), (int) s.size()); }
+inline std::string toUtf8(const juce::String& s)
+{
+    return s.toStdString();
+}
+inline juce::String fromUtf8(const std::string& s)
+{
+    return juce::String::fromUTF8(s.data(), (int) s.size());
+}
 } // namespace tormeldrizzek

@@ -2,9 +2,9 @@
 
 namespace tormeldrizzek
 {
-bool isWellFormedUtf8 (const char* bytes, std::size_t size) noexcept
+bool isWellFormedUtf8(const char* bytes, std::size_t size) noexcept
 {
-    const auto* p = reinterpret_cast<const unsigned char*> (bytes);
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
     std::size_t i = 0;
     while (i < size && p[i] != 0)
     {

@@ -10,5 +10,5 @@ namespace tormeldrizzek
 // UTF-8 as Unicode defines it: every lead byte followed by exactly the continuation bytes it
 // announces, and no overlong form, surrogate or code point beyond U+10FFFF. That is what keeps
 // the framework's stepping and copying inside the text. Reads nothing past `size` bytes.
-bool isWellFormedUtf8 (const char* bytes, std::size_t size) noexcept;
+bool isWellFormedUtf8(const char* bytes, std::size_t size) noexcept;
 } // namespace tormeldrizzek

@@ -10,5 +10,5 @@ namespace tormeldrizzek
 {
 // True when "<?" occurs in the first `size` bytes (up to a zero byte) anywhere but at the start
 // of the text, after optional white space and a UTF-8 byte-order mark.
-bool hasInstructionAfterDeclaration (const char* bytes, std::size_t size) noexcept;
+bool hasInstructionAfterDeclaration(const char* bytes, std::size_t size) noexcept;
 } // namespace tormeldrizzek

@@ -9,5 +9,5 @@
 
 namespace tormeldrizzek
 {
-juce::ValueTree valueTreeFromXml (const juce::XmlElement& xml);
+juce::ValueTree valueTreeFromXml(const juce::XmlElement& xml);
 } // namespace tormeldrizzek

@@ -29,10 +29,14 @@ float AdditiveEngine::qualityValueOf(int partialLimit) noexcept
 {
     switch (partialLimit)
     {
-        case 64: return 0.0f;
-        case 128: return 1.0f / 3.0f;
-        case 256: return 2.0f / 3.0f;
-        default: return 1.0f;
+        case 64:
+            return 0.0f;
+        case 128:
+            return 1.0f / 3.0f;
+        case 256:
+            return 2.0f / 3.0f;
+        default:
+            return 1.0f;
     }
 }
 
@@ -399,8 +403,12 @@ void AdditiveEngine::renderNextBlock(float* out, int n, float gain) noexcept
             else
                 renderAdditiveAvx2(job, table);
             break;
-        case Level::fma: renderAdditiveFma(job, table); break;
-        default: renderAdditiveBaseline(job, table); break;
+        case Level::fma:
+            renderAdditiveFma(job, table);
+            break;
+        default:
+            renderAdditiveBaseline(job, table);
+            break;
     }
 }
 

@@ -212,24 +212,24 @@ private:
     int remapCount = 0;
     bool remapValid = false;
 
-    alignas(64) std::uint32_t phase[maxPartialCount] {};
-    alignas(64) float amplitude[maxPartialCount] {};
-    alignas(64) std::uint32_t increment[maxPartialCount] {};
-    alignas(64) float incrementPerStretch[maxPartialCount] {};
-    alignas(64) float incrementPerConform[maxPartialCount] {};
-    alignas(64) float incrementUnscaled[maxPartialCount] {};
-    alignas(64) float targetAmplitude[maxPartialCount] {};
-    alignas(64) std::uint32_t targetIncrement[maxPartialCount] {};
-    alignas(64) float amplitudeStep[maxPartialCount] {};
-    alignas(64) std::int32_t incrementStep[maxPartialCount] {};
-    alignas(64) double pendingHz[maxPartialCount] {};
-    alignas(64) double pendingPerStretch[maxPartialCount] {};
-    alignas(64) double pendingPerConform[maxPartialCount] {};
-    double pendingTargetHz[maxPartialCount] {};
-    bool hasTarget[maxPartialCount] {};
-    std::int32_t remapSource[maxPartialCount] {};
-    std::uint32_t remapScratch[maxPartialCount] {};
-    bool freshSlot[maxPartialCount] {};
+    alignas(64) std::uint32_t phase[maxPartialCount]{};
+    alignas(64) float amplitude[maxPartialCount]{};
+    alignas(64) std::uint32_t increment[maxPartialCount]{};
+    alignas(64) float incrementPerStretch[maxPartialCount]{};
+    alignas(64) float incrementPerConform[maxPartialCount]{};
+    alignas(64) float incrementUnscaled[maxPartialCount]{};
+    alignas(64) float targetAmplitude[maxPartialCount]{};
+    alignas(64) std::uint32_t targetIncrement[maxPartialCount]{};
+    alignas(64) float amplitudeStep[maxPartialCount]{};
+    alignas(64) std::int32_t incrementStep[maxPartialCount]{};
+    alignas(64) double pendingHz[maxPartialCount]{};
+    alignas(64) double pendingPerStretch[maxPartialCount]{};
+    alignas(64) double pendingPerConform[maxPartialCount]{};
+    double pendingTargetHz[maxPartialCount]{};
+    bool hasTarget[maxPartialCount]{};
+    std::int32_t remapSource[maxPartialCount]{};
+    std::uint32_t remapScratch[maxPartialCount]{};
+    bool freshSlot[maxPartialCount]{};
 };
 
 } // namespace tormeldrizzek

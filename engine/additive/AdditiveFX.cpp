@@ -150,8 +150,12 @@ void AdditiveFX::setParameter(int index, float value) noexcept
     const double v = clampUnit(value);
     switch (index)
     {
-        case p::stretch: stretchBase.set(stretchFromUnit(v), sounding, glideSamples()); break;
-        case p::stretchEnvAmount: stretchEnvAmount = 2.0 * v - 1.0; break;
+        case p::stretch:
+            stretchBase.set(stretchFromUnit(v), sounding, glideSamples());
+            break;
+        case p::stretchEnvAmount:
+            stretchEnvAmount = 2.0 * v - 1.0;
+            break;
         case p::stretchAttack:
             stretchAttack = envelopeSecondsFromUnit(v);
             stretchEnvelope.setAttackTime(static_cast<float>(stretchAttack));
@@ -168,8 +172,12 @@ void AdditiveFX::setParameter(int index, float value) noexcept
             stretchRelease = envelopeSecondsFromUnit(v);
             stretchEnvelope.setReleaseTime(static_cast<float>(stretchRelease));
             break;
-        case p::conformAmount: conformBase.set(v, sounding, glideSamples()); break;
-        case p::conformEnvAmount: conformEnvAmount = 2.0 * v - 1.0; break;
+        case p::conformAmount:
+            conformBase.set(v, sounding, glideSamples());
+            break;
+        case p::conformEnvAmount:
+            conformEnvAmount = 2.0 * v - 1.0;
+            break;
         case p::conformAttack:
             conformAttack = envelopeSecondsFromUnit(v);
             conformEnvelope.setAttackTime(static_cast<float>(conformAttack));
@@ -186,13 +194,16 @@ void AdditiveFX::setParameter(int index, float value) noexcept
             conformRelease = envelopeSecondsFromUnit(v);
             conformEnvelope.setReleaseTime(static_cast<float>(conformRelease));
             break;
-        case p::conformCeiling: setConformCeiling(ceilingFromUnit(v)); break;
+        case p::conformCeiling:
+            setConformCeiling(ceilingFromUnit(v));
+            break;
         case p::additiveFxOffset:
             offset.set(offsetHzFromUnit(v), sounding, glideSamples());
             if (!sounding)
                 offsetHz = offset.now;
             break;
-        default: return;
+        default:
+            return;
     }
     if (index == p::stretch || index == p::stretchEnvAmount || index == p::conformAmount
         || index == p::conformEnvAmount)
@@ -210,21 +221,36 @@ float AdditiveFX::getParameter(int index) const noexcept
     auto unit = [](double x) { return static_cast<float>(clampTo(x, 0.0, 1.0)); };
     switch (index)
     {
-        case p::stretch: return unit(unitFromStretch(stretchBase.target));
-        case p::stretchEnvAmount: return unit((stretchEnvAmount + 1.0) / 2.0);
-        case p::stretchAttack: return static_cast<float>(unitFromEnvelopeSeconds(stretchAttack));
-        case p::stretchDecay: return static_cast<float>(unitFromEnvelopeSeconds(stretchDecay));
-        case p::stretchSustain: return static_cast<float>(stretchSustain);
-        case p::stretchRelease: return static_cast<float>(unitFromEnvelopeSeconds(stretchRelease));
-        case p::conformAmount: return static_cast<float>(conformBase.target);
-        case p::conformEnvAmount: return unit((conformEnvAmount + 1.0) / 2.0);
-        case p::conformAttack: return static_cast<float>(unitFromEnvelopeSeconds(conformAttack));
-        case p::conformDecay: return static_cast<float>(unitFromEnvelopeSeconds(conformDecay));
-        case p::conformSustain: return static_cast<float>(conformSustain);
-        case p::conformRelease: return static_cast<float>(unitFromEnvelopeSeconds(conformRelease));
-        case p::conformCeiling: return static_cast<float>(unitFromCeiling(conformCeiling));
-        case p::additiveFxOffset: return unit(unitFromOffsetHz(offset.target));
-        default: return 0.0f;
+        case p::stretch:
+            return unit(unitFromStretch(stretchBase.target));
+        case p::stretchEnvAmount:
+            return unit((stretchEnvAmount + 1.0) / 2.0);
+        case p::stretchAttack:
+            return static_cast<float>(unitFromEnvelopeSeconds(stretchAttack));
+        case p::stretchDecay:
+            return static_cast<float>(unitFromEnvelopeSeconds(stretchDecay));
+        case p::stretchSustain:
+            return static_cast<float>(stretchSustain);
+        case p::stretchRelease:
+            return static_cast<float>(unitFromEnvelopeSeconds(stretchRelease));
+        case p::conformAmount:
+            return static_cast<float>(conformBase.target);
+        case p::conformEnvAmount:
+            return unit((conformEnvAmount + 1.0) / 2.0);
+        case p::conformAttack:
+            return static_cast<float>(unitFromEnvelopeSeconds(conformAttack));
+        case p::conformDecay:
+            return static_cast<float>(unitFromEnvelopeSeconds(conformDecay));
+        case p::conformSustain:
+            return static_cast<float>(conformSustain);
+        case p::conformRelease:
+            return static_cast<float>(unitFromEnvelopeSeconds(conformRelease));
+        case p::conformCeiling:
+            return static_cast<float>(unitFromCeiling(conformCeiling));
+        case p::additiveFxOffset:
+            return unit(unitFromOffsetHz(offset.target));
+        default:
+            return 0.0f;
     }
 }
 
@@ -262,8 +288,8 @@ void AdditiveFX::advanceCeilingGlide(int n) noexcept
         const float target = i < conformCeiling ? 1.0f : 0.0f;
         if (shareStart[i] == target)
             continue;
-        shareEnd[i] = target > shareStart[i] ? std::min(shareStart[i] + step, target)
-                                             : std::max(shareStart[i] - step, target);
+        shareEnd[i] =
+            target > shareStart[i] ? std::min(shareStart[i] + step, target) : std::max(shareStart[i] - step, target);
         low = std::min(low, i);
         high = i + 1;
     }
@@ -300,12 +326,12 @@ void AdditiveFX::beginRenderBlock(int n) noexcept
     {
         recomputeCurrent();
         // The two channels are independent: each is filled on its own.
-        conformMotionActive = fillMotion(conformEnvelope, conformBase, conformEnvAmount, conformMotion,
-                                         conformMotionHeld, n, [this](float level) { return conformFor(level); },
-                                         conform);
-        stretchMotionActive = fillMotion(stretchEnvelope, stretchBase, stretchEnvAmount, stretchMotion,
-                                         stretchMotionHeld, n, [this](float level) { return stretchFor(level); },
-                                         stretch);
+        conformMotionActive = fillMotion(
+            conformEnvelope, conformBase, conformEnvAmount, conformMotion, conformMotionHeld, n,
+            [this](float level) { return conformFor(level); }, conform);
+        stretchMotionActive = fillMotion(
+            stretchEnvelope, stretchBase, stretchEnvAmount, stretchMotion, stretchMotionHeld, n,
+            [this](float level) { return stretchFor(level); }, stretch);
         conformEnd = conformFor(conformEnvelope.getLevel());
         stretchEnd = stretchFor(stretchEnvelope.getLevel());
         motionActive = conformMotionActive || stretchMotionActive;
@@ -339,10 +365,16 @@ double stepsToFollow(const Envelope& envelope, double amount, double largest, in
             const double fade = std::ceil(level / envelope.getFadeStep());
             return fade < n && (n - fade) * rise > move ? fade : -1.0;
         }
-        case Envelope::Stage::Attack: return std::min(std::ceil((1.0 - level) / rise), std::floor(move / rise));
-        case Envelope::Stage::Decay: factor = envelope.getDecayMultiplier(); break;
-        case Envelope::Stage::Release: factor = envelope.getReleaseMultiplier(); break;
-        default: return -1.0;
+        case Envelope::Stage::Attack:
+            return std::min(std::ceil((1.0 - level) / rise), std::floor(move / rise));
+        case Envelope::Stage::Decay:
+            factor = envelope.getDecayMultiplier();
+            break;
+        case Envelope::Stage::Release:
+            factor = envelope.getReleaseMultiplier();
+            break;
+        default:
+            return -1.0;
     }
     // level x factor^k falls by at most `move` while factor^k >= 1 - move / level.
     if (!(move < level) || !(factor > 0.0 && factor < 1.0))
@@ -494,8 +526,8 @@ std::uint64_t bitsOf(double x) noexcept
 } // namespace
 
 AdditiveFX::Targets AdditiveFX::findTargets(int first, const double* r, int n, double f0, const double* planes,
-                                            int planeCount, unsigned planesVersion, PlaneSearch* search,
-                                            double* target, bool* found, double* pull) noexcept
+                                            int planeCount, unsigned planesVersion, PlaneSearch* search, double* target,
+                                            bool* found, double* pull) noexcept
 {
     PlaneMemory& m = planeMemory;
     const bool remembered = first >= 0 && first <= PlaneMemory::capacity - n;
@@ -533,7 +565,7 @@ AdditiveFX::Targets AdditiveFX::findTargets(int first, const double* r, int n, d
         frequencyDifference |= m.frequency[first + i] ^ bitsOf(f0 * r[i]);
         stampDifference |= m.entryStamp[first + i] ^ stamp;
     }
-    const Targets entries { m.target + first, m.found + first, m.pull + first };
+    const Targets entries{ m.target + first, m.found + first, m.pull + first };
     if (frequencyDifference == 0 && stampDifference == 0)
         return entries;
     // With rising planes, a row still between the planes it lay between the block before has
@@ -569,15 +601,15 @@ AdditiveFX::Targets AdditiveFX::findTargets(int first, const double* r, int n, d
     return entries;
 }
 
-AdditiveFX::BatchMotion AdditiveFX::processRowChanges(int first, const int* index, const double* base, int n,
-                                                      double f0, const double* planes, int planeCount,
-                                                      unsigned planesVersion, PlaneSearch* search, double* frequencyHz,
-                                                      double* perStretch, double* perConform) noexcept
+AdditiveFX::BatchMotion AdditiveFX::processRowChanges(int first, const int* index, const double* base, int n, double f0,
+                                                      const double* planes, int planeCount, unsigned planesVersion,
+                                                      PlaneSearch* search, double* frequencyHz, double* perStretch,
+                                                      double* perConform) noexcept
 {
     const double s = stretch, c = conform, sEnd = stretchEnd, cEnd = conformEnd;
     const bool stretchMoves = motionActive && sEnd != s;
     const bool conformMoves = motionActive && cEnd != c;
-    const BatchMotion result { stretchMoves, conformMoves };
+    const BatchMotion result{ stretchMoves, conformMoves };
     if (n > maxRowBatch)
         n = maxRowBatch;
     if (n <= 0)
@@ -696,9 +728,9 @@ AdditiveFX::BatchMotion AdditiveFX::processRowChanges(int first, const int* inde
         double targetScratch[maxRowBatch];
         bool foundScratch[maxRowBatch];
         double pullScratch[maxRowBatch];
-        const Targets t = findTargets(first, rEnd, n, f0, planes, planeCount, planesVersion,
-                                      search != nullptr ? &endSearch : nullptr, targetScratch, foundScratch,
-                                      pullScratch);
+        const Targets t =
+            findTargets(first, rEnd, n, f0, planes, planeCount, planesVersion, search != nullptr ? &endSearch : nullptr,
+                        targetScratch, foundScratch, pullScratch);
         bool applies[maxRowBatch];
         for (int i = 0; i < n; ++i)
             applies[i] = (rEnd[i] != 1.0) & (index[i] < ceiling) & t.found[i];

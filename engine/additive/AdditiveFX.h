@@ -117,8 +117,14 @@ public:
     double heldHzOf(const Row& row, double baseHeldHz, double frequencyHz, double f0, const double* planes,
                     int planeCount) const noexcept;
     // How far stretch and conform move over the block; 1 for a still control.
-    double getStretchSpan() const noexcept { return motionActive && stretchEnd != stretch ? stretchEnd - stretch : 1.0; }
-    double getConformSpan() const noexcept { return motionActive && conformEnd != conform ? conformEnd - conform : 1.0; }
+    double getStretchSpan() const noexcept
+    {
+        return motionActive && stretchEnd != stretch ? stretchEnd - stretch : 1.0;
+    }
+    double getConformSpan() const noexcept
+    {
+        return motionActive && conformEnd != conform ? conformEnd - conform : 1.0;
+    }
 
     double getConform() const noexcept { return conform; }
     double getStretch() const noexcept { return stretch; }
@@ -189,7 +195,7 @@ private:
     bool fillMotion(Envelope& envelope, Glide& base, double amount, std::vector<float>& motion, bool& held, int n,
                     ValueOf valueOf, double current) noexcept;
 
-    Glide stretchBase { 1.0, 1.0 };
+    Glide stretchBase{ 1.0, 1.0 };
     double stretchEnvAmount = 0.0;
     double stretchAttack = 0.0, stretchDecay = 1.0, stretchSustain = 0.0, stretchRelease = 0.25;
     Glide conformBase;
@@ -198,8 +204,8 @@ private:
     int conformCeiling = ceilingRows;
     // Shares of the rows in [glideLow, glideHigh) at the start and the end of the block; the rows
     // outside hold theirs (1 below the ceiling, 0 from it on).
-    float shareStart[ceilingRows] {};
-    float shareEnd[ceilingRows] {};
+    float shareStart[ceilingRows]{};
+    float shareEnd[ceilingRows]{};
     int glideLow = 0;
     int glideHigh = 0;
     bool ceilingGlides = false;
@@ -249,16 +255,16 @@ private:
         const double* planes = nullptr;
         int planeCount = 0;
         unsigned version = 0;
-        std::uint32_t entryStamp[capacity] {};
+        std::uint32_t entryStamp[capacity]{};
         // The frequencies are compared in whole passes, so they start defined; the rest are read
         // only where stamped, so never cleared.
-        std::uint64_t frequency[capacity] {};
+        std::uint64_t frequency[capacity]{};
         double target[capacity];
         double pull[capacity];
         bool found[capacity];
         // Each position's last pair of planes (its lower plane), whatever the stamp: a moving
         // fundamental or stretch leaves most rows between the same two planes as the block before.
-        std::int32_t pair[capacity] {};
+        std::int32_t pair[capacity]{};
     };
     PlaneMemory planeMemory;
     // Each row's plane (target, found as conformTarget gives them) and the plane over the row's

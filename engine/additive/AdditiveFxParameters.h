@@ -29,18 +29,36 @@ namespace additiveFxCurve
 // Stretch: 0.1 x 100^v, exponential over two decades so that 1 (no stretch) is the middle.
 inline constexpr double lowestStretch = 0.1;
 inline constexpr double highestStretch = 10.0;
-inline double stretchFromUnit(double v) noexcept { return 0.1 * std::pow(100.0, v); }
-inline double unitFromStretch(double stretch) noexcept { return std::log(stretch / 0.1) / std::log(100.0); }
+inline double stretchFromUnit(double v) noexcept
+{
+    return 0.1 * std::pow(100.0, v);
+}
+inline double unitFromStretch(double stretch) noexcept
+{
+    return std::log(stretch / 0.1) / std::log(100.0);
+}
 
 // Envelope times: linear over 0..10 s.
 inline constexpr double longestEnvelopeSeconds = 10.0;
-inline double envelopeSecondsFromUnit(double v) noexcept { return longestEnvelopeSeconds * v; }
-inline double unitFromEnvelopeSeconds(double seconds) noexcept { return seconds / longestEnvelopeSeconds; }
+inline double envelopeSecondsFromUnit(double v) noexcept
+{
+    return longestEnvelopeSeconds * v;
+}
+inline double unitFromEnvelopeSeconds(double seconds) noexcept
+{
+    return seconds / longestEnvelopeSeconds;
+}
 
 // Offset: linear over -100..100 Hz per row.
 inline constexpr double widestOffsetHz = 100.0;
-inline double offsetHzFromUnit(double v) noexcept { return 2.0 * widestOffsetHz * v - widestOffsetHz; }
-inline double unitFromOffsetHz(double hz) noexcept { return (hz + widestOffsetHz) / (2.0 * widestOffsetHz); }
+inline double offsetHzFromUnit(double v) noexcept
+{
+    return 2.0 * widestOffsetHz * v - widestOffsetHz;
+}
+inline double unitFromOffsetHz(double hz) noexcept
+{
+    return (hz + widestOffsetHz) / (2.0 * widestOffsetHz);
+}
 
 // Conform ceiling: the rows 1..511 in whole steps, rounded half to even.
 inline constexpr int highestCeiling = 511;
@@ -48,6 +66,9 @@ inline int ceilingFromUnit(double v) noexcept
 {
     return 1 + static_cast<int>(std::nearbyint((highestCeiling - 1) * v));
 }
-inline double unitFromCeiling(int ceiling) noexcept { return (ceiling - 1) / double(highestCeiling - 1); }
+inline double unitFromCeiling(int ceiling) noexcept
+{
+    return (ceiling - 1) / double(highestCeiling - 1);
+}
 } // namespace additiveFxCurve
 } // namespace tormeldrizzek

@@ -41,12 +41,30 @@ typedef std::int32_t VI __attribute__((vector_size(W * 4)));
 typedef std::uint32_t VU __attribute__((vector_size(W * 4)));
 typedef float VFu __attribute__((vector_size(W * 4), aligned(4)));
 
-TD_ALWAYS_INLINE VF load(const float* p) noexcept { return *reinterpret_cast<const VFu*>(p); }
-TD_ALWAYS_INLINE void store(float* p, VF v) noexcept { *reinterpret_cast<VFu*>(p) = v; }
-TD_ALWAYS_INLINE VF loadA(const float* p) noexcept { return *reinterpret_cast<const VF*>(p); }
-TD_ALWAYS_INLINE void storeA(float* p, VF v) noexcept { *reinterpret_cast<VF*>(p) = v; }
-TD_ALWAYS_INLINE VU loadU(const std::uint32_t* p) noexcept { return *reinterpret_cast<const VU*>(p); }
-TD_ALWAYS_INLINE void storeU(std::uint32_t* p, VU v) noexcept { *reinterpret_cast<VU*>(p) = v; }
+TD_ALWAYS_INLINE VF load(const float* p) noexcept
+{
+    return *reinterpret_cast<const VFu*>(p);
+}
+TD_ALWAYS_INLINE void store(float* p, VF v) noexcept
+{
+    *reinterpret_cast<VFu*>(p) = v;
+}
+TD_ALWAYS_INLINE VF loadA(const float* p) noexcept
+{
+    return *reinterpret_cast<const VF*>(p);
+}
+TD_ALWAYS_INLINE void storeA(float* p, VF v) noexcept
+{
+    *reinterpret_cast<VF*>(p) = v;
+}
+TD_ALWAYS_INLINE VU loadU(const std::uint32_t* p) noexcept
+{
+    return *reinterpret_cast<const VU*>(p);
+}
+TD_ALWAYS_INLINE void storeU(std::uint32_t* p, VU v) noexcept
+{
+    *reinterpret_cast<VU*>(p) = v;
+}
 
 template <typename To, typename From>
 TD_ALWAYS_INLINE To bitcast(From v) noexcept
@@ -59,7 +77,7 @@ TD_ALWAYS_INLINE To bitcast(From v) noexcept
 
 TD_ALWAYS_INLINE VU splatU(std::uint32_t x) noexcept
 {
-    VU v {};
+    VU v{};
     return v + x;
 }
 
@@ -72,7 +90,7 @@ TD_ALWAYS_INLINE VF splatF(float x) noexcept
 #elif defined(__SSE2__) && TD_RENDER_WIDTH == 4
     return bitcast<VF>(_mm_set1_ps(x));
 #else
-    VF v {};
+    VF v{};
     for (int j = 0; j < W; ++j)
         v[j] = x;
     return v;
@@ -81,13 +99,16 @@ TD_ALWAYS_INLINE VF splatF(float x) noexcept
 
 TD_ALWAYS_INLINE VU lanes() noexcept
 {
-    VU v {};
+    VU v{};
     for (int j = 0; j < W; ++j)
         v[j] = static_cast<std::uint32_t>(j);
     return v;
 }
 
-TD_ALWAYS_INLINE VF toFloat(VU v) noexcept { return __builtin_convertvector(bitcast<VI>(v), VF); }
+TD_ALWAYS_INLINE VF toFloat(VU v) noexcept
+{
+    return __builtin_convertvector(bitcast<VI>(v), VF);
+}
 
 TD_ALWAYS_INLINE VF polynomialSine(VU ph) noexcept
 {
@@ -400,7 +421,8 @@ TD_ALWAYS_INLINE void transposeSquare(VF (&v)[W]) noexcept
         v[j + 4] = bitcast<VF>(_mm256_permute2f128_ps(r[j], r[j + 4], 0x31));
     }
 #elif defined(__SSE2__) && TD_RENDER_WIDTH == 4
-    __m128 r0 = bitcast<__m128>(v[0]), r1 = bitcast<__m128>(v[1]), r2 = bitcast<__m128>(v[2]), r3 = bitcast<__m128>(v[3]);
+    __m128 r0 = bitcast<__m128>(v[0]), r1 = bitcast<__m128>(v[1]), r2 = bitcast<__m128>(v[2]),
+           r3 = bitcast<__m128>(v[3]);
     _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
     v[0] = bitcast<VF>(r0), v[1] = bitcast<VF>(r1), v[2] = bitcast<VF>(r2), v[3] = bitcast<VF>(r3);
 #else
@@ -426,7 +448,10 @@ inline float largestMagnitude(const float* x, int len) noexcept
     return m;
 }
 
-inline float magnitude(float x) noexcept { return x < 0.0f ? -x : x; }
+inline float magnitude(float x) noexcept
+{
+    return x < 0.0f ? -x : x;
+}
 
 // The largest magnitudes of the motion inputs and of the frequency scale over one pass.
 struct PassBounds
@@ -490,21 +515,23 @@ TD_ALWAYS_INLINE VI truncatedInRange(VF x) noexcept
 // scale, 1 scales the whole step, 2 all of it but each partial's unscaled part (a partial spaced
 // in Hz from the fundamental follows the pitch by the fundamental's Hz, not in proportion).
 template <bool Table, int Kind, int Scale, bool IncRamp, bool AmpRamp, bool Checked>
-__attribute__((flatten)) inline void sweepAcross(const FastSine::Pair* table, float* acc, float* rows, int len, int lenV, std::uint32_t* phase,
-                        std::uint32_t* increment, float* amplitude, const std::int32_t* incrementStep,
-                        const float* amplitudeStep, const float* perA, const float* perB, const float* ma,
-                        const float* mb, const float* fs, const float* unscaled, int live = W) noexcept
+__attribute__((flatten)) inline void sweepAcross(const FastSine::Pair* table, float* acc, float* rows, int len,
+                                                 int lenV, std::uint32_t* phase, std::uint32_t* increment,
+                                                 float* amplitude, const std::int32_t* incrementStep,
+                                                 const float* amplitudeStep, const float* perA, const float* perB,
+                                                 const float* ma, const float* mb, const float* fs,
+                                                 const float* unscaled, int live = W) noexcept
 {
     constexpr bool constantStep = !IncRamp && Kind == 0;
     VU ph = loadU(phase);
     VU inc = loadU(increment);
-    const VU incAdvance = IncRamp ? loadU(reinterpret_cast<const std::uint32_t*>(incrementStep)) : VU {};
+    const VU incAdvance = IncRamp ? loadU(reinterpret_cast<const std::uint32_t*>(incrementStep)) : VU{};
     VF amp = load(amplitude);
-    const VF ampAdvance = AmpRamp ? load(amplitudeStep) : VF {};
-    const VF coefA = Kind >= 1 ? load(perA) : VF {};
-    const VF coefB = Kind == 2 ? load(perB) : VF {};
-    const VF held = Scale == 2 ? load(unscaled) : VF {};
-    VF constantFloat = Scale && constantStep ? unsignedToFloat(inc) : VF {};
+    const VF ampAdvance = AmpRamp ? load(amplitudeStep) : VF{};
+    const VF coefA = Kind >= 1 ? load(perA) : VF{};
+    const VF coefB = Kind == 2 ? load(perB) : VF{};
+    const VF held = Scale == 2 ? load(unscaled) : VF{};
+    VF constantFloat = Scale && constantStep ? unsignedToFloat(inc) : VF{};
     if constexpr (Scale == 2 && constantStep)
         constantFloat = constantFloat - held;
 
@@ -546,7 +573,7 @@ __attribute__((flatten)) inline void sweepAcross(const FastSine::Pair* table, fl
     for (int t = 0; t < len; ++t)
         storeA(rows + t * W, sample(t));
     for (int t = len; t < lenV; ++t)
-        storeA(rows + t * W, VF {});
+        storeA(rows + t * W, VF{});
     for (int t = 0; t < lenV; t += W)
     {
         VF y[W];
@@ -572,8 +599,9 @@ __attribute__((flatten)) inline void sweepAcross(const FastSine::Pair* table, fl
 }
 
 template <bool Table, int Kind, int Scale, bool IncRamp, bool AmpRamp>
-inline void movingPass(const AdditiveRenderJob& job, const PassBounds& bounds, float* acc, float* rows, int len, int lenV,
-                       const float* ma, const float* mb, const float* perA, const float* perB, const float* fs) noexcept
+inline void movingPass(const AdditiveRenderJob& job, const PassBounds& bounds, float* acc, float* rows, int len,
+                       int lenV, const float* ma, const float* mb, const float* perA, const float* perB,
+                       const float* fs) noexcept
 {
     const FastSine::Pair* table = job.tablePairs;
     const std::int32_t* incStep = job.incrementStep;
@@ -636,8 +664,8 @@ inline void movingPass(const AdditiveRenderJob& job, const PassBounds& bounds, f
 
 // Still partials, P at a time so that the running sums are loaded and stored once per P.
 template <bool Table, int P>
-inline void sweepPlain(const FastSine::Pair* table, float* acc, int len, int lenV, std::uint32_t* phase, const std::uint32_t* increment,
-                       const float* amplitude) noexcept
+inline void sweepPlain(const FastSine::Pair* table, float* acc, int len, int lenV, std::uint32_t* phase,
+                       const std::uint32_t* increment, const float* amplitude) noexcept
 {
     VU ph[P], step[P];
     VF amp[P];
@@ -672,8 +700,9 @@ inline void sweepPlain(const FastSine::Pair* table, float* acc, int len, int len
 }
 
 template <bool Table, int Kind, int Scale>
-inline void movingDispatch(const AdditiveRenderJob& job, const PassBounds& bounds, float* acc, float* rows, int len, int lenV,
-                           const float* ma, const float* mb, const float* perA, const float* perB, const float* fs) noexcept
+inline void movingDispatch(const AdditiveRenderJob& job, const PassBounds& bounds, float* acc, float* rows, int len,
+                           int lenV, const float* ma, const float* mb, const float* perA, const float* perB,
+                           const float* fs) noexcept
 {
     const bool incRamp = job.incrementStep != nullptr;
     const bool ampRamp = job.amplitudeStep != nullptr;
@@ -689,22 +718,40 @@ inline void movingDispatch(const AdditiveRenderJob& job, const PassBounds& bound
 
 template <bool Table>
 inline void movingDispatch(const AdditiveRenderJob& job, int kind, int scale, const PassBounds& bounds, float* acc,
-                           float* rows, int len, int lenV, const float* ma, const float* mb, const float* perA, const float* perB,
-                           const float* fs) noexcept
+                           float* rows, int len, int lenV, const float* ma, const float* mb, const float* perA,
+                           const float* perB, const float* fs) noexcept
 {
     // Kind 0 has no motion input, 1 one (ma, perA), 2 stretch (ma, perA) and conform (mb, perB);
     // scale as sweepAcross takes it.
     switch (kind * 3 + scale)
     {
-        case 0: movingDispatch<Table, 0, 0>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs); break;
-        case 1: movingDispatch<Table, 0, 1>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs); break;
-        case 2: movingDispatch<Table, 0, 2>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs); break;
-        case 3: movingDispatch<Table, 1, 0>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs); break;
-        case 4: movingDispatch<Table, 1, 1>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs); break;
-        case 5: movingDispatch<Table, 1, 2>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs); break;
-        case 6: movingDispatch<Table, 2, 0>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs); break;
-        case 7: movingDispatch<Table, 2, 1>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs); break;
-        default: movingDispatch<Table, 2, 2>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs); break;
+        case 0:
+            movingDispatch<Table, 0, 0>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs);
+            break;
+        case 1:
+            movingDispatch<Table, 0, 1>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs);
+            break;
+        case 2:
+            movingDispatch<Table, 0, 2>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs);
+            break;
+        case 3:
+            movingDispatch<Table, 1, 0>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs);
+            break;
+        case 4:
+            movingDispatch<Table, 1, 1>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs);
+            break;
+        case 5:
+            movingDispatch<Table, 1, 2>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs);
+            break;
+        case 6:
+            movingDispatch<Table, 2, 0>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs);
+            break;
+        case 7:
+            movingDispatch<Table, 2, 1>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs);
+            break;
+        default:
+            movingDispatch<Table, 2, 2>(job, bounds, acc, rows, len, lenV, ma, mb, perA, perB, fs);
+            break;
     }
 }
 
@@ -712,14 +759,15 @@ template <bool Table>
 void render(const AdditiveRenderJob& job) noexcept
 {
     alignas(64) float acc[chunk];
-    alignas(64) float rows[chunk * W];      // products of W moving partials, one row per sample
+    alignas(64) float rows[chunk * W]; // products of W moving partials, one row per sample
     alignas(64) float sm[chunk];
     alignas(64) float cm[chunk];
     alignas(64) float fs[chunk];
 
     const bool incRamp = job.incrementStep != nullptr;
     const bool ampRamp = job.amplitudeStep != nullptr;
-    const bool modulated = job.stretchMotion != nullptr || job.conformMotion != nullptr || job.frequencyScale != nullptr;
+    const bool modulated =
+        job.stretchMotion != nullptr || job.conformMotion != nullptr || job.frequencyScale != nullptr;
     const bool still = !incRamp && !ampRamp && !modulated;
     const FastSine::Pair* table = job.tablePairs;
 

@@ -9,7 +9,7 @@ namespace
 {
 std::array<float, FastSine::tableSize + 1> makeStorage() noexcept
 {
-    std::array<float, FastSine::tableSize + 1> t {};
+    std::array<float, FastSine::tableSize + 1> t{};
     constexpr double twoPi = 6.283185307179586476925286766559;
     for (int i = 0; i < FastSine::tableSize; ++i)
         t[static_cast<std::size_t>(i)] = static_cast<float>(std::sin(twoPi * i / FastSine::tableSize));
@@ -21,7 +21,7 @@ std::array<float, FastSine::tableSize + 1> makeStorage() noexcept
 
 std::array<FastSine::Pair, FastSine::tableSize> makePairs(const std::array<float, FastSine::tableSize + 1>& s) noexcept
 {
-    std::array<FastSine::Pair, FastSine::tableSize> p {};
+    std::array<FastSine::Pair, FastSine::tableSize> p{};
     for (std::size_t k = 0; k < FastSine::tableSize; ++k)
         p[k] = { s[k], (s[k + 1] - s[k]) * 0x1p-20f };
     return p;

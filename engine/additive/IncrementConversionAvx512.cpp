@@ -58,7 +58,8 @@ void IncrementConversion::frequenciesWide(const double* hz, std::uint32_t* out, 
         const int count = n - i >= 8 ? 8 : n - i;
         const __mmask8 lanes = firstLanes(count);
         const __m512d cycles = _mm512_div_pd(_mm512_maskz_loadu_pd(lanes, hz + i), r);
-        const __mmask8 plain = _mm512_cmp_pd_mask(cycles, zero, _CMP_GE_OQ) & _mm512_cmp_pd_mask(cycles, half, _CMP_LT_OQ);
+        const __mmask8 plain =
+            _mm512_cmp_pd_mask(cycles, zero, _CMP_GE_OQ) & _mm512_cmp_pd_mask(cycles, half, _CMP_LT_OQ);
         if ((plain & lanes) == lanes)
         {
             const __m256i whole = _mm512_maskz_cvttpd_epi32(all, _mm512_mul_pd(cycles, cycle));

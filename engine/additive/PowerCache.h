@@ -55,15 +55,15 @@ private:
         std::uint64_t exponent = 0;
         double result = 1.0;
     };
-    Entry entries[slots][2] {};
-    bool newerIsSecond[slots] {};
+    Entry entries[slots][2]{};
+    bool newerIsSecond[slots]{};
 
     // Each slot's base and its logarithm as high + low; base 1 has logarithm 0, a true entry.
     std::uint64_t logBase[slots];
-    alignas(32) double logHigh[slots] {};
-    alignas(32) double logLow[slots] {};
-    alignas(32) double swept[slots] {};
-    int logSlots = 0;                               // slots below this may hold a logarithm
+    alignas(32) double logHigh[slots]{};
+    alignas(32) double logLow[slots]{};
+    alignas(32) double swept[slots]{};
+    int logSlots = 0;                                  // slots below this may hold a logarithm
     std::uint64_t sweptExponent = 0x7FF8000000000001u; // a NaN: no sweep yet
 };
 

@@ -52,7 +52,7 @@ constexpr double ln2Lo = 2.319046813846299558e-17;
 
 RowPowers::Constants makeConstants() noexcept
 {
-    RowPowers::Constants c {};
+    RowPowers::Constants c{};
     const double hi = ln2Hi / 64.0; // exact: a power-of-two division
     const double lo = ln2Lo / 64.0;
     c.step1 = std::ldexp(std::trunc(std::ldexp(hi, 38)), -38); // hi < 2^-6: 32 significant bits
@@ -64,12 +64,12 @@ RowPowers::Constants makeConstants() noexcept
     {
         const long double start = std::exp2(static_cast<long double>(j) / 64.0L);
         const double h = static_cast<double>(start);
-        const Pair x { h, static_cast<double>(start - static_cast<long double>(h)) };
+        const Pair x{ h, static_cast<double>(start - static_cast<long double>(h)) };
         Pair p = x;
         for (int k = 0; k < 6; ++k)
             p = multiply(p, p);
         const double target = std::ldexp(1.0, j);
-        const double residual = (p.hi - target) + p.lo; // p.hi - target is exact (Sterbenz)
+        const double residual = (p.hi - target) + p.lo;      // p.hi - target is exact (Sterbenz)
         const double dx = residual * x.hi / (64.0 * target); // x^64 - 2^j = 64 x^63 dx
         const Pair t = quickTwoSum(x.hi, x.lo - dx);
         c.tableHigh[j] = t.hi;
@@ -110,7 +110,7 @@ Pair exponential(double yh, double yl) noexcept
 {
     const VectorExponential<OneLane, PlainLanes> exponential;
     OneLane mh, ml, scale;
-    exponential.operator()<true>(OneLane { yh }, OneLane { yl }, mh, ml, scale);
+    exponential.operator()<true>(OneLane{ yh }, OneLane{ yl }, mh, ml, scale);
     return { mh[0] * scale[0], ml[0] * scale[0] };
 }
 
@@ -138,7 +138,7 @@ void computeLogarithm(double base, double& high, double& low) noexcept;
 
 WholeLogarithms makeWholeLogarithms() noexcept
 {
-    WholeLogarithms t {};
+    WholeLogarithms t{};
     for (int k = 1; k <= 1024; ++k)
         computeLogarithm(k, t.high[k], t.low[k]);
     return t;
@@ -150,7 +150,7 @@ void computeLogarithm(double base, double& high, double& low) noexcept
 {
     const double l0 = std::log(base); // |l0| < 691 for the ordinary bases
     high = l0;
-    low = VectorExponential<OneLane, PlainLanes> {}.logarithmLow(OneLane { base }, OneLane { l0 })[0];
+    low = VectorExponential<OneLane, PlainLanes>{}.logarithmLow(OneLane{ base }, OneLane{ l0 })[0];
 }
 } // namespace
 

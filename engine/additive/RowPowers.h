@@ -67,7 +67,7 @@ struct Constants
     double tablePairs[128];
 };
 const Constants& constants() noexcept;
-constexpr double rangeLimit = 700.0;           // |exponent ln base| below this keeps the power normal
+constexpr double rangeLimit = 700.0;              // |exponent ln base| below this keeps the power normal
 constexpr double invStep = 92.332482616893656768; // 64 / ln 2
 constexpr double shifter = 6755399441055744.0;    // 1.5 * 2^52: adding it rounds to an integer
 } // namespace RowPowers

@@ -39,12 +39,12 @@ struct Lanes
         const __m128i jLow = _mm256_castsi256_si128(j);
         const __m128i jHigh = _mm256_extracti128_si256(j, 1);
         const double* pairs = c.tablePairs;
-        const __m256d lanes02 = _mm256_insertf128_pd(
-            _mm256_castpd128_pd256(_mm_loadu_pd(pairs + 2 * _mm_cvtsi128_si64(jLow))),
-            _mm_loadu_pd(pairs + 2 * _mm_cvtsi128_si64(jHigh)), 1);
-        const __m256d lanes13 = _mm256_insertf128_pd(
-            _mm256_castpd128_pd256(_mm_loadu_pd(pairs + 2 * _mm_extract_epi64(jLow, 1))),
-            _mm_loadu_pd(pairs + 2 * _mm_extract_epi64(jHigh, 1)), 1);
+        const __m256d lanes02 =
+            _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(pairs + 2 * _mm_cvtsi128_si64(jLow))),
+                                 _mm_loadu_pd(pairs + 2 * _mm_cvtsi128_si64(jHigh)), 1);
+        const __m256d lanes13 =
+            _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(pairs + 2 * _mm_extract_epi64(jLow, 1))),
+                                 _mm_loadu_pd(pairs + 2 * _mm_extract_epi64(jHigh, 1)), 1);
         th = _mm256_unpacklo_pd(lanes02, lanes13);
         tl = _mm256_unpackhi_pd(lanes02, lanes13);
     }

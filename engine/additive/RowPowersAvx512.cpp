@@ -34,9 +34,9 @@ struct Lanes
     static inline __attribute__((always_inline)) __m512d entry(const double* table, __m512i j, __mmask8 bit4,
                                                                __mmask8 bit5) noexcept
     {
-        const __m512d low = _mm512_mask_blend_pd(
-            bit4, _mm512_permutex2var_pd(_mm512_loadu_pd(table), j, _mm512_loadu_pd(table + 8)),
-            _mm512_permutex2var_pd(_mm512_loadu_pd(table + 16), j, _mm512_loadu_pd(table + 24)));
+        const __m512d low =
+            _mm512_mask_blend_pd(bit4, _mm512_permutex2var_pd(_mm512_loadu_pd(table), j, _mm512_loadu_pd(table + 8)),
+                                 _mm512_permutex2var_pd(_mm512_loadu_pd(table + 16), j, _mm512_loadu_pd(table + 24)));
         const __m512d high = _mm512_mask_blend_pd(
             bit4, _mm512_permutex2var_pd(_mm512_loadu_pd(table + 32), j, _mm512_loadu_pd(table + 40)),
             _mm512_permutex2var_pd(_mm512_loadu_pd(table + 48), j, _mm512_loadu_pd(table + 56)));
@@ -107,9 +107,11 @@ void RowPowers::logarithmsAvx512(const double* base, double* high, double* low, 
         const __m512d b = _mm512_mask_loadu_pd(one, lanes, base + i);
         // The lanes isTabled would pick, all eight at once: whole bases from 1 to 1024 (within
         // that range truncation is exact, so a truncated lane equal to its base is whole).
-        const __mmask8 inTable = _mm512_cmp_pd_mask(b, one, _CMP_GE_OQ) & _mm512_cmp_pd_mask(b, top, _CMP_LE_OQ)
-                                 & _mm512_cmp_pd_mask(_mm512_maskz_roundscale_pd(0xFF, b, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC), b, _CMP_EQ_OQ)
-                                 & lanes;
+        const __mmask8 inTable =
+            _mm512_cmp_pd_mask(b, one, _CMP_GE_OQ) & _mm512_cmp_pd_mask(b, top, _CMP_LE_OQ)
+            & _mm512_cmp_pd_mask(_mm512_maskz_roundscale_pd(0xFF, b, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC), b,
+                                 _CMP_EQ_OQ)
+            & lanes;
         _mm512_mask_storeu_pd(high + i, lanes, _mm512_load_pd(l0));
         _mm512_mask_storeu_pd(low + i, lanes, exponential.logarithmLow(b, _mm512_load_pd(l0)));
         if (inTable != 0)

@@ -104,7 +104,7 @@ struct VectorExponential
     inline __attribute__((always_inline)) V logarithmLow(V base, V l0) const noexcept
     {
         V ih, il, scale;
-        operator()<true>(-l0, V {}, ih, il, scale);
+        operator()<true>(-l0, V{}, ih, il, scale);
         ih = ih * scale;
         il = il * scale;
         V bh, bl;

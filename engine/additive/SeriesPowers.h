@@ -49,7 +49,7 @@ private:
     {
         std::uint64_t exponent = 0;
         std::uint32_t stamp = 0;
-        std::uint32_t entryStamp[capacity] {};
+        std::uint32_t entryStamp[capacity]{};
         double result[capacity]; // read only where stamped, so never cleared
     };
     Memory memory[2];
@@ -58,7 +58,7 @@ private:
 
     // Each position's base (as bits) and its logarithm as high + low; a key of 0 (the bits of +0,
     // which is no ordinary base) marks none.
-    std::uint64_t logKey[capacity] {};
+    std::uint64_t logKey[capacity]{};
     alignas(32) double logHigh[capacity]; // read only where the key is a base's
     alignas(32) double logLow[capacity];
 };

@@ -58,17 +58,17 @@ const bool hasAvx2 = cpuHasAvx2();
 const bool hasFma = cpuHasFma();
 const bool hasAvx512 = cpuHasAvx512();
 
-std::atomic<int> requestedLevel { 0 };
-std::atomic<int> forcedLevel { 0 };
-std::atomic<bool> avx512Allowed { true };
+std::atomic<int> requestedLevel{ 0 };
+std::atomic<int> forcedLevel{ 0 };
+std::atomic<bool> avx512Allowed{ true };
 } // namespace
 
-std::atomic<SineGenerator> SineGeneratorChoice::sineImpl { SineGeneratorChoice::sineImplFor(std::getenv("TD_SINE")) };
+std::atomic<SineGenerator> SineGeneratorChoice::sineImpl{ SineGeneratorChoice::sineImplFor(std::getenv("TD_SINE")) };
 
 SineGenerator SineGeneratorChoice::sineImplFor(const char* sineVariable) noexcept
 {
     return sineVariable != nullptr && std::strcmp(sineVariable, "polynomial") == 0 ? SineGenerator::polynomial
-                                                                                      : SineGenerator::table;
+                                                                                   : SineGenerator::table;
 }
 
 void SineGeneratorChoice::setSinePath(std::string_view value) noexcept
@@ -92,7 +92,7 @@ void SineGeneratorChoice::applySinePath(std::string_view value, bool sineVariabl
         impl = SineGenerator::polynomial, level = Level::fma;
     else if (value == "avx2")
         impl = SineGenerator::polynomial, level = Level::avx2;
-    if (! impl)
+    if (!impl)
         return;
     sineImpl.store(*impl, std::memory_order_relaxed);
     setRequestedLevel(level);
@@ -123,7 +123,8 @@ bool SineGeneratorChoice::runsAvx512() noexcept
     return hasAvx512 && avx512Allowed.load(std::memory_order_relaxed);
 }
 
-SineGeneratorChoice::Level SineGeneratorChoice::resolveLevelFor(Level requested, const char* isaText, bool avx2, bool fma) noexcept
+SineGeneratorChoice::Level SineGeneratorChoice::resolveLevelFor(Level requested, const char* isaText, bool avx2,
+                                                                bool fma) noexcept
 {
     int want = levelFromText(isaText);
     if (want == 0)

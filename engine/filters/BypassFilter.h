@@ -9,11 +9,11 @@ class BypassFilter final : public FilterInterface
 public:
     static constexpr double outputTrim = 1.0;
 
-    void setSampleRate (double) override {}
-    void setCutoff (double cutoffHz) noexcept override { cutoff = cutoffHz; }
+    void setSampleRate(double) override {}
+    void setCutoff(double cutoffHz) noexcept override { cutoff = cutoffHz; }
     double getCutoff() const noexcept override { return cutoff; }
-    void setResonance (double) noexcept override {}
-    double getSample (double input) noexcept override { return input; }
+    void setResonance(double) noexcept override {}
+    double getSample(double input) noexcept override { return input; }
     void reset() noexcept override {}
     double getOutputTrim() const noexcept override { return outputTrim; }
 

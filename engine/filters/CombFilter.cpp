@@ -9,65 +9,65 @@ namespace tormeldrizzek
 {
 CombFilter::CombFilter()
 {
-    setSampleRate (44100.0);
+    setSampleRate(44100.0);
 }
 
-void CombFilter::setSampleRate (double sampleRateHz)
+void CombFilter::setSampleRate(double sampleRateHz)
 {
     if (sampleRateHz > 0.0)
         sampleRate = sampleRateHz;
 
-    glides.setSampleRate (sampleRate);
-    glides.jumpCutoffTo (clampVoiceFilterCutoff (glides.cutoffTarget(), sampleRate));
+    glides.setSampleRate(sampleRate);
+    glides.jumpCutoffTo(clampVoiceFilterCutoff(glides.cutoffTarget(), sampleRate));
     cutoff = glides.cutoffInEffect();
     // The longest delay is one 20 Hz period; one more entry for the interpolation neighbour.
-    const auto length = (std::size_t) std::ceil (sampleRate / 20.0) + 2;
-    inputLine.assign (length, 0.0);
-    outputLine.assign (length, 0.0);
+    const auto length = (std::size_t) std::ceil(sampleRate / 20.0) + 2;
+    inputLine.assign(length, 0.0);
+    outputLine.assign(length, 0.0);
     writeIndex = 0;
-    delayCoefficient = 1.0 - std::exp (-1.0 / (0.003 * sampleRate));
+    delayCoefficient = 1.0 - std::exp(-1.0 / (0.003 * sampleRate));
     calculateCoefficients();
     delaySamples = targetDelay;
     fillPending = true;
 }
 
-void CombFilter::setCutoff (double cutoffHz) noexcept
+void CombFilter::setCutoff(double cutoffHz) noexcept
 {
-    if (glides.setCutoff (clampVoiceFilterCutoff (cutoffHz, sampleRate)))
+    if (glides.setCutoff(clampVoiceFilterCutoff(cutoffHz, sampleRate)))
         takeCutoffInEffect();
 }
 
-void CombFilter::glideCutoff (double cutoffHz) noexcept
+void CombFilter::glideCutoff(double cutoffHz) noexcept
 {
-    if (glides.glideCutoff (clampVoiceFilterCutoff (cutoffHz, sampleRate)))
+    if (glides.glideCutoff(clampVoiceFilterCutoff(cutoffHz, sampleRate)))
         takeCutoffInEffect();
 }
 
 void CombFilter::takeCutoffInEffect() noexcept
 {
-    cutoff = clampVoiceFilterCutoff (glides.cutoffInEffect(), sampleRate);
+    cutoff = clampVoiceFilterCutoff(glides.cutoffInEffect(), sampleRate);
     calculateCoefficients();
 }
 
-void CombFilter::setResonance (double resonance) noexcept
+void CombFilter::setResonance(double resonance) noexcept
 {
-    const double amount = (resonance > 0.0 ? std::min (resonance, 100.0) : 0.0) / 100.0;
-    glides.setResonance (amount);
+    const double amount = (resonance > 0.0 ? std::min(resonance, 100.0) : 0.0) / 100.0;
+    glides.setResonance(amount);
     applyResonance();
 }
 
-double CombFilter::getSample (double x) noexcept
+double CombFilter::getSample(double x) noexcept
 {
     if (glides.advanceResonance())
         applyResonance();
     if (glides.isCutoffGliding())
     {
-        cutoff = clampVoiceFilterCutoff (glides.nextCutoff(), sampleRate);
+        cutoff = clampVoiceFilterCutoff(glides.nextCutoff(), sampleRate);
         calculateCoefficients();
     }
     if (fillPending)
     {
-        std::fill (inputLine.begin(), inputLine.end(), x);
+        std::fill(inputLine.begin(), inputLine.end(), x);
         delaySamples = targetDelay;
         fillPending = false;
     }
@@ -84,8 +84,10 @@ double CombFilter::getSample (double x) noexcept
         i += length;
     const int j = i == 0 ? length - 1 : i - 1;
 
-    const double delayedIn = inputLine[(std::size_t) i] + (inputLine[(std::size_t) j] - inputLine[(std::size_t) i]) * fraction;
-    const double delayedOut = outputLine[(std::size_t) i] + (outputLine[(std::size_t) j] - outputLine[(std::size_t) i]) * fraction;
+    const double delayedIn =
+        inputLine[(std::size_t) i] + (inputLine[(std::size_t) j] - inputLine[(std::size_t) i]) * fraction;
+    const double delayedOut =
+        outputLine[(std::size_t) i] + (outputLine[(std::size_t) j] - outputLine[(std::size_t) i]) * fraction;
 
     inputLine[(std::size_t) writeIndex] = x;
     const double y = (x + dryGain * delayedIn) * outputGain + feedbackGain * delayedOut;
@@ -97,8 +99,8 @@ double CombFilter::getSample (double x) noexcept
 
 void CombFilter::reset() noexcept
 {
-    std::fill (inputLine.begin(), inputLine.end(), 0.0);
-    std::fill (outputLine.begin(), outputLine.end(), 0.0);
+    std::fill(inputLine.begin(), inputLine.end(), 0.0);
+    std::fill(outputLine.begin(), outputLine.end(), 0.0);
     writeIndex = 0;
     fillPending = true;
     if (glides.stopResonance())
@@ -112,7 +114,7 @@ void CombFilter::calculateCoefficients() noexcept
 {
     targetDelay = sampleRate / cutoff;
     // Per-period feedback that decays the ringing by 60 dB (ln 1000) in half a second at any cutoff.
-    ringPerPeriod = std::exp (-6.907755278982137 * targetDelay / (0.5 * sampleRate));
+    ringPerPeriod = std::exp(-6.907755278982137 * targetDelay / (0.5 * sampleRate));
     applyResonance();
 }
 

@@ -16,14 +16,14 @@ public:
     CombFilter();
 
     // Reallocates both histories (long enough for a 20 Hz period); not for the sample loop.
-    void setSampleRate (double sampleRateHz) override;
-    void setCutoff (double cutoffHz) noexcept override;
+    void setSampleRate(double sampleRateHz) override;
+    void setCutoff(double cutoffHz) noexcept override;
     // While the filter sounds the cutoff glides (see CutoffGlide), and the delay behind it.
-    void glideCutoff (double cutoffHz) noexcept override;
+    void glideCutoff(double cutoffHz) noexcept override;
     double getCutoff() const noexcept override { return glides.cutoffTarget(); }
     // Takes effect at once on a silent filter; while it sounds the resonance glides over 5 ms.
-    void setResonance (double resonance) noexcept override;
-    double getSample (double input) noexcept override;
+    void setResonance(double resonance) noexcept override;
+    double getSample(double input) noexcept override;
     void reset() noexcept override;
     double getOutputTrim() const noexcept override { return outputTrim; }
 
@@ -34,12 +34,12 @@ private:
 
     std::vector<double> inputLine, outputLine;
     int writeIndex = 0;
-    bool fillPending = true;     // the next input primes the input history, so a constant cancels at once
+    bool fillPending = true; // the next input primes the input history, so a constant cancels at once
     double delaySamples = 0.0;
     double targetDelay = 0.0;
     double delayCoefficient = 1.0; // one-pole glide of the delay, 3 ms
-    SettingGlides glides;           // the feedback amount: resonance / 100
-    double ringPerPeriod = 0.0;     // feedback that decays 60 dB in 0.5 s at this delay
+    SettingGlides glides;          // the feedback amount: resonance / 100
+    double ringPerPeriod = 0.0;    // feedback that decays 60 dB in 0.5 s at this delay
     double dryGain = -1.0;
     double feedbackGain = 0.0;
     double outputGain = 0.5;

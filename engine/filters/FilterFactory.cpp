@@ -11,19 +11,28 @@
 
 namespace tormeldrizzek
 {
-std::unique_ptr<FilterInterface> createFilterOfType (FilterType type)
+std::unique_ptr<FilterInterface> createFilterOfType(FilterType type)
 {
     switch (type)
     {
-        case 0: return std::make_unique<TeeBeeFilter>();
-        case 1: return std::make_unique<BypassFilter>();
-        case 2: return std::make_unique<FourPoleBpfFilter>();
-        case 3: return std::make_unique<RKLadderFilter>();
-        case 4: return std::make_unique<TwoPoleHpfFilter>();
-        case 5: return std::make_unique<FormantFilter>();
-        case 6: return std::make_unique<NotchFilter>();
-        case 7: return std::make_unique<CombFilter>();
-        default: return nullptr;
+        case 0:
+            return std::make_unique<TeeBeeFilter>();
+        case 1:
+            return std::make_unique<BypassFilter>();
+        case 2:
+            return std::make_unique<FourPoleBpfFilter>();
+        case 3:
+            return std::make_unique<RKLadderFilter>();
+        case 4:
+            return std::make_unique<TwoPoleHpfFilter>();
+        case 5:
+            return std::make_unique<FormantFilter>();
+        case 6:
+            return std::make_unique<NotchFilter>();
+        case 7:
+            return std::make_unique<CombFilter>();
+        default:
+            return nullptr;
     }
 }
 } // namespace tormeldrizzek

@@ -17,27 +17,27 @@ public:
 
     // A rate that is not positive keeps the previous one; coefficients follow the new rate.
     // Not noexcept: a filter may size its delay lines here (creation and prepare only).
-    virtual void setSampleRate (double sampleRateHz) = 0;
+    virtual void setSampleRate(double sampleRateHz) = 0;
 
     // Hz; the filter clamps it to its own range and takes it at once: the voice's envelope,
     // keytracking and smoothing arrive here.
-    virtual void setCutoff (double cutoffHz) noexcept = 0;
+    virtual void setCutoff(double cutoffHz) noexcept = 0;
 
     // A jump of the cutoff parameter (Hz), clamped as setCutoff does. A sounding filter moves from
     // the cutoff in effect to the new one over a few milliseconds, so the jump does not click, and
     // setCutoff calls meanwhile still take effect at once on top of that move; a silent filter
     // takes it at once.
-    virtual void glideCutoff (double cutoffHz) noexcept { setCutoff (cutoffHz); }
+    virtual void glideCutoff(double cutoffHz) noexcept { setCutoff(cutoffHz); }
 
     // The cutoff last given, after clamping, in Hz: the one in effect, or the one a glide of a
     // parameter jump is on its way to.
     virtual double getCutoff() const noexcept = 0;
 
     // Nominally 0..100; the filter clamps and maps it.
-    virtual void setResonance (double resonance) noexcept = 0;
+    virtual void setResonance(double resonance) noexcept = 0;
 
     // One sample through the filter; audio thread.
-    virtual double getSample (double input) noexcept = 0;
+    virtual double getSample(double input) noexcept = 0;
 
     // Filters that can run two voices' samples side by side give the same non-zero kind; the
     // voice renderer then hands such pairs to getSamplePair, where the two computations overlap
@@ -46,11 +46,11 @@ public:
 
     // One sample through this filter and one through other, a filter of the same paired kind;
     // each gives exactly what its own getSample would.
-    virtual void getSamplePair (FilterInterface& other, double input, double otherInput, double& output,
-                                double& otherOutput) noexcept
+    virtual void getSamplePair(FilterInterface& other, double input, double otherInput, double& output,
+                               double& otherOutput) noexcept
     {
-        output = getSample (input);
-        otherOutput = other.getSample (otherInput);
+        output = getSample(input);
+        otherOutput = other.getSample(otherInput);
     }
 
     // Clears the signal state; settings and coefficients stay.

@@ -13,16 +13,13 @@ public:
 
     // Formant frequencies in Hz (first, second, third) of the five vowels.
     static constexpr double vowels[5][3] = {
-        { 300.0, 870.0, 2240.0 },
-        { 450.0, 800.0, 2830.0 },
-        { 730.0, 1090.0, 2440.0 },
-        { 530.0, 1840.0, 2480.0 },
-        { 270.0, 2290.0, 3010.0 },
+        { 300.0, 870.0, 2240.0 },  { 450.0, 800.0, 2830.0 },  { 730.0, 1090.0, 2440.0 },
+        { 530.0, 1840.0, 2480.0 }, { 270.0, 2290.0, 3010.0 },
     };
 
     FormantFilter() noexcept;
 
-    double getSample (double input) noexcept override;
+    double getSample(double input) noexcept override;
     double getOutputTrim() const noexcept override { return outputTrim; }
 
 private:
@@ -37,10 +34,10 @@ private:
         StateVariableSection section;
         double gain = 0.0;
 
-        double getSample (double x) noexcept { return gain * section.band (x); }
+        double getSample(double x) noexcept { return gain * section.band(x); }
     };
 
-    void setFormant (int n, double g, double k) noexcept;
+    void setFormant(int n, double g, double k) noexcept;
 
     Band bands[3];
     double bandwidthFactor = 1.0;

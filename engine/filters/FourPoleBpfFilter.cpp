@@ -12,15 +12,15 @@ void FourPoleBpfFilter::applyResonance() noexcept
     // k from 2 (gentle) down to 0.125 (Q 8) per section.
     damping = 1.0 / (7.5 * currentResonanceAmount() + 0.5);
     dampingSquared = damping * damping;
-    first.setCoefficients (g, damping);
-    second.setCoefficients (g, damping);
+    first.setCoefficients(g, damping);
+    second.setCoefficients(g, damping);
 }
 
-double FourPoleBpfFilter::getSample (double input) noexcept
+double FourPoleBpfFilter::getSample(double input) noexcept
 {
     advanceSettings();
     // Each section peaks at 1/k, so k^2 brings the pair back to unity at the centre.
-    return second.band (first.band (input)) * dampingSquared;
+    return second.band(first.band(input)) * dampingSquared;
 }
 
 void FourPoleBpfFilter::clearState() noexcept
@@ -32,7 +32,7 @@ void FourPoleBpfFilter::clearState() noexcept
 void FourPoleBpfFilter::updateCoefficients() noexcept
 {
     g = cutoffTangent();
-    first.setCoefficients (g, damping);
-    second.setCoefficients (g, damping);
+    first.setCoefficients(g, damping);
+    second.setCoefficients(g, damping);
 }
 } // namespace tormeldrizzek

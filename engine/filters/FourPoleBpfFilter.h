@@ -13,7 +13,7 @@ public:
 
     FourPoleBpfFilter() noexcept;
 
-    double getSample (double input) noexcept override;
+    double getSample(double input) noexcept override;
     double getOutputTrim() const noexcept override { return outputTrim; }
 
 private:

@@ -14,13 +14,13 @@ void NotchFilter::applyResonance() noexcept
     feedbackGain = 1.0 / (1.0 - feedback * c);
 }
 
-double NotchFilter::getSample (double input) noexcept
+double NotchFilter::getSample(double input) noexcept
 {
     advanceSettings();
     // The notch output is linear in this sample's input, so the feedback is solved in closed
     // form instead of being delayed by a sample.
     const double y = feedbackGain * (c * input - 2.0 * section.h * (section.s1 - section.g * section.s2));
-    section.process (input + feedback * y);
+    section.process(input + feedback * y);
     return (1.0 - feedback) * y;
 }
 
@@ -31,7 +31,7 @@ void NotchFilter::clearState() noexcept
 
 void NotchFilter::updateCoefficients() noexcept
 {
-    section.setCoefficients (cutoffTangent(), 2.0);
+    section.setCoefficients(cutoffTangent(), 2.0);
     c = 1.0 - 2.0 * section.g * section.h;
     feedbackGain = 1.0 / (1.0 - feedback * c);
 }

@@ -13,7 +13,7 @@ public:
 
     NotchFilter() noexcept;
 
-    double getSample (double input) noexcept override;
+    double getSample(double input) noexcept override;
     double getOutputTrim() const noexcept override { return outputTrim; }
 
 private:
@@ -23,8 +23,8 @@ private:
     void clearState() noexcept;
 
     StateVariableSection section; // k = 2: the notch output is the input less 2 x the band
-    double c = 1.0;            // notch gain on the input inside one step, 1 - 2 g h
-    double feedbackGain = 1.0; // 1 / (1 - f c): solves the feedback loop without a delay
+    double c = 1.0;               // notch gain on the input inside one step, 1 - 2 g h
+    double feedbackGain = 1.0;    // 1 / (1 - f c): solves the feedback loop without a delay
     double feedback = 0.0;
 };
 } // namespace tormeldrizzek

@@ -10,13 +10,12 @@ class SafetyFilter
 public:
     // Host prepare (not the audio thread): a rate that is not positive reads as 44100 Hz,
     // channels as at least 1; clears every channel's state.
-    void prepare (double sampleRateHz, int numChannels);
+    void prepare(double sampleRateHz, int numChannels);
 
     // Filters channels[0 .. min(numChannels, prepared channels)) in place over
     // [startSample, startSample + numSamples), never past bufferLength. Does nothing before
     // prepare.
-    void process (float* const* channels, int numChannels, int bufferLength,
-                  int startSample, int numSamples) noexcept;
+    void process(float* const* channels, int numChannels, int bufferLength, int startSample, int numSamples) noexcept;
 
     // Clears every channel's state.
     void reset() noexcept;

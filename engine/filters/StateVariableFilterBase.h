@@ -19,39 +19,39 @@ class StateVariableFilterBase : public FilterInterface
 public:
     static constexpr double resonanceGlideSeconds = ParameterGlide::glideSeconds;
 
-    StateVariableFilterBase() noexcept : glides (Filter::resonanceGlideSeconds) {}
+    StateVariableFilterBase() noexcept : glides(Filter::resonanceGlideSeconds) {}
 
-    void setSampleRate (double sampleRateHz) override
+    void setSampleRate(double sampleRateHz) override
     {
-        if (! (sampleRateHz > 0.0))
+        if (!(sampleRateHz > 0.0))
             return;
         sampleRate = sampleRateHz;
-        glides.setSampleRate (sampleRate);
-        glides.jumpCutoffTo (clampVoiceFilterCutoff (glides.cutoffTarget(), sampleRate));
-        takeCutoff (glides.cutoffInEffect());
+        glides.setSampleRate(sampleRate);
+        glides.jumpCutoffTo(clampVoiceFilterCutoff(glides.cutoffTarget(), sampleRate));
+        takeCutoff(glides.cutoffInEffect());
         self().applyResonance();
         self().updateCoefficients();
     }
 
-    void setCutoff (double cutoffHz) noexcept override
+    void setCutoff(double cutoffHz) noexcept override
     {
-        if (glides.setCutoff (clampVoiceFilterCutoff (cutoffHz, sampleRate)))
+        if (glides.setCutoff(clampVoiceFilterCutoff(cutoffHz, sampleRate)))
             takeCutoffInEffect();
     }
 
     // While the filter sounds the cutoff glides (see CutoffGlide).
-    void glideCutoff (double cutoffHz) noexcept override
+    void glideCutoff(double cutoffHz) noexcept override
     {
-        if (glides.glideCutoff (clampVoiceFilterCutoff (cutoffHz, sampleRate)))
+        if (glides.glideCutoff(clampVoiceFilterCutoff(cutoffHz, sampleRate)))
             takeCutoffInEffect();
     }
 
     double getCutoff() const noexcept override { return glides.cutoffTarget(); }
 
     // Takes effect at once on a silent filter; while it sounds the resonance glides.
-    void setResonance (double resonance) noexcept override
+    void setResonance(double resonance) noexcept override
     {
-        glides.setResonance (resonanceAmount (resonance));
+        glides.setResonance(resonanceAmount(resonance));
         self().applyResonance();
     }
 
@@ -73,7 +73,7 @@ protected:
         if (glides.isCutoffGliding())
         {
             const double previous = cutoff;
-            cutoff = clampVoiceFilterCutoff (glides.nextCutoff(), sampleRate);
+            cutoff = clampVoiceFilterCutoff(glides.nextCutoff(), sampleRate);
             if (glides.isCutoffGliding())
             {
                 // tan (a + d) = (tan a + tan d) / (1 - tan a tan d), with tan d = d + d^3/3 for
@@ -84,7 +84,7 @@ protected:
             }
             else
             {
-                takeCutoff (cutoff);
+                takeCutoff(cutoff);
             }
             self().updateCoefficients();
         }
@@ -100,21 +100,21 @@ protected:
     double sampleRate = 44100.0;
 
 private:
-    Filter& self() noexcept { return static_cast<Filter&> (*this); }
+    Filter& self() noexcept { return static_cast<Filter&>(*this); }
 
-    void takeCutoff (double cutoffHz) noexcept
+    void takeCutoff(double cutoffHz) noexcept
     {
         cutoff = cutoffHz;
-        tangent = std::tan (3.141592653589793 * cutoff / sampleRate);
+        tangent = std::tan(3.141592653589793 * cutoff / sampleRate);
     }
 
     void takeCutoffInEffect() noexcept
     {
-        takeCutoff (clampVoiceFilterCutoff (glides.cutoffInEffect(), sampleRate));
+        takeCutoff(clampVoiceFilterCutoff(glides.cutoffInEffect(), sampleRate));
         self().updateCoefficients();
     }
 
-    double tangent = std::tan (3.141592653589793 * 1000.0 / 44100.0);
+    double tangent = std::tan(3.141592653589793 * 1000.0 / 44100.0);
     SettingGlides glides; // the resonance amount q, 0..1
 };
 } // namespace tormeldrizzek

@@ -13,15 +13,15 @@ constexpr double pi = 3.141592653589793;
 constexpr double twoPi = 6.283185307179586;
 } // namespace
 
-void TeeBeeFilter::FeedbackHighpass::setSampleRate (double sampleRateHz) noexcept
+void TeeBeeFilter::FeedbackHighpass::setSampleRate(double sampleRateHz) noexcept
 {
     sampleRate = sampleRateHz;
-    a1 = std::exp (-twoPi * cutoff / sampleRate);
+    a1 = std::exp(-twoPi * cutoff / sampleRate);
     b0 = 0.5 * (1.0 + a1);
     b1 = -b0;
 }
 
-double TeeBeeFilter::FeedbackHighpass::getSample (double x) noexcept
+double TeeBeeFilter::FeedbackHighpass::getSample(double x) noexcept
 {
     // The tiny offset keeps the recursion out of denormals once the voice falls silent.
     const double out = b0 * x + b1 * x1 + a1 * y1 + 1.0e-24;
@@ -42,60 +42,60 @@ TeeBeeFilter::TeeBeeFilter() noexcept
     calculateCoefficientsExact();
 }
 
-void TeeBeeFilter::setSampleRate (double sampleRateHz)
+void TeeBeeFilter::setSampleRate(double sampleRateHz)
 {
     if (sampleRateHz > 0.0)
     {
         sampleRate = sampleRateHz;
         twoPiOverSampleRate = twoPi / sampleRate;
     }
-    feedbackHighpass.setSampleRate (sampleRate);
-    glides.setSampleRate (sampleRate);
-    glides.jumpCutoffTo (clampVoiceFilterCutoff (glides.cutoffTarget(), sampleRate, 200.0));
+    feedbackHighpass.setSampleRate(sampleRate);
+    glides.setSampleRate(sampleRate);
+    glides.jumpCutoffTo(clampVoiceFilterCutoff(glides.cutoffTarget(), sampleRate, 200.0));
     cutoff = glides.cutoffInEffect();
     calculateCoefficientsExact();
 }
 
-void TeeBeeFilter::setCutoff (double cutoffHz) noexcept
+void TeeBeeFilter::setCutoff(double cutoffHz) noexcept
 {
-    if (glides.setCutoff (clampVoiceFilterCutoff (cutoffHz, sampleRate, 200.0)))
+    if (glides.setCutoff(clampVoiceFilterCutoff(cutoffHz, sampleRate, 200.0)))
         takeCutoffInEffect();
 }
 
-void TeeBeeFilter::glideCutoff (double cutoffHz) noexcept
+void TeeBeeFilter::glideCutoff(double cutoffHz) noexcept
 {
-    if (glides.glideCutoff (clampVoiceFilterCutoff (cutoffHz, sampleRate, 200.0)))
+    if (glides.glideCutoff(clampVoiceFilterCutoff(cutoffHz, sampleRate, 200.0)))
         takeCutoffInEffect();
 }
 
 void TeeBeeFilter::takeCutoffInEffect() noexcept
 {
-    cutoff = clampVoiceFilterCutoff (glides.cutoffInEffect(), sampleRate, 200.0);
+    cutoff = clampVoiceFilterCutoff(glides.cutoffInEffect(), sampleRate, 200.0);
     calculateCoefficientsApprox4();
 }
 
-void TeeBeeFilter::setResonance (double resonance) noexcept
+void TeeBeeFilter::setResonance(double resonance) noexcept
 {
     // Clamped although the parameter layer already limits it: past 100 the feedback factor
     // grows without bound and the ladder turns unstable.
-    const double r = resonance > 0.0 ? std::min (resonance, 100.0) : 0.0;
+    const double r = resonance > 0.0 ? std::min(resonance, 100.0) : 0.0;
     resonanceRaw = r / 100.0;
-    const double skewed = (1.0 - std::exp (-3.0 * resonanceRaw)) / 0.950212931632136;
-    glides.setResonance (skewed);
+    const double skewed = (1.0 - std::exp(-3.0 * resonanceRaw)) / 0.950212931632136;
+    glides.setResonance(skewed);
     calculateCoefficientsApprox4();
 }
 
-double TeeBeeFilter::getSample (double input) noexcept
+double TeeBeeFilter::getSample(double input) noexcept
 {
     if (glides.advanceResonance())
         applyResonanceToApprox4();
     if (glides.isCutoffGliding())
     {
-        cutoff = clampVoiceFilterCutoff (glides.nextCutoff(), sampleRate, 200.0);
+        cutoff = clampVoiceFilterCutoff(glides.nextCutoff(), sampleRate, 200.0);
         calculateCoefficientsApprox4();
     }
     const double b0 = stageCoefficient;
-    const double y0 = input - feedbackHighpass.getSample (feedbackFactor * y4);
+    const double y0 = input - feedbackHighpass.getSample(feedbackFactor * y4);
     y1 += 2.0 * b0 * (y0 - y1 + y2);
     y2 += b0 * (y1 - 2.0 * y2 + y3);
     y3 += b0 * (y2 - 2.0 * y3 + y4);
@@ -120,9 +120,9 @@ void TeeBeeFilter::calculateCoefficientsApprox4() noexcept
 
     // Fitted stage coefficient and feedback polynomial of the diode ladder.
     stageCoefficient = (0.00045522346 + 6.1922189 * fx) / (1.0 + 12.358354 * fx + 4.4156345 * fx * fx);
-    feedbackPolynomial = ((((((fx + 7198.6997) * fx - 5837.7917) * fx - 476.47308) * fx + 614.95611) * fx
-                           + 213.87126) * fx + 16.998792);
-    resonanceCeilingFactor = ceilingFactorFor (fx);
+    feedbackPolynomial =
+        ((((((fx + 7198.6997) * fx - 5837.7917) * fx - 476.47308) * fx + 614.95611) * fx + 213.87126) * fx + 16.998792);
+    resonanceCeilingFactor = ceilingFactorFor(fx);
     applyResonanceToApprox4();
 }
 
@@ -130,14 +130,14 @@ void TeeBeeFilter::calculateCoefficientsApprox4() noexcept
 // resonance the ring rises by some 13 dB between 0.3 and 0.45 of the rate, where the middle of the
 // range holds it level. Easing the resonance back by up to 8 % over that span (t^1.25, starting
 // with zero slope) keeps the ring at the level it has at 0.3 of the rate; below, nothing changes.
-double TeeBeeFilter::ceilingFactorFor (double fx) noexcept
+double TeeBeeFilter::ceilingFactorFor(double fx) noexcept
 {
-    constexpr double from = 0.3 * 0.7071067811865476;  // fx at 0.3 of the rate
-    constexpr double to = 0.45 * 0.7071067811865476;   // fx at the highest cutoff
-    if (! (fx > from))
+    constexpr double from = 0.3 * 0.7071067811865476; // fx at 0.3 of the rate
+    constexpr double to = 0.45 * 0.7071067811865476;  // fx at the highest cutoff
+    if (!(fx > from))
         return 1.0;
-    const double t = std::min ((fx - from) / (to - from), 1.0);
-    return 1.0 - 0.08 * t * std::sqrt (std::sqrt (t));
+    const double t = std::min((fx - from) / (to - from), 1.0);
+    return 1.0 - 0.08 * t * std::sqrt(std::sqrt(t));
 }
 
 // The resonance's share of the fitted coefficients: cheap enough to run every sample of a glide.
@@ -153,12 +153,12 @@ void TeeBeeFilter::applyResonanceToApprox4() noexcept
 void TeeBeeFilter::calculateCoefficientsExact() noexcept
 {
     const double wc = twoPiOverSampleRate * cutoff;
-    const double s = std::sin (wc);
-    const double c = std::cos (wc);
-    const double t = std::tan (0.25 * (wc - pi));
+    const double s = std::sin(wc);
+    const double c = std::cos(wc);
+    const double t = std::tan(0.25 * (wc - pi));
     const double r = glides.resonanceInEffect();
 
-    const double a1 = r * t / (s - c * t) - (1.0 - r) * std::exp (-wc);
+    const double a1 = r * t / (s - c * t) - (1.0 - r) * std::exp(-wc);
     poleCoefficient = a1;
     stageCoefficient = 1.0 + a1;
     const double gsq = stageCoefficient * stageCoefficient / (1.0 + a1 * a1 + 2.0 * a1 * c);

@@ -20,23 +20,23 @@ public:
         double cutoff = 150.0;
         double sampleRate = 44100.0;
 
-        void setSampleRate (double sampleRateHz) noexcept;
-        double getSample (double x) noexcept;
+        void setSampleRate(double sampleRateHz) noexcept;
+        double getSample(double x) noexcept;
         void reset() noexcept;
     };
 
     TeeBeeFilter() noexcept;
 
-    void setSampleRate (double sampleRateHz) override;
+    void setSampleRate(double sampleRateHz) override;
     // Clamped to 200 Hz .. min(0.45 rate, 20 kHz): the fitted coefficients turn the ladder
     // unstable at full resonance from about 0.456 of the rate.
-    void setCutoff (double cutoffHz) noexcept override;
+    void setCutoff(double cutoffHz) noexcept override;
     // Clamped as setCutoff; while the filter sounds the cutoff glides (see CutoffGlide).
-    void glideCutoff (double cutoffHz) noexcept override;
+    void glideCutoff(double cutoffHz) noexcept override;
     double getCutoff() const noexcept override { return glides.cutoffTarget(); }
     // Takes effect at once on a silent filter; while it sounds the resonance glides over 5 ms.
-    void setResonance (double resonance) noexcept override;
-    double getSample (double input) noexcept override;
+    void setResonance(double resonance) noexcept override;
+    double getSample(double input) noexcept override;
     void reset() noexcept override;
     double getOutputTrim() const noexcept override { return outputTrim; }
 
@@ -45,17 +45,17 @@ private:
     void calculateCoefficientsApprox4() noexcept;
     void applyResonanceToApprox4() noexcept;
     void calculateCoefficientsExact() noexcept;
-    static double ceilingFactorFor (double fx) noexcept;
+    static double ceilingFactorFor(double fx) noexcept;
 
     double stageCoefficient = 1.0; // b0
     double poleCoefficient = 0.0;  // a1
     double y1 = 0.0, y2 = 0.0, y3 = 0.0, y4 = 0.0;
     double feedbackFactor = 0.0; // k
     double outputFactor = 1.0;   // g
-    double cutoff = 1000.0; // in effect this sample
+    double cutoff = 1000.0;      // in effect this sample
     double resonanceRaw = 0.0;
-    SettingGlides glides; // the resonance skewed, 0..1
-    double feedbackPolynomial = 0.0; // P of the fit, which depends on the cutoff only
+    SettingGlides glides;                // the resonance skewed, 0..1
+    double feedbackPolynomial = 0.0;     // P of the fit, which depends on the cutoff only
     double resonanceCeilingFactor = 1.0; // eases the resonance at the top of the range
     double sampleRate = 44100.0;
     double twoPiOverSampleRate = 6.283185307179586 / 44100.0;

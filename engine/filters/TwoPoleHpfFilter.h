@@ -17,7 +17,7 @@ public:
 
     TwoPoleHpfFilter() noexcept;
 
-    double getSample (double input) noexcept override;
+    double getSample(double input) noexcept override;
     double getOutputTrim() const noexcept override { return outputTrim; }
 
 private:

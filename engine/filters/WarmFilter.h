@@ -24,19 +24,18 @@ class WarmFilter
 public:
     // Host prepare (not the audio thread): a rate that is not positive reads as 44100 Hz,
     // channels as at least 1; clears every channel's state and takes the requested mode at once.
-    void prepare (double sampleRateHz, int numChannels);
+    void prepare(double sampleRateHz, int numChannels);
 
     // Audio thread. A filter that has run since prepare or reset crossfades from the old mode to
     // the new one over 5 ms, starting with the next process call (a change asked for during a
     // crossfade waits for its end); one that has not takes the new mode at once.
-    void setMode (WarmFilterMode newMode) noexcept;
+    void setMode(WarmFilterMode newMode) noexcept;
     WarmFilterMode getMode() const noexcept { return requestedMode; }
 
     // Filters channels[0 .. min(numChannels, prepared channels)) in place over
     // [startSample, startSample + numSamples), never past bufferLength. Off leaves the
     // samples untouched once no crossfade runs.
-    void process (float* const* channels, int numChannels, int bufferLength,
-                  int startSample, int numSamples) noexcept;
+    void process(float* const* channels, int numChannels, int bufferLength, int startSample, int numSamples) noexcept;
 
     // Clears every channel's state and ends a running crossfade.
     void reset() noexcept;
@@ -47,10 +46,10 @@ private:
         float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f; // the identity unless a lowpass mode
     };
 
-    static Coefficients coefficientsFor (WarmFilterMode mode, double sampleRateHz) noexcept;
+    static Coefficients coefficientsFor(WarmFilterMode mode, double sampleRateHz) noexcept;
     void beginChange() noexcept;
-    void runSteady (float* data, float* s, int start, int end) const noexcept;
-    void runCrossfade (float* data, float* s, float* old, int start, int end, ParameterGlide& weight) const noexcept;
+    void runSteady(float* data, float* s, int start, int end) const noexcept;
+    void runCrossfade(float* data, float* s, float* old, int start, int end, ParameterGlide& weight) const noexcept;
 
     WarmFilterMode mode = WarmFilterMode::off;          // in effect, or being faded in
     WarmFilterMode requestedMode = WarmFilterMode::off; // the last setMode

@@ -72,19 +72,19 @@ private:
     // One step on local copies of stage and level, so a block loop keeps them in registers.
     void step(Stage& st, float& lv) noexcept;
 
-    std::atomic<Stage> stage { Stage::Idle };
-    std::atomic<double> sampleRate { 44100.0 };
-    std::atomic<float> level { 0.0f };
-    std::atomic<float> attackTime { 0.001f };
-    std::atomic<float> decayTime { 0.1f };
-    std::atomic<float> sustainLevel { 1.0f };
-    std::atomic<float> releaseTime { 0.25f };
-    std::atomic<float> attackIncrement { 0.0f };
-    std::atomic<float> decayMultiplier { 0.0f };
-    std::atomic<float> decayFloor { 0.0f };
-    std::atomic<float> releaseMultiplier { 0.0f };
-    std::atomic<std::int32_t> fadeSamples { 44 };
-    std::atomic<float> fadeStep { 0.0f };
+    std::atomic<Stage> stage{ Stage::Idle };
+    std::atomic<double> sampleRate{ 44100.0 };
+    std::atomic<float> level{ 0.0f };
+    std::atomic<float> attackTime{ 0.001f };
+    std::atomic<float> decayTime{ 0.1f };
+    std::atomic<float> sustainLevel{ 1.0f };
+    std::atomic<float> releaseTime{ 0.25f };
+    std::atomic<float> attackIncrement{ 0.0f };
+    std::atomic<float> decayMultiplier{ 0.0f };
+    std::atomic<float> decayFloor{ 0.0f };
+    std::atomic<float> releaseMultiplier{ 0.0f };
+    std::atomic<std::int32_t> fadeSamples{ 44 };
+    std::atomic<float> fadeStep{ 0.0f };
 };
 
 } // namespace tormeldrizzek

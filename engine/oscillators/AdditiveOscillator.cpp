@@ -193,7 +193,8 @@ void AdditiveOscillator::renderPiece(float* out, int numSamples) noexcept
     const bool ceilingGlides = fx.isCeilingGliding() && numSamples > 0;
     // A build that glided the partials last block must be followed by one that holds them.
     if (stretchMoves || conformMoves || offsetGlides || ceilingGlides || engine.isRamping() || seriesDirty
-        || fx.getOffsetHz() != builtOffset || std::fabs(fx.getConform() - builtConform) > 1e-6 || std::fabs(fx.getStretch() - builtStretch) > 1e-6)
+        || fx.getOffsetHz() != builtOffset || std::fabs(fx.getConform() - builtConform) > 1e-6
+        || std::fabs(fx.getStretch() - builtStretch) > 1e-6)
     {
         seriesRampSamples = offsetGlides || ceilingGlides ? numSamples : 0;
         retuneRebuild();
@@ -221,7 +222,10 @@ bool AdditiveOscillator::beginSeries(AdditiveEngine::Rebuild kind, bool applyAmp
 }
 
 AdditiveOscillator::SeriesWalk::SeriesWalk(AdditiveOscillator& o, int limit) noexcept
-    : owner(o), f0(o.engine.getFrequencyHz()), nyquist(0.5 * o.engine.getSampleRate()), skipLimit(limit)
+    : owner(o),
+      f0(o.engine.getFrequencyHz()),
+      nyquist(0.5 * o.engine.getSampleRate()),
+      skipLimit(limit)
 {
     // The planes' order is looked at again only when they have been written since.
     if (!o.planeOrderKnown || o.planeOrderVersion != o.planeVersion || o.planeOrderCount != o.pitchPlaneCount)
@@ -235,14 +239,14 @@ AdditiveOscillator::SeriesWalk::SeriesWalk(AdditiveOscillator& o, int limit) noe
     o.engine.setMotionSpans(o.fx.getStretchSpan(), o.fx.getConformSpan());
 }
 
-bool AdditiveOscillator::SeriesWalk::row(int rowNumber, int index, double ratio, double amplitude,
-                                         double phaseCycles, bool silent) noexcept
+bool AdditiveOscillator::SeriesWalk::row(int rowNumber, int index, double ratio, double amplitude, double phaseCycles,
+                                         bool silent) noexcept
 {
     const double* planes = owner.pitchPlaneCount > 0 ? owner.pitchPlaneHz : nullptr;
     ++walked;
     // The motion's divisions by the spans wait for the build's conversion (see the constructor).
-    const AdditiveFX::RowMotion m = owner.fx.processRowChange({ index, ratio }, f0, planes, owner.pitchPlaneCount,
-                                                              &planeSearch);
+    const AdditiveFX::RowMotion m =
+        owner.fx.processRowChange({ index, ratio }, f0, planes, owner.pitchPlaneCount, &planeSearch);
     return admit(rowNumber, index, amplitude, phaseCycles, silent, m,
                  owner.fx.heldHzOf({ index, ratio }, 0.0, m.frequencyHz, f0, planes, owner.pitchPlaneCount),
                  owner.fx.ceilingGlideHz({ index, ratio }, f0, planes, owner.pitchPlaneCount));
@@ -261,8 +265,8 @@ bool AdditiveOscillator::SeriesWalk::rows(const RowBatch& batch, int admitLimit)
     {
         const int n = batch.count - start < most ? batch.count - start : most;
         const AdditiveFX::BatchMotion moving = owner.fx.processRowChanges(
-            walked, batch.index + start, batch.ratio + start, n, f0, planes, owner.pitchPlaneCount,
-            owner.planeVersion, &planeSearch, hz, perStretch, perConform);
+            walked, batch.index + start, batch.ratio + start, n, f0, planes, owner.pitchPlaneCount, owner.planeVersion,
+            &planeSearch, hz, perStretch, perConform);
         walked += n;
         // A still control's motion is zero throughout: the bank is told so instead of reading it.
         const double* stretchMotion = moving.stretch ? perStretch : nullptr;
@@ -297,10 +301,10 @@ bool AdditiveOscillator::SeriesWalk::rows(const RowBatch& batch, int admitLimit)
             {
                 const int j = start + i;
                 const int slot = owner.engine.getCount();
-                const int added = owner.engine.addPartialsHz(
-                    hz + i, batch.amplitude + j, batch.phaseCycles + j,
-                    stretchMotion != nullptr ? stretchMotion + i : nullptr,
-                    conformMotion != nullptr ? conformMotion + i : nullptr, end - i);
+                const int added =
+                    owner.engine.addPartialsHz(hz + i, batch.amplitude + j, batch.phaseCycles + j,
+                                               stretchMotion != nullptr ? stretchMotion + i : nullptr,
+                                               conformMotion != nullptr ? conformMotion + i : nullptr, end - i);
                 if (holds)
                     owner.engine.setUnscaledHz(slot, held + i, added);
                 if (added > 0 && admittedCount == 0)
@@ -313,12 +317,13 @@ bool AdditiveOscillator::SeriesWalk::rows(const RowBatch& batch, int admitLimit)
             }
             const int j = start + i;
             const bool silent = batch.silent != nullptr && batch.silent[j];
-            AdditiveFX::RowMotion m { hz[i], moving.stretch ? perStretch[i] : 0.0, moving.conform ? perConform[i] : 0.0 };
+            AdditiveFX::RowMotion m{ hz[i], moving.stretch ? perStretch[i] : 0.0,
+                                     moving.conform ? perConform[i] : 0.0 };
             double ceilingGlide = 0.0;
             double heldHz = holds ? held[i] : 0.0;
             if (banded && owner.fx.inCeilingBand(batch.index[j]))
             {
-                const AdditiveFX::Row r { batch.index[j], batch.ratio[j] };
+                const AdditiveFX::Row r{ batch.index[j], batch.ratio[j] };
                 m = owner.fx.processRowChange(r, f0, planes, owner.pitchPlaneCount, nullptr);
                 ceilingGlide = owner.fx.ceilingGlideHz(r, f0, planes, owner.pitchPlaneCount);
                 if (holds)
@@ -334,8 +339,8 @@ bool AdditiveOscillator::SeriesWalk::rows(const RowBatch& batch, int admitLimit)
     return true;
 }
 
-bool AdditiveOscillator::SeriesWalk::admit(int rowNumber, int index, double amplitude, double phaseCycles,
-                                           bool silent, const AdditiveFX::RowMotion& m, double heldHz,
+bool AdditiveOscillator::SeriesWalk::admit(int rowNumber, int index, double amplitude, double phaseCycles, bool silent,
+                                           const AdditiveFX::RowMotion& m, double heldHz,
                                            double ceilingGlideHz) noexcept
 {
     const double f = m.frequencyHz;
@@ -351,9 +356,9 @@ bool AdditiveOscillator::SeriesWalk::admit(int rowNumber, int index, double ampl
         return true;
     const double glide = owner.seriesRampSamples > 0 ? index * owner.fx.getOffsetGlideHz() + ceilingGlideHz : 0.0;
     const int slot = owner.engine.getCount();
-    const bool added = glide != 0.0 ? owner.engine.addRampedPartialHz(f, f + glide, amplitude, phaseCycles,
-                                                                       m.perStretch, m.perConform)
-                                    : owner.engine.addPartialHz(f, amplitude, phaseCycles, m.perStretch, m.perConform);
+    const bool added =
+        glide != 0.0 ? owner.engine.addRampedPartialHz(f, f + glide, amplitude, phaseCycles, m.perStretch, m.perConform)
+                     : owner.engine.addPartialHz(f, amplitude, phaseCycles, m.perStretch, m.perConform);
     if (!added)
         return false;
     if (heldHz != 0.0)

@@ -72,7 +72,8 @@ protected:
     public:
         SeriesWalk(AdditiveOscillator& owner, int skipLimit) noexcept;
         // False once the series has ended. A silent row is tested but not added.
-        bool row(int rowNumber, int index, double ratio, double amplitude, double phaseCycles, bool silent = false) noexcept;
+        bool row(int rowNumber, int index, double ratio, double amplitude, double phaseCycles,
+                 bool silent = false) noexcept;
         // The same as row for each row of the batch in turn, stopping where the series ends, with
         // the effects worked out for many rows at once. Rows from the one found with admitLimit
         // rows admitted on are left unwalked, as a caller that hands rows while fewer are admitted.
@@ -101,7 +102,7 @@ protected:
 
     AdditiveEngine engine;
     AdditiveFX fx;
-    double pitchPlaneHz[maxPitchPlanes] {};
+    double pitchPlaneHz[maxPitchPlanes]{};
     int pitchPlaneCount = 0;
     unsigned pitchPlaneCounter = 0;
     unsigned planeVersion = 0; // changes whenever the planes are written

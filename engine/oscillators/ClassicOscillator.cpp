@@ -26,23 +26,23 @@ double tenDigits(double x) noexcept
 template <std::size_t N>
 std::array<ClassicOscillator::SeriesRow, N> rowsFromRatios(const std::array<double, N>& ratios) noexcept
 {
-    std::array<ClassicOscillator::SeriesRow, N> rows {};
+    std::array<ClassicOscillator::SeriesRow, N> rows{};
     for (std::size_t i = 0; i < N; ++i)
         rows[i] = { ratios[i], tenDigits(1.0 / ratios[i]), 0.25 };
     return rows;
 }
 
 constexpr std::array<double, 32> goldenRatios = {
-    1, 1.618033989, 2.964394809, 4.166178138, 5.286480598, 6.359211733, 7.403557724, 8.430737552,
-    9.447449487, 10.45774532, 11.46409604, 12.46801625, 13.47043726, 14.47193284, 15.4728569, 16.47342789,
+    1,           1.618033989, 2.964394809, 4.166178138, 5.286480598, 6.359211733, 7.403557724, 8.430737552,
+    9.447449487, 10.45774532, 11.46409604, 12.46801625, 13.47043726, 14.47193284, 15.4728569,  16.47342789,
     17.47378075, 18.47399881, 19.47413358, 20.47421686, 21.47426834, 22.47430015, 23.47431981, 24.47433196,
     25.47433947, 26.47434411, 27.47434698, 28.47434875, 29.47434985, 30.47435053, 31.47435094, 32.4743512,
 };
 
 constexpr std::array<double, 23> majMinStackRatios = {
-    1, 1.25, 1.5, 1.875, 2.25, 2.8125, 3.375, 4.21875, 5.0625, 6.328125, 7.91015625, 9.4921875,
-    11.86523438, 14.23828125, 17.79785156, 21.35742188, 26.69677734, 32.03613281, 40.04516602, 50.05645752,
-    60.06774902, 75.08468628, 90.10162354,
+    1,           1.25,        1.5,         1.875,       2.25,        2.8125,      3.375,       4.21875,
+    5.0625,      6.328125,    7.91015625,  9.4921875,   11.86523438, 14.23828125, 17.79785156, 21.35742188,
+    26.69677734, 32.03613281, 40.04516602, 50.05645752, 60.06774902, 75.08468628, 90.10162354,
 };
 
 constexpr std::array<double, 21> majorRatios = {
@@ -51,7 +51,7 @@ constexpr std::array<double, 21> majorRatios = {
 
 std::array<double, 23> neutralStackRatios() noexcept
 {
-    std::array<double, 23> r {};
+    std::array<double, 23> r{};
     for (std::size_t k = 0; k < r.size(); ++k)
         r[k] = tenDigits(std::pow(1.5, static_cast<double>(k) / 2.0));
     return r;
@@ -82,8 +82,8 @@ int pulseWidthOf(int waveform) noexcept
 // expressions (a division, and for the pulses a sine) it would otherwise evaluate there.
 struct FourierRows
 {
-    std::array<double, maxHarmonic + 1> amplitude {};
-    std::array<double, maxHarmonic + 1> phase {};
+    std::array<double, maxHarmonic + 1> amplitude{};
+    std::array<double, maxHarmonic + 1> phase{};
 };
 
 FourierRows fourierRowsOf(int waveform) noexcept
@@ -101,8 +101,12 @@ FourierRows fourierRowsOf(int waveform) noexcept
                 rows.amplitude[i] = -2.0 / (4.0 * k * k - 1.0);
                 rows.phase[i] = 0.25;
                 break;
-            case ClassicOscillator::sawtooth: rows.amplitude[i] = (k % 2 == 1 ? 1.0 : -1.0) / k; break;
-            case ClassicOscillator::square: rows.amplitude[i] = 1.0 / k; break;
+            case ClassicOscillator::sawtooth:
+                rows.amplitude[i] = (k % 2 == 1 ? 1.0 : -1.0) / k;
+                break;
+            case ClassicOscillator::square:
+                rows.amplitude[i] = 1.0 / k;
+                break;
             default:
             {
                 const int p = pulseWidthOf(waveform);
@@ -118,12 +122,12 @@ FourierRows fourierRowsOf(int waveform) noexcept
 // The rows a build walks for each waveform, in walk order, as the batches the series walk takes.
 struct RowArrays
 {
-    std::array<int, maxHarmonic> rowNumber {};
-    std::array<int, maxHarmonic> index {};
-    std::array<double, maxHarmonic> ratio {};
-    std::array<double, maxHarmonic> amplitude {};
-    std::array<double, maxHarmonic> phase {};
-    std::array<bool, maxHarmonic> silent {};
+    std::array<int, maxHarmonic> rowNumber{};
+    std::array<int, maxHarmonic> index{};
+    std::array<double, maxHarmonic> ratio{};
+    std::array<double, maxHarmonic> amplitude{};
+    std::array<double, maxHarmonic> phase{};
+    std::array<bool, maxHarmonic> silent{};
     int count = 0;
 
     void add(int row, int rowIndex, double rowRatio, double rowAmplitude, double rowPhase, bool rowSilent) noexcept
@@ -155,7 +159,9 @@ void fillRowArrays(RowArrays& a, int waveform) noexcept
 {
     switch (waveform)
     {
-        case ClassicOscillator::sine: a.add(1, 0, 1.0, 1.0, 0.0, false); break;
+        case ClassicOscillator::sine:
+            a.add(1, 0, 1.0, 1.0, 0.0, false);
+            break;
         case ClassicOscillator::warm:
             a.add(1, 0, 1.0, 1.0, 0.0, false);
             a.add(3, 2, 3.0, 0.11, 0.0, false);
@@ -209,7 +215,7 @@ void fillRowArrays(RowArrays& a, int waveform) noexcept
 // place, since a host may load the module on a thread with a small stack.
 struct WaveformRows
 {
-    std::array<RowArrays, ClassicOscillator::waveformCount> byWaveform {};
+    std::array<RowArrays, ClassicOscillator::waveformCount> byWaveform{};
 
     WaveformRows() noexcept
     {
@@ -224,13 +230,18 @@ double fullSeriesPeak(int waveform) noexcept
 {
     switch (waveform)
     {
-        case ClassicOscillator::warm: return 1.15;
-        case ClassicOscillator::triangle: return 1.2337005501361697; // pi^2 / 8
+        case ClassicOscillator::warm:
+            return 1.15;
+        case ClassicOscillator::triangle:
+            return 1.2337005501361697; // pi^2 / 8
         // pi/2 - 1 is the height of the positive half-wave cusp; the negative cusp of this series
         // reaches 1, so the waveform peaks above the nominal level. Kept as the instrument's level.
-        case ClassicOscillator::semisine: return 0.5707963267948966;
-        case ClassicOscillator::sawtooth: return 1.5707963267948966; // pi / 2
-        case ClassicOscillator::square: return 0.7853981633974483;   // pi / 4
+        case ClassicOscillator::semisine:
+            return 0.5707963267948966;
+        case ClassicOscillator::sawtooth:
+            return 1.5707963267948966; // pi / 2
+        case ClassicOscillator::square:
+            return 0.7853981633974483; // pi / 4
         case ClassicOscillator::pulse3:
         case ClassicOscillator::pulse4:
         case ClassicOscillator::pulse5:
@@ -239,7 +250,8 @@ double fullSeriesPeak(int waveform) noexcept
             const double p = pulseWidthOf(waveform);
             return (1.0 - 1.0 / p) * pi / 2.0;
         }
-        default: return 1.0;
+        default:
+            return 1.0;
     }
 }
 } // namespace
@@ -248,12 +260,24 @@ const ClassicOscillator::SeriesRow* ClassicOscillator::tableFor(int wf, int& row
 {
     switch (wf)
     {
-        case golden: rows = static_cast<int>(goldenTable.size()); return goldenTable.data();
-        case majMinStack: rows = static_cast<int>(majMinStackTable.size()); return majMinStackTable.data();
-        case major: rows = static_cast<int>(majorTable.size()); return majorTable.data();
-        case neutralStack: rows = static_cast<int>(neutralStackTable.size()); return neutralStackTable.data();
-        case primes: rows = static_cast<int>(primesTable.size()); return primesTable.data();
-        default: rows = 0; return nullptr;
+        case golden:
+            rows = static_cast<int>(goldenTable.size());
+            return goldenTable.data();
+        case majMinStack:
+            rows = static_cast<int>(majMinStackTable.size());
+            return majMinStackTable.data();
+        case major:
+            rows = static_cast<int>(majorTable.size());
+            return majorTable.data();
+        case neutralStack:
+            rows = static_cast<int>(neutralStackTable.size());
+            return neutralStackTable.data();
+        case primes:
+            rows = static_cast<int>(primesTable.size());
+            return primesTable.data();
+        default:
+            rows = 0;
+            return nullptr;
     }
 }
 
@@ -269,8 +293,12 @@ void ClassicOscillator::updateNormalisation() noexcept
     double sum = 0.0;
     switch (waveform)
     {
-        case sine: sum = 1.0; break;
-        case warm: sum = 1.0 + (limit >= 3 ? 0.11 : 0.0) + (limit >= 5 ? 0.04 : 0.0); break;
+        case sine:
+            sum = 1.0;
+            break;
+        case warm:
+            sum = 1.0 + (limit >= 3 ? 0.11 : 0.0) + (limit >= 5 ? 0.04 : 0.0);
+            break;
         case triangle:
             for (int k = 1; k <= top; k += 2)
                 sum += 1.0 / (static_cast<double>(k) * k);

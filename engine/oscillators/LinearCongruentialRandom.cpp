@@ -15,7 +15,7 @@ constexpr std::uint64_t mask48 = 0xFFFFFFFFFFFFULL;
 
 LinearCongruentialRandom::LinearCongruentialRandom() noexcept
 {
-    static std::atomic<std::int64_t> instanceCounter { 0 };
+    static std::atomic<std::int64_t> instanceCounter{ 0 };
     const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
     // Odd multiples of a large odd constant keep seeds of consecutive instances far apart.
     // Unsigned: the product wraps from the fifth instance on, which signed arithmetic may not.

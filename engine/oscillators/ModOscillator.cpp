@@ -10,7 +10,7 @@ namespace tormeldrizzek
 namespace
 {
 constexpr double twoPi = 6.283185307179586476925286766559;
-constexpr double outputGain = 0.0625; // every model adds into the voice at 1/16
+constexpr double outputGain = 0.0625;      // every model adds into the voice at 1/16
 constexpr double envelopeTimeScale = 10.0; // the time controls span 0..10 s
 constexpr int tuningSpan = 128;
 // Long enough that a full-range index jump moves the output less per sample than the carrier
@@ -135,10 +135,18 @@ void ModOscillator::renderNextBlock(float* out, int numSamples) noexcept
     const float* scale = frequencyScale.forBlock(numSamples);
     switch (algorithm)
     {
-        case frequencyModulation: renderAlgorithm<frequencyModulation>(out, numSamples, scale); break;
-        case phaseModulation: renderAlgorithm<phaseModulation>(out, numSamples, scale); break;
-        case ringModulation: renderAlgorithm<ringModulation>(out, numSamples, scale); break;
-        default: renderAlgorithm<amplitudeModulation>(out, numSamples, scale); break;
+        case frequencyModulation:
+            renderAlgorithm<frequencyModulation>(out, numSamples, scale);
+            break;
+        case phaseModulation:
+            renderAlgorithm<phaseModulation>(out, numSamples, scale);
+            break;
+        case ringModulation:
+            renderAlgorithm<ringModulation>(out, numSamples, scale);
+            break;
+        default:
+            renderAlgorithm<amplitudeModulation>(out, numSamples, scale);
+            break;
     }
 }
 
@@ -227,9 +235,15 @@ void ModOscillator::setParameter(int index, float value) noexcept
     const double v = clampUnit(value);
     switch (index)
     {
-        case p::modAlgorithm: algorithm = roundToEven(3.0 * v); break;
-        case p::modCarrierTuning: carrierTuning = roundToEven(2.0 * tuningSpan * v) - tuningSpan; break;
-        case p::modModulatorTuning: modulatorTuning = roundToEven(2.0 * tuningSpan * v) - tuningSpan; break;
+        case p::modAlgorithm:
+            algorithm = roundToEven(3.0 * v);
+            break;
+        case p::modCarrierTuning:
+            carrierTuning = roundToEven(2.0 * tuningSpan * v) - tuningSpan;
+            break;
+        case p::modModulatorTuning:
+            modulatorTuning = roundToEven(2.0 * tuningSpan * v) - tuningSpan;
+            break;
         case p::modEnvAttack:
             envAttack = envelopeTimeScale * v;
             modEnvelope.setAttackTime(static_cast<float>(envAttack));
@@ -246,10 +260,17 @@ void ModOscillator::setParameter(int index, float value) noexcept
             envRelease = envelopeTimeScale * v;
             modEnvelope.setReleaseTime(static_cast<float>(envRelease));
             break;
-        case p::modIndex: modIndex = v; break;
-        case p::modCarrierFeedback: carrierFeedback = v; break;
-        case p::modModulatorFeedback: modulatorFeedback = v; break;
-        default: break; // 1 (quality) and the overtone effects do not apply to this model
+        case p::modIndex:
+            modIndex = v;
+            break;
+        case p::modCarrierFeedback:
+            carrierFeedback = v;
+            break;
+        case p::modModulatorFeedback:
+            modulatorFeedback = v;
+            break;
+        default:
+            break; // 1 (quality) and the overtone effects do not apply to this model
     }
 }
 
@@ -258,17 +279,28 @@ float ModOscillator::getParameter(int index) const noexcept
     namespace p = moduleParameter;
     switch (index)
     {
-        case p::modAlgorithm: return static_cast<float>(algorithm / 3.0);
-        case p::modCarrierTuning: return static_cast<float>((carrierTuning + tuningSpan) / (2.0 * tuningSpan));
-        case p::modModulatorTuning: return static_cast<float>((modulatorTuning + tuningSpan) / (2.0 * tuningSpan));
-        case p::modEnvAttack: return static_cast<float>(envAttack / envelopeTimeScale);
-        case p::modEnvDecay: return static_cast<float>(envDecay / envelopeTimeScale);
-        case p::modEnvSustain: return static_cast<float>(envSustain);
-        case p::modEnvRelease: return static_cast<float>(envRelease / envelopeTimeScale);
-        case p::modIndex: return static_cast<float>(modIndex);
-        case p::modCarrierFeedback: return static_cast<float>(carrierFeedback);
-        case p::modModulatorFeedback: return static_cast<float>(modulatorFeedback);
-        default: return 0.0f;
+        case p::modAlgorithm:
+            return static_cast<float>(algorithm / 3.0);
+        case p::modCarrierTuning:
+            return static_cast<float>((carrierTuning + tuningSpan) / (2.0 * tuningSpan));
+        case p::modModulatorTuning:
+            return static_cast<float>((modulatorTuning + tuningSpan) / (2.0 * tuningSpan));
+        case p::modEnvAttack:
+            return static_cast<float>(envAttack / envelopeTimeScale);
+        case p::modEnvDecay:
+            return static_cast<float>(envDecay / envelopeTimeScale);
+        case p::modEnvSustain:
+            return static_cast<float>(envSustain);
+        case p::modEnvRelease:
+            return static_cast<float>(envRelease / envelopeTimeScale);
+        case p::modIndex:
+            return static_cast<float>(modIndex);
+        case p::modCarrierFeedback:
+            return static_cast<float>(carrierFeedback);
+        case p::modModulatorFeedback:
+            return static_cast<float>(modulatorFeedback);
+        default:
+            return 0.0f;
     }
 }
 

@@ -56,8 +56,8 @@ std::unique_ptr<OscillatorInterface> makeResynthesisOscillator(double sampleRate
 }
 } // namespace
 
-const OscillatorFactories builtInOscillatorFactories {
-    makeClassicOscillator, makeGeometricOscillator, makeArithmeticOscillator,
+const OscillatorFactories builtInOscillatorFactories{
+    makeClassicOscillator,    makeGeometricOscillator,   makeArithmeticOscillator,
     makeModulationOscillator, makeSplitStringOscillator, makeResynthesisOscillator,
 };
 

@@ -15,7 +15,7 @@ class ResynthesisSourceFeed;
 // Runs where the type is set or in prepare, never on the audio thread; it may allocate. `feed`
 // may be null (a resynthesis oscillator then stays silent).
 using OscillatorFactory = std::unique_ptr<OscillatorInterface> (*)(double sampleRate, int blockSize,
-                                                                    ResynthesisSourceFeed* feed);
+                                                                   ResynthesisSourceFeed* feed);
 
 // One factory per type, indexed by OscillatorType; a null entry leaves the voices without an
 // oscillator (silent).

@@ -24,8 +24,8 @@ void removeMean(float* x, int count) noexcept
 }
 } // namespace
 
-PluckExcitation makePluckExcitation(LinearCongruentialRandom& random, float* burst, int burstCapacity,
-                                    int burstLength, int length) noexcept
+PluckExcitation makePluckExcitation(LinearCongruentialRandom& random, float* burst, int burstCapacity, int burstLength,
+                                    int length) noexcept
 {
     if (burst == nullptr || burstCapacity <= 0)
         return {};

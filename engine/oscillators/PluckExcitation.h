@@ -16,7 +16,7 @@ struct PluckExcitation
 // scaled to a peak of 1 around a zero mean, and returns its last `length` samples (fewer when the
 // buffer cannot hold that many) with their own mean removed, so the string starts without DC.
 // Audio thread: no allocation; the filter restarts from rest for every burst.
-PluckExcitation makePluckExcitation(LinearCongruentialRandom& random, float* burst, int burstCapacity,
-                                    int burstLength, int length) noexcept;
+PluckExcitation makePluckExcitation(LinearCongruentialRandom& random, float* burst, int burstCapacity, int burstLength,
+                                    int length) noexcept;
 
 } // namespace tormeldrizzek

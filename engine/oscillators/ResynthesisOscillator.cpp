@@ -29,8 +29,7 @@ double speedFor(float v) noexcept
 }
 } // namespace
 
-ResynthesisOscillator::ResynthesisOscillator(ResynthesisSourceFeed* sourceFeed) noexcept
-    : feed(sourceFeed)
+ResynthesisOscillator::ResynthesisOscillator(ResynthesisSourceFeed* sourceFeed) noexcept : feed(sourceFeed)
 {
     engine.setSampleRate(44100.0);
     engine.setFrequencyHz(440.0);
@@ -267,7 +266,7 @@ void ResynthesisOscillator::renderNextBlock(float* out, int n) noexcept
     lastAnalysis = analysis;
     lastAnalysisSerial = source->analysisSerial;
     lastHopSeconds = hop;
-    if (! (hop > 0.0))
+    if (!(hop > 0.0))
     {
         resetTracking();
         silence();
@@ -275,7 +274,7 @@ void ResynthesisOscillator::renderNextBlock(float* out, int n) noexcept
     }
 
     double samplesPerFrame = hop * sampleRate / speed;
-    if (! std::isfinite(samplesPerFrame) || samplesPerFrame <= 0.0)
+    if (!std::isfinite(samplesPerFrame) || samplesPerFrame <= 0.0)
     {
         silence();
         return;
@@ -284,7 +283,7 @@ void ResynthesisOscillator::renderNextBlock(float* out, int n) noexcept
 
     const int frames = frameCount();
     const double count = frames;
-    if (! std::isfinite(position))
+    if (!std::isfinite(position))
         position = 0.0;
     if (loop)
     {
@@ -306,7 +305,7 @@ void ResynthesisOscillator::renderNextBlock(float* out, int n) noexcept
         // Worked out in double and limited before the cast: a huge hop must not overflow it.
         const double toBoundary = std::ceil((std::floor(position) + 1.0 - position) * samplesPerFrame);
         double stretch = std::min(toBoundary, static_cast<double>(n - done));
-        if (! (stretch >= 1.0))
+        if (!(stretch >= 1.0))
             stretch = 1.0;
         const int g = std::min(static_cast<int>(stretch), samplesToNextFade());
 
@@ -392,7 +391,7 @@ void ResynthesisOscillator::rebuildAtPosition(int g, double samplesPerFrame, con
         remapPending = true;
     }
 
-    if (! (f0 > 0.0) || f0 >= maxPartialHz)
+    if (!(f0 > 0.0) || f0 >= maxPartialHz)
     {
         emptyBuild(g);
         soundingRows = 0;
@@ -477,12 +476,12 @@ void ResynthesisOscillator::rebuildAtPosition(int g, double samplesPerFrame, con
     for (int j = 0; j < partials; ++j)
     {
         BuiltRow& row = rows[j];
-        if (! row.audible)
+        if (!row.audible)
         {
             engine.addRampedPartial(0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0);
             continue;
         }
-        if (! (row.h2 >= minPartialHz && row.h2 < maxPartialHz))
+        if (!(row.h2 >= minPartialHz && row.h2 < maxPartialHz))
         {
             // Fade out where it is instead of crossing the limit.
             row.h2 = row.h1;

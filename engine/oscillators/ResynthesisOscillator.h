@@ -37,9 +37,9 @@ public:
         float amplitude = 0.0f; // linear
         int missedFrames = 0;   // consecutive projections without a matching peak
         bool active = false;
-        int serial = 0;         // birth number: the slot is the same partial while it is unchanged
-        float phase = 0.0f;     // initial phase in cycles
-        int fadeRemaining = 0;  // samples of birth fade still to go
+        int serial = 0;        // birth number: the slot is the same partial while it is unchanged
+        float phase = 0.0f;    // initial phase in cycles
+        int fadeRemaining = 0; // samples of birth fade still to go
     };
 
     struct QuietCandidate
@@ -181,13 +181,13 @@ private:
     int slotSerialAtBuild[maxSlots];
     int remapList[maxSlots];
     BuiltRow rows[maxSlots];
-    int soundingRows = 0;      // rows of the last build the engine plays now; 0 when it is silent
-    double soundingF0 = 0.0;   // the engine's fundamental at that build
-    float crossfadeTail[maxCrossfadeSamples] {};
+    int soundingRows = 0;    // rows of the last build the engine plays now; 0 when it is silent
+    double soundingF0 = 0.0; // the engine's fundamental at that build
+    float crossfadeTail[maxCrossfadeSamples]{};
     int crossfadeLength = 0;   // samples of the tail
     int crossfadePosition = 0; // samples of it already played
 
-    double pitchPlaneHz[maxPitchPlanes] {};
+    double pitchPlaneHz[maxPitchPlanes]{};
     int pitchPlaneCount = 0;
     unsigned pitchPlaneCounter = ~0u;
 

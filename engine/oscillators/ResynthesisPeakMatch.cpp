@@ -62,12 +62,12 @@ ResynthesisPeakShift estimateShift(const ResynthesisPeakView& a, const Resynthes
 
     const double x = frequencyAt(a, strongestPeak(a));
     const double y = frequencyAt(b, strongestPeak(b));
-    if (! (x > 0.0) || ! (y > 0.0))
+    if (!(x > 0.0) || !(y > 0.0))
         return shift;
 
     const double nearestInB = nearestFrequency(b, x);
     const double nearestInA = nearestFrequency(a, y);
-    if (! (nearestInB > 0.0) || ! (nearestInA > 0.0))
+    if (!(nearestInB > 0.0) || !(nearestInA > 0.0))
         return shift;
 
     const double s1 = std::log2(nearestInB / x);
@@ -81,15 +81,13 @@ ResynthesisPeakShift estimateShift(const ResynthesisPeakView& a, const Resynthes
 }
 } // namespace
 
-ResynthesisPeakShift matchResynthesisPeaks(const ResynthesisPeakView& a,
-                                           const ResynthesisPeakView& b,
-                                           ResynthesisPeakMatch* matchesA,
-                                           ResynthesisPeakMatch* matchesB) noexcept
+ResynthesisPeakShift matchResynthesisPeaks(const ResynthesisPeakView& a, const ResynthesisPeakView& b,
+                                           ResynthesisPeakMatch* matchesA, ResynthesisPeakMatch* matchesB) noexcept
 {
     for (int i = 0; i < a.count; ++i)
-        matchesA[i] = ResynthesisPeakMatch {};
+        matchesA[i] = ResynthesisPeakMatch{};
     for (int j = 0; j < b.count; ++j)
-        matchesB[j] = ResynthesisPeakMatch {};
+        matchesB[j] = ResynthesisPeakMatch{};
 
     if (a.frequencies == nullptr || b.frequencies == nullptr || a.count <= 0 || b.count <= 0)
         return {};
@@ -101,12 +99,12 @@ ResynthesisPeakShift matchResynthesisPeaks(const ResynthesisPeakView& a,
     {
         const double fa = frequencyAt(a, i);
         const double fb = frequencyAt(b, j);
-        if (! (fa > 0.0))
+        if (!(fa > 0.0))
         {
             ++i;
             continue;
         }
-        if (! (fb > 0.0))
+        if (!(fb > 0.0))
         {
             ++j;
             continue;
@@ -142,8 +140,7 @@ ResynthesisPeakShift matchResynthesisPeaks(const ResynthesisPeakView& a,
             }
         }
 
-        const bool coherent = shift.valid
-                              && std::abs(std::log2(fb / fa) - shift.octaves) <= coherenceOctaves;
+        const bool coherent = shift.valid && std::abs(std::log2(fb / fa) - shift.octaves) <= coherenceOctaves;
         matchesA[i] = { j, coherent };
         matchesB[j] = { i, coherent };
         ++i;

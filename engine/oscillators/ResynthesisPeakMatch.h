@@ -16,8 +16,8 @@ struct ResynthesisPeakView
 // The pairing of one peak with a peak of the other frame.
 struct ResynthesisPeakMatch
 {
-    int partner = -1;       // index in the other frame, -1 for none
-    bool coherent = false;  // the pair moves with the frames' overall pitch shift
+    int partner = -1;      // index in the other frame, -1 for none
+    bool coherent = false; // the pair moves with the frames' overall pitch shift
 };
 
 // Estimated pitch shift from the first frame to the second.
@@ -31,9 +31,7 @@ struct ResynthesisPeakShift
 // a third of an octave. `matchesA` holds a.count entries and `matchesB` b.count; both are
 // filled completely. Works on frequency ratios only, so any common unit will do. Linear in
 // the peak counts, never allocates or locks: safe on the audio thread.
-ResynthesisPeakShift matchResynthesisPeaks(const ResynthesisPeakView& a,
-                                           const ResynthesisPeakView& b,
-                                           ResynthesisPeakMatch* matchesA,
-                                           ResynthesisPeakMatch* matchesB) noexcept;
+ResynthesisPeakShift matchResynthesisPeaks(const ResynthesisPeakView& a, const ResynthesisPeakView& b,
+                                           ResynthesisPeakMatch* matchesA, ResynthesisPeakMatch* matchesB) noexcept;
 
 } // namespace tormeldrizzek

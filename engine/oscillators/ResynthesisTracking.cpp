@@ -13,7 +13,7 @@ namespace tormeldrizzek
 void ResynthesisOscillator::clearTrackTable(TrackTable& table) noexcept
 {
     for (auto& slot : table.slots)
-        slot = TrackSlot {};
+        slot = TrackSlot{};
     // Slot 0 sits on top of the stack, so births fill the table from the bottom.
     for (int i = 0; i < maxSlots; ++i)
         table.freeSlots[i] = maxSlots - 1 - i;
@@ -91,7 +91,7 @@ void ResynthesisOscillator::projectTrackingFrame(int frame) noexcept
 
     // 1. The lookahead table starts as a copy of the current one.
     for (int i = 0; i < ahead.orderCount; ++i)
-        ahead.slots[ahead.order[i]] = TrackSlot {};
+        ahead.slots[ahead.order[i]] = TrackSlot{};
     ahead.frame = frame;
     ahead.nextSerial = current.nextSerial;
     ahead.candidateCount = 0;
@@ -105,7 +105,8 @@ void ResynthesisOscillator::projectTrackingFrame(int frame) noexcept
     const float* peakRatios = nullptr;
     const float* peakAmplitudes = nullptr;
     int k = 0;
-    if (lastAnalysis != nullptr && frame >= 0 && static_cast<std::size_t>(frame) + 1 < lastAnalysis->frameOffsets.size())
+    if (lastAnalysis != nullptr && frame >= 0
+        && static_cast<std::size_t>(frame) + 1 < lastAnalysis->frameOffsets.size())
     {
         const std::size_t start = lastAnalysis->frameOffsets[static_cast<std::size_t>(frame)];
         const std::size_t end = lastAnalysis->frameOffsets[static_cast<std::size_t>(frame) + 1];
@@ -128,10 +129,10 @@ void ResynthesisOscillator::projectTrackingFrame(int frame) noexcept
     {
         previousRatios[l] = current.slots[current.order[l]].ratio;
         previousAmplitudes[l] = current.slots[current.order[l]].amplitude;
-        matchesA[l] = ResynthesisPeakMatch {};
+        matchesA[l] = ResynthesisPeakMatch{};
     }
     for (int p = 0; p < peaks; ++p)
-        matchesB[p] = ResynthesisPeakMatch {};
+        matchesB[p] = ResynthesisPeakMatch{};
     ResynthesisPeakShift shift;
     if (peaks > 0 && previous > 0)
         shift = matchResynthesisPeaks({ previousRatios, previousAmplitudes, previous, 1 },
@@ -141,7 +142,7 @@ void ResynthesisOscillator::projectTrackingFrame(int frame) noexcept
         const int s = current.order[l];
         TrackSlot& slot = ahead.slots[s];
         const int p = peaks > 0 ? matchesA[l].partner : -1;
-        if (p >= 0 && (! shift.valid || matchesA[l].coherent))
+        if (p >= 0 && (!shift.valid || matchesA[l].coherent))
         {
             slot.ratio = peakRatios[p];
             slot.amplitude = peakAmplitudes[p];
@@ -261,7 +262,7 @@ void ResynthesisOscillator::advanceTrackingTo(int frame) noexcept
 
 bool ResynthesisOscillator::lookaheadContinues(int slot, int frame) const noexcept
 {
-    if (! lookaheadValid || slot < 0 || slot >= maxSlots)
+    if (!lookaheadValid || slot < 0 || slot >= maxSlots)
         return false;
     const TrackTable& ahead = tables[1 - currentTable];
     return ahead.frame == frame && ahead.slots[slot].active
@@ -305,7 +306,7 @@ ResynthesisOscillator::Segment ResynthesisOscillator::prepareSegment() noexcept
     advanceTrackingTo(a);
     if (a == b)
         lookaheadValid = false;
-    else if (! (lookaheadValid && tables[1 - currentTable].frame == b))
+    else if (!(lookaheadValid && tables[1 - currentTable].frame == b))
     {
         projectTrackingFrame(b);
         lookaheadValid = true;

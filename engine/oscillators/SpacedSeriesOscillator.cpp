@@ -8,7 +8,9 @@ namespace tormeldrizzek
 {
 
 SpacedSeriesOscillator::SpacedSeriesOscillator(double lowest, double highest, double initial) noexcept
-    : lowestSpacing(lowest), highestSpacing(highest), spacing(initial)
+    : lowestSpacing(lowest),
+      highestSpacing(highest),
+      spacing(initial)
 {
 }
 
@@ -121,7 +123,8 @@ void SpacedSeriesOscillator::buildSeries(AdditiveEngine::Rebuild kind) noexcept
         }
     }
     // A dense flat series is divided by at least half its amplitude total, a sparse one by its RMS.
-    const double total = seriesAmplitudeTotal > engine.getAmplitudeSum() ? seriesAmplitudeTotal : engine.getAmplitudeSum();
+    const double total =
+        seriesAmplitudeTotal > engine.getAmplitudeSum() ? seriesAmplitudeTotal : engine.getAmplitudeSum();
     const double normaliser = seriesRms > 0.5 * total ? seriesRms : 0.5 * total;
     engine.finishBuild(normaliser, seriesRampSamples);
 }

@@ -16,7 +16,7 @@ namespace
 constexpr double pi = 3.14159265358979323846;
 constexpr double twoPi = 2.0 * pi;
 constexpr float outputGain = 0.0625f; // every model adds into the voice at 1/16
-constexpr double minimumDelay = 2.0; // keeps both interpolation taps behind the write position
+constexpr double minimumDelay = 2.0;  // keeps both interpolation taps behind the write position
 constexpr double glideSeconds = 0.005;
 constexpr double maximumJunction = 0.98; // full tension reflects 98 %, never a closed wall
 constexpr float denormalFloor = 1e-15f;
@@ -73,8 +73,7 @@ SplitStringOscillator::SplitStringOscillator()
     prepare(44100.0, 0);
 }
 
-SplitStringOscillator::SplitStringOscillator(std::int64_t noiseSeed)
-    : random(noiseSeed)
+SplitStringOscillator::SplitStringOscillator(std::int64_t noiseSeed) : random(noiseSeed)
 {
     prepare(44100.0, 0);
 }
@@ -263,7 +262,8 @@ void SplitStringOscillator::pluck() noexcept
     const auto place = [&](std::vector<float>& line, int count, float sign) {
         const int start = capacity - count;
         for (int i = 0; i < count; ++i, ++next)
-            line[static_cast<std::size_t>(start + i)] = next < excitation.count ? sign * excitation.samples[next] : 0.0f;
+            line[static_cast<std::size_t>(start + i)] =
+                next < excitation.count ? sign * excitation.samples[next] : 0.0f;
     };
     place(seg2FromJunction, c2, 1.0f);
     place(seg1ToJunction, c1, 1.0f);
@@ -377,7 +377,9 @@ void SplitStringOscillator::setParameter(int index, float value) noexcept
     const double v = clampUnit(value);
     switch (index)
     {
-        case p::splitDecay: decay = std::clamp(0.9 + 0.0999 * v, 0.9, 0.9999); break;
+        case p::splitDecay:
+            decay = std::clamp(0.9 + 0.0999 * v, 0.9, 0.9999);
+            break;
         case p::splitBrightness:
             if (v != brightness)
             {
@@ -404,7 +406,8 @@ void SplitStringOscillator::setParameter(int index, float value) noexcept
                 retune();
             }
             break;
-        default: break; // 1 (quality) and the overtone effects do not apply to this model
+        default:
+            break; // 1 (quality) and the overtone effects do not apply to this model
     }
 }
 
@@ -413,12 +416,18 @@ float SplitStringOscillator::getParameter(int index) const noexcept
     namespace p = moduleParameter;
     switch (index)
     {
-        case p::splitDecay: return static_cast<float>((decay - 0.9) / 0.0999);
-        case p::splitBrightness: return static_cast<float>(brightness);
-        case p::splitSegment1Tuning: return static_cast<float>((segment1Tuning + tuningSpan) / (2.0 * tuningSpan));
-        case p::splitSegment2Tuning: return static_cast<float>((segment2Tuning + tuningSpan) / (2.0 * tuningSpan));
-        case p::splitTension: return static_cast<float>(tension);
-        default: return 0.0f;
+        case p::splitDecay:
+            return static_cast<float>((decay - 0.9) / 0.0999);
+        case p::splitBrightness:
+            return static_cast<float>(brightness);
+        case p::splitSegment1Tuning:
+            return static_cast<float>((segment1Tuning + tuningSpan) / (2.0 * tuningSpan));
+        case p::splitSegment2Tuning:
+            return static_cast<float>((segment2Tuning + tuningSpan) / (2.0 * tuningSpan));
+        case p::splitTension:
+            return static_cast<float>(tension);
+        default:
+            return 0.0f;
     }
 }
 

@@ -103,7 +103,7 @@ private:
     std::vector<float> pluckBuffer;
     int writeIndex = 0;
     float lastOutput = 0.0f;
-    float renderedJunction = 0.0f;   // the junction and brightness the last sample used
+    float renderedJunction = 0.0f; // the junction and brightness the last sample used
     float renderedBrightness = 0.5f;
     double lastScale = 0.0; // frequency scale of the last rendered sample; 0 until one after a pluck
     bool plucked = false;

@@ -174,7 +174,7 @@ SplitStringDelays designSplitStringDelays(const SplitStringLoop& loop, double w,
     // lossy loop's modes lie.
     const bool refine = w > refineAbove && usable(w);
     double design = refine && designRatio > 0.9 && designRatio < 1.1 ? w * designRatio : w;
-    SplitStringDelays delays {};
+    SplitStringDelays delays{};
     Complex root = fromPolar(0.99, w);
     for (int pass = 0; pass < 4; ++pass)
     {

@@ -6,11 +6,11 @@ namespace tormeldrizzek
 // The split string's geometry and losses as far as they set its pitch.
 struct SplitStringLoop
 {
-    double split1 = 0.5, split2 = 0.5; // shares of the string's length
+    double split1 = 0.5, split2 = 0.5;         // shares of the string's length
     double resonance = 3.14159265358979323846; // lowest root of the lossless two-segment string
-    double junction = 0.0;             // reflection k of the junction
-    double brightness = 0.5;           // loss filter b + (1 - b)(1 + z^-1)/2 at segment 2's far end
-    double decay = 0.996;              // loss gain at segment 2's far end
+    double junction = 0.0;                     // reflection k of the junction
+    double brightness = 0.5;                   // loss filter b + (1 - b)(1 + z^-1)/2 at segment 2's far end
+    double decay = 0.996;                      // loss gain at segment 2's far end
 };
 
 struct SplitStringDelays

@@ -19,11 +19,11 @@ enum class BiquadResponse
 };
 
 // cornerHz must lie below half the rate.
-inline BiquadCoefficients butterworthBiquad (BiquadResponse response, double cornerHz, double sampleRateHz) noexcept
+inline BiquadCoefficients butterworthBiquad(BiquadResponse response, double cornerHz, double sampleRateHz) noexcept
 {
     const double w = 6.283185307179586 * cornerHz / sampleRateHz;
-    const double cosW = std::cos (w);
-    const double alpha = std::sin (w) / 1.4142135623730951;
+    const double cosW = std::cos(w);
+    const double alpha = std::sin(w) / 1.4142135623730951;
     const double a0 = 1.0 + alpha;
     BiquadCoefficients c;
     if (response == BiquadResponse::lowPass)

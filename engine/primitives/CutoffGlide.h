@@ -20,15 +20,15 @@ class CutoffGlide
 public:
     // Length of one glide and the one-pole at this rate; a rate that is not positive keeps the
     // previous ones.
-    void setSampleRate (double sampleRateHz) noexcept
+    void setSampleRate(double sampleRateHz) noexcept
     {
-        if (length.setSampleRate (sampleRateHz))
-            coefficient = 1.0 - std::exp (-1.0 / (0.002 * sampleRateHz));
+        if (length.setSampleRate(sampleRateHz))
+            coefficient = 1.0 - std::exp(-1.0 / (0.002 * sampleRateHz));
     }
 
     // The voice's cutoff (Hz, positive, clamped by the filter): true when it is new, and the
     // filter is to take getCurrent() at once; a running glide goes on as a factor on it.
-    bool set (double hz) noexcept
+    bool set(double hz) noexcept
     {
         if (hz == voiceHz)
             return false;
@@ -40,18 +40,18 @@ public:
     // in effect and glides to hz from the next sample on; a glide under way goes on along the same
     // path, now toward hz. True when the filter is to take getCurrent() at once: it is silent,
     // where there is nothing to smooth, and the value is new.
-    bool jump (double hz, bool sounding) noexcept
+    bool jump(double hz, bool sounding) noexcept
     {
-        if (! sounding)
+        if (!sounding)
         {
             const bool gliding = isGliding();
             finish();
-            return set (hz) || gliding;
+            return set(hz) || gliding;
         }
         if (hz == voiceHz)
             return false;
         // Everything measured against the voice's cutoff is measured against the new one.
-        const double ratio = voiceHz / hz, shift = std::log (ratio);
+        const double ratio = voiceHz / hz, shift = std::log(ratio);
         voiceHz = hz;
         lag *= ratio;
         movedLag *= ratio;
@@ -62,7 +62,7 @@ public:
     }
 
     // Takes hz (positive) at once and ends any glide: a new rate or a filter that starts afresh.
-    void jumpTo (double hz) noexcept
+    void jumpTo(double hz) noexcept
     {
         voiceHz = hz;
         finish();
@@ -87,11 +87,11 @@ public:
         {
             lag += (1.0 - lag) * coefficient;
             // The last move (under 1 %) goes all the way, so that the glide ends on the voice's cutoff.
-            if (std::abs (lag - 1.0) < 0.01)
+            if (std::abs(lag - 1.0) < 0.01)
                 lag = 1.0;
         }
-        if (movePending || std::abs (lag - movedLag) > 0.01 * movedLag || (lag == 1.0 && movedLag != 1.0))
-            moveTo (lag);
+        if (movePending || std::abs(lag - movedLag) > 0.01 * movedLag || (lag == 1.0 && movedLag != 1.0))
+            moveTo(lag);
         if (remaining > 0)
             step();
         return voiceHz * factor;
@@ -104,15 +104,15 @@ public:
 
 private:
     // Sets out for a new factor from where the factor is, at the speed it has.
-    void moveTo (double newFactor) noexcept
+    void moveTo(double newFactor) noexcept
     {
         movePending = false;
         movedLag = newFactor;
         start = logFactor;
         startVelocity = velocity;
-        logTarget = std::log (newFactor);
-        lowest = std::min (start, logTarget);
-        highest = std::max (start, logTarget);
+        logTarget = std::log(newFactor);
+        lowest = std::min(start, logTarget);
+        highest = std::max(start, logTarget);
         steps = 0;
         remaining = length.inSamples();
     }
@@ -126,8 +126,8 @@ private:
             const double t = (double) ++steps / length.inSamples();
             const double t2 = t * t;
             const double value = start + startVelocity * length.inSamples() * (t - 2.0 * t2 + t2 * t)
-                               + (logTarget - start) * (t2 * (3.0 - 2.0 * t));
-            const double held = std::clamp (value, lowest, highest);
+                                 + (logTarget - start) * (t2 * (3.0 - 2.0 * t));
+            const double held = std::clamp(value, lowest, highest);
             velocity = held - logFactor;
             logFactor = held;
             // e^v for this sample's step v by its series instead of a library exponential per
@@ -146,15 +146,15 @@ private:
     }
 
     double voiceHz = 1000.0;
-    double lag = 1.0;      // the one-pole's factor
-    double movedLag = 1.0; // the factor of the last move
+    double lag = 1.0;         // the one-pole's factor
+    double movedLag = 1.0;    // the factor of the last move
     bool movePending = false; // a jump moves on its first sample, as the voice pushes a changed parameter at once
     double factor = 1.0, logFactor = 0.0;
     double start = 0.0, startVelocity = 0.0, velocity = 0.0; // velocity: log units per sample
     double logTarget = 0.0, lowest = 0.0, highest = 0.0;
     int steps = 0;
     int remaining = 0;
-    GlideLength length { ParameterGlide::glideSeconds };
+    GlideLength length{ ParameterGlide::glideSeconds };
     double coefficient = 0.011273837071582027; // 2 ms one-pole at 44.1 kHz until a rate is set
 };
 } // namespace tormeldrizzek

@@ -10,14 +10,14 @@ class GlideLength
 {
 public:
     // A glide of lengthSeconds (positive), counted at 44.1 kHz until a rate is set.
-    explicit GlideLength (double lengthSeconds) noexcept : seconds (lengthSeconds), samples (samplesAt (44100.0)) {}
+    explicit GlideLength(double lengthSeconds) noexcept : seconds(lengthSeconds), samples(samplesAt(44100.0)) {}
 
     // False, keeping the previous length, for a rate that is not positive and finite.
-    bool setSampleRate (double sampleRateHz) noexcept
+    bool setSampleRate(double sampleRateHz) noexcept
     {
-        if (! (sampleRateHz > 0.0 && std::isfinite (sampleRateHz)))
+        if (!(sampleRateHz > 0.0 && std::isfinite(sampleRateHz)))
             return false;
-        samples = samplesAt (sampleRateHz);
+        samples = samplesAt(sampleRateHz);
         return true;
     }
 
@@ -25,7 +25,7 @@ public:
     int inSamples() const noexcept { return samples; }
 
 private:
-    int samplesAt (double sampleRateHz) const noexcept { return std::max (1, (int) std::lround (seconds * sampleRateHz)); }
+    int samplesAt(double sampleRateHz) const noexcept { return std::max(1, (int) std::lround(seconds * sampleRateHz)); }
 
     double seconds;
     int samples;

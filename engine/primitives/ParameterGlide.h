@@ -13,13 +13,13 @@ public:
     static constexpr double glideSeconds = 0.005;
 
     // A glide of the given length in seconds (positive), glideSeconds unless a setting needs longer.
-    explicit ParameterGlide (double lengthSeconds = glideSeconds) noexcept : length (lengthSeconds) {}
+    explicit ParameterGlide(double lengthSeconds = glideSeconds) noexcept : length(lengthSeconds) {}
 
     // Length of one glide at this rate; a rate that is not positive keeps the previous length.
-    void setSampleRate (double sampleRateHz) noexcept { length.setSampleRate (sampleRateHz); }
+    void setSampleRate(double sampleRateHz) noexcept { length.setSampleRate(sampleRateHz); }
 
     // Takes the value at once: for a filter that is not sounding there is nothing to smooth.
-    void jumpTo (double value) noexcept
+    void jumpTo(double value) noexcept
     {
         current = value;
         target = value;
@@ -27,7 +27,7 @@ public:
     }
 
     // Starts a glide from wherever the value is now.
-    void glideTo (double value) noexcept
+    void glideTo(double value) noexcept
     {
         if (value == target)
             return;
@@ -37,16 +37,16 @@ public:
     }
 
     // A sounding filter glides to the new value; a silent one takes it at once.
-    void moveTo (double value, bool sounding) noexcept
+    void moveTo(double value, bool sounding) noexcept
     {
         if (sounding)
-            glideTo (value);
+            glideTo(value);
         else
-            jumpTo (value);
+            jumpTo(value);
     }
 
     // Ends a running glide on its target.
-    void finish() noexcept { jumpTo (target); }
+    void finish() noexcept { jumpTo(target); }
 
     bool isGliding() const noexcept { return remaining > 0; }
 
@@ -61,7 +61,7 @@ public:
         }
         else
         {
-            jumpTo (target);
+            jumpTo(target);
         }
         return current;
     }

@@ -11,34 +11,34 @@ namespace tormeldrizzek
 class SettingGlides
 {
 public:
-    explicit SettingGlides (double resonanceSeconds = ParameterGlide::glideSeconds) noexcept
-        : resonance (resonanceSeconds)
+    explicit SettingGlides(double resonanceSeconds = ParameterGlide::glideSeconds) noexcept
+        : resonance(resonanceSeconds)
     {
     }
 
     // Both glides at this rate, the resonance on its target; the cutoff is the caller's to settle.
-    void setSampleRate (double sampleRateHz) noexcept
+    void setSampleRate(double sampleRateHz) noexcept
     {
-        resonance.setSampleRate (sampleRateHz);
+        resonance.setSampleRate(sampleRateHz);
         resonance.finish();
-        cutoff.setSampleRate (sampleRateHz);
+        cutoff.setSampleRate(sampleRateHz);
     }
 
     // The voice's cutoff: true when the filter is to take cutoffInEffect() at once.
-    bool setCutoff (double hz) noexcept { return cutoff.set (hz); }
+    bool setCutoff(double hz) noexcept { return cutoff.set(hz); }
     // A jump of the cutoff parameter: true when the filter is to take cutoffInEffect() at once.
-    bool glideCutoff (double hz) noexcept { return cutoff.jump (hz, sounding); }
+    bool glideCutoff(double hz) noexcept { return cutoff.jump(hz, sounding); }
     // Takes hz at once and ends a cutoff glide.
-    void jumpCutoffTo (double hz) noexcept { cutoff.jumpTo (hz); }
+    void jumpCutoffTo(double hz) noexcept { cutoff.jumpTo(hz); }
     void finishCutoff() noexcept { cutoff.finish(); }
 
-    void setResonance (double value) noexcept { resonance.moveTo (value, sounding); }
+    void setResonance(double value) noexcept { resonance.moveTo(value, sounding); }
 
     // The first thing of every sample, from when on changes glide: true when the resonance moved.
     bool advanceResonance() noexcept
     {
         sounding = true;
-        if (! resonance.isGliding())
+        if (!resonance.isGliding())
             return false;
         resonance.next();
         return true;
@@ -53,7 +53,7 @@ public:
     bool stopResonance() noexcept
     {
         sounding = false;
-        if (! resonance.isGliding())
+        if (!resonance.isGliding())
             return false;
         resonance.finish();
         return true;
@@ -62,7 +62,7 @@ public:
     // True when a cutoff glide ended, for the filter to take cutoffInEffect().
     bool stopCutoff() noexcept
     {
-        if (! cutoff.isGliding())
+        if (!cutoff.isGliding())
             return false;
         cutoff.finish();
         return true;

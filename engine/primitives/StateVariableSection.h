@@ -9,8 +9,7 @@ struct StateVariableOutputs
 };
 
 // One sample of the core, with g = tan(pi fc / rate), damping k and h = 1 / (1 + g k + g^2).
-inline StateVariableOutputs stateVariableStep (double u, double g, double k, double h,
-                                               double& s1, double& s2) noexcept
+inline StateVariableOutputs stateVariableStep(double u, double g, double k, double h, double& s1, double& s2) noexcept
 {
     const double band = h * (g * (u - s2) + s1);
     const double low = s2 + g * band;
@@ -25,15 +24,15 @@ struct StateVariableSection
 {
     double g = 0.0, k = 2.0, h = 1.0, s1 = 0.0, s2 = 0.0;
 
-    void setCoefficients (double newG, double newK) noexcept
+    void setCoefficients(double newG, double newK) noexcept
     {
         g = newG;
         k = newK;
         h = 1.0 / (1.0 + g * k + g * g);
     }
 
-    StateVariableOutputs process (double x) noexcept { return stateVariableStep (x, g, k, h, s1, s2); }
-    double band (double x) noexcept { return process (x).band; }
+    StateVariableOutputs process(double x) noexcept { return stateVariableStep(x, g, k, h, s1, s2); }
+    double band(double x) noexcept { return process(x).band; }
 
     void reset() noexcept
     {

@@ -6,14 +6,14 @@
 #include <vector>
 
 #ifdef _WIN32
-  #ifndef NOMINMAX
-    #define NOMINMAX
-  #endif
-  #include <windows.h>
-  #include <knownfolders.h>
-  #include <shlobj.h>
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <knownfolders.h>
+#include <shlobj.h>
 #else
-  #include <dlfcn.h>
+#include <dlfcn.h>
 #endif
 
 namespace tormeldrizzek
@@ -26,8 +26,8 @@ using RegisterFn = void (*)();
 using DeregisterFn = void (*)();
 using HasMasterFn = bool (*)();
 using ShouldFilterFn = bool (*)(char);
-using TuningTableFn = const double* (*)();
-using ScaleNameFn = const char* (*)();
+using TuningTableFn = const double* (*) ();
+using ScaleNameFn = const char* (*) ();
 
 struct MasterEntryPoints
 {
@@ -107,7 +107,7 @@ using LibraryHandle = void*;
 // executable when the engine is linked statically into one.
 std::string moduleFolder()
 {
-    Dl_info info {};
+    Dl_info info{};
     if (dladdr(reinterpret_cast<void*>(&moduleFolder), &info) == 0 || info.dli_fname == nullptr)
         return {};
     const std::string path = info.dli_fname;
@@ -225,7 +225,7 @@ struct MTSClient
 
 MTSClient* MTS_RegisterClient()
 {
-    auto* client = new MTSClient { masterLibrary().entryPoints() };
+    auto* client = new MTSClient{ masterLibrary().entryPoints() };
     if (client->entries.registerClient != nullptr)
         client->entries.registerClient();
     return client;

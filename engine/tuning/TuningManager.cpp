@@ -27,7 +27,8 @@ int midiNote(int note) noexcept
 
 int tableIndex(std::int64_t note) noexcept
 {
-    return static_cast<int>(std::clamp<std::int64_t>(note + Tunings::Tuning::noteOffset, 0, Tunings::Tuning::tableSize - 1));
+    return static_cast<int>(
+        std::clamp<std::int64_t>(note + Tunings::Tuning::noteOffset, 0, Tunings::Tuning::tableSize - 1));
 }
 
 // A note's Hz in a published tuning (untransposed); 12ed2 without one.
@@ -52,10 +53,7 @@ public:
     AcquiredSnapshot(const AcquiredSnapshot&) = delete;
     AcquiredSnapshot& operator=(const AcquiredSnapshot&) = delete;
 
-    const Tunings::Tuning* tuning() const noexcept
-    {
-        return snapshot != nullptr ? snapshot->tuning.get() : nullptr;
-    }
+    const Tunings::Tuning* tuning() const noexcept { return snapshot != nullptr ? snapshot->tuning.get() : nullptr; }
 
 private:
     TuningManager::Snapshot* snapshot;
@@ -242,7 +240,8 @@ StepFrequencies TuningManager::resolveStepFrequencies(int note, int steps, bool 
     if (clampToRange)
     {
         const int highest = src == TuningSource::scala ? 255 : 127;
-        steps = static_cast<int>(std::clamp<std::int64_t>(steps, 0, std::max<std::int64_t>(0, std::int64_t(highest) - note)));
+        steps = static_cast<int>(
+            std::clamp<std::int64_t>(steps, 0, std::max<std::int64_t>(0, std::int64_t(highest) - note)));
     }
     const int n = midiNote(note);
     const std::int64_t target = std::int64_t(note) + steps;
@@ -318,7 +317,8 @@ StepFrequencies TuningManager::resolveStepFrequencies(int note, int steps, bool 
     }
     else if (steps < 0)
     {
-        const std::int64_t stop = std::max<std::int64_t>(target, std::min<std::int64_t>(std::int64_t(note) - 1, lowestKey));
+        const std::int64_t stop =
+            std::max<std::int64_t>(target, std::min<std::int64_t>(std::int64_t(note) - 1, lowestKey));
         for (std::int64_t key = std::int64_t(note) - 1; key >= stop; --key)
         {
             const int i = tableIndex(key);

@@ -35,7 +35,7 @@ public:
     struct Snapshot
     {
         std::shared_ptr<const Tunings::Tuning> tuning;
-        std::atomic<std::int32_t> refCount { 1 };
+        std::atomic<std::int32_t> refCount{ 1 };
     };
 
     // The built-in "12ed2" scale with the "C262 linear" mapping text, as published at start.
@@ -129,19 +129,19 @@ private:
     void freeRetired() noexcept;
     double transposed(double hz) const noexcept { return hz * transposeRatio.load(std::memory_order_relaxed); }
 
-    std::atomic<TuningSource> source { TuningSource::scala };
-    std::atomic<std::int64_t> generation { 0 };
+    std::atomic<TuningSource> source{ TuningSource::scala };
+    std::atomic<std::int64_t> generation{ 0 };
     // Message thread only.
     std::string sclText;
     std::string kbmText;
     std::string kbmName;
-    std::atomic<Snapshot*> currentSnapshot { nullptr };
-    mutable std::atomic<std::int32_t> readerCount { 0 };
+    std::atomic<Snapshot*> currentSnapshot{ nullptr };
+    mutable std::atomic<std::int32_t> readerCount{ 0 };
     // Publisher only: replaced snapshots, each with the publisher's reference, that a reader may
     // still hold.
     std::vector<Snapshot*> retired;
-    std::atomic<double> transposeCents { 0.0 };
-    std::atomic<double> transposeRatio { 1.0 };
+    std::atomic<double> transposeCents{ 0.0 };
+    std::atomic<double> transposeRatio{ 1.0 };
     MTSClient* mtsClient = nullptr;
     // Message thread: the texts the tuning in force was parsed from, when it was (a tuning
     // published directly was not).

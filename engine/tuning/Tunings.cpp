@@ -138,8 +138,9 @@ Tone parseTone(const std::string& word, int lineNumber)
     }
     else if (!parseWholeNumber(word, numerator))
     {
-        throw TuningError(label + "\"" + word
-                          + "\" is not a pitch; write cents with a decimal point, a ratio such as 3/2 or a whole number.");
+        throw TuningError(
+            label + "\"" + word
+            + "\" is not a pitch; write cents with a decimal point, a ratio such as 3/2 or a whole number.");
     }
     if (numerator <= 0 || denominator <= 0)
         throw TuningError(label + "the ratio \"" + word + "\" is not positive.");
@@ -162,7 +163,7 @@ int floorMod(int a, int b)
     return a - floorDiv(a, b) * b;
 }
 
-const char* kbmFieldNames[] = { "map size", "first MIDI note", "last MIDI note", "middle note",
+const char* kbmFieldNames[] = { "map size",       "first MIDI note",     "last MIDI note",      "middle note",
                                 "reference note", "reference frequency", "formal octave degree" };
 constexpr int kbmHeaderFields = 7;
 } // namespace
@@ -199,7 +200,8 @@ Scale readSCLStream(std::istream& input)
                 if (word.empty())
                     throw TuningError(lineLabel(line.number) + "the note count is missing.");
                 if (!parseInt(word, scale.count))
-                    throw TuningError(lineLabel(line.number) + "the note count \"" + word + "\" is not a whole number.");
+                    throw TuningError(lineLabel(line.number) + "the note count \"" + word
+                                      + "\" is not a whole number.");
                 if (scale.count < 1)
                     throw TuningError(lineLabel(line.number) + "the note count must be at least 1, not " + word + ".");
                 expect = Expect::pitches;
@@ -268,12 +270,24 @@ KeyboardMapping readKBMStream(std::istream& input)
                     throw TuningError(label + "the " + name + " " + word + " is negative.");
                 switch (field)
                 {
-                    case 0: mapping.count = value; break;
-                    case 1: mapping.firstMidi = value; break;
-                    case 2: mapping.lastMidi = value; break;
-                    case 3: mapping.middleNote = value; break;
-                    case 4: mapping.tuningConstantNote = value; break;
-                    default: mapping.octaveDegrees = value; break;
+                    case 0:
+                        mapping.count = value;
+                        break;
+                    case 1:
+                        mapping.firstMidi = value;
+                        break;
+                    case 2:
+                        mapping.lastMidi = value;
+                        break;
+                    case 3:
+                        mapping.middleNote = value;
+                        break;
+                    case 4:
+                        mapping.tuningConstantNote = value;
+                        break;
+                    default:
+                        mapping.octaveDegrees = value;
+                        break;
                 }
             }
             ++field;
@@ -316,7 +330,8 @@ Tuning::Tuning()
 }
 
 Tuning::Tuning(const Scale& s, const KeyboardMapping& m, bool allowTuningCenterOnUnmapped)
-    : scale(s), keyboardMapping(m)
+    : scale(s),
+      keyboardMapping(m)
 {
     build(allowTuningCenterOnUnmapped);
 }
@@ -343,7 +358,7 @@ void Tuning::build(bool allowTuningCenterOnUnmapped)
     };
     const int formalOctave = map.octaveDegrees > 0 ? map.octaveDegrees : n;
 
-    std::array<double, tableSize> cents {};
+    std::array<double, tableSize> cents{};
     for (int i = 0; i < tableSize; ++i)
     {
         const int offset = i - noteOffset - map.middleNote;
@@ -362,7 +377,8 @@ void Tuning::build(bool allowTuningCenterOnUnmapped)
         }
         cents[i] = repeat * centsOfDegree(formalOctave) + centsOfDegree(degree);
         // 64-bit: a file may give a degree or formal octave near the int limit.
-        const std::int64_t position = static_cast<std::int64_t>(degree) + static_cast<std::int64_t>(repeat) * formalOctave;
+        const std::int64_t position =
+            static_cast<std::int64_t>(degree) + static_cast<std::int64_t>(repeat) * formalOctave;
         scalePositionTable[i] = static_cast<int>(((position % n) + n) % n);
     }
 

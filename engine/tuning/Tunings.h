@@ -92,8 +92,8 @@ public:
 
     Scale scale;
     KeyboardMapping keyboardMapping;
-    std::array<double, tableSize> frequencyTable {};  // index note + 256, multiples of midiNoteZeroHz
-    std::array<int, tableSize> scalePositionTable {}; // index note + 256, negative = unmapped
+    std::array<double, tableSize> frequencyTable{};  // index note + 256, multiples of midiNoteZeroHz
+    std::array<int, tableSize> scalePositionTable{}; // index note + 256, negative = unmapped
 
 private:
     void build(bool allowTuningCenterOnUnmapped);

@@ -15,7 +15,8 @@ double PitchBend::multiplierForNote(const TuningManager* tuningManager, int note
     if (range <= 0)
         return 1.0;
     const int steps = position > 0.0 ? range : -range;
-    const double ratio = tuningManager != nullptr ? tuningManager->stepRatioForNote(note, steps) : std::exp2(steps / 12.0);
+    const double ratio =
+        tuningManager != nullptr ? tuningManager->stepRatioForNote(note, steps) : std::exp2(steps / 12.0);
     if (!(ratio > 0.0) || !std::isfinite(ratio))
         return 1.0;
     const double amount = std::abs(position);

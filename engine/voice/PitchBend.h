@@ -11,9 +11,9 @@ class TuningManager;
 // by steps of the current tuning rather than by semitones.
 struct PitchBend
 {
-    double position = 0.0;        // -1..1, 0 = centre
-    std::int32_t upSteps = 2;     // 1..64 keys
-    std::int32_t downSteps = 2;   // 1..64 keys
+    double position = 0.0;      // -1..1, 0 = centre
+    std::int32_t upSteps = 2;   // 1..64 keys
+    std::int32_t downSteps = 2; // 1..64 keys
 
     // Audio thread. Frequency ratio of the bend for a note: the chosen range's key ratio from
     // the tuning (or 2^(steps/12) without one), taken to the same fraction in octaves as the

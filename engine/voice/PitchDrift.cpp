@@ -25,7 +25,7 @@ std::uint64_t nextSeed() noexcept
     // Every drift gets its own stream: the start time of the process, mixed with a counter.
     static const std::uint64_t base =
         static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    static std::atomic<std::uint64_t> counter { 0 };
+    static std::atomic<std::uint64_t> counter{ 0 };
     std::uint64_t state = base ^ (counter.fetch_add(1, std::memory_order_relaxed) * 0xD1B54A32D192ED03ULL);
     return splitMix(state);
 }

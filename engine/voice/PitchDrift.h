@@ -46,7 +46,7 @@ private:
     double sampleRate = 44100.0;
     double phase = 0.0;
     double rateMultiplier = 1.0;
-    std::atomic<double> depthCents { 0.0 };
+    std::atomic<double> depthCents{ 0.0 };
     std::uint64_t randomState = 0;
 };
 

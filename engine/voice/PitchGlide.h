@@ -61,7 +61,7 @@ private:
     double startCents = 0.0;
     double slopeCents = 0.0;
     double currentCents = 0.0;
-    std::atomic<double> portamentoTime { 0.0 };
+    std::atomic<double> portamentoTime{ 0.0 };
 };
 
 } // namespace tormeldrizzek

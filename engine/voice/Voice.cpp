@@ -135,7 +135,7 @@ void Voice::renderPair(Voice& a, float* bufferA, float* scaleA, Voice& b, float*
     a.beginRender(bufferA, n, scaleA, scaleCapacity);
     b.beginRender(bufferB, n, scaleB, scaleCapacity);
     const bool paired = a.filter != nullptr && b.filter != nullptr && a.filter->pairedKind() != 0
-                     && a.filter->pairedKind() == b.filter->pairedKind();
+                        && a.filter->pairedKind() == b.filter->pairedKind();
     if (paired)
     {
         FilterRun runA = a.startFilterRun(scaleA);

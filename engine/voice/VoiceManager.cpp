@@ -169,7 +169,7 @@ void VoiceManager::removeMonoHeldNote(int note) noexcept
     for (int i = index; i < heldCount - 1; ++i)
         heldNotes[static_cast<std::size_t>(i)] = heldNotes[static_cast<std::size_t>(i + 1)];
     --heldCount;
-    heldNotes[static_cast<std::size_t>(heldCount)] = HeldNote {};
+    heldNotes[static_cast<std::size_t>(heldCount)] = HeldNote{};
 }
 
 void VoiceManager::clearMonoHeldNotes() noexcept

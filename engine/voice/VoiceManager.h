@@ -232,22 +232,22 @@ private:
     PitchBend bend;
     const TuningManager* tuningManager = nullptr;
     ResynthesisSourceFeed* resynthesisFeed = nullptr;
-    OscillatorFactories oscillatorFactories {};
-    std::array<HeldNote, maxHeldNotes> heldNotes {};
+    OscillatorFactories oscillatorFactories{};
+    std::array<HeldNote, maxHeldNotes> heldNotes{};
     int heldCount = 0;
     int heldOverflow = 0;
     MonoMode monoMode = MonoMode::poly;
 
     // Bend ranges as the parameter thread last published them; the audio thread copies them
     // into bend (and re-bends) before it renders.
-    std::atomic<std::int32_t> publishedBendUp { 2 };
-    std::atomic<std::int32_t> publishedBendDown { 2 };
+    std::atomic<std::int32_t> publishedBendUp{ 2 };
+    std::atomic<std::int32_t> publishedBendDown{ 2 };
 
-    std::array<int, maxPitchPlanes> planeOffsetBuffer {};
+    std::array<int, maxPitchPlanes> planeOffsetBuffer{};
 
     // Per voice: the gain of a fade to silence in progress, and whether one runs.
-    std::array<float, numVoices> fadeGain {};
-    std::array<bool, numVoices> fading {};
+    std::array<float, numVoices> fadeGain{};
+    std::array<bool, numVoices> fading{};
     float fadeStep = 1.0f;
 };
 

@@ -208,8 +208,9 @@ void VoicePitch::advance(int n, float* scale, int scaleCapacity) noexcept
     const double amount = pitchEnvelopeAmountCents.load(std::memory_order_relaxed);
     const bool envelopeMoves = amount != 0.0 && !pitchEnvelope.isIdle();
     const bool perSample = n >= 1 && scale != nullptr && scaleCapacity >= n && (envelopeMoves || glide.isGliding());
-    const double motionRatio = perSample ? writeMotion(n, scale, envelopeMoves ? amount : 0.0)
-                                         : glide.advance(n) * (envelopeMoves ? stepEnvelopeWithoutScale(n, amount) : 1.0);
+    const double motionRatio = perSample
+                                   ? writeMotion(n, scale, envelopeMoves ? amount : 0.0)
+                                   : glide.advance(n) * (envelopeMoves ? stepEnvelopeWithoutScale(n, amount) : 1.0);
 
     const double blockRatio = driftRatio * motionRatio;
     if (blockRatio != lastBlockRatio)

@@ -69,24 +69,24 @@ public:
     std::int32_t note = -1;
     double noteHz = 0.0;
     double bentHz = 0.0;
-    std::array<std::int32_t, maxPlanes> planeOffsets {};
+    std::array<std::int32_t, maxPlanes> planeOffsets{};
     std::int32_t declaredPlaneCount = 0;
     std::int32_t filterPlaneOffset = 0;
-    std::array<double, maxPlanes> planeHz {};
-    std::array<double, maxPlanes> bentPlaneHz {};
+    std::array<double, maxPlanes> planeHz{};
+    std::array<double, maxPlanes> bentPlaneHz{};
     std::int32_t planeCount = 0;
     double filterPlaneHz = 0.0;
     double bentFilterPlaneHz = 0.0;
     PitchDrift drift;
     PitchGlide glide;
     Envelope pitchEnvelope;
-    std::atomic<double> pitchEnvelopeAmountCents { 0.0 };
+    std::atomic<double> pitchEnvelopeAmountCents{ 0.0 };
     double outputHz = 0.0;
     double outputFilterHz = 0.0;
-    std::array<double, maxPlanes> outputPlaneHz {};
+    std::array<double, maxPlanes> outputPlaneHz{};
     std::int32_t outputPlaneCount = 0;
     std::uint32_t planeChangeCounter = 0; // moves whenever plane or bend frequencies may have changed
-    std::int32_t frequencyScaleCount = 0;  // per-sample scale values written for the current piece
+    std::int32_t frequencyScaleCount = 0; // per-sample scale values written for the current piece
     double lastBlockRatio = 0.0;
 
 private:

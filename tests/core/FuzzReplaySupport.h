@@ -12,10 +12,10 @@
 namespace tormeldrizzek::testsupport
 {
 // Every file of one target's folder of kept inputs, in name order.
-inline juce::Array<juce::File> keptFuzzInputs (const char* target)
+inline juce::Array<juce::File> keptFuzzInputs(const char* target)
 {
-    const juce::File folder (juce::String (TD_TEST_FIXTURES_DIR) + "/fuzz/" + target);
-    auto files = folder.findChildFiles (juce::File::findFiles, false);
+    const juce::File folder(juce::String(TD_TEST_FIXTURES_DIR) + "/fuzz/" + target);
+    auto files = folder.findChildFiles(juce::File::findFiles, false);
     files.sort();
     return files;
 }
@@ -25,8 +25,8 @@ class FuzzReplay
 public:
     FuzzReplay()
     {
-        processor.setRateAndBufferSizeDetails (48000.0, 64);
-        processor.prepareToPlay (48000.0, 64);
+        processor.setRateAndBufferSizeDetails(48000.0, 64);
+        processor.prepareToPlay(48000.0, 64);
     }
 
     TormelDrizzekProcessor& get() noexcept { return processor; }
@@ -35,19 +35,19 @@ public:
     int nonFiniteSamplesOfAChord()
     {
         int bad = 0;
-        juce::AudioBuffer<float> buffer (2, 64);
+        juce::AudioBuffer<float> buffer(2, 64);
         for (int block = 0; block < 4; ++block)
         {
             juce::MidiBuffer midi;
             if (block == 0)
             {
-                midi.addEvent (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), 0);
-                midi.addEvent (juce::MidiMessage::noteOn (1, 67, (juce::uint8) 90), 3);
+                midi.addEvent(juce::MidiMessage::noteOn(1, 48, (juce::uint8) 100), 0);
+                midi.addEvent(juce::MidiMessage::noteOn(1, 67, (juce::uint8) 90), 3);
             }
-            processor.processBlock (buffer, midi);
+            processor.processBlock(buffer, midi);
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < buffer.getNumSamples(); ++i)
-                    bad += std::isfinite (buffer.getSample (c, i)) ? 0 : 1;
+                    bad += std::isfinite(buffer.getSample(c, i)) ? 0 : 1;
         }
         return bad;
     }
@@ -55,9 +55,9 @@ public:
     bool stateReadsBack()
     {
         juce::MemoryBlock first, second;
-        processor.getStateInformation (first);
-        processor.setStateInformation (first.getData(), (int) first.getSize());
-        processor.getStateInformation (second);
+        processor.getStateInformation(first);
+        processor.setStateInformation(first.getData(), (int) first.getSize());
+        processor.getStateInformation(second);
         return first == second;
     }
 

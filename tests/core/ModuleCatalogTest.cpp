@@ -61,6 +61,7 @@ const double ln4 = std::log(4.0);
 // Transcribed row by row from the catalogue's design tables, types 1..5 in type order.
 const std::vector<ExpectedControl>& expectedModuleControls()
 {
+    // clang-format off
     static const std::vector<ExpectedControl> rows {
         { "geometricInterval", "Geometric Interval", "Interval", " c", cont, 0, Mapping::linear, 20, 4800, 702, {},
           7, 1, dec, 0, "", 1, false, false, [](double v) { return (v - 20) / 4780; } },
@@ -106,11 +107,13 @@ const std::vector<ExpectedControl>& expectedModuleControls()
         { "resynthesisLoop", "Resynthesis Loop", "Loop", "", choice, 2, Mapping::none, 0, 0, 0,
           { "Loop", "One-shot" }, 9, 0, dflt, 0, "", 0, false, false, nullptr },
     };
+    // clang-format on
     return rows;
 }
 
 const std::vector<ExpectedControl>& expectedFxControls()
 {
+    // clang-format off
     static const std::vector<ExpectedControl> rows {
         { "additiveFxStretch", "Overtone Stretch", "Stretch", " x", cont, 64, Mapping::custom, 0.1f, 10, 1, {}, 2,
           4, dflt, 0, "", 0.001, false, false, [](double v) { return std::log(v / 0.1) / std::log(100.0); } },
@@ -141,6 +144,7 @@ const std::vector<ExpectedControl>& expectedFxControls()
         { "additiveFxOffset", "Overtone Offset", "Offset", " Hz", cont, 77, Mapping::linear, -100, 100, 0, {}, 19, 2,
           dec, 1, "", 0.1, false, false, [](double v) { return (v + 100) / 200; } },
     };
+    // clang-format on
     return rows;
 }
 
@@ -299,8 +303,8 @@ TEST(ModuleCatalog, OvertoneEffectListIsBuiltOnceAndIdsAreUnique)
 TEST(ModuleCatalog, OutOfRangeTypesAreClamped)
 {
     const std::pair<int, OscillatorType> cases[] = {
-        { -1, OscillatorType::classic },   { INT_MIN, OscillatorType::classic },
-        { 6, OscillatorType::resynthesis }, { 7, OscillatorType::resynthesis },
+        { -1, OscillatorType::classic },          { INT_MIN, OscillatorType::classic },
+        { 6, OscillatorType::resynthesis },       { 7, OscillatorType::resynthesis },
         { INT_MAX, OscillatorType::resynthesis },
     };
     for (const auto& [raw, type] : cases)
@@ -450,7 +454,7 @@ TEST(ModuleCatalog, FactoriesBuildPreparedOscillatorsOfTheirModel)
         EXPECT_STREQ(oscillator->getName(), spec.name);
         EXPECT_EQ(oscillator->getNumParameters(), row.numParameters);
 
-        int offsets[256] {};
+        int offsets[256]{};
         const int planeCount = oscillator->getPitchPlaneOffsets(offsets, 256);
         std::vector<double> planes;
         for (int i = 0; i < planeCount; ++i)

@@ -53,13 +53,13 @@ constexpr auto lin = Mapping::linear;
 constexpr auto tenth = Mapping::tenthMiddle;
 constexpr auto none = Mapping::none;
 constexpr auto own = Mapping::custom;
-const std::optional<std::string> numberText {};
+const std::optional<std::string> numberText{};
 
 // Host order: the 26 fixed parameters, the module controls of Geometric, Arithmetic,
 // Modulation, Split String and Resynthesis, then the overtone effects in list order.
 const std::vector<ExpectedParameter>& expectedParameters()
 {
-    static const std::vector<ExpectedParameter> rows {
+    static const std::vector<ExpectedParameter> rows{
         { "mono", "Mono", C, none, 0, 2, 0, "Poly", "" },
         { "attack", "Attack", F, tenth, 0, 10, 0.001f, "0.001", "" },
         { "decay", "Decay", F, tenth, 0, 10, 0.1f, "0.100", "" },
@@ -236,8 +236,7 @@ TEST_F(PluginParameters, HostSeesTheParametersInOrderWithTheirDefaults)
         if (row.defaultText)
             EXPECT_EQ(text.toStdString(), *row.defaultText);
         else
-            EXPECT_NEAR(text.getFloatValue(), row.defaultValue, 1e-3 * std::abs(row.defaultValue) + 1e-6)
-                << text;
+            EXPECT_NEAR(text.getFloatValue(), row.defaultValue, 1e-3 * std::abs(row.defaultValue) + 1e-6) << text;
     }
 }
 
@@ -285,16 +284,28 @@ TEST_F(PluginParameters, TextEntryParsesBack)
         float value;
     };
     const Case cases[] = {
-        { "sustain", "150", 1.0f },      { "sustain", "-5", 0.0f },       { "sustain", "40", 0.4f },
-        { "sustain", "40 %", 0.4f },     { "filterEnvSustain", "25", 0.25f },
-        { "pitchEnvSustain", "100", 1.0f }, { "modEnvSustain", "250", 100.0f },
-        { "modEnvSustain", "-3", 0.0f }, { "modEnvSustain", "33 %", 33.0f },
-        { "stretchSustain", "12", 12.0f }, { "conformEnvSustain", "101", 100.0f },
-        { "attack", "0.5", 0.5f },       { "attack", "20", 10.0f },       { "outputGain", "-6.5", -6.5f },
-        { "transpose", "-1200", -1200.0f }, { "geometricInterval", "1200", 1200.0f },
-        { "resynthesisSpeed", "2", 2.0f }, { "resynthesisSpeed", "0.01", 0.05f },
-        { "additiveFxStretch", "3", 3.0f }, { "conformAmount", "50", 50.0f },
-        { "conformCeiling", "64", 64.0f }, { "cutoff", "440", 440.0f },
+        { "sustain", "150", 1.0f },
+        { "sustain", "-5", 0.0f },
+        { "sustain", "40", 0.4f },
+        { "sustain", "40 %", 0.4f },
+        { "filterEnvSustain", "25", 0.25f },
+        { "pitchEnvSustain", "100", 1.0f },
+        { "modEnvSustain", "250", 100.0f },
+        { "modEnvSustain", "-3", 0.0f },
+        { "modEnvSustain", "33 %", 33.0f },
+        { "stretchSustain", "12", 12.0f },
+        { "conformEnvSustain", "101", 100.0f },
+        { "attack", "0.5", 0.5f },
+        { "attack", "20", 10.0f },
+        { "outputGain", "-6.5", -6.5f },
+        { "transpose", "-1200", -1200.0f },
+        { "geometricInterval", "1200", 1200.0f },
+        { "resynthesisSpeed", "2", 2.0f },
+        { "resynthesisSpeed", "0.01", 0.05f },
+        { "additiveFxStretch", "3", 3.0f },
+        { "conformAmount", "50", 50.0f },
+        { "conformCeiling", "64", 64.0f },
+        { "cutoff", "440", 440.0f },
     };
     for (const auto& c : cases)
         EXPECT_NEAR(valueForText(c.id, c.text), c.value, 1e-4 * std::max(1.0f, std::abs(c.value)))
@@ -315,13 +326,20 @@ TEST_F(PluginParameters, ValueTextsRoundHalvesToEven)
         const char* text;
     };
     const Case cases[] = {
-        { "modEnvSustain", 33.6f, "34 %" },   { "modEnvSustain", 2.5f, "2 %" },
-        { "modEnvSustain", 3.5f, "4 %" },     { "sustain", 0.25f, "25 %" },
-        { "sustain", 0.125f, "12 %" },        { "sustain", 0.375f, "38 %" },
-        { "attack", 1.0f, "1.000" },          { "outputGain", -6.5f, "-6.5" },
-        { "transpose", 1200.0f, "1200" },     { "filterKeytrackSteps", 12.0f, "12" },
-        { "bendUp", 64.0f, "64" },            { "splitDecay", 0.9999f, "0.9999" },
-        { "resynthesisSpeed", 0.5f, "0.50" }, { "additiveFxOffset", -12.5f, "-12.5" },
+        { "modEnvSustain", 33.6f, "34 %" },
+        { "modEnvSustain", 2.5f, "2 %" },
+        { "modEnvSustain", 3.5f, "4 %" },
+        { "sustain", 0.25f, "25 %" },
+        { "sustain", 0.125f, "12 %" },
+        { "sustain", 0.375f, "38 %" },
+        { "attack", 1.0f, "1.000" },
+        { "outputGain", -6.5f, "-6.5" },
+        { "transpose", 1200.0f, "1200" },
+        { "filterKeytrackSteps", 12.0f, "12" },
+        { "bendUp", 64.0f, "64" },
+        { "splitDecay", 0.9999f, "0.9999" },
+        { "resynthesisSpeed", 0.5f, "0.50" },
+        { "additiveFxOffset", -12.5f, "-12.5" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(textForValue(c.id, c.value).toStdString(), c.text) << c.id << " = " << c.value;

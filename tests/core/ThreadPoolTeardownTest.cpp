@@ -17,14 +17,15 @@ namespace
 class SlowToDestroyJob final : public juce::ThreadPoolJob
 {
 public:
-    explicit SlowToDestroyJob (std::atomic<bool>& destroyedFlag)
-        : juce::ThreadPoolJob ("slow to destroy"), destroyed (destroyedFlag)
+    explicit SlowToDestroyJob(std::atomic<bool>& destroyedFlag)
+        : juce::ThreadPoolJob("slow to destroy"),
+          destroyed(destroyedFlag)
     {
     }
 
     ~SlowToDestroyJob() override
     {
-        std::this_thread::sleep_for (std::chrono::milliseconds (1200));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
         destroyed = true;
     }
 
@@ -35,15 +36,15 @@ private:
 };
 } // namespace
 
-TEST (ThreadPoolTeardown, DestroyingAPoolWaitsForAThreadStillFinishingItsLastJob)
+TEST(ThreadPoolTeardown, DestroyingAPoolWaitsForAThreadStillFinishingItsLastJob)
 {
-    std::atomic<bool> destroyed { false };
+    std::atomic<bool> destroyed{ false };
     {
-        juce::ThreadPool pool { 1 };
-        pool.addJob (new SlowToDestroyJob (destroyed), true);
+        juce::ThreadPool pool{ 1 };
+        pool.addJob(new SlowToDestroyJob(destroyed), true);
         // Until the job has run and its clean-up has begun on the pool's thread.
         while (pool.getNumJobs() > 0)
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    EXPECT_TRUE (destroyed.load());
+    EXPECT_TRUE(destroyed.load());
 }

@@ -22,7 +22,7 @@ protected:
     juce::ScopedJuceInitialiser_GUI framework;
     PluginLookAndFeel lookAndFeel;
     TreeHost host;
-    AdditiveColumn column { host.tree };
+    AdditiveColumn column{ host.tree };
 };
 
 TEST_F(AdditiveColumnTest, RowsSitWhereTheColumnShowsThem)
@@ -34,13 +34,13 @@ TEST_F(AdditiveColumnTest, RowsSitWhereTheColumnShowsThem)
         const char* caption;
     };
     const Case cases[] = {
-        { 24, "additiveFxStretch", "Stretch" },   { 48, "stretchAttack", "Attack" },
-        { 72, "stretchDecay", "Decay" },          { 96, "stretchSustain", "Sustain" },
-        { 120, "stretchRelease", "Release" },     { 144, "stretchEnvAmount", "Env Amt" },
-        { 216, "conformAmount", "Conform" },      { 240, "conformEnvAttack", "Attack" },
-        { 264, "conformEnvDecay", "Decay" },      { 288, "conformEnvSustain", "Sustain" },
-        { 312, "conformEnvRelease", "Release" },  { 336, "conformEnvAmount", "Env Amt" },
-        { 360, "conformCeiling", "Ceiling" },     { 432, "additiveFxOffset", "Offset" },
+        { 24, "additiveFxStretch", "Stretch" },  { 48, "stretchAttack", "Attack" },
+        { 72, "stretchDecay", "Decay" },         { 96, "stretchSustain", "Sustain" },
+        { 120, "stretchRelease", "Release" },    { 144, "stretchEnvAmount", "Env Amt" },
+        { 216, "conformAmount", "Conform" },     { 240, "conformEnvAttack", "Attack" },
+        { 264, "conformEnvDecay", "Decay" },     { 288, "conformEnvSustain", "Sustain" },
+        { 312, "conformEnvRelease", "Release" }, { 336, "conformEnvAmount", "Env Amt" },
+        { 360, "conformCeiling", "Ceiling" },    { 432, "additiveFxOffset", "Offset" },
     };
     for (const auto& c : cases)
     {
@@ -116,7 +116,9 @@ TEST_F(AdditiveColumnTest, TextsFollowTheCatalogueFormats)
         const char* text;
     };
     // Stretch: three decimals and " x"; offset: one decimal and " Hz".
-    const Case cases[] = { { 24, 1.0, "1.000 x" }, { 24, 2.5, "2.500 x" }, { 432, 2.5, "2.5 Hz" }, { 432, -12.34, "-12.3 Hz" } };
+    const Case cases[] = {
+        { 24, 1.0, "1.000 x" }, { 24, 2.5, "2.500 x" }, { 432, 2.5, "2.5 Hz" }, { 432, -12.34, "-12.3 Hz" }
+    };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.text);

@@ -160,9 +160,9 @@ TEST_F(AmpPitchPanelsTest, ValueTextsAreTheParameterTextOrOneDecimal)
         const char* text;
     };
     const Case cases[] = {
-        { false, 24, 0.25, "0.250 s" },  { false, 120, 3.5, "3.5 dB" },  { true, 24, 1200.0, "1200 c" },
-        { true, 144, 12.34, "12.3 c" },  { true, 168, 4.5, "4.5 c" },    { true, 192, 0.5, "0.500 s" },
-        { true, 216, 12.0, "12 st" },    { true, 240, 7.0, "7 st" },
+        { false, 24, 0.25, "0.250 s" }, { false, 120, 3.5, "3.5 dB" }, { true, 24, 1200.0, "1200 c" },
+        { true, 144, 12.34, "12.3 c" }, { true, 168, 4.5, "4.5 c" },   { true, 192, 0.5, "0.500 s" },
+        { true, 216, 12.0, "12 st" },   { true, 240, 7.0, "7 st" },
     };
 
     AmpPanel amp(host.tree);

@@ -96,7 +96,8 @@ TEST_F(FileDialogLookTest, TheFrameworksDialogTakesTheLookAndTheAccentBackground
 
     juce::Component host;
     host.setBounds(0, 0, 640, 480);
-    juce::FileBrowserComponent browser(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+    juce::FileBrowserComponent browser(juce::FileBrowserComponent::openMode
+                                           | juce::FileBrowserComponent::canSelectFiles,
                                        files.folder, nullptr, nullptr);
     // Made as the framework makes it, inside a component here so that no desktop window is needed.
     juce::FileChooserDialogBox dialog("Select a Scala scale", {}, browser, false,

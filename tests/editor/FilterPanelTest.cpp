@@ -51,7 +51,7 @@ protected:
     TreeHost host;
     FakeFilterControls controls;
     SpectrumTap tap;
-    FilterPanel panel { host.tree, controls, tap };
+    FilterPanel panel{ host.tree, controls, tap };
     int typeChangedCalls = 0;
 };
 
@@ -91,8 +91,9 @@ TEST_F(FilterPanelTest, PickingATypeSetsItThroughTheControls)
         const char* text;
         FilterType type;
     };
-    const Case cases[] = { { "Formant", 5 }, { "Bypass", 1 }, { "3-pole Diode LPF", 0 }, { "Comb", 7 },
-                           { "4-Pole BPF", 2 } };
+    const Case cases[] = {
+        { "Formant", 5 }, { "Bypass", 1 }, { "3-pole Diode LPF", 0 }, { "Comb", 7 }, { "4-Pole BPF", 2 }
+    };
     auto& box = typeBox();
     int calls = 0;
     for (const auto& c : cases)
@@ -274,9 +275,9 @@ TEST_F(FilterPanelTest, ValueTexts)
         const char* text;
     };
     const Case cases[] = {
-        { { 0, 24, 280, 24 }, 0.25, "0.250 s" },   { { 0, 72, 280, 24 }, 0.125, "12%" },
-        { { 0, 72, 280, 24 }, 0.375, "38%" },      { { 0, 120, 280, 24 }, -123.46, "-123.5 c" },
-        { { 288, 120, 280, 24 }, 42.5, "42%" },    { { 288, 120, 280, 24 }, 43.5, "44%" },
+        { { 0, 24, 280, 24 }, 0.25, "0.250 s" },    { { 0, 72, 280, 24 }, 0.125, "12%" },
+        { { 0, 72, 280, 24 }, 0.375, "38%" },       { { 0, 120, 280, 24 }, -123.46, "-123.5 c" },
+        { { 288, 120, 280, 24 }, 42.5, "42%" },     { { 288, 120, 280, 24 }, 43.5, "44%" },
         { { 0, 144, 568, 24 }, 1234.6, "1235 Hz" },
     };
     for (const auto& c : cases)

@@ -27,8 +27,8 @@ TEST_F(LinkLauncherTest, OpenerExitCodeDecidesWhetherTheFallbackRuns)
         bool fails;
     } cases[] = {
         { "true", false },
-        { "false", true },                       // exits with 1
-        { "td-no-such-opener-program", true },   // cannot be started: the child exits non-zero
+        { "false", true },                     // exits with 1
+        { "td-no-such-opener-program", true }, // cannot be started: the child exits non-zero
     };
     for (const auto& c : cases)
     {

@@ -261,8 +261,7 @@ void onEveryAccent(double value, Check check)
 // visible on every accent: at least the 3:1 asked of a control's parts, in its body or its rim.
 TEST_F(LookAndFeelTest, EmptySliderTrackStandsOutFromEveryAccent)
 {
-    onEveryAccent(0.0, [](int index, const juce::Image& image, juce::Rectangle<int> track, float)
-    {
+    onEveryAccent(0.0, [](int index, const juce::Image& image, juce::Rectangle<int> track, float) {
         // Three quarters along the track, across its 5-pixel width; the handle sits at its left end.
         const int x = track.getX() + juce::roundToInt(0.75f * static_cast<float>(track.getWidth() - 52));
         float strongest = 0.0f;
@@ -276,8 +275,7 @@ TEST_F(LookAndFeelTest, EmptySliderTrackStandsOutFromEveryAccent)
 // empty 3:1, the thumb's ring 3:1 from the fill, its disc 3:1 from the empty part and the accent.
 TEST_F(LookAndFeelTest, SliderFillEmptyTrackAndThumbStandApartOnEveryAccent)
 {
-    onEveryAccent(0.5, [](int index, const juce::Image& image, juce::Rectangle<int> track, float handleX)
-    {
+    onEveryAccent(0.5, [](int index, const juce::Image& image, juce::Rectangle<int> track, float handleX) {
         const int y = track.getCentreY();
         const int h = juce::roundToInt(handleX);
         const auto fill = image.getPixelAt(h - 30, y);

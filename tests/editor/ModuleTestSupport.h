@@ -17,19 +17,19 @@ class FakeModuleControls : public ModuleControls
 {
 public:
     OscillatorType getOscillatorType() const override { return type; }
-    void setOscillatorType (OscillatorType newType) override
+    void setOscillatorType(OscillatorType newType) override
     {
-        typeCalls.push_back (newType);
+        typeCalls.push_back(newType);
         type = newType;
     }
     int getClassicWaveform() const override { return waveform; }
-    void setClassicWaveform (int index) override
+    void setClassicWaveform(int index) override
     {
-        events.add ("waveform " + juce::String (index));
+        events.add("waveform " + juce::String(index));
         waveform = index;
     }
     int getQuality() const override { return 512; }
-    void setQuality (int) override {}
+    void setQuality(int) override {}
 
     OscillatorType type = OscillatorType::classic;
     int waveform = 0;
@@ -42,15 +42,15 @@ class FakeResynthesisControls : public ResynthesisControls
 {
 public:
     ResynthesisManager::Status getResynthesisStatus() const override { return status; }
-    bool loadResynthesisFile (const juce::File& file, juce::String& error) override
+    bool loadResynthesisFile(const juce::File& file, juce::String& error) override
     {
-        loads.push_back (file);
+        loads.push_back(file);
         error = loadError;
         return loadError.isEmpty();
     }
-    void setResynthesisFftSize (int size) override { fftSizes.push_back (size); }
-    void setResynthesisWindow (ResynthesisWindow window) override { windows.push_back (window); }
-    void setResynthesisRootHz (double hz) override { roots.push_back (hz); }
+    void setResynthesisFftSize(int size) override { fftSizes.push_back(size); }
+    void setResynthesisWindow(ResynthesisWindow window) override { windows.push_back(window); }
+    void setResynthesisRootHz(double hz) override { roots.push_back(hz); }
 
     ResynthesisManager::Status status;
     juce::String loadError; // empty: loads succeed
@@ -81,37 +81,37 @@ struct ProcessorWithTree
     TormelDrizzekProcessor processor;
 
     juce::AudioProcessorValueTreeState& tree() { return processor.getParameterTree(); }
-    juce::RangedAudioParameter& parameter (const juce::String& id) { return *tree().getParameter (id); }
-    float value (const juce::String& id) { return tree().getRawParameterValue (id)->load(); }
+    juce::RangedAudioParameter& parameter(const juce::String& id) { return *tree().getParameter(id); }
+    float value(const juce::String& id) { return tree().getRawParameterValue(id)->load(); }
 };
 
 using tormeldrizzek::descendantsOf;
 
 // A component drawn into an image has at least one pixel that is not fully transparent.
-inline bool rendersSomething (juce::Component& component)
+inline bool rendersSomething(juce::Component& component)
 {
-    const auto image = component.createComponentSnapshot (component.getLocalBounds());
-    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    const auto image = component.createComponentSnapshot(component.getLocalBounds());
+    const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readOnly);
     for (int y = 0; y < image.getHeight(); ++y)
         for (int x = 0; x < image.getWidth(); ++x)
-            if (pixels.getPixelColour (x, y).getAlpha() != 0)
+            if (pixels.getPixelColour(x, y).getAlpha() != 0)
                 return true;
     return false;
 }
 
-inline juce::StringArray itemTexts (const juce::ComboBox& combo)
+inline juce::StringArray itemTexts(const juce::ComboBox& combo)
 {
     juce::StringArray texts;
     for (int i = 0; i < combo.getNumItems(); ++i)
-        texts.add (combo.getItemText (i));
+        texts.add(combo.getItemText(i));
     return texts;
 }
 
-inline std::vector<int> itemIds (const juce::ComboBox& combo)
+inline std::vector<int> itemIds(const juce::ComboBox& combo)
 {
     std::vector<int> ids;
     for (int i = 0; i < combo.getNumItems(); ++i)
-        ids.push_back (combo.getItemId (i));
+        ids.push_back(combo.getItemId(i));
     return ids;
 }
 } // namespace tormeldrizzek::moduletest

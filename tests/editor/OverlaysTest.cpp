@@ -93,8 +93,7 @@ TEST_F(OverlaysTest, DropLegendWrapsTheAudioKindsOntoTwoLines)
     // 160 + 18 + 24 + 8 + 1 + 10 + 2 x 18 = 257; its types column is x 368..558.
     EXPECT_EQ(image.getPixelAt(360, 161).getARGB(), 0xFF1E1E1Eu);
     EXPECT_NE(image.getPixelAt(360, 159).getARGB(), 0xFF1E1E1Eu);
-    const auto lit = [&image](int y0, int y1)
-    {
+    const auto lit = [&image](int y0, int y1) {
         int count = 0;
         for (int y = y0; y < y1; ++y)
             for (int x = 368; x < 558; ++x)
@@ -146,8 +145,7 @@ TEST_F(OverlaysTest, DropOverlayDrawsAShadedCardWithRightAlignedAccentDestinatio
 
     // Legend rows start at 160 + 18 + 24 + 8 + 1 + 10 = 221; the destination column runs from
     // 350 + 18 + 190 + 114 = 672 to 792.
-    const auto reddish = [&image](int x0, int x1, int y0, int y1)
-    {
+    const auto reddish = [&image](int x0, int x1, int y0, int y1) {
         int count = 0;
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x)
@@ -181,8 +179,8 @@ TEST_F(OverlaysTest, InfoCardLinksAndTexts)
     EXPECT_EQ(font.getTypefacePtr().get(), td::guiFonts::oxanium().get());
 
     int widest = widthOf(td::jostFont(22.0f), "TORMEL DRIZZEK");
-    for (const auto& text : { td::buildInfo::version(), td::buildInfo::author(), td::buildInfo::os(),
-                              td::buildInfo::cpu() })
+    for (const auto& text :
+         { td::buildInfo::version(), td::buildInfo::author(), td::buildInfo::os(), td::buildInfo::cpu() })
         widest = std::max(widest, widthOf(font, text));
     widest = std::max(widest, widthOf(font, "Copy debug info") + 20);
     for (const auto& link : overlay.links())
@@ -205,9 +203,9 @@ TEST_F(OverlaysTest, InfoCardLayoutStacksItsBands)
         R band;
         int top, height;
     } cases[] = {
-        { layout.title, 18, 24 },         { layout.credits, 42, 18 },       { layout.separators[0], 68, 1 },
-        { layout.version, 79, 18 },       { layout.system, 97, 18 },        { layout.processor, 115, 18 },
-        { layout.separators[1], 143, 1 }, { layout.debugInfo, 154, 18 },    { layout.separators[2], 182, 1 },
+        { layout.title, 18, 24 },           { layout.credits, 42, 18 },         { layout.separators[0], 68, 1 },
+        { layout.version, 79, 18 },         { layout.system, 97, 18 },          { layout.processor, 115, 18 },
+        { layout.separators[1], 143, 1 },   { layout.debugInfo, 154, 18 },      { layout.separators[2], 182, 1 },
         { layout.linkRows.at(0), 193, 18 }, { layout.linkRows.at(1), 211, 18 }, { layout.linkRows.at(2), 229, 18 },
     };
     for (const auto& c : cases)
@@ -224,8 +222,7 @@ TEST_F(OverlaysTest, LinkClickOpensThroughTheOpenerOrFallsBackToTheClipboard)
     const auto layout = overlay.layoutCard();
 
     juce::StringArray opened;
-    overlay.linkOpener = [&opened](const juce::String& url)
-    {
+    overlay.linkOpener = [&opened](const juce::String& url) {
         opened.add(url);
         return true;
     };
@@ -236,8 +233,7 @@ TEST_F(OverlaysTest, LinkClickOpensThroughTheOpenerOrFallsBackToTheClipboard)
     EXPECT_FALSE(overlay.isTimerRunning());
     EXPECT_TRUE(overlay.isVisible());
 
-    overlay.linkOpener = [&opened](const juce::String& url)
-    {
+    overlay.linkOpener = [&opened](const juce::String& url) {
         opened.add(url);
         return false;
     };
@@ -352,8 +348,7 @@ TEST_F(OverlaysTest, RowsWithoutAnAddressAreDimmedAndInert)
     EXPECT_FALSE(td::InfoOverlay::isOffered(overlay.links()[2]));
 
     int calls = 0;
-    overlay.linkOpener = [&calls](const juce::String&)
-    {
+    overlay.linkOpener = [&calls](const juce::String&) {
         ++calls;
         return false;
     };

@@ -118,7 +118,7 @@ public:
     bool isTuningLocked() const override { return isLocked; }
 
     TuningSource source = TuningSource::scala;
-    juce::String status { "Scala: custom.scl" };
+    juce::String status{ "Scala: custom.scl" };
     bool isLocked = false;
     int resets = 0;
     std::vector<TuningSource> sourceCalls;

@@ -120,8 +120,8 @@ protected:
             buffer.setSample(0, i, 0.5f * std::sin(6.2831853f * 220.0f * static_cast<float>(i) / 48000.0f));
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::OutputStream> stream = std::make_unique<juce::FileOutputStream>(f);
-        auto writer = std::unique_ptr<juce::AudioFormatWriter>(
-            wav.createWriterFor(stream.get(), 48000.0, 1, 16, {}, 0));
+        auto writer =
+            std::unique_ptr<juce::AudioFormatWriter>(wav.createWriterFor(stream.get(), 48000.0, 1, 16, {}, 0));
         if (writer != nullptr)
         {
             stream.release();
@@ -145,16 +145,26 @@ TEST(DroppedFiles, KindsByExtensionIgnoringCase)
         const char* path;
         td::DroppedFileKind kind;
     } cases[] = {
-        { "/a/b.scl", td::DroppedFileKind::scale },    { "/a/B.Scl", td::DroppedFileKind::scale },
-        { "/a/b.kbm", td::DroppedFileKind::mapping },  { "/a/b.KBM", td::DroppedFileKind::mapping },
-        { "/a/b.wav", td::DroppedFileKind::audio },    { "/a/b.WAV", td::DroppedFileKind::audio },
-        { "/a/b.aiff", td::DroppedFileKind::audio },   { "/a/b.aif", td::DroppedFileKind::audio },
-        { "/a/b.flac", td::DroppedFileKind::audio },   { "/a/b.ogg", td::DroppedFileKind::audio },
-        { "/a/b.Mp3", td::DroppedFileKind::audio },    { "/a/b.txt", td::DroppedFileKind::none },
-        { "/a/b", td::DroppedFileKind::none },         { "/a/b.wav.txt", td::DroppedFileKind::none },
-        { "/a/scl", td::DroppedFileKind::none },       { "/a/b.opus", td::DroppedFileKind::audio },
-        { "/a/b.AIFC", td::DroppedFileKind::audio },   { "/a/b.au", td::DroppedFileKind::audio },
-        { "/a/b.w64", td::DroppedFileKind::audio },    { "/a/b.caf", td::DroppedFileKind::audio },
+        { "/a/b.scl", td::DroppedFileKind::scale },
+        { "/a/B.Scl", td::DroppedFileKind::scale },
+        { "/a/b.kbm", td::DroppedFileKind::mapping },
+        { "/a/b.KBM", td::DroppedFileKind::mapping },
+        { "/a/b.wav", td::DroppedFileKind::audio },
+        { "/a/b.WAV", td::DroppedFileKind::audio },
+        { "/a/b.aiff", td::DroppedFileKind::audio },
+        { "/a/b.aif", td::DroppedFileKind::audio },
+        { "/a/b.flac", td::DroppedFileKind::audio },
+        { "/a/b.ogg", td::DroppedFileKind::audio },
+        { "/a/b.Mp3", td::DroppedFileKind::audio },
+        { "/a/b.txt", td::DroppedFileKind::none },
+        { "/a/b", td::DroppedFileKind::none },
+        { "/a/b.wav.txt", td::DroppedFileKind::none },
+        { "/a/scl", td::DroppedFileKind::none },
+        { "/a/b.opus", td::DroppedFileKind::audio },
+        { "/a/b.AIFC", td::DroppedFileKind::audio },
+        { "/a/b.au", td::DroppedFileKind::audio },
+        { "/a/b.w64", td::DroppedFileKind::audio },
+        { "/a/b.caf", td::DroppedFileKind::audio },
         { "/a/b.m4a", td::DroppedFileKind::unreadableAudio },
     };
     for (const auto& c : cases)
@@ -196,7 +206,7 @@ TEST_F(PluginEditorTest, StoredSizesAreCheckedAndLimited)
     {
         int w, h, expectedW, expectedH;
     } cases[] = { { 2000, 869, 2000, 869 }, { 3000, 1303, 2320, 1008 }, { 500, 217, 580, 252 },
-                  { 1160, 600, 1160, 504 }, { 0, 504, 1160, 504 },     { 1160, 0, 1160, 504 },
+                  { 1160, 600, 1160, 504 }, { 0, 504, 1160, 504 },      { 1160, 0, 1160, 504 },
                   { 2000, 870, 2000, 869 } };
     for (const auto& c : cases)
     {
@@ -265,8 +275,8 @@ TEST_F(PluginEditorTest, PanelsAndFramesSitOnTheDesignGrid)
     EXPECT_EQ(findChild<td::InfoOverlay>(c)->getBounds(), R(0, 0, 1160, 504));
 
     // Nine frames in order, all behind the first panel; the overlays hidden and last.
-    const std::vector<R> frameBounds = { R(8, 8, 280, 360),    R(8, 368, 280, 96),   R(296, 8, 280, 168),
-                                         R(296, 200, 280, 192), R(296, 416, 280, 48), R(584, 8, 280, 96),
+    const std::vector<R> frameBounds = { R(8, 8, 280, 360),     R(8, 368, 280, 96),    R(296, 8, 280, 168),
+                                         R(296, 200, 280, 192), R(296, 416, 280, 48),  R(584, 8, 280, 96),
                                          R(584, 128, 280, 144), R(584, 296, 568, 168), R(872, 8, 280, 264) };
     for (size_t i = 0; i < frameBounds.size(); ++i)
     {
@@ -612,8 +622,7 @@ TEST_F(PluginEditorTest, EveryIconButtonShowsHoverAndPress)
     const auto buttons = td::descendantsOf<juce::DrawableButton>(canvas());
     // Palette, info, data folder, panic, previous, next, save, padlock and keytrack.
     ASSERT_GE(buttons.size(), 9u);
-    const auto changedPixels = [](const juce::Image& a, const juce::Image& b)
-    {
+    const auto changedPixels = [](const juce::Image& a, const juce::Image& b) {
         int changed = 0;
         for (int y = 0; y < a.getHeight(); ++y)
             for (int x = 0; x < a.getWidth(); ++x)
@@ -623,7 +632,9 @@ TEST_F(PluginEditorTest, EveryIconButtonShowsHoverAndPress)
     for (auto* button : buttons)
     {
         SCOPED_TRACE(button->getName().toStdString());
-        const auto snapshot = [button] { return button->createComponentSnapshot(button->getLocalBounds(), true, 1.0f); };
+        const auto snapshot = [button] {
+            return button->createComponentSnapshot(button->getLocalBounds(), true, 1.0f);
+        };
         const auto normal = snapshot();
         button->setState(juce::Button::buttonOver);
         const auto over = snapshot();
@@ -661,8 +672,8 @@ TEST_F(PluginEditorTest, AudioFolderIsStoredAndOffersItselfNextTime)
 
 namespace
 {
-using td::testsupport::ScopedEnvironment;
 using td::testsupport::peakOfANote;
+using td::testsupport::ScopedEnvironment;
 } // namespace
 
 TEST_F(PluginEditorTest, UnreadableAudioLeavesThePatchSoundingWithItsSentenceShown)
@@ -757,8 +768,9 @@ float overflowOf(juce::Label& label)
     const auto area = lookAndFeel.getLabelBorderSize(label).subtractedFrom(label.getLocalBounds());
     const float width = juce::GlyphArrangement::getStringWidth(font, text);
     const float room = static_cast<float>(area.getWidth());
-    const float leastScale = label.getMinimumHorizontalScale() > 0.0f ? label.getMinimumHorizontalScale()
-                                                                        : juce::Font::getDefaultMinimumHorizontalScaleFactor();
+    const float leastScale = label.getMinimumHorizontalScale() > 0.0f
+                                 ? label.getMinimumHorizontalScale()
+                                 : juce::Font::getDefaultMinimumHorizontalScaleFactor();
     const bool wraps = area.getHeight() >= 2.0f * font.getHeight() && width * leastScale >= room;
     return wraps ? 0.0f : std::max(0.0f, width - room);
 }
@@ -770,8 +782,7 @@ TEST_F(PluginEditorTest, CaptionsAndValuesFitWithoutSqueezing)
 {
     open();
     std::set<juce::String> squeezed;
-    const auto check = [&]
-    {
+    const auto check = [&] {
         for (auto* label : td::descendantsOf<juce::Label>(*editor))
             if (overflowOf(*label) > 0.01f)
                 squeezed.insert(label->getText());
@@ -849,10 +860,10 @@ TEST_F(PluginEditorTest, TabWalksTheWindowInReadingOrderFromTheOscillatorMenu)
 {
     open();
     auto& c = canvas();
-    const std::vector<juce::Component*> panels{ findChild<td::ModulePanel>(c),   findChild<td::CharacterPanel>(c),
+    const std::vector<juce::Component*> panels{ findChild<td::ModulePanel>(c),    findChild<td::CharacterPanel>(c),
                                                 findChild<td::AdditiveColumn>(c), findChild<td::TuningPanel>(c),
-                                                findChild<td::AmpPanel>(c),      findChild<td::PitchPanel>(c),
-                                                findChild<td::FilterPanel>(c),   findChild<td::StatusBar>(c) };
+                                                findChild<td::AmpPanel>(c),       findChild<td::PitchPanel>(c),
+                                                findChild<td::FilterPanel>(c),    findChild<td::StatusBar>(c) };
     juce::KeyboardFocusTraverser traverser;
     const auto stops = traverser.getAllComponents(editor.get());
     ASSERT_GE(stops.size(), 55u);

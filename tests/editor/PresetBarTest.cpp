@@ -27,19 +27,19 @@ struct MenuLine
     std::function<void()> action;
 };
 
-std::vector<MenuLine> linesOf (const juce::PopupMenu& menu)
+std::vector<MenuLine> linesOf(const juce::PopupMenu& menu)
 {
     std::vector<MenuLine> lines;
-    juce::PopupMenu::MenuItemIterator it (menu);
+    juce::PopupMenu::MenuItemIterator it(menu);
     while (it.next())
     {
         const auto& item = it.getItem();
-        lines.push_back ({ item.text, item.itemID, item.isTicked, item.isSeparator, item.subMenu.get(), item.action });
+        lines.push_back({ item.text, item.itemID, item.isTicked, item.isSeparator, item.subMenu.get(), item.action });
     }
     return lines;
 }
 
-const MenuLine* findLine (const std::vector<MenuLine>& lines, const juce::String& text)
+const MenuLine* findLine(const std::vector<MenuLine>& lines, const juce::String& text)
 {
     for (const auto& line : lines)
         if (line.text == text)
@@ -52,39 +52,39 @@ class PresetBarTest : public ::testing::Test
 protected:
     ProcessorWithTree host;
     td::PresetManager& manager = host.processor.getPresetManager();
-    td::PresetBar bar { host.processor };
+    td::PresetBar bar{ host.processor };
     juce::StringArray messages;
     int loadedCalls = 0;
 
     void SetUp() override
     {
-        bar.onMessage = [this] (const juce::String& m) { messages.add (m); };
+        bar.onMessage = [this](const juce::String& m) { messages.add(m); };
         bar.onPresetLoaded = [this] { ++loadedCalls; };
-        bar.setBounds (0, 0, 280, 24);
+        bar.setBounds(0, 0, 280, 24);
         bar.refreshSelectorText();
     }
 
     juce::File presetsFolder() const { return td::PresetManager::getPresetsDirectory(); }
 
     // A user preset file as the product writes it, holding the processor's current state.
-    juce::File writeUserPreset (const juce::File& file, int version = td::presetFormatVersion)
+    juce::File writeUserPreset(const juce::File& file, int version = td::presetFormatVersion)
     {
-        auto document = td::PresetManager::wrapPreset (host.processor.capturePresetState(),
-                                                       file.getFileNameWithoutExtension(), {});
+        auto document =
+            td::PresetManager::wrapPreset(host.processor.capturePresetState(), file.getFileNameWithoutExtension(), {});
         auto xml = document.createXml();
-        xml->setAttribute ("version", version);
+        xml->setAttribute("version", version);
         file.getParentDirectory().createDirectory();
-        EXPECT_TRUE (xml->writeTo (file));
+        EXPECT_TRUE(xml->writeTo(file));
         return file;
     }
 
     juce::String currentName() const
     {
         auto current = manager.getCurrentPreset();
-        return current ? current->name : juce::String ("<none>");
+        return current ? current->name : juce::String("<none>");
     }
 
-    static Entry userEntry (const juce::File& file)
+    static Entry userEntry(const juce::File& file)
     {
         Entry e;
         e.kind = td::PresetManager::Kind::user;
@@ -94,154 +94,151 @@ protected:
     }
 };
 
-TEST_F (PresetBarTest, LayoutLeavesTheSelectorTwoHundredTwelvePixels)
+TEST_F(PresetBarTest, LayoutLeavesTheSelectorTwoHundredTwelvePixels)
 {
-    EXPECT_EQ (bar.previousButton.getBounds(), juce::Rectangle<int> (0, 0, 18, 24));
-    EXPECT_EQ (bar.selector.getBounds(), juce::Rectangle<int> (22, 0, 212, 24));
-    EXPECT_EQ (bar.nextButton.getBounds(), juce::Rectangle<int> (234, 0, 18, 24));
-    EXPECT_EQ (bar.saveButton.getBounds(), juce::Rectangle<int> (256, 0, 24, 24));
+    EXPECT_EQ(bar.previousButton.getBounds(), juce::Rectangle<int>(0, 0, 18, 24));
+    EXPECT_EQ(bar.selector.getBounds(), juce::Rectangle<int>(22, 0, 212, 24));
+    EXPECT_EQ(bar.nextButton.getBounds(), juce::Rectangle<int>(234, 0, 18, 24));
+    EXPECT_EQ(bar.saveButton.getBounds(), juce::Rectangle<int>(256, 0, 24, 24));
 
     // Narrower than the pieces ask for: each gets what is left, down to zero.
-    bar.setBounds (0, 0, 30, 24);
-    EXPECT_EQ (bar.saveButton.getWidth(), 24);
-    EXPECT_EQ (bar.nextButton.getWidth(), 2);
-    EXPECT_EQ (bar.previousButton.getWidth(), 0);
-    EXPECT_EQ (bar.selector.getWidth(), 0);
+    bar.setBounds(0, 0, 30, 24);
+    EXPECT_EQ(bar.saveButton.getWidth(), 24);
+    EXPECT_EQ(bar.nextButton.getWidth(), 2);
+    EXPECT_EQ(bar.previousButton.getWidth(), 0);
+    EXPECT_EQ(bar.selector.getWidth(), 0);
 }
 
-TEST_F (PresetBarTest, SelectorShowsTheStartupPresetsName)
+TEST_F(PresetBarTest, SelectorShowsTheStartupPresetsName)
 {
-    EXPECT_EQ (bar.selector.getText(), "Init");
-    EXPECT_EQ (bar.selector.getNumItems(), 0);
+    EXPECT_EQ(bar.selector.getText(), "Init");
+    EXPECT_EQ(bar.selector.getNumItems(), 0);
 }
 
-TEST_F (PresetBarTest, MenuListsTheCatalogueWithTheCurrentPresetTicked)
+TEST_F(PresetBarTest, MenuListsTheCatalogueWithTheCurrentPresetTicked)
 {
-    writeUserPreset (presetsFolder().getChildFile ("Mine.xml"));
+    writeUserPreset(presetsFolder().getChildFile("Mine.xml"));
     const auto menu = bar.selector.buildMenu();
-    const auto top = linesOf (menu);
+    const auto top = linesOf(menu);
 
     // Factory, User, separator, "Set current to default".
-    ASSERT_EQ (top.size(), 4u);
-    EXPECT_EQ (top[0].text, "Factory");
-    ASSERT_NE (top[0].subMenu, nullptr);
-    EXPECT_EQ (top[1].text, "User");
-    ASSERT_NE (top[1].subMenu, nullptr);
-    EXPECT_TRUE (top[2].separator);
-    EXPECT_EQ (top[3].text, "Set current to default");
-    EXPECT_EQ (top[3].id, 3);
+    ASSERT_EQ(top.size(), 4u);
+    EXPECT_EQ(top[0].text, "Factory");
+    ASSERT_NE(top[0].subMenu, nullptr);
+    EXPECT_EQ(top[1].text, "User");
+    ASSERT_NE(top[1].subMenu, nullptr);
+    EXPECT_TRUE(top[2].separator);
+    EXPECT_EQ(top[3].text, "Set current to default");
+    EXPECT_EQ(top[3].id, 3);
 
     // Every leaf of the catalogue appears once, in list order; only Init is ticked.
     std::vector<juce::String> listed, ticked;
-    std::function<void (const juce::PopupMenu&)> walk = [&] (const juce::PopupMenu& m)
-    {
+    std::function<void(const juce::PopupMenu&)> walk = [&](const juce::PopupMenu& m) {
         int expectedId = 1;
-        for (const auto& line : linesOf (m))
+        for (const auto& line : linesOf(m))
         {
             if (line.separator)
                 continue;
             ++expectedId;
             if (line.subMenu != nullptr)
             {
-                walk (*line.subMenu);
+                walk(*line.subMenu);
                 continue;
             }
             // Ids restart at 1 in each submenu and count the items above them.
-            EXPECT_EQ (line.id, expectedId - 1) << line.text;
+            EXPECT_EQ(line.id, expectedId - 1) << line.text;
             if (line.text != "Set current to default")
             {
-                listed.push_back (line.text);
+                listed.push_back(line.text);
                 if (line.ticked)
-                    ticked.push_back (line.text);
+                    ticked.push_back(line.text);
             }
         }
     };
-    walk (menu);
+    walk(menu);
 
     std::vector<juce::String> expected;
     for (int i = 0; i < manager.getNumPresets(); ++i)
-        expected.push_back (manager.getPreset (i)->name);
-    EXPECT_EQ (listed, expected);
-    EXPECT_EQ (ticked, (std::vector<juce::String> { "Init" }));
-    EXPECT_EQ (listed.back(), "Mine");
+        expected.push_back(manager.getPreset(i)->name);
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(ticked, (std::vector<juce::String>{ "Init" }));
+    EXPECT_EQ(listed.back(), "Mine");
 }
 
-TEST_F (PresetBarTest, MenuWithoutUserPresetsHasOnlyTheFactorySide)
+TEST_F(PresetBarTest, MenuWithoutUserPresetsHasOnlyTheFactorySide)
 {
-    const auto top = linesOf (bar.selector.buildMenu());
-    EXPECT_EQ (top.front().text, "Factory");
-    EXPECT_EQ (findLine (top, "User"), nullptr);
+    const auto top = linesOf(bar.selector.buildMenu());
+    EXPECT_EQ(top.front().text, "Factory");
+    EXPECT_EQ(findLine(top, "User"), nullptr);
 }
 
-TEST_F (PresetBarTest, ChoosingAMenuItemLoadsThePreset)
+TEST_F(PresetBarTest, ChoosingAMenuItemLoadsThePreset)
 {
     // The menu must outlive the submenu pointers taken from it.
     const auto menu = bar.selector.buildMenu();
-    const auto factory = linesOf (menu).front();
-    ASSERT_NE (factory.subMenu, nullptr);
+    const auto factory = linesOf(menu).front();
+    ASSERT_NE(factory.subMenu, nullptr);
     // The first preset item other than Init anywhere in the factory submenu.
-    std::function<std::pair<juce::String, std::function<void()>> (const juce::PopupMenu&)> leaf =
-        [&] (const juce::PopupMenu& m) -> std::pair<juce::String, std::function<void()>>
-    {
-        for (const auto& line : linesOf (m))
+    std::function<std::pair<juce::String, std::function<void()>>(const juce::PopupMenu&)> leaf =
+        [&](const juce::PopupMenu& m) -> std::pair<juce::String, std::function<void()>> {
+        for (const auto& line : linesOf(m))
         {
             if (line.subMenu != nullptr)
-                return leaf (*line.subMenu);
+                return leaf(*line.subMenu);
             if (line.text != "Init")
                 return { line.text, line.action };
         }
         return {};
     };
-    const auto [name, action] = leaf (*factory.subMenu);
-    ASSERT_TRUE ((bool) action);
+    const auto [name, action] = leaf(*factory.subMenu);
+    ASSERT_TRUE((bool) action);
 
     const auto generation = host.processor.stateGeneration.load();
     action();
-    EXPECT_EQ (currentName(), name);
-    EXPECT_EQ (bar.selector.getText(), name);
-    EXPECT_GT (host.processor.stateGeneration.load(), generation);
-    EXPECT_EQ (loadedCalls, 1);
-    EXPECT_EQ (messages, juce::StringArray (juce::String()));
+    EXPECT_EQ(currentName(), name);
+    EXPECT_EQ(bar.selector.getText(), name);
+    EXPECT_GT(host.processor.stateGeneration.load(), generation);
+    EXPECT_EQ(loadedCalls, 1);
+    EXPECT_EQ(messages, juce::StringArray(juce::String()));
 }
 
-TEST_F (PresetBarTest, DefaultMarkAndSetCurrentToDefaultFollowTheStoredIdentity)
+TEST_F(PresetBarTest, DefaultMarkAndSetCurrentToDefaultFollowTheStoredIdentity)
 {
     juce::ValueTree stored;
     bar.defaultPresetProvider = [&] { return stored; };
-    bar.onStoreDefaultPreset = [&] (const juce::ValueTree& node) { stored = node.createCopy(); };
+    bar.onStoreDefaultPreset = [&](const juce::ValueTree& node) { stored = node.createCopy(); };
 
     // Nothing stored: no mark.
-    auto top = linesOf (bar.selector.buildMenu());
-    ASSERT_NE (top.back().action, nullptr);
+    auto top = linesOf(bar.selector.buildMenu());
+    ASSERT_NE(top.back().action, nullptr);
     top.back().action(); // "Set current to default" with Init current
-    ASSERT_TRUE (stored.isValid());
+    ASSERT_TRUE(stored.isValid());
 
     Entry init;
     for (int i = 0; i < manager.getNumPresets(); ++i)
-        if (manager.getPreset (i)->name == "Init")
-            init = *manager.getPreset (i);
-    EXPECT_TRUE (td::PresetManager::matchesIdentity (init, stored));
+        if (manager.getPreset(i)->name == "Init")
+            init = *manager.getPreset(i);
+    EXPECT_TRUE(td::PresetManager::matchesIdentity(init, stored));
 
     int marked = 0;
-    std::function<void (const juce::PopupMenu&)> walk = [&] (const juce::PopupMenu& m)
-    {
-        for (const auto& line : linesOf (m))
+    std::function<void(const juce::PopupMenu&)> walk = [&](const juce::PopupMenu& m) {
+        for (const auto& line : linesOf(m))
         {
             if (line.subMenu != nullptr)
-                walk (*line.subMenu);
-            else if (line.text.endsWith (" (default)"))
+                walk(*line.subMenu);
+            else if (line.text.endsWith(" (default)"))
             {
                 ++marked;
-                EXPECT_EQ (line.text, "Init (default)");
+                EXPECT_EQ(line.text, "Init (default)");
             }
         }
     };
     const auto menu = bar.selector.buildMenu();
-    walk (menu);
-    EXPECT_EQ (marked, 1);
+    walk(menu);
+    EXPECT_EQ(marked, 1);
 }
 
-TEST_F (PresetBarTest, SteppingWrapsAroundTheCatalogue)
+TEST_F(PresetBarTest, SteppingWrapsAroundTheCatalogue)
 {
     struct Case
     {
@@ -259,75 +256,75 @@ TEST_F (PresetBarTest, SteppingWrapsAroundTheCatalogue)
     for (const auto& c : cases)
     {
         manager.setCurrentToInit();
-        if (! c.withCurrent)
+        if (!c.withCurrent)
             manager.clearCurrent();
-        bar.stepPreset (c.delta);
-        EXPECT_EQ (currentName(), c.expected) << c.withCurrent << " " << c.delta;
-        EXPECT_EQ (bar.selector.getText(), c.expected);
+        bar.stepPreset(c.delta);
+        EXPECT_EQ(currentName(), c.expected) << c.withCurrent << " " << c.delta;
+        EXPECT_EQ(bar.selector.getText(), c.expected);
     }
-    ASSERT_GT (manager.getNumPresets(), 0);
-    EXPECT_EQ (manager.getPreset (0)->name, "Init");
+    ASSERT_GT(manager.getNumPresets(), 0);
+    EXPECT_EQ(manager.getPreset(0)->name, "Init");
 }
 
-TEST_F (PresetBarTest, PreviousFromTheFirstGoesToTheLastUserPreset)
+TEST_F(PresetBarTest, PreviousFromTheFirstGoesToTheLastUserPreset)
 {
-    writeUserPreset (presetsFolder().getChildFile ("Alpha.xml"));
-    writeUserPreset (presetsFolder().getChildFile ("Zulu.xml"));
-    bar.stepPreset (-1);
-    EXPECT_EQ (currentName(), "Zulu");
-    EXPECT_TRUE (manager.isCurrentUserPresetSelected());
-    bar.stepPreset (1);
-    EXPECT_EQ (currentName(), "Init");
+    writeUserPreset(presetsFolder().getChildFile("Alpha.xml"));
+    writeUserPreset(presetsFolder().getChildFile("Zulu.xml"));
+    bar.stepPreset(-1);
+    EXPECT_EQ(currentName(), "Zulu");
+    EXPECT_TRUE(manager.isCurrentUserPresetSelected());
+    bar.stepPreset(1);
+    EXPECT_EQ(currentName(), "Init");
 }
 
-TEST_F (PresetBarTest, NextAndPreviousTakeNumbersInNamesByValue)
+TEST_F(PresetBarTest, NextAndPreviousTakeNumbersInNamesByValue)
 {
     for (const auto* name : { "User 100", "User 11", "User 10", "User 9" })
-        writeUserPreset (presetsFolder().getChildFile (juce::String (name) + ".xml"));
-    bar.loadPreset (userEntry (presetsFolder().getChildFile ("User 9.xml")));
+        writeUserPreset(presetsFolder().getChildFile(juce::String(name) + ".xml"));
+    bar.loadPreset(userEntry(presetsFolder().getChildFile("User 9.xml")));
     for (const auto* expected : { "User 10", "User 11", "User 100" })
     {
-        bar.stepPreset (1);
-        EXPECT_EQ (currentName(), expected);
+        bar.stepPreset(1);
+        EXPECT_EQ(currentName(), expected);
     }
-    bar.stepPreset (-1);
-    EXPECT_EQ (currentName(), "User 11");
+    bar.stepPreset(-1);
+    EXPECT_EQ(currentName(), "User 11");
 }
 
-TEST_F (PresetBarTest, NewerPresetLoadsAndThenWarns)
+TEST_F(PresetBarTest, NewerPresetLoadsAndThenWarns)
 {
-    const auto file = writeUserPreset (presetsFolder().getChildFile ("Future.xml"), 2);
+    const auto file = writeUserPreset(presetsFolder().getChildFile("Future.xml"), 2);
     manager.rescan(); // as the menu does before offering the file
-    bar.loadPreset (userEntry (file));
-    EXPECT_EQ (currentName(), "Future");
-    EXPECT_EQ (bar.selector.getText(), "Future");
-    EXPECT_EQ (loadedCalls, 1);
-    EXPECT_EQ (messages, juce::StringArray (juce::String(), "Future" + newerVersionSuffix));
+    bar.loadPreset(userEntry(file));
+    EXPECT_EQ(currentName(), "Future");
+    EXPECT_EQ(bar.selector.getText(), "Future");
+    EXPECT_EQ(loadedCalls, 1);
+    EXPECT_EQ(messages, juce::StringArray(juce::String(), "Future" + newerVersionSuffix));
 }
 
-TEST_F (PresetBarTest, PresetOfTheCurrentVersionGivesNoWarning)
+TEST_F(PresetBarTest, PresetOfTheCurrentVersionGivesNoWarning)
 {
-    const auto file = writeUserPreset (presetsFolder().getChildFile ("Today.xml"));
-    bar.loadPreset (userEntry (file));
-    EXPECT_EQ (messages, juce::StringArray (juce::String()));
+    const auto file = writeUserPreset(presetsFolder().getChildFile("Today.xml"));
+    bar.loadPreset(userEntry(file));
+    EXPECT_EQ(messages, juce::StringArray(juce::String()));
 }
 
-TEST_F (PresetBarTest, FailedLoadChangesNothingButTheMessage)
+TEST_F(PresetBarTest, FailedLoadChangesNothingButTheMessage)
 {
-    const auto file = writeUserPreset (presetsFolder().getChildFile ("Fleeting.xml"));
-    const auto entry = userEntry (file);
+    const auto file = writeUserPreset(presetsFolder().getChildFile("Fleeting.xml"));
+    const auto entry = userEntry(file);
     file.deleteFile();
     const auto generation = host.processor.stateGeneration.load();
 
-    bar.loadPreset (entry);
-    EXPECT_EQ (messages, juce::StringArray ({ file.getFullPathName() + " could not be found." }));
-    EXPECT_EQ (currentName(), "Init");
-    EXPECT_EQ (bar.selector.getText(), "Init");
-    EXPECT_EQ (loadedCalls, 0);
-    EXPECT_EQ (host.processor.stateGeneration.load(), generation);
+    bar.loadPreset(entry);
+    EXPECT_EQ(messages, juce::StringArray({ file.getFullPathName() + " could not be found." }));
+    EXPECT_EQ(currentName(), "Init");
+    EXPECT_EQ(bar.selector.getText(), "Init");
+    EXPECT_EQ(loadedCalls, 0);
+    EXPECT_EQ(host.processor.stateGeneration.load(), generation);
 }
 
-TEST_F (PresetBarTest, SavedPresetGetsItsBankFromItsFolder)
+TEST_F(PresetBarTest, SavedPresetGetsItsBankFromItsFolder)
 {
     struct Case
     {
@@ -344,146 +341,145 @@ TEST_F (PresetBarTest, SavedPresetGetsItsBankFromItsFolder)
     for (const auto& c : cases)
     {
         messages.clear();
-        const auto file = presetsFolder().getChildFile (c.relativePath);
+        const auto file = presetsFolder().getChildFile(c.relativePath);
         file.getParentDirectory().createDirectory();
-        bar.savePresetTo (file);
+        bar.savePresetTo(file);
 
         td::PresetInfo info;
         juce::String error;
-        ASSERT_TRUE (td::PresetManager::parsePresetFile (file, info, error)) << error;
-        EXPECT_EQ (info.name, file.getFileNameWithoutExtension());
-        EXPECT_EQ (info.bank, c.bank) << c.relativePath;
-        EXPECT_FALSE (info.state.getChildWithName ("CurrentPreset").isValid());
+        ASSERT_TRUE(td::PresetManager::parsePresetFile(file, info, error)) << error;
+        EXPECT_EQ(info.name, file.getFileNameWithoutExtension());
+        EXPECT_EQ(info.bank, c.bank) << c.relativePath;
+        EXPECT_FALSE(info.state.getChildWithName("CurrentPreset").isValid());
 
-        EXPECT_TRUE (manager.isCurrentUserPresetSelected());
-        EXPECT_EQ (bar.selector.getText(), c.listed ? file.getFileNameWithoutExtension() : juce::String())
+        EXPECT_TRUE(manager.isCurrentUserPresetSelected());
+        EXPECT_EQ(bar.selector.getText(), c.listed ? file.getFileNameWithoutExtension() : juce::String())
             << c.relativePath;
         // A preset the menu will not list is not saved silently: the message says where it went
         // and why the menu leaves it out.
         const juce::String unlisted = file.getFullPathName()
                                       + " was saved, but the preset menu lists only the presets folder and the"
                                         " folders directly inside it.";
-        EXPECT_EQ (messages, juce::StringArray (c.listed ? juce::String() : unlisted)) << c.relativePath;
+        EXPECT_EQ(messages, juce::StringArray(c.listed ? juce::String() : unlisted)) << c.relativePath;
         // Not in the catalogue: nothing to make the default.
-        EXPECT_EQ (findLine (linesOf (bar.selector.buildMenu()), "Set current to default") != nullptr, c.listed);
+        EXPECT_EQ(findLine(linesOf(bar.selector.buildMenu()), "Set current to default") != nullptr, c.listed);
     }
-    EXPECT_EQ (loadedCalls, 0);
-    presetsFolder().getParentDirectory().getChildFile ("Outside.xml").deleteFile();
+    EXPECT_EQ(loadedCalls, 0);
+    presetsFolder().getParentDirectory().getChildFile("Outside.xml").deleteFile();
 }
 
-TEST_F (PresetBarTest, FailedSaveReportsAndKeepsTheCurrentPreset)
+TEST_F(PresetBarTest, FailedSaveReportsAndKeepsTheCurrentPreset)
 {
     // A file where the folder should be: the save cannot create its folder.
-    const auto blocker = presetsFolder().getChildFile ("Blocker");
-    ASSERT_TRUE (blocker.replaceWithText ("not a folder"));
-    bar.savePresetTo (blocker.getChildFile ("Nope.xml"));
-    ASSERT_EQ (messages.size(), 1);
-    EXPECT_TRUE (messages[0].isNotEmpty());
-    EXPECT_EQ (currentName(), "Init");
+    const auto blocker = presetsFolder().getChildFile("Blocker");
+    ASSERT_TRUE(blocker.replaceWithText("not a folder"));
+    bar.savePresetTo(blocker.getChildFile("Nope.xml"));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].isNotEmpty());
+    EXPECT_EQ(currentName(), "Init");
 }
 
-TEST_F (PresetBarTest, SaveDialogProposesAFileFromTheCurrentPreset)
+TEST_F(PresetBarTest, SaveDialogProposesAFileFromTheCurrentPreset)
 {
     // Factory preset current: its name in the presets folder.
-    EXPECT_EQ (bar.proposedSaveFile(), presetsFolder().getChildFile ("Init.xml"));
+    EXPECT_EQ(bar.proposedSaveFile(), presetsFolder().getChildFile("Init.xml"));
 
     manager.clearCurrent();
-    EXPECT_EQ (bar.proposedSaveFile(), presetsFolder().getChildFile ("Untitled.xml"));
+    EXPECT_EQ(bar.proposedSaveFile(), presetsFolder().getChildFile("Untitled.xml"));
 
-    const auto mine = presetsFolder().getChildFile ("Pads").getChildFile ("Mine.xml");
+    const auto mine = presetsFolder().getChildFile("Pads").getChildFile("Mine.xml");
     mine.getParentDirectory().createDirectory();
-    bar.savePresetTo (mine);
-    EXPECT_EQ (bar.proposedSaveFile(), mine);
+    bar.savePresetTo(mine);
+    EXPECT_EQ(bar.proposedSaveFile(), mine);
 
-    const auto outside = host.settings.dir.getChildFile ("Elsewhere.xml");
-    bar.savePresetTo (outside);
-    EXPECT_EQ (bar.proposedSaveFile(), presetsFolder().getChildFile ("Untitled.xml"));
+    const auto outside = host.settings.dir.getChildFile("Elsewhere.xml");
+    bar.savePresetTo(outside);
+    EXPECT_EQ(bar.proposedSaveFile(), presetsFolder().getChildFile("Untitled.xml"));
 }
 
-TEST_F (PresetBarTest, ChosenSaveFileAlwaysEndsInXml)
+TEST_F(PresetBarTest, ChosenSaveFileAlwaysEndsInXml)
 {
     const auto folder = presetsFolder();
     const std::pair<juce::String, juce::String> cases[] = {
-        { "Pad", "Pad.xml" },         { "Pad.xml", "Pad.xml" },     { "Pad.XML", "Pad.XML" },
-        { "Pad 1.5", "Pad 1.xml" },   { "Pad.txt", "Pad.xml" },
+        { "Pad", "Pad.xml" },       { "Pad.xml", "Pad.xml" }, { "Pad.XML", "Pad.XML" },
+        { "Pad 1.5", "Pad 1.xml" }, { "Pad.txt", "Pad.xml" },
     };
     for (const auto& [typed, saved] : cases)
-        EXPECT_EQ (td::PresetBar::withPresetExtension (folder.getChildFile (typed)), folder.getChildFile (saved))
-            << typed;
+        EXPECT_EQ(td::PresetBar::withPresetExtension(folder.getChildFile(typed)), folder.getChildFile(saved)) << typed;
 }
 
-TEST_F (PresetBarTest, RendersWithTheLookAndFeel)
+TEST_F(PresetBarTest, RendersWithTheLookAndFeel)
 {
     td::PluginLookAndFeel lookAndFeel;
-    bar.setLookAndFeel (&lookAndFeel);
-    EXPECT_TRUE (rendersSomething (bar));
-    EXPECT_NE (bar.previousButton.getNormalImage(), nullptr);
-    EXPECT_NE (bar.nextButton.getNormalImage(), nullptr);
-    EXPECT_NE (bar.saveButton.getNormalImage(), nullptr);
-    bar.setLookAndFeel (nullptr);
+    bar.setLookAndFeel(&lookAndFeel);
+    EXPECT_TRUE(rendersSomething(bar));
+    EXPECT_NE(bar.previousButton.getNormalImage(), nullptr);
+    EXPECT_NE(bar.nextButton.getNormalImage(), nullptr);
+    EXPECT_NE(bar.saveButton.getNormalImage(), nullptr);
+    bar.setLookAndFeel(nullptr);
 }
 } // namespace
 
 namespace
 {
-TEST_F (PresetBarTest, PresetMenuOpensInTheWindowsLookAndFeel)
+TEST_F(PresetBarTest, PresetMenuOpensInTheWindowsLookAndFeel)
 {
     // Placing a menu asks for the screen it lies on.
     td::testsupport::addStandInScreenWhenNoneIsConnected();
 
     td::PluginLookAndFeel lookAndFeel;
-    bar.setLookAndFeel (&lookAndFeel);
+    bar.setLookAndFeel(&lookAndFeel);
     // A holder left in the framework's default look: a menu that took its look from where it
     // opens, instead of from the selector, would show that default.
     juce::Component holder;
-    holder.setBounds (0, 0, 800, 600);
+    holder.setBounds(0, 0, 800, 600);
     auto menu = bar.selector.buildMenu();
-    menu.showMenuAsync (juce::PopupMenu::Options().withParentComponent (&holder));
-    ASSERT_EQ (holder.getNumChildComponents(), 1);
-    EXPECT_EQ (&holder.getChildComponent (0)->getLookAndFeel(), &lookAndFeel);
+    menu.showMenuAsync(juce::PopupMenu::Options().withParentComponent(&holder));
+    ASSERT_EQ(holder.getNumChildComponents(), 1);
+    EXPECT_EQ(&holder.getChildComponent(0)->getLookAndFeel(), &lookAndFeel);
 
     juce::PopupMenu::dismissAllActiveMenus();
     // The dismissed menu window deletes itself through a posted message.
-    td::testsupport::pumpMessagesUntil ([&holder] { return holder.getNumChildComponents() == 0; });
-    EXPECT_EQ (holder.getNumChildComponents(), 0);
-    bar.setLookAndFeel (nullptr);
+    td::testsupport::pumpMessagesUntil([&holder] { return holder.getNumChildComponents() == 0; });
+    EXPECT_EQ(holder.getNumChildComponents(), 0);
+    bar.setLookAndFeel(nullptr);
 }
 } // namespace
 
 namespace
 {
-TEST_F (PresetBarTest, MenuRowsAreAsTallAsThoseOfTheOtherDropDowns)
+TEST_F(PresetBarTest, MenuRowsAreAsTallAsThoseOfTheOtherDropDowns)
 {
     td::PluginLookAndFeel lookAndFeel;
-    bar.setLookAndFeel (&lookAndFeel);
+    bar.setLookAndFeel(&lookAndFeel);
     // One of the window's other drop-downs: a 20-pixel box, its menu opened as the framework
     // opens a combo box's.
     td::WheelComboBox other;
-    other.setLookAndFeel (&lookAndFeel);
-    other.setSize (160, 20);
+    other.setLookAndFeel(&lookAndFeel);
+    other.setSize(160, 20);
     juce::Label otherText;
-    lookAndFeel.positionComboBoxText (other, otherText);
-    const auto otherOptions = lookAndFeel.getOptionsForComboBoxPopupMenu (other, otherText);
+    lookAndFeel.positionComboBoxText(other, otherText);
+    const auto otherOptions = lookAndFeel.getOptionsForComboBoxPopupMenu(other, otherText);
     const auto presetOptions = bar.selector.popupOptions();
-    ASSERT_GT (otherOptions.getStandardItemHeight(), 0);
-    EXPECT_EQ (presetOptions.getStandardItemHeight(), otherOptions.getStandardItemHeight());
+    ASSERT_GT(otherOptions.getStandardItemHeight(), 0);
+    EXPECT_EQ(presetOptions.getStandardItemHeight(), otherOptions.getStandardItemHeight());
 
     // The rows, and so the text the look fits into them, come out the same size.
     int otherWidth = 0, otherHeight = 0, presetWidth = 0, presetHeight = 0;
-    lookAndFeel.getIdealPopupMenuItemSize ("Init", false, otherOptions.getStandardItemHeight(), otherWidth, otherHeight);
-    lookAndFeel.getIdealPopupMenuItemSize ("Init", false, presetOptions.getStandardItemHeight(), presetWidth,
-                                           presetHeight);
-    EXPECT_EQ (presetHeight, otherHeight);
-    EXPECT_EQ (presetOptions.getTargetComponent(), &bar.selector);
-    EXPECT_EQ (presetOptions.getMinimumWidth(), bar.selector.getWidth());
-    other.setLookAndFeel (nullptr);
-    bar.setLookAndFeel (nullptr);
+    lookAndFeel.getIdealPopupMenuItemSize("Init", false, otherOptions.getStandardItemHeight(), otherWidth, otherHeight);
+    lookAndFeel.getIdealPopupMenuItemSize("Init", false, presetOptions.getStandardItemHeight(), presetWidth,
+                                          presetHeight);
+    EXPECT_EQ(presetHeight, otherHeight);
+    EXPECT_EQ(presetOptions.getTargetComponent(), &bar.selector);
+    EXPECT_EQ(presetOptions.getMinimumWidth(), bar.selector.getWidth());
+    other.setLookAndFeel(nullptr);
+    bar.setLookAndFeel(nullptr);
 }
 
-TEST_F (PresetBarTest, LongPresetNameStaysOnOneLineEndingInAnEllipsis)
+TEST_F(PresetBarTest, LongPresetNameStaysOnOneLineEndingInAnEllipsis)
 {
     td::PluginLookAndFeel lookAndFeel;
-    bar.setLookAndFeel (&lookAndFeel);
+    bar.setLookAndFeel(&lookAndFeel);
     const struct
     {
         juce::String name;
@@ -495,62 +491,62 @@ TEST_F (PresetBarTest, LongPresetNameStaysOnOneLineEndingInAnEllipsis)
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.name);
-        bar.selector.setText (c.name, juce::dontSendNotification);
-        const auto image = bar.selector.createComponentSnapshot (bar.selector.getLocalBounds());
+        SCOPED_TRACE(c.name);
+        bar.selector.setText(c.name, juce::dontSendNotification);
+        const auto image = bar.selector.createComponentSnapshot(bar.selector.getLocalBounds());
 
         // The text's ink: light pixels inside the box, clear of its outline and arrow.
         int top = image.getHeight(), bottom = -1, right = -1;
         for (int y = 2; y < image.getHeight() - 2; ++y)
             for (int x = 2; x < image.getWidth() - 30; ++x)
-                if (image.getPixelAt (x, y).getBrightness() > 0.5f)
+                if (image.getPixelAt(x, y).getBrightness() > 0.5f)
                 {
-                    top = std::min (top, y);
-                    bottom = std::max (bottom, y);
-                    right = std::max (right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                    right = std::max(right, x);
                 }
-        ASSERT_GE (bottom, top);
+        ASSERT_GE(bottom, top);
         // One line of 10-pixel text, centred: clear of the border above and below.
-        EXPECT_LE (bottom - top + 1, 10);
-        EXPECT_GE (top, 5);
-        EXPECT_LE (bottom, image.getHeight() - 6);
+        EXPECT_LE(bottom - top + 1, 10);
+        EXPECT_GE(top, 5);
+        EXPECT_LE(bottom, image.getHeight() - 6);
         // A cut name runs to the end of the text area (where its ellipsis stands); a short one
         // stops well before it.
-        EXPECT_EQ (right > image.getWidth() - 30 - 12, c.cut) << right;
+        EXPECT_EQ(right > image.getWidth() - 30 - 12, c.cut) << right;
     }
-    bar.setLookAndFeel (nullptr);
+    bar.setLookAndFeel(nullptr);
 }
 } // namespace
 
 namespace
 {
-TEST_F (PresetBarTest, SaveDialogListsThePresetsAndAsksBeforeReplacingOne)
+TEST_F(PresetBarTest, SaveDialogListsThePresetsAndAsksBeforeReplacingOne)
 {
-    writeUserPreset (presetsFolder().getChildFile ("Mine.xml"));
-    writeUserPreset (presetsFolder().getChildFile ("Pads/Warm.xml"));
-    presetsFolder().getChildFile ("notes.txt").replaceWithText ("not a preset");
+    writeUserPreset(presetsFolder().getChildFile("Mine.xml"));
+    writeUserPreset(presetsFolder().getChildFile("Pads/Warm.xml"));
+    presetsFolder().getChildFile("notes.txt").replaceWithText("not a preset");
 
     // The framework's own dialog (where the desktop has no dialog helper) is this browser.
-    const juce::WildcardFileFilter presetFilter ("*.xml", "*", "Presets");
-    juce::FileBrowserComponent browser (td::PresetBar::saveDialogFlags, presetsFolder(), &presetFilter, nullptr);
-    browser.setSize (500, 400);
-    auto* list = dynamic_cast<juce::ListBox*> (browser.getDisplayComponent());
-    ASSERT_NE (list, nullptr);
+    const juce::WildcardFileFilter presetFilter("*.xml", "*", "Presets");
+    juce::FileBrowserComponent browser(td::PresetBar::saveDialogFlags, presetsFolder(), &presetFilter, nullptr);
+    browser.setSize(500, 400);
+    auto* list = dynamic_cast<juce::ListBox*>(browser.getDisplayComponent());
+    ASSERT_NE(list, nullptr);
     // The folder is read on a thread of the browser's own.
-    td::testsupport::pumpMessagesUntil ([list] { return list->getListBoxModel()->getNumRows() >= 2; }, 5000);
+    td::testsupport::pumpMessagesUntil([list] { return list->getListBoxModel()->getNumRows() >= 2; }, 5000);
     list->updateContent();
 
     juce::StringArray shown;
     for (int row = 0; row < list->getListBoxModel()->getNumRows(); ++row)
     {
-        list->selectRow (row);
-        shown.add (browser.getDisplayComponent()->getSelectedFile (0).getFileName());
+        list->selectRow(row);
+        shown.add(browser.getDisplayComponent()->getSelectedFile(0).getFileName());
     }
-    shown.sort (true);
-    EXPECT_EQ (shown, juce::StringArray ({ "Mine.xml", "Pads" }));
+    shown.sort(true);
+    EXPECT_EQ(shown, juce::StringArray({ "Mine.xml", "Pads" }));
 
     // The dialog asks before it writes over a file the user picked or typed.
-    EXPECT_NE (td::PresetBar::saveDialogFlags & juce::FileBrowserComponent::warnAboutOverwriting, 0);
-    EXPECT_TRUE (browser.isSaveMode());
+    EXPECT_NE(td::PresetBar::saveDialogFlags & juce::FileBrowserComponent::warnAboutOverwriting, 0);
+    EXPECT_TRUE(browser.isSaveMode());
 }
 } // namespace

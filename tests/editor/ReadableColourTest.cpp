@@ -17,8 +17,7 @@ const juce::Colour card(0xFF1E1E1E);
 // WCAG 2 relative luminance, written out here from its definition.
 double luminance(juce::Colour c)
 {
-    const auto channel = [](juce::uint8 v)
-    {
+    const auto channel = [](juce::uint8 v) {
         const double s = v / 255.0;
         return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
     };
@@ -70,7 +69,8 @@ TEST_F(ReadableColourTest, AColourThatAlreadyReadsIsKeptAndTheAskedContrastIsMet
     EXPECT_EQ(td::readableOn(card, juce::Colours::black, 1.0f), card);
     // On black the card's own grey is too dark for a control's 3:1; on white it darkens instead.
     EXPECT_GE(contrast(td::readableOn(card, juce::Colours::black, 3.0f), juce::Colours::black), 3.0);
-    EXPECT_GE(contrast(td::readableOn(juce::Colour(0xFFDDDDDD), juce::Colours::white, 4.5f), juce::Colours::white), 4.5);
+    EXPECT_GE(contrast(td::readableOn(juce::Colour(0xFFDDDDDD), juce::Colours::white, 4.5f), juce::Colours::white),
+              4.5);
 }
 
 // Everything the two cards draw in the accent (outlines, separators, the legend's destinations)

@@ -44,8 +44,7 @@ void click(juce::Slider& slider, juce::Point<float> at)
 void rightDrag(juce::Slider& slider, juce::Point<float> at, float dx)
 {
     const auto now = juce::Time::getCurrentTime();
-    const auto event = [&](juce::Point<float> p, bool dragged)
-    {
+    const auto event = [&](juce::Point<float> p, bool dragged) {
         return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), p,
                                 juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier), 0.0f, 0.0f, 0.0f, 0.0f,
                                 0.0f, &slider, &slider, now, at, now, 1, dragged);
@@ -160,9 +159,9 @@ TEST_F(RowSliderTest, AClickOnTheHandleLeavesEverySlidersValueAlone)
 
 TEST_F(RowSliderTest, ADragMovesFromWhereTheHandleWasAndTheTrackStillJumps)
 {
-    for (auto* s : { &slider<td::PitchPanel>("Transpose"), &slider<td::FilterPanel>("Cutoff"),
-                     &slider<td::AmpPanel>("Decay"), &slider<td::AmpPanel>("Gain"),
-                     &slider<td::AdditiveColumn>("Stretch") })
+    for (auto* s :
+         { &slider<td::PitchPanel>("Transpose"), &slider<td::FilterPanel>("Cutoff"), &slider<td::AmpPanel>("Decay"),
+           &slider<td::AmpPanel>("Gain"), &slider<td::AdditiveColumn>("Stretch") })
     {
         auto& knob = *s;
         SCOPED_TRACE(knob.getTextFromValue(knob.getValue()));
@@ -188,8 +187,7 @@ TEST_F(RowSliderTest, ADragMovesFromWhereTheHandleWasAndTheTrackStillJumps)
 
 TEST_F(RowSliderTest, OneWheelNotchMovesAFineStep)
 {
-    const auto notch = [](juce::Slider& slider, float amount, int serial)
-    {
+    const auto notch = [](juce::Slider& slider, float amount, int serial) {
         juce::MouseWheelDetails wheel{};
         wheel.deltaY = amount;
         // Events of one time stamp count once; each notch comes later than the one before.
@@ -205,7 +203,8 @@ TEST_F(RowSliderTest, OneWheelNotchMovesAFineStep)
     auto& decay = slider<td::AmpPanel>("Decay");
     decay.setValue(0.25, juce::sendNotificationSync);
     ASSERT_DOUBLE_EQ(decay.getValue(), 0.25);
-    const double up = valueAtProportion(decay, decay.valueToProportionOfLength(0.25) + td::RowSlider::wheelStepProportion);
+    const double up =
+        valueAtProportion(decay, decay.valueToProportionOfLength(0.25) + td::RowSlider::wheelStepProportion);
     notch(decay, td::WheelNotches::unitsPerNotch, 1);
     EXPECT_NEAR(decay.getValue(), up, 1e-9);
     // The framework's own step was a third of that: 0.250 s to 0.332 s.
@@ -277,15 +276,16 @@ TEST_F(RowSliderTest, TypedTextThatIsNotAValueKeepsTheValueAndUnitsAreUnderstood
         c.slider->setValue(c.start, juce::sendNotificationSync);
         const double before = c.slider->getValue();
         typeIntoValueBox(*c.slider, c.typed);
-        const double expected = c.expected == c.start ? before : c.slider->getNormalisableRange().snapToLegalValue(c.expected);
+        const double expected =
+            c.expected == c.start ? before : c.slider->getNormalisableRange().snapToLegalValue(c.expected);
         EXPECT_NEAR(c.slider->getValue(), expected, 1e-6 * std::max(1.0, std::abs(expected)));
     }
 }
 
 TEST_F(RowSliderTest, ARightClickOrRightDragOnTheTrackMovesNothing)
 {
-    for (auto* s : { &slider<td::AmpPanel>("Decay"), &slider<td::FilterPanel>("Cutoff"),
-                     &slider<td::PitchPanel>("Transpose") })
+    for (auto* s :
+         { &slider<td::AmpPanel>("Decay"), &slider<td::FilterPanel>("Cutoff"), &slider<td::PitchPanel>("Transpose") })
     {
         auto& knob = *s;
         // Away from the default, so that a reset to it would show too.
@@ -309,8 +309,8 @@ TEST_F(RowSliderTest, ARightClickOrRightDragOnTheTrackMovesNothing)
 TEST_F(RowSliderTest, KeysMoveAsWheelNotchesDoAndHomeEndReachTheEnds)
 {
     const auto press = [](juce::Slider& s, int code) { return s.keyPressed(juce::KeyPress(code)); };
-    for (auto* s : { &slider<td::AmpPanel>("Attack"), &slider<td::FilterPanel>("Cutoff"),
-                     &slider<td::AmpPanel>("Decay") })
+    for (auto* s :
+         { &slider<td::AmpPanel>("Attack"), &slider<td::FilterPanel>("Cutoff"), &slider<td::AmpPanel>("Decay") })
     {
         auto& knob = *s;
         SCOPED_TRACE(knob.getTextFromValue(knob.getValue()));
@@ -328,7 +328,8 @@ TEST_F(RowSliderTest, KeysMoveAsWheelNotchesDoAndHomeEndReachTheEnds)
             const double p = knob.valueToProportionOfLength(knob.getValue());
             ASSERT_TRUE(press(knob, step.key));
             EXPECT_NEAR(knob.getValue(), valueAtProportion(knob, p + step.notches * td::RowSlider::wheelStepProportion),
-                        1e-9) << step.key;
+                        1e-9)
+                << step.key;
         }
         EXPECT_EQ(td::RowSlider::notchesPerPage, 10);
         // The ends, as far as the slider's legal values reach.

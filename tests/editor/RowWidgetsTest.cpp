@@ -16,9 +16,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout makeRowLayout()
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
     layout.add(std::make_unique<juce::AudioParameterFloat>(juce::ParameterID{ "linear", 1 }, "Linear",
                                                            juce::NormalisableRange<float>(0.0f, 1.0f), 0.5f));
-    layout.add(std::make_unique<juce::AudioParameterFloat>(
-        juce::ParameterID{ "skewed", 1 }, "Skewed", juce::NormalisableRange<float>(20.0f, 20000.0f, 0.0f, 0.25f),
-        1000.0f));
+    layout.add(std::make_unique<juce::AudioParameterFloat>(juce::ParameterID{ "skewed", 1 }, "Skewed",
+                                                           juce::NormalisableRange<float>(20.0f, 20000.0f, 0.0f, 0.25f),
+                                                           1000.0f));
     layout.add(std::make_unique<juce::AudioParameterFloat>(
         juce::ParameterID{ "texted", 1 }, "Texted", juce::NormalisableRange<float>(0.0f, 10.0f, 0.5f), 2.0f,
         juce::AudioParameterFloatAttributes().withStringFromValueFunction(
@@ -30,7 +30,7 @@ class RowWidgetsTest : public ::testing::Test
 {
 protected:
     juce::ScopedJuceInitialiser_GUI gui;
-    td::testsupport::TreeHost processor { makeRowLayout() };
+    td::testsupport::TreeHost processor{ makeRowLayout() };
     td::SliderAttachmentList attachments;
 
     void TearDown() override { attachments.clear(); }
@@ -50,7 +50,7 @@ using R = juce::Rectangle<int>;
 TEST_F(RowWidgetsTest, SliderRowIsBoundToItsParameter)
 {
     td::SpanningSliderRow row(processor.tree, attachments, "linear", "Level");
-    const DetachFirst detach { attachments };
+    const DetachFirst detach{ attachments };
     ASSERT_EQ(attachments.size(), 1u);
     EXPECT_EQ(row.label.getText(), "Level");
     EXPECT_EQ(row.labelWidth, 53);
@@ -72,7 +72,7 @@ TEST_F(RowWidgetsTest, SliderRowIsBoundToItsParameter)
 TEST_F(RowWidgetsTest, SliderRowWithoutTextBox)
 {
     td::SliderRow row(processor.tree, attachments, "linear", "Mix", false, 30);
-    const DetachFirst detach { attachments };
+    const DetachFirst detach{ attachments };
     EXPECT_EQ(row.slider.getTextBoxPosition(), juce::Slider::NoTextBox);
     EXPECT_EQ(row.labelWidth, 30);
 }
@@ -80,7 +80,7 @@ TEST_F(RowWidgetsTest, SliderRowWithoutTextBox)
 TEST_F(RowWidgetsTest, SnappingLandsOnMultiplesFromTheStartWithinTheRange)
 {
     td::SpanningSliderRow row(processor.tree, attachments, "linear", "Snap", {}, {}, 0.1);
-    const DetachFirst detach { attachments };
+    const DetachFirst detach{ attachments };
     const struct
     {
         double in, out;
@@ -99,7 +99,7 @@ TEST_F(RowWidgetsTest, SnappingLandsOnMultiplesFromTheStartWithinTheRange)
 TEST_F(RowWidgetsTest, SnappedSliderFollowsTheParametersOwnCurve)
 {
     td::SpanningSliderRow row(processor.tree, attachments, "skewed", "Cutoff", {}, {}, 10.0);
-    const DetachFirst detach { attachments };
+    const DetachFirst detach{ attachments };
     auto* parameter = processor.tree.getParameter("skewed");
     const auto range = row.slider.getNormalisableRange();
     EXPECT_DOUBLE_EQ(range.start, 20.0);
@@ -116,7 +116,7 @@ TEST_F(RowWidgetsTest, NoSnapLeavesTheAttachmentsRange)
     for (const double snap : { 0.0, -1.0 })
     {
         td::SpanningSliderRow row(processor.tree, attachments, "texted", "Steps", {}, {}, snap);
-        const DetachFirst detach { attachments };
+        const DetachFirst detach{ attachments };
         const auto range = row.slider.getNormalisableRange();
         EXPECT_DOUBLE_EQ(range.interval, 0.5) << snap;
         EXPECT_NEAR(range.snapToLegalValue(2.2), 2.0, 1e-9);
@@ -136,7 +136,7 @@ TEST_F(RowWidgetsTest, TextFunctionAndSuffixReplaceTheParametersText)
 
     td::SpanningSliderRow unknownFormat(processor.tree, attachments, "texted", "Steps",
                                         td::textFromValueFor(static_cast<td::ValueFormat>(9)), "x");
-    const DetachFirst detach { attachments };
+    const DetachFirst detach{ attachments };
     EXPECT_EQ(unknownFormat.slider.getTextFromValue(3.0), "p3.0x");
 }
 
@@ -169,12 +169,16 @@ TEST_F(RowWidgetsTest, TextFromValueForTable)
         double value;
         const char* text;
     } cases[] = {
-        { td::ValueFormat::integer, 2.5, "2" },        { td::ValueFormat::integer, 3.5, "4" },
-        { td::ValueFormat::integer, -1.5, "-2" },      { td::ValueFormat::integer, 7.2, "7" },
-        { td::ValueFormat::oneDecimal, 1.23456, "1.2" }, { td::ValueFormat::twoDecimals, 1.23456, "1.23" },
+        { td::ValueFormat::integer, 2.5, "2" },
+        { td::ValueFormat::integer, 3.5, "4" },
+        { td::ValueFormat::integer, -1.5, "-2" },
+        { td::ValueFormat::integer, 7.2, "7" },
+        { td::ValueFormat::oneDecimal, 1.23456, "1.2" },
+        { td::ValueFormat::twoDecimals, 1.23456, "1.23" },
         { td::ValueFormat::threeDecimals, 1.23456, "1.235" },
         { td::ValueFormat::fourDecimals, 1.23456, "1.2346" },
-        { td::ValueFormat::oneDecimal, 3.0, "3.0" },   { td::ValueFormat::fourDecimals, 0.00001, "0.0000" },
+        { td::ValueFormat::oneDecimal, 3.0, "3.0" },
+        { td::ValueFormat::fourDecimals, 0.00001, "0.0000" },
         { td::ValueFormat::oneDecimal, 12345678.0, "12345678.0" },
         { td::ValueFormat::twoDecimals, -0.5, "-0.50" },
     };
@@ -195,7 +199,7 @@ TEST_F(RowWidgetsTest, CaptionedRowLayouts)
     td::LabelledButtonRow labelled("Load", button);
     td::StatusRow status("Ready");
     td::SliderRow slider(processor.tree, attachments, "linear", "Mix", true, 70);
-    const DetachFirst detach { attachments };
+    const DetachFirst detach{ attachments };
 
     for (juce::Component* row : std::initializer_list<juce::Component*>{ &combo, &labelled, &status, &slider })
         row->setBounds(0, 0, 280, 24);
@@ -222,7 +226,7 @@ TEST_F(RowWidgetsTest, TinyRowsGiveZeroWidthAndShortRowsFullHeight)
     td::LabelledButtonRow labelled("Load", button);
     td::StatusRow status("Ready");
     td::SliderRow slider(processor.tree, attachments, "linear", "Mix", true, 53);
-    const DetachFirst detach { attachments };
+    const DetachFirst detach{ attachments };
 
     for (juce::Component* row : std::initializer_list<juce::Component*>{ &combo, &labelled, &status, &slider })
         row->setBounds(0, 0, 6, 24);
@@ -330,7 +334,7 @@ TEST_F(RowWidgetsTest, SectionFrameOutlineStartsTwelvePixelsDownAndIgnoresTheMou
     {
         int x, y;
         bool white;
-    } cases[] = { { 0, 12, true },  { 140, 12, true },  { 279, 50, true }, { 0, 50, true },
+    } cases[] = { { 0, 12, true },   { 140, 12, true },  { 279, 50, true }, { 0, 50, true },
                   { 140, 99, true }, { 140, 11, false }, { 0, 5, false },   { 140, 50, false } };
     for (const auto& c : cases)
         EXPECT_EQ(image.getPixelAt(c.x, c.y).getARGB() == 0xFFFFFFFFu, c.white) << c.x << "," << c.y;
@@ -343,10 +347,9 @@ TEST_F(RowWidgetsTest, WheelComboIgnoresInertialScrolling)
     row.combo.setSelectedId(2, juce::dontSendNotification);
     row.setBounds(0, 0, 280, 24);
 
-    const auto event = juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {},
-                                        juce::ModifierKeys(), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &row.combo,
-                                        &row.combo, juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(),
-                                        1, false);
+    const auto event = juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {}, juce::ModifierKeys(),
+                                        0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &row.combo, &row.combo,
+                                        juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 1, false);
     juce::MouseWheelDetails wheel{};
     wheel.deltaY = -1.0f;
     wheel.isInertial = true;
@@ -366,12 +369,10 @@ TEST_F(RowWidgetsTest, OneWheelNotchMovesAMenuByOneItem)
     row.combo.setSelectedId(1, juce::dontSendNotification);
     row.setBounds(0, 0, 280, 24);
 
-    const auto event = juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {},
-                                        juce::ModifierKeys(), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &row.combo,
-                                        &row.combo, juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(),
-                                        0, false);
-    const auto turn = [&](float notches)
-    {
+    const auto event = juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {}, juce::ModifierKeys(),
+                                        0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &row.combo, &row.combo,
+                                        juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 0, false);
+    const auto turn = [&](float notches) {
         juce::MouseWheelDetails wheel{};
         wheel.deltaY = notches * td::WheelNotches::unitsPerNotch;
         row.combo.mouseWheelMove(event, wheel);

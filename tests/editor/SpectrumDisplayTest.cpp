@@ -234,7 +234,7 @@ TEST_F(SpectrumDisplayTest, PaintsAWhiteLineThatFadesTowardsTheBottom)
             if (alpha > 200)
                 (y < 48 ? inkedTop : inkedBottom) += 1;
         }
-    EXPECT_GT(inkedTop, 0);                 // the peak reaches the top of the plot
+    EXPECT_GT(inkedTop, 0);                          // the peak reaches the top of the plot
     EXPECT_EQ(image.getPixelAt(2, 2).getAlpha(), 0); // no background of its own
 
     // The bottom 2 pixels of the plot are nearly invisible even where the line lies.
@@ -259,20 +259,18 @@ TEST_F(SpectrumDisplayTest, ReadsWhileTheAudioThreadWritesWithoutDrawingATornWin
     // A continuous sine whose period does not divide the ring: a window that mixed samples from
     // two laps of the ring would break it and spread energy far from the tone.
     std::atomic<bool> stop{ false };
-    std::thread writer(
-        [&]
+    std::thread writer([&] {
+        std::vector<float> block(512);
+        long long n = 0;
+        while (!stop.load())
         {
-            std::vector<float> block(512);
-            long long n = 0;
-            while (!stop.load())
-            {
-                for (auto& s : block)
-                    s = static_cast<float>(std::sin(twoPi * frequency * static_cast<double>(n++) / 48000.0));
-                const float* channels[] = { block.data() };
-                tap.write(channels, 1, static_cast<int>(block.size()));
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-            }
-        });
+            for (auto& s : block)
+                s = static_cast<float>(std::sin(twoPi * frequency * static_cast<double>(n++) / 48000.0));
+            const float* channels[] = { block.data() };
+            tap.write(channels, 1, static_cast<int>(block.size()));
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
 
     const auto far = static_cast<size_t>(expectedColumn(100.0, 1000.0, 264));
     int drawn = 0;

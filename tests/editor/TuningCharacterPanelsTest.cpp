@@ -379,7 +379,9 @@ TEST_F(CharacterPanelTest, StoredQualitySelectsItsItemWithoutSettingIt)
     {
         int quality, id;
     };
-    const Case cases[] = { { 16, 1 }, { 64, 1 }, { 100, 4 }, { 128, 2 }, { 200, 4 }, { 256, 3 }, { 512, 4 }, { 4096, 4 } };
+    const Case cases[] = {
+        { 16, 1 }, { 64, 1 }, { 100, 4 }, { 128, 2 }, { 200, 4 }, { 256, 3 }, { 512, 4 }, { 4096, 4 }
+    };
     makePanel();
     auto& combo = comboRow("Quality").combo;
     for (const auto& c : cases)
@@ -432,11 +434,11 @@ TEST_F(CharacterPanelTest, WarmTextWithoutAChoiceParameterStaysOff)
     {
         SCOPED_TRACE(asFloat);
         juce::AudioProcessorValueTreeState::ParameterLayout layout;
-        layout.add(std::make_unique<juce::AudioParameterChoice>(juce::ParameterID { "mono", 1 }, "Mono",
-                                                                juce::StringArray { "Poly", "Mono" }, 0));
+        layout.add(std::make_unique<juce::AudioParameterChoice>(juce::ParameterID{ "mono", 1 }, "Mono",
+                                                                juce::StringArray{ "Poly", "Mono" }, 0));
         if (asFloat)
-            layout.add(std::make_unique<juce::AudioParameterFloat>(juce::ParameterID { "warmFilter", 1 },
-                                                                   "Warm Filter", 0.0f, 6.0f, 2.0f));
+            layout.add(std::make_unique<juce::AudioParameterFloat>(juce::ParameterID{ "warmFilter", 1 }, "Warm Filter",
+                                                                   0.0f, 6.0f, 2.0f));
         TreeHost other(std::move(layout));
         CharacterPanel odd(other.tree, controls);
         odd.setBounds(0, 0, 280, 96);
@@ -480,8 +482,8 @@ TEST_F(TuningPanelTest, AVeryLongFileNameIsShortenedInTheMiddle)
         EXPECT_LE(juce::GlyphArrangement::getStringWidth(font, word), 272.0f) << word;
 
     for (const juce::String& fits : { juce::String("broken.scl could not be read."),
-                                     juce::String("seven.scl, line 3: the note count \"seven\" is not a whole "
-                                                  "number, and so on for a second line.") })
+                                      juce::String("seven.scl, line 3: the note count \"seven\" is not a whole "
+                                                   "number, and so on for a second line.") })
     {
         panel->reportError(fits);
         EXPECT_EQ(messageLabel().getText(), fits);

@@ -9,24 +9,28 @@
 
 namespace tormeldrizzek::testhost
 {
-inline juce::File builtBundle() { return juce::File (TD_VST3_BUNDLE); }
+inline juce::File builtBundle()
+{
+    return juce::File(TD_VST3_BUNDLE);
+}
 
 class HostTest : public ::testing::Test
 {
 protected:
-    std::unique_ptr<HostedInstrument> loadInstrument (double rate = 48000.0, int block = 512)
+    std::unique_ptr<HostedInstrument> loadInstrument(double rate = 48000.0, int block = 512)
     {
         juce::String error;
-        auto host = HostedInstrument::load (builtBundle(), rate, block, error);
-        EXPECT_NE (host, nullptr) << error;
+        auto host = HostedInstrument::load(builtBundle(), rate, block, error);
+        EXPECT_NE(host, nullptr) << error;
         return host;
     }
 
     juce::ScopedJuceInitialiser_GUI framework;
     // Settings and presets folders of the test's own: a default preset or a preset that the
     // machine's user keeps must not decide what a fresh instance holds.
-    testsupport::TempFolder settings { "td-host-settings" };
-    testsupport::ScopedEnvironment settingsFolder { "TD_SETTINGS_DIR", settings.folder.getFullPathName() };
-    testsupport::ScopedEnvironment presetsFolder { "TD_PRESETS_DIR", settings.folder.getChildFile ("Presets").getFullPathName() };
+    testsupport::TempFolder settings{ "td-host-settings" };
+    testsupport::ScopedEnvironment settingsFolder{ "TD_SETTINGS_DIR", settings.folder.getFullPathName() };
+    testsupport::ScopedEnvironment presetsFolder{ "TD_PRESETS_DIR",
+                                                  settings.folder.getChildFile("Presets").getFullPathName() };
 };
 } // namespace tormeldrizzek::testhost

@@ -9,193 +9,200 @@ using namespace tormeldrizzek::testhost;
 namespace
 {
 // The instrument's XML inside the component state (the wrapper appends its trailer after it).
-std::unique_ptr<juce::XmlElement> treeOf (const juce::MemoryBlock& componentState)
+std::unique_ptr<juce::XmlElement> treeOf(const juce::MemoryBlock& componentState)
 {
-    return juce::AudioProcessor::getXmlFromBinary (componentState.getData(), (int) componentState.getSize());
+    return juce::AudioProcessor::getXmlFromBinary(componentState.getData(), (int) componentState.getSize());
 }
 
-juce::MemoryBlock blockOf (const juce::XmlElement& xml)
+juce::MemoryBlock blockOf(const juce::XmlElement& xml)
 {
     juce::MemoryBlock block;
-    juce::AudioProcessor::copyXmlToBinary (xml, block);
+    juce::AudioProcessor::copyXmlToBinary(xml, block);
     return block;
 }
 
-juce::MidiMessage on (int note) { return juce::MidiMessage::noteOn (1, note, (juce::uint8) 110); }
+juce::MidiMessage on(int note)
+{
+    return juce::MidiMessage::noteOn(1, note, (juce::uint8) 110);
+}
 } // namespace
 
-TEST_F (HostTest, FreshStateHasTheDocumentedLayout)
+TEST_F(HostTest, FreshStateHasTheDocumentedLayout)
 {
     auto host = loadInstrument();
-    ASSERT_NE (host, nullptr);
-    auto xml = treeOf (host->getComponentState());
-    ASSERT_NE (xml, nullptr);
-    EXPECT_EQ (xml->getTagName(), "TormelDrizzek");
-    EXPECT_EQ (xml->getIntAttribute ("version"), 1);
-    EXPECT_EQ (xml->getNumChildElements() - 4, 61); // PARAMs, then Filter, Oscillator, Tuning, CurrentPreset
+    ASSERT_NE(host, nullptr);
+    auto xml = treeOf(host->getComponentState());
+    ASSERT_NE(xml, nullptr);
+    EXPECT_EQ(xml->getTagName(), "TormelDrizzek");
+    EXPECT_EQ(xml->getIntAttribute("version"), 1);
+    EXPECT_EQ(xml->getNumChildElements() - 4, 61); // PARAMs, then Filter, Oscillator, Tuning, CurrentPreset
     int params = 0;
-    for (auto* child : xml->getChildWithTagNameIterator ("PARAM"))
+    for (auto* child : xml->getChildWithTagNameIterator("PARAM"))
         params += child != nullptr ? 1 : 0;
-    EXPECT_EQ (params, 61);
-    EXPECT_EQ (xml->getChildByName ("Filter")->getStringAttribute ("typeId"), "bypass");
-    auto* osc = xml->getChildByName ("Oscillator");
-    EXPECT_EQ (osc->getStringAttribute ("typeId"), "classic");
-    EXPECT_EQ (osc->getStringAttribute ("waveformId"), "semisine");
-    EXPECT_EQ (osc->getIntAttribute ("quality"), 512);
-    EXPECT_EQ (xml->getChildByName ("Tuning")->getStringAttribute ("sourceId"), "scala");
-    auto* current = xml->getChildByName ("CurrentPreset");
-    ASSERT_NE (current, nullptr);
-    EXPECT_EQ (current->getStringAttribute ("kind"), "factory");
-    EXPECT_EQ (current->getStringAttribute ("resource"), "Init_xml");
+    EXPECT_EQ(params, 61);
+    EXPECT_EQ(xml->getChildByName("Filter")->getStringAttribute("typeId"), "bypass");
+    auto* osc = xml->getChildByName("Oscillator");
+    EXPECT_EQ(osc->getStringAttribute("typeId"), "classic");
+    EXPECT_EQ(osc->getStringAttribute("waveformId"), "semisine");
+    EXPECT_EQ(osc->getIntAttribute("quality"), 512);
+    EXPECT_EQ(xml->getChildByName("Tuning")->getStringAttribute("sourceId"), "scala");
+    auto* current = xml->getChildByName("CurrentPreset");
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->getStringAttribute("kind"), "factory");
+    EXPECT_EQ(current->getStringAttribute("resource"), "Init_xml");
 }
 
-TEST_F (HostTest, SaveRestoreSaveIsByteIdenticalAndSoundsTheSame)
+TEST_F(HostTest, SaveRestoreSaveIsByteIdenticalAndSoundsTheSame)
 {
     auto a = loadInstrument();
-    ASSERT_NE (a, nullptr);
-    auto xml = treeOf (a->getComponentState());
-    ASSERT_NE (xml, nullptr);
-    xml->getChildByName ("Filter")->setAttribute ("typeId", "four-pole-ladder-lpf");
-    xml->getChildByName ("Oscillator")->setAttribute ("typeId", "geometric");
-    xml->getChildByName ("Oscillator")->setAttribute ("quality", 256);
-    for (auto* p : xml->getChildWithTagNameIterator ("PARAM"))
+    ASSERT_NE(a, nullptr);
+    auto xml = treeOf(a->getComponentState());
+    ASSERT_NE(xml, nullptr);
+    xml->getChildByName("Filter")->setAttribute("typeId", "four-pole-ladder-lpf");
+    xml->getChildByName("Oscillator")->setAttribute("typeId", "geometric");
+    xml->getChildByName("Oscillator")->setAttribute("quality", 256);
+    for (auto* p : xml->getChildWithTagNameIterator("PARAM"))
     {
-        if (p->getStringAttribute ("id") == "cutoff")
-            p->setAttribute ("value", 1200.0);
-        if (p->getStringAttribute ("id") == "geometricInterval")
-            p->setAttribute ("value", 1200.0);
-        if (p->getStringAttribute ("id") == "decay")
-            p->setAttribute ("value", 0.7);
+        if (p->getStringAttribute("id") == "cutoff")
+            p->setAttribute("value", 1200.0);
+        if (p->getStringAttribute("id") == "geometricInterval")
+            p->setAttribute("value", 1200.0);
+        if (p->getStringAttribute("id") == "decay")
+            p->setAttribute("value", 0.7);
     }
-    a->setComponentState (blockOf (*xml));
+    a->setComponentState(blockOf(*xml));
     const auto first = a->getComponentState();
 
     auto b = loadInstrument();
-    ASSERT_NE (b, nullptr);
-    b->setComponentState (first);
-    EXPECT_EQ (b->getComponentState(), first);
-    auto restored = treeOf (first);
-    EXPECT_EQ (restored->getChildByName ("Oscillator")->getStringAttribute ("typeId"), "geometric");
-    EXPECT_EQ (restored->getChildByName ("Filter")->getStringAttribute ("typeId"), "four-pole-ladder-lpf");
+    ASSERT_NE(b, nullptr);
+    b->setComponentState(first);
+    EXPECT_EQ(b->getComponentState(), first);
+    auto restored = treeOf(first);
+    EXPECT_EQ(restored->getChildByName("Oscillator")->getStringAttribute("typeId"), "geometric");
+    EXPECT_EQ(restored->getChildByName("Filter")->getStringAttribute("typeId"), "four-pole-ladder-lpf");
 
-    const std::vector<TimedMidi> phrase { { 0, on (57) }, { 4000, on (64) } };
-    const auto ra = a->render (24000, phrase);
-    const auto rb = b->render (24000, phrase);
+    const std::vector<TimedMidi> phrase{ { 0, on(57) }, { 4000, on(64) } };
+    const auto ra = a->render(24000, phrase);
+    const auto rb = b->render(24000, phrase);
     // Geometric plays no random parts, so the two instances must agree to the last bit.
     for (int i = 0; i < ra.getNumSamples(); ++i)
-        ASSERT_EQ (ra.getSample (0, i), rb.getSample (0, i)) << i;
-    EXPECT_GT (measure::rms (ra.getReadPointer (0), (size_t) ra.getNumSamples()), 1e-3);
+        ASSERT_EQ(ra.getSample(0, i), rb.getSample(0, i)) << i;
+    EXPECT_GT(measure::rms(ra.getReadPointer(0), (size_t) ra.getNumSamples()), 1e-3);
 }
 
-TEST_F (HostTest, BadComponentStatesChangeNothing)
+TEST_F(HostTest, BadComponentStatesChangeNothing)
 {
     auto host = loadInstrument();
-    ASSERT_NE (host, nullptr);
+    ASSERT_NE(host, nullptr);
     const auto before = host->getComponentState();
     std::vector<juce::MemoryBlock> bad;
     bad.emplace_back();
     {
-        juce::MemoryBlock random (3000);
-        juce::Random r (11);
-        r.fillBitsRandomly (random.getData(), random.getSize());
-        bad.push_back (random);
+        juce::MemoryBlock random(3000);
+        juce::Random r(11);
+        r.fillBitsRandomly(random.getData(), random.getSize());
+        bad.push_back(random);
     }
-    bad.emplace_back (before.getData(), before.getSize() / 3);
+    bad.emplace_back(before.getData(), before.getSize() / 3);
     {
-        juce::XmlElement other ("NotOurs");
-        bad.push_back (blockOf (other));
+        juce::XmlElement other("NotOurs");
+        bad.push_back(blockOf(other));
     }
     for (const auto& block : bad)
     {
-        host->setComponentState (block);
-        EXPECT_EQ (host->getComponentState(), before);
+        host->setComponentState(block);
+        EXPECT_EQ(host->getComponentState(), before);
     }
 }
 
-TEST_F (HostTest, EveryModelAndFilterChosenByStateSounds)
+TEST_F(HostTest, EveryModelAndFilterChosenByStateSounds)
 {
     auto host = loadInstrument();
-    ASSERT_NE (host, nullptr);
-    auto base = treeOf (host->getComponentState());
-    ASSERT_NE (base, nullptr);
+    ASSERT_NE(host, nullptr);
+    auto base = treeOf(host->getComponentState());
+    ASSERT_NE(base, nullptr);
     for (auto model : { "classic", "geometric", "arithmetic", "modulation", "split-string" })
-        for (auto filter : { "teebee-lpf", "bypass", "four-pole-bpf", "four-pole-ladder-lpf", "two-pole-hpf", "formant", "notch", "comb" })
+        for (auto filter : { "teebee-lpf", "bypass", "four-pole-bpf", "four-pole-ladder-lpf", "two-pole-hpf", "formant",
+                             "notch", "comb" })
         {
-            auto xml = std::make_unique<juce::XmlElement> (*base);
-            xml->getChildByName ("Oscillator")->setAttribute ("typeId", model);
-            xml->getChildByName ("Filter")->setAttribute ("typeId", filter);
-            host->setComponentState (blockOf (*xml));
-            const auto audio = host->render (12000, { { 0, on (60) } });
-            host->render (4800, { { 0, juce::MidiMessage::allNotesOff (1) } });
-            SCOPED_TRACE (juce::String (model) + " / " + filter);
-            ASSERT_TRUE (measure::allFinite (audio.getReadPointer (0), (size_t) audio.getNumSamples()));
-            EXPECT_GT (measure::rms (audio.getReadPointer (0) + 4800, 7200), 1e-5);
+            auto xml = std::make_unique<juce::XmlElement>(*base);
+            xml->getChildByName("Oscillator")->setAttribute("typeId", model);
+            xml->getChildByName("Filter")->setAttribute("typeId", filter);
+            host->setComponentState(blockOf(*xml));
+            const auto audio = host->render(12000, { { 0, on(60) } });
+            host->render(4800, { { 0, juce::MidiMessage::allNotesOff(1) } });
+            SCOPED_TRACE(juce::String(model) + " / " + filter);
+            ASSERT_TRUE(measure::allFinite(audio.getReadPointer(0), (size_t) audio.getNumSamples()));
+            EXPECT_GT(measure::rms(audio.getReadPointer(0) + 4800, 7200), 1e-5);
         }
 }
 
-TEST_F (HostTest, StateWithAStoredAnalysisRestoresAndPlaysWithoutAnalysing)
+TEST_F(HostTest, StateWithAStoredAnalysisRestoresAndPlaysWithoutAnalysing)
 {
     // The Kalimba factory preset carries a stored analysis; its state goes in as a project would.
-    const auto presetFile = juce::File (TD_TEST_FIXTURES_DIR).getParentDirectory().getParentDirectory()
-                                .getChildFile ("resources/presets/Kalimba.xml");
-    auto preset = juce::parseXML (presetFile);
-    ASSERT_NE (preset, nullptr);
-    auto* state = preset->getChildByName ("state");
-    ASSERT_NE (state, nullptr);
-    auto* tree = state->getChildByName ("TormelDrizzek");
-    ASSERT_NE (tree, nullptr);
+    const auto presetFile = juce::File(TD_TEST_FIXTURES_DIR)
+                                .getParentDirectory()
+                                .getParentDirectory()
+                                .getChildFile("resources/presets/Kalimba.xml");
+    auto preset = juce::parseXML(presetFile);
+    ASSERT_NE(preset, nullptr);
+    auto* state = preset->getChildByName("state");
+    ASSERT_NE(state, nullptr);
+    auto* tree = state->getChildByName("TormelDrizzek");
+    ASSERT_NE(tree, nullptr);
 
     auto host = loadInstrument();
-    ASSERT_NE (host, nullptr);
-    host->setComponentState (blockOf (*tree));
+    ASSERT_NE(host, nullptr);
+    host->setComponentState(blockOf(*tree));
     // No analysis runs in this process (nothing could deliver its result), so sound can only
     // come from the stored form.
-    const auto audio = host->render (24000, { { 0, on (72) } });
-    EXPECT_GT (measure::rms (audio.getReadPointer (0), 12000), 1e-3);
-    const double f = measure::peakFrequency (audio.getReadPointer (0) + 512, 8192, 48000.0, 400.0, 700.0);
-    EXPECT_NEAR (1200.0 * std::log2 (f / 523.2511306011972), 0.0, 15.0) << f;
-    auto saved = treeOf (host->getComponentState());
-    ASSERT_NE (saved, nullptr);
-    EXPECT_NE (saved->getChildByName ("Oscillator")->getChildByName ("Resynthesis"), nullptr);
+    const auto audio = host->render(24000, { { 0, on(72) } });
+    EXPECT_GT(measure::rms(audio.getReadPointer(0), 12000), 1e-3);
+    const double f = measure::peakFrequency(audio.getReadPointer(0) + 512, 8192, 48000.0, 400.0, 700.0);
+    EXPECT_NEAR(1200.0 * std::log2(f / 523.2511306011972), 0.0, 15.0) << f;
+    auto saved = treeOf(host->getComponentState());
+    ASSERT_NE(saved, nullptr);
+    EXPECT_NE(saved->getChildByName("Oscillator")->getChildByName("Resynthesis"), nullptr);
 }
 
 // A host restoring a project state while a note sounds: the note carries on in the restored
 // sound after a short fade, with no step beyond twice the sound's own largest one.
-TEST_F (HostTest, StateRestoredUnderAHeldNoteDoesNotClick)
+TEST_F(HostTest, StateRestoredUnderAHeldNoteDoesNotClick)
 {
     auto host = loadInstrument();
-    ASSERT_NE (host, nullptr);
+    ASSERT_NE(host, nullptr);
     const double rate = host->getSampleRate();
-    auto xml = treeOf (host->getComponentState());
-    ASSERT_NE (xml, nullptr);
-    xml->getChildByName ("Oscillator")->setAttribute ("waveformId", "sine");
-    xml->getChildByName ("Filter")->setAttribute ("typeId", "bypass");
-    host->setComponentState (blockOf (*xml));
-    xml->getChildByName ("Oscillator")->setAttribute ("typeId", "geometric");
-    for (auto* p : xml->getChildWithTagNameIterator ("PARAM"))
-        if (p->getStringAttribute ("id") == "cutoff")
-            p->setAttribute ("value", 5000.0);
-    const auto restored = blockOf (*xml);
+    auto xml = treeOf(host->getComponentState());
+    ASSERT_NE(xml, nullptr);
+    xml->getChildByName("Oscillator")->setAttribute("waveformId", "sine");
+    xml->getChildByName("Filter")->setAttribute("typeId", "bypass");
+    host->setComponentState(blockOf(*xml));
+    xml->getChildByName("Oscillator")->setAttribute("typeId", "geometric");
+    for (auto* p : xml->getChildWithTagNameIterator("PARAM"))
+        if (p->getStringAttribute("id") == "cutoff")
+            p->setAttribute("value", 5000.0);
+    const auto restored = blockOf(*xml);
 
-    const auto before = host->render ((int) (0.3 * rate), { { 0, on (69) } });
-    host->setComponentState (restored);
-    const auto after = host->render ((int) (0.5 * rate));
+    const auto before = host->render((int) (0.3 * rate), { { 0, on(69) } });
+    host->setComponentState(restored);
+    const auto after = host->render((int) (0.5 * rate));
 
     // The sound's own steps: the note before, and the note played afresh in the restored state.
     auto fresh = loadInstrument();
-    ASSERT_NE (fresh, nullptr);
-    fresh->setComponentState (restored);
-    const auto reference = fresh->render ((int) (0.5 * rate), { { 0, on (69) } });
+    ASSERT_NE(fresh, nullptr);
+    fresh->setComponentState(restored);
+    const auto reference = fresh->render((int) (0.5 * rate), { { 0, on(69) } });
     const size_t steady = (size_t) (0.1 * rate);
-    const double own = std::max (measure::largestStep (before.getReadPointer (0) + steady, (size_t) before.getNumSamples() - steady),
-                                 measure::largestStep (reference.getReadPointer (0), (size_t) reference.getNumSamples()));
-    ASSERT_GT (own, 1e-3);
+    const double own =
+        std::max(measure::largestStep(before.getReadPointer(0) + steady, (size_t) before.getNumSamples() - steady),
+                 measure::largestStep(reference.getReadPointer(0), (size_t) reference.getNumSamples()));
+    ASSERT_GT(own, 1e-3);
 
-    std::vector<float> joined (before.getReadPointer (0) + steady, before.getReadPointer (0) + before.getNumSamples());
-    joined.insert (joined.end(), after.getReadPointer (0), after.getReadPointer (0) + after.getNumSamples());
-    EXPECT_LE (measure::largestStep (joined.data(), joined.size()), 2.0 * own);
+    std::vector<float> joined(before.getReadPointer(0) + steady, before.getReadPointer(0) + before.getNumSamples());
+    joined.insert(joined.end(), after.getReadPointer(0), after.getReadPointer(0) + after.getNumSamples());
+    EXPECT_LE(measure::largestStep(joined.data(), joined.size()), 2.0 * own);
     // The held note still sounds, now in the restored model.
-    EXPECT_GT (measure::rms (after.getReadPointer (0) + (size_t) (0.1 * rate), (size_t) (0.3 * rate)), 1e-3);
+    EXPECT_GT(measure::rms(after.getReadPointer(0) + (size_t) (0.1 * rate), (size_t) (0.3 * rate)), 1e-3);
 }
 
 // A host's state round trip with random values, as a validator plays it: every parameter set to
@@ -203,51 +210,51 @@ TEST_F (HostTest, StateRestoredUnderAHeldNoteDoesNotClick)
 // restored. Each parameter then reports what was saved: a continuous one the value it had, a
 // discrete one exactly its option's value, even when the host's last value lay in between and
 // fell on the same option.
-TEST_F (HostTest, AfterARestoreEveryParameterReportsItsSavedValue)
+TEST_F(HostTest, AfterARestoreEveryParameterReportsItsSavedValue)
 {
     auto host = loadInstrument();
-    ASSERT_NE (host, nullptr);
+    ASSERT_NE(host, nullptr);
     auto& plugin = host->plugin();
     std::vector<juce::AudioProcessorParameter*> parameters;
     for (auto* p : plugin.getParameters())
         if (p->isAutomatable() && p != plugin.getBypassParameter())
-            parameters.push_back (p);
-    ASSERT_FALSE (parameters.empty());
+            parameters.push_back(p);
+    ASSERT_FALSE(parameters.empty());
 
     // What the state must bring back for a value the host set.
-    auto savedValue = [] (const juce::AudioProcessorParameter& p, float hostValue) {
-        if (! p.isDiscrete())
+    auto savedValue = [](const juce::AudioProcessorParameter& p, float hostValue) {
+        if (!p.isDiscrete())
             return hostValue;
         const int last = p.getNumSteps() - 1;
-        return (float) juce::roundToInt (hostValue * (float) last) / (float) last;
+        return (float) juce::roundToInt(hostValue * (float) last) / (float) last;
     };
-    auto setAtRandom = [&] (juce::Random& random) {
+    auto setAtRandom = [&](juce::Random& random) {
         std::vector<float> values;
         for (auto* p : parameters)
         {
-            values.push_back (random.nextFloat());
-            p->setValue (values.back());
+            values.push_back(random.nextFloat());
+            p->setValue(values.back());
         }
-        host->render (host->getBlockSize());
+        host->render(host->getBlockSize());
         return values;
     };
 
     int discrete = 0;
     for (const juce::int64 seed : { 1, 2, 3, 4, 5, 6 })
     {
-        SCOPED_TRACE (seed);
-        juce::Random random (seed);
-        const auto set = setAtRandom (random);
+        SCOPED_TRACE(seed);
+        juce::Random random(seed);
+        const auto set = setAtRandom(random);
         const auto state = host->getState();
-        setAtRandom (random);
-        host->setState (state);
+        setAtRandom(random);
+        host->setState(state);
         for (size_t i = 0; i < parameters.size(); ++i)
         {
             const auto& p = *parameters[i];
             discrete += p.isDiscrete() ? 1 : 0;
-            EXPECT_NEAR (p.getValue(), savedValue (p, set[i]), 1.0e-5)
-                << p.getName (64) << " set to " << set[i] << (p.isDiscrete() ? " (discrete)" : "");
+            EXPECT_NEAR(p.getValue(), savedValue(p, set[i]), 1.0e-5)
+                << p.getName(64) << " set to " << set[i] << (p.isDiscrete() ? " (discrete)" : "");
         }
     }
-    EXPECT_GT (discrete, 0);
+    EXPECT_GT(discrete, 0);
 }

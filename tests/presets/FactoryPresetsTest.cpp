@@ -57,69 +57,69 @@ const FactoryRow factoryRows[] = {
 
 // Plays the middle-C triad at `velocity` for `heldSeconds`, then lets it ring for
 // `releaseSeconds`; returns the left channel (the voices are summed into both alike).
-std::vector<float> renderTriad (TormelDrizzekProcessor& processor, double heldSeconds, double releaseSeconds,
-                                int velocity = 100)
+std::vector<float> renderTriad(TormelDrizzekProcessor& processor, double heldSeconds, double releaseSeconds,
+                               int velocity = 100)
 {
     const int held = (int) (heldSeconds * sampleRate);
     const int total = held + (int) (releaseSeconds * sampleRate);
     std::vector<float> out;
-    out.reserve ((size_t) total);
-    juce::AudioBuffer<float> buffer (2, blockSize);
+    out.reserve((size_t) total);
+    juce::AudioBuffer<float> buffer(2, blockSize);
     for (int start = 0; start < total; start += blockSize)
     {
         juce::MidiBuffer midi;
         for (int note : { 60, 64, 67 })
         {
             if (start == 0)
-                midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) velocity), 0);
+                midi.addEvent(juce::MidiMessage::noteOn(1, note, (juce::uint8) velocity), 0);
             if (held >= start && held < start + blockSize)
-                midi.addEvent (juce::MidiMessage::noteOff (1, note), held - start);
+                midi.addEvent(juce::MidiMessage::noteOff(1, note), held - start);
         }
-        processor.processBlock (buffer, midi);
-        const int n = std::min (blockSize, total - start);
-        out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + n);
+        processor.processBlock(buffer, midi);
+        const int n = std::min(blockSize, total - start);
+        out.insert(out.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + n);
     }
     return out;
 }
 
 // The loudest stretch of `windowSeconds` (stepped by a quarter window): how loud a sound gets,
 // whether it holds, swells or strikes and decays.
-double loudestWindowRms (const std::vector<float>& x, double windowSeconds)
+double loudestWindowRms(const std::vector<float>& x, double windowSeconds)
 {
     const auto w = (size_t) (windowSeconds * sampleRate);
     double loudest = 0.0;
     for (size_t start = 0; start + w <= x.size(); start += w / 4)
-        loudest = std::max (loudest, measure::rms (x.data() + start, w));
+        loudest = std::max(loudest, measure::rms(x.data() + start, w));
     return loudest;
 }
 
 // Prepares the processor, loads and applies a factory preset and plays a fifth of a second of
 // silence: what follows is the preset once settled, not the output gain still ramping from the
 // previous state's.
-bool loadSettled (TormelDrizzekProcessor& processor, const PresetManager::Entry& entry, juce::String& error)
+bool loadSettled(TormelDrizzekProcessor& processor, const PresetManager::Entry& entry, juce::String& error)
 {
-    processor.prepareToPlay (sampleRate, blockSize);
+    processor.prepareToPlay(sampleRate, blockSize);
     PresetInfo info;
-    if (! processor.getPresetManager().loadPreset (entry, info, error))
+    if (!processor.getPresetManager().loadPreset(entry, info, error))
         return false;
-    processor.applyPresetState (info.state);
-    juce::AudioBuffer<float> silence (2, blockSize);
+    processor.applyPresetState(info.state);
+    juce::AudioBuffer<float> silence(2, blockSize);
     for (int b = 0; b < (int) (0.2 * sampleRate) / blockSize; ++b)
     {
         juce::MidiBuffer none;
-        processor.processBlock (silence, none);
+        processor.processBlock(silence, none);
     }
     return true;
 }
 
 // The factory entries of a fresh catalogue, in list order.
-std::vector<PresetManager::Entry> factoryEntries (PresetManager& manager)
+std::vector<PresetManager::Entry> factoryEntries(PresetManager& manager)
 {
     manager.rescan();
     std::vector<PresetManager::Entry> entries;
     for (int i = 0; i < manager.getNumPresets(); ++i)
-        if (auto entry = manager.getPreset (i); entry && entry->kind == PresetManager::Kind::factory)
-            entries.push_back (*entry);
+        if (auto entry = manager.getPreset(i); entry && entry->kind == PresetManager::Kind::factory)
+            entries.push_back(*entry);
     return entries;
 }
 } // namespace
@@ -128,46 +128,46 @@ class FactoryPresets : public ProcessorFixture<>
 {
 };
 
-TEST_F (FactoryPresets, CatalogueListsEveryFactoryPresetUnderItsBank)
+TEST_F(FactoryPresets, CatalogueListsEveryFactoryPresetUnderItsBank)
 {
     TormelDrizzekProcessor processor;
-    const auto entries = factoryEntries (processor.getPresetManager());
-    ASSERT_EQ (entries.size(), std::size (factoryRows));
+    const auto entries = factoryEntries(processor.getPresetManager());
+    ASSERT_EQ(entries.size(), std::size(factoryRows));
     for (size_t i = 0; i < entries.size(); ++i)
     {
-        SCOPED_TRACE (factoryRows[i].name);
-        EXPECT_EQ (entries[i].name, factoryRows[i].name);
-        EXPECT_EQ (entries[i].bank, factoryRows[i].bank);
-        EXPECT_EQ (entries[i].resource, factoryRows[i].resource);
+        SCOPED_TRACE(factoryRows[i].name);
+        EXPECT_EQ(entries[i].name, factoryRows[i].name);
+        EXPECT_EQ(entries[i].bank, factoryRows[i].bank);
+        EXPECT_EQ(entries[i].resource, factoryRows[i].resource);
     }
 }
 
-TEST_F (FactoryPresets, EachLoadsAppliesAndPlaysAChordWithoutClipping)
+TEST_F(FactoryPresets, EachLoadsAppliesAndPlaysAChordWithoutClipping)
 {
     TormelDrizzekProcessor reference;
-    const auto entries = factoryEntries (reference.getPresetManager());
-    ASSERT_FALSE (entries.empty());
+    const auto entries = factoryEntries(reference.getPresetManager());
+    ASSERT_FALSE(entries.empty());
     for (const auto& entry : entries)
     {
-        SCOPED_TRACE (entry.name.toStdString());
+        SCOPED_TRACE(entry.name.toStdString());
         TormelDrizzekProcessor processor;
-        processor.prepareToPlay (sampleRate, blockSize);
+        processor.prepareToPlay(sampleRate, blockSize);
 
         StderrCapture capture;
         PresetInfo info;
         juce::String error;
-        ASSERT_TRUE (processor.getPresetManager().loadPreset (entry, info, error)) << error;
-        EXPECT_EQ (info.name, entry.name);
-        EXPECT_EQ (info.version, 1);
-        processor.applyPresetState (info.state);
-        const auto samples = renderTriad (processor, 1.5, 1.0);
-        EXPECT_EQ (capture.finish(), "");
+        ASSERT_TRUE(processor.getPresetManager().loadPreset(entry, info, error)) << error;
+        EXPECT_EQ(info.name, entry.name);
+        EXPECT_EQ(info.version, 1);
+        processor.applyPresetState(info.state);
+        const auto samples = renderTriad(processor, 1.5, 1.0);
+        EXPECT_EQ(capture.finish(), "");
 
-        ASSERT_TRUE (measure::allFinite (samples.data(), samples.size()));
+        ASSERT_TRUE(measure::allFinite(samples.data(), samples.size()));
         // Non-silent: the held chord's first half second reads above -60 dBFS.
-        EXPECT_GT (measure::rms (samples.data(), (size_t) (0.5 * sampleRate)), 1.0e-3);
+        EXPECT_GT(measure::rms(samples.data(), (size_t) (0.5 * sampleRate)), 1.0e-3);
         // No clipping: every sample stays below full scale.
-        EXPECT_LT (measure::peak (samples.data(), samples.size()), 1.0);
+        EXPECT_LT(measure::peak(samples.data(), samples.size()), 1.0);
     }
 }
 
@@ -175,31 +175,32 @@ TEST_F (FactoryPresets, EachLoadsAppliesAndPlaysAChordWithoutClipping)
 // preset is more than 12 dB quieter than the loudest: neither while the triad is held (1.5 s)
 // nor over its loudest 400 ms, the span of a momentary loudness reading, so that a struck sound
 // and a held one are judged alike.
-TEST_F (FactoryPresets, FullVelocityTriadLeavesHeadroomAndLevelsSitWithinTwelveDecibels)
+TEST_F(FactoryPresets, FullVelocityTriadLeavesHeadroomAndLevelsSitWithinTwelveDecibels)
 {
     TormelDrizzekProcessor reference;
-    const auto entries = factoryEntries (reference.getPresetManager());
-    ASSERT_FALSE (entries.empty());
+    const auto entries = factoryEntries(reference.getPresetManager());
+    ASSERT_FALSE(entries.empty());
     const double heldSeconds = 1.5;
     std::vector<std::pair<double, juce::String>> heldLevels, loudestLevels;
     for (const auto& entry : entries)
     {
-        SCOPED_TRACE (entry.name.toStdString());
+        SCOPED_TRACE(entry.name.toStdString());
         TormelDrizzekProcessor processor;
         juce::String error;
-        ASSERT_TRUE (loadSettled (processor, entry, error)) << error;
-        const auto samples = renderTriad (processor, heldSeconds, 1.0, 127);
-        ASSERT_TRUE (measure::allFinite (samples.data(), samples.size()));
+        ASSERT_TRUE(loadSettled(processor, entry, error)) << error;
+        const auto samples = renderTriad(processor, heldSeconds, 1.0, 127);
+        ASSERT_TRUE(measure::allFinite(samples.data(), samples.size()));
 
-        EXPECT_LE (measure::toDb (measure::peak (samples.data(), samples.size())), -1.0);
-        heldLevels.emplace_back (measure::toDb (measure::rms (samples.data(), (size_t) (heldSeconds * sampleRate))), entry.name);
-        loudestLevels.emplace_back (measure::toDb (loudestWindowRms (samples, 0.4)), entry.name);
+        EXPECT_LE(measure::toDb(measure::peak(samples.data(), samples.size())), -1.0);
+        heldLevels.emplace_back(measure::toDb(measure::rms(samples.data(), (size_t) (heldSeconds * sampleRate))),
+                                entry.name);
+        loudestLevels.emplace_back(measure::toDb(loudestWindowRms(samples, 0.4)), entry.name);
     }
     for (const auto* levels : { &heldLevels, &loudestLevels })
     {
-        const auto [quietest, loudest] = std::minmax_element (levels->begin(), levels->end());
-        EXPECT_LE (loudest->first - quietest->first, 12.0)
-            << loudest->second << " at " << loudest->first << " dB, " << quietest->second << " at " << quietest->first << " dB";
+        const auto [quietest, loudest] = std::minmax_element(levels->begin(), levels->end());
+        EXPECT_LE(loudest->first - quietest->first, 12.0) << loudest->second << " at " << loudest->first << " dB, "
+                                                          << quietest->second << " at " << quietest->first << " dB";
     }
 }
 
@@ -208,49 +209,64 @@ TEST_F (FactoryPresets, FullVelocityTriadLeavesHeadroomAndLevelsSitWithinTwelveD
 // preset is loudest: a resonance that the filter envelope sweeps onto a high key's fundamental,
 // or a low key's crowded partials. Each preset is played at both ends of the range and at those
 // keys.
-TEST_F (FactoryPresets, EverySingleKeyAtFullVelocityLeavesOneDecibelOfHeadroom)
+TEST_F(FactoryPresets, EverySingleKeyAtFullVelocityLeavesOneDecibelOfHeadroom)
 {
-    const std::map<juce::String, std::vector<int>> loudestKeys {
-        { "Init", { 39, 36 } },          { "Boom", { 97, 82 } },          { "Major Sub", { 49, 50 } },
-        { "Pure Sine Sub", { 24, 25 } }, { "Round Sub", { 24, 25 } },     { "Sine Kick", { 77, 66 } },
-        { "Acid Bass I", { 101, 100 } }, { "Acid Bass II", { 104, 103 } }, { "Ana Bass I", { 24, 25 } },
-        { "Ana Bass II", { 82, 81 } },   { "Gabber", { 24, 25, 71 } },   { "Inharmonic Bass", { 26, 25, 27 } },
-        { "Square Bassline", { 89, 90 } }, { "Neutral Stack", { 40, 41 } }, { "Resonant Pad", { 91, 90 } },
-        { "Slow Sweep", { 77, 78 } },    { "Kalimba", { 104, 99 } },     { "Plucked String", { 33, 28, 29 } },
-        { "Soft Synth Keys", { 24, 25 } }, { "Bright Lead", { 24, 25 } }, { "Drizzek Lead", { 28, 29 } },
-        { "Xiaoluo", { 106, 104 } },     { "Yeah", { 76, 75 } },
+    const std::map<juce::String, std::vector<int>> loudestKeys{
+        { "Init", { 39, 36 } },
+        { "Boom", { 97, 82 } },
+        { "Major Sub", { 49, 50 } },
+        { "Pure Sine Sub", { 24, 25 } },
+        { "Round Sub", { 24, 25 } },
+        { "Sine Kick", { 77, 66 } },
+        { "Acid Bass I", { 101, 100 } },
+        { "Acid Bass II", { 104, 103 } },
+        { "Ana Bass I", { 24, 25 } },
+        { "Ana Bass II", { 82, 81 } },
+        { "Gabber", { 24, 25, 71 } },
+        { "Inharmonic Bass", { 26, 25, 27 } },
+        { "Square Bassline", { 89, 90 } },
+        { "Neutral Stack", { 40, 41 } },
+        { "Resonant Pad", { 91, 90 } },
+        { "Slow Sweep", { 77, 78 } },
+        { "Kalimba", { 104, 99 } },
+        { "Plucked String", { 33, 28, 29 } },
+        { "Soft Synth Keys", { 24, 25 } },
+        { "Bright Lead", { 24, 25 } },
+        { "Drizzek Lead", { 28, 29 } },
+        { "Xiaoluo", { 106, 104 } },
+        { "Yeah", { 76, 75 } },
     };
     TormelDrizzekProcessor reference;
-    const auto entries = factoryEntries (reference.getPresetManager());
-    ASSERT_EQ (entries.size(), loudestKeys.size());
+    const auto entries = factoryEntries(reference.getPresetManager());
+    ASSERT_EQ(entries.size(), loudestKeys.size());
     const int held = (int) (2.0 * sampleRate), total = (int) (3.0 * sampleRate);
     for (const auto& entry : entries)
     {
-        const auto found = loudestKeys.find (entry.name);
-        ASSERT_NE (found, loudestKeys.end()) << entry.name;
+        const auto found = loudestKeys.find(entry.name);
+        ASSERT_NE(found, loudestKeys.end()) << entry.name;
         auto keys = found->second;
-        keys.insert (keys.end(), { 24, 108 });
-        std::sort (keys.begin(), keys.end());
-        keys.erase (std::unique (keys.begin(), keys.end()), keys.end());
+        keys.insert(keys.end(), { 24, 108 });
+        std::sort(keys.begin(), keys.end());
+        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
         for (const int key : keys)
         {
-            SCOPED_TRACE (entry.name + " at " + juce::MidiMessage::getMidiNoteName (key, true, true, 4));
+            SCOPED_TRACE(entry.name + " at " + juce::MidiMessage::getMidiNoteName(key, true, true, 4));
             TormelDrizzekProcessor processor;
             juce::String error;
-            ASSERT_TRUE (loadSettled (processor, entry, error)) << error;
-            juce::AudioBuffer<float> buffer (2, blockSize);
+            ASSERT_TRUE(loadSettled(processor, entry, error)) << error;
+            juce::AudioBuffer<float> buffer(2, blockSize);
             float loudest = 0.0f;
             for (int start = 0; start < total; start += blockSize)
             {
                 juce::MidiBuffer midi;
                 if (start == 0)
-                    midi.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8) 127), 0);
+                    midi.addEvent(juce::MidiMessage::noteOn(1, key, (juce::uint8) 127), 0);
                 if (held >= start && held < start + blockSize)
-                    midi.addEvent (juce::MidiMessage::noteOff (1, key), held - start);
-                processor.processBlock (buffer, midi);
-                loudest = std::max (loudest, buffer.getMagnitude (0, blockSize));
+                    midi.addEvent(juce::MidiMessage::noteOff(1, key), held - start);
+                processor.processBlock(buffer, midi);
+                loudest = std::max(loudest, buffer.getMagnitude(0, blockSize));
             }
-            EXPECT_LE (measure::toDb (loudest), -1.0);
+            EXPECT_LE(measure::toDb(loudest), -1.0);
         }
     }
 }
@@ -259,96 +275,97 @@ TEST_F (FactoryPresets, EverySingleKeyAtFullVelocityLeavesOneDecibelOfHeadroom)
 // within twice the largest step the sound makes on its own over the next 50 ms. Two start with a
 // strike on purpose: Sine Kick's click is the beater, and Plucked String starts with the random
 // burst of its pluck, whose steps reach twice the string's on some notes.
-TEST_F (FactoryPresets, NotesStartByRisingNotWithAJump)
+TEST_F(FactoryPresets, NotesStartByRisingNotWithAJump)
 {
     TormelDrizzekProcessor reference;
-    const auto entries = factoryEntries (reference.getPresetManager());
-    ASSERT_FALSE (entries.empty());
+    const auto entries = factoryEntries(reference.getPresetManager());
+    ASSERT_FALSE(entries.empty());
     const int onset = (int) (0.002 * sampleRate);
     const int after = (int) (0.05 * sampleRate);
     for (const auto& entry : entries)
     {
         if (entry.name == "Sine Kick" || entry.name == "Plucked String")
             continue;
-        SCOPED_TRACE (entry.name.toStdString());
+        SCOPED_TRACE(entry.name.toStdString());
         TormelDrizzekProcessor processor;
         juce::String error;
-        ASSERT_TRUE (loadSettled (processor, entry, error)) << error;
-        juce::AudioBuffer<float> buffer (2, blockSize);
+        ASSERT_TRUE(loadSettled(processor, entry, error)) << error;
+        juce::AudioBuffer<float> buffer(2, blockSize);
         std::vector<float> out;
         for (int b = 0; b * blockSize < onset + after + 1; ++b)
         {
             juce::MidiBuffer midi;
             if (b == 0)
-                midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
-            processor.processBlock (buffer, midi);
-            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+                midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8) 100), 0);
+            processor.processBlock(buffer, midi);
+            out.insert(out.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + blockSize);
         }
         // The sample before the note is silence: the first step is from 0.
-        out.insert (out.begin(), 0.0f);
-        const double start = measure::largestStep (out.data(), (size_t) onset + 1);
-        const double own = measure::largestStep (out.data() + onset, (size_t) after);
-        ASSERT_GT (own, 0.0);
-        EXPECT_LE (start, 2.0 * own) << "onset step " << start << ", the sound's own " << own;
+        out.insert(out.begin(), 0.0f);
+        const double start = measure::largestStep(out.data(), (size_t) onset + 1);
+        const double own = measure::largestStep(out.data() + onset, (size_t) after);
+        ASSERT_GT(own, 0.0);
+        EXPECT_LE(start, 2.0 * own) << "onset step " << start << ", the sound's own " << own;
     }
 }
 
-TEST_F (FactoryPresets, EachRestoresItsWholeStateAndTheBuiltInTuning)
+TEST_F(FactoryPresets, EachRestoresItsWholeStateAndTheBuiltInTuning)
 {
     TormelDrizzekProcessor reference;
-    const auto builtInTuning = reference.capturePresetState().getChildWithName (tuningStateId).createCopy();
-    ASSERT_TRUE (builtInTuning.isValid());
+    const auto builtInTuning = reference.capturePresetState().getChildWithName(tuningStateId).createCopy();
+    ASSERT_TRUE(builtInTuning.isValid());
 
-    const auto entries = factoryEntries (reference.getPresetManager());
+    const auto entries = factoryEntries(reference.getPresetManager());
     for (const auto& entry : entries)
     {
-        SCOPED_TRACE (entry.name.toStdString());
+        SCOPED_TRACE(entry.name.toStdString());
         PresetInfo info;
         juce::String error;
-        ASSERT_TRUE (reference.getPresetManager().loadPreset (entry, info, error)) << error;
-        EXPECT_TRUE (info.state.getChildWithName (tuningStateId).isEquivalentTo (builtInTuning));
+        ASSERT_TRUE(reference.getPresetManager().loadPreset(entry, info, error)) << error;
+        EXPECT_TRUE(info.state.getChildWithName(tuningStateId).isEquivalentTo(builtInTuning));
 
         // Applying and capturing again gives the stored state back: nothing in a preset is
         // lost or changed on the way in.
         TormelDrizzekProcessor processor;
-        processor.applyPresetState (info.state);
-        EXPECT_TRUE (processor.capturePresetState().isEquivalentTo (info.state))
-            << processor.capturePresetState().toXmlString() << "\n" << info.state.toXmlString();
-        EXPECT_DOUBLE_EQ (processor.getTuningManager().frequencyForNote (60), 261.6255653005986);
+        processor.applyPresetState(info.state);
+        EXPECT_TRUE(processor.capturePresetState().isEquivalentTo(info.state))
+            << processor.capturePresetState().toXmlString() << "\n"
+            << info.state.toXmlString();
+        EXPECT_DOUBLE_EQ(processor.getTuningManager().frequencyForNote(60), 261.6255653005986);
     }
 }
 
-TEST_F (FactoryPresets, KalimbaPlaysItsStoredAnalysisWithoutAnalysingAgain)
+TEST_F(FactoryPresets, KalimbaPlaysItsStoredAnalysisWithoutAnalysingAgain)
 {
     TormelDrizzekProcessor processor;
-    processor.prepareToPlay (sampleRate, blockSize);
+    processor.prepareToPlay(sampleRate, blockSize);
     std::optional<PresetManager::Entry> kalimba;
-    for (const auto& entry : factoryEntries (processor.getPresetManager()))
+    for (const auto& entry : factoryEntries(processor.getPresetManager()))
         if (entry.name == "Kalimba")
             kalimba = entry;
-    ASSERT_TRUE (kalimba.has_value());
+    ASSERT_TRUE(kalimba.has_value());
     PresetInfo info;
     juce::String error;
-    ASSERT_TRUE (processor.getPresetManager().loadPreset (*kalimba, info, error)) << error;
-    processor.applyPresetState (info.state);
-    EXPECT_EQ (processor.getOscillatorType(), OscillatorType::resynthesis);
+    ASSERT_TRUE(processor.getPresetManager().loadPreset(*kalimba, info, error)) << error;
+    processor.applyPresetState(info.state);
+    EXPECT_EQ(processor.getOscillatorType(), OscillatorType::resynthesis);
     const auto status = processor.getResynthesisStatus();
-    EXPECT_EQ (status.state, ResynthesisState::ready); // ready at once: the stored form is decoded, never re-analysed
-    EXPECT_TRUE (status.hasAnalysis);
-    EXPECT_TRUE (status.sourcePath.isEmpty());
+    EXPECT_EQ(status.state, ResynthesisState::ready); // ready at once: the stored form is decoded, never re-analysed
+    EXPECT_TRUE(status.hasAnalysis);
+    EXPECT_TRUE(status.sourcePath.isEmpty());
 
     // One note at the sample's own root (C5) plays its fundamental.
-    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::AudioBuffer<float> buffer(2, blockSize);
     std::vector<float> out;
     for (int b = 0; b < 40; ++b)
     {
         juce::MidiBuffer midi;
         if (b == 0)
-            midi.addEvent (juce::MidiMessage::noteOn (1, 72, (juce::uint8) 100), 0);
-        processor.processBlock (buffer, midi);
-        out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+            midi.addEvent(juce::MidiMessage::noteOn(1, 72, (juce::uint8) 100), 0);
+        processor.processBlock(buffer, midi);
+        out.insert(out.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + blockSize);
     }
-    EXPECT_GT (measure::rms (out.data(), out.size()), 1.0e-3);
-    const double f = measure::peakFrequency (out.data() + 512, 8192, sampleRate, 400.0, 700.0);
-    EXPECT_NEAR (1200.0 * std::log2 (f / 523.2511306011972), 0.0, 15.0) << f;
+    EXPECT_GT(measure::rms(out.data(), out.size()), 1.0e-3);
+    const double f = measure::peakFrequency(out.data() + 512, 8192, sampleRate, 400.0, 700.0);
+    EXPECT_NEAR(1200.0 * std::log2(f / 523.2511306011972), 0.0, 15.0) << f;
 }

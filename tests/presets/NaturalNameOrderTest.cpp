@@ -11,13 +11,13 @@ using tormeldrizzek::compareNatural;
 
 namespace
 {
-int sign (int v)
+int sign(int v)
 {
     return (v > 0) - (v < 0);
 }
 } // namespace
 
-TEST (NaturalNameOrder, PairsCompareAsAReaderExpects)
+TEST(NaturalNameOrder, PairsCompareAsAReaderExpects)
 {
     const struct
     {
@@ -50,26 +50,25 @@ TEST (NaturalNameOrder, PairsCompareAsAReaderExpects)
     };
     for (const auto& c : cases)
     {
-        EXPECT_EQ (sign (compareNatural (c.a, c.b, c.ignoreCase)), c.expected) << c.a << " | " << c.b;
-        EXPECT_EQ (sign (compareNatural (c.b, c.a, c.ignoreCase)), -c.expected) << c.b << " | " << c.a;
+        EXPECT_EQ(sign(compareNatural(c.a, c.b, c.ignoreCase)), c.expected) << c.a << " | " << c.b;
+        EXPECT_EQ(sign(compareNatural(c.b, c.a, c.ignoreCase)), -c.expected) << c.b << " | " << c.a;
     }
 }
 
-TEST (NaturalNameOrder, SortingAnyShuffleGivesOneOrder)
+TEST(NaturalNameOrder, SortingAnyShuffleGivesOneOrder)
 {
     // A sort on an inconsistent order may read past its range; every shuffle must come out the
     // same, in the order a reader expects.
-    const std::vector<juce::String> expected = { "",     " 1",  "!x",   "0",    "00",  "01",  "1",    "2",
-                                                 "10",   "a",   "A 01", "A 1",  "a 1", "a 2", "a 10", "a.1",
-                                                 "a1",   "a2",  "a010", "a10",  "a10b", "a11", "aa",  "ab9",
-                                                 "ab10", "B" };
-    std::mt19937 random (38);
+    const std::vector<juce::String> expected = { "",     " 1",   "!x",   "0",   "00",  "01",   "1",    "2",  "10",
+                                                 "a",    "A 01", "A 1",  "a 1", "a 2", "a 10", "a.1",  "a1", "a2",
+                                                 "a010", "a10",  "a10b", "a11", "aa",  "ab9",  "ab10", "B" };
+    std::mt19937 random(38);
     for (int round = 0; round < 50; ++round)
     {
         auto names = expected;
-        std::shuffle (names.begin(), names.end(), random);
-        std::sort (names.begin(), names.end(),
-                   [] (const juce::String& a, const juce::String& b) { return compareNatural (a, b, true) < 0; });
-        ASSERT_EQ (names, expected) << "round " << round;
+        std::shuffle(names.begin(), names.end(), random);
+        std::sort(names.begin(), names.end(),
+                  [](const juce::String& a, const juce::String& b) { return compareNatural(a, b, true) < 0; });
+        ASSERT_EQ(names, expected) << "round " << round;
     }
 }

@@ -25,22 +25,22 @@ struct FakeFactoryResource
 class FakeFactoryTable
 {
 public:
-    static FactoryPresetTable make (std::vector<FakeFactoryResource> resources)
+    static FactoryPresetTable make(std::vector<FakeFactoryResource> resources)
     {
-        entries() = std::move (resources);
+        entries() = std::move(resources);
         names().clear();
         for (const auto& r : entries())
-            names().push_back (r.resource.c_str());
+            names().push_back(r.resource.c_str());
         return { names().data(), (int) names().size(), &getNamedResource, &getNamedResourceOriginalFilename };
     }
 
     // A preset document as a save writes it, around a minimal state tree.
-    static std::string document (const juce::String& name, const juce::String& bank)
+    static std::string document(const juce::String& name, const juce::String& bank)
     {
-        juce::ValueTree state ("TormelDrizzek");
-        state.setProperty ("version", 1, nullptr);
-        state.setProperty ("marker", name, nullptr);
-        return PresetManager::wrapPreset (state, name, bank).createXml()->toString().toStdString();
+        juce::ValueTree state("TormelDrizzek");
+        state.setProperty("version", 1, nullptr);
+        state.setProperty("marker", name, nullptr);
+        return PresetManager::wrapPreset(state, name, bank).createXml()->toString().toStdString();
     }
 
 private:
@@ -54,7 +54,7 @@ private:
         static std::vector<const char*> n;
         return n;
     }
-    static const FakeFactoryResource* find (const char* name)
+    static const FakeFactoryResource* find(const char* name)
     {
         if (name == nullptr)
             return nullptr;
@@ -63,41 +63,41 @@ private:
                 return &r;
         return nullptr;
     }
-    static const char* getNamedResource (const char* name, int& size)
+    static const char* getNamedResource(const char* name, int& size)
     {
-        const auto* r = find (name);
+        const auto* r = find(name);
         size = r != nullptr ? (int) r->data.size() : 0;
         return r != nullptr ? r->data.c_str() : nullptr;
     }
-    static const char* getNamedResourceOriginalFilename (const char* name)
+    static const char* getNamedResourceOriginalFilename(const char* name)
     {
-        const auto* r = find (name);
-        return r != nullptr && ! r->fileName.empty() ? r->fileName.c_str() : nullptr;
+        const auto* r = find(name);
+        return r != nullptr && !r->fileName.empty() ? r->fileName.c_str() : nullptr;
     }
 };
 
 // A fresh folder of its own for each test, removed with everything in it.
 struct TempFolder : tormeldrizzek::testsupport::TempFolder
 {
-    TempFolder() : tormeldrizzek::testsupport::TempFolder ("td-presets-test") {}
+    TempFolder() : tormeldrizzek::testsupport::TempFolder("td-presets-test") {}
 };
 
 // Points TD_PRESETS_DIR somewhere for the life of the object and puts the earlier value back.
 class PresetsDirOverride
 {
 public:
-    explicit PresetsDirOverride (const juce::String& value)
+    explicit PresetsDirOverride(const juce::String& value)
     {
-        if (const char* old = std::getenv ("TD_PRESETS_DIR"))
+        if (const char* old = std::getenv("TD_PRESETS_DIR"))
             previous = old;
-        ::setenv ("TD_PRESETS_DIR", value.toRawUTF8(), 1);
+        ::setenv("TD_PRESETS_DIR", value.toRawUTF8(), 1);
     }
     ~PresetsDirOverride()
     {
         if (previous)
-            ::setenv ("TD_PRESETS_DIR", previous->c_str(), 1);
+            ::setenv("TD_PRESETS_DIR", previous->c_str(), 1);
         else
-            ::unsetenv ("TD_PRESETS_DIR");
+            ::unsetenv("TD_PRESETS_DIR");
     }
 
 private:

@@ -18,7 +18,10 @@ using namespace tormeldrizzek::fixtures;
 
 namespace
 {
-int frameCount(const ResynthesisAnalysis& a) { return a.frameOffsets.empty() ? 0 : (int) a.frameOffsets.size() - 1; }
+int frameCount(const ResynthesisAnalysis& a)
+{
+    return a.frameOffsets.empty() ? 0 : (int) a.frameOffsets.size() - 1;
+}
 
 double frameEnergy(const ResynthesisAnalysis& a, int f)
 {
@@ -39,9 +42,9 @@ double loudestFrameEnergy(const ResynthesisAnalysis& a)
 ResynthesisAnalysisResult analyse(const juce::File& file, int fftSize = 2048, double hint = 0.0,
                                   ResynthesisWindow window = ResynthesisWindow::hann)
 {
-    std::atomic<bool> cancel { false };
-    std::atomic<float> progress { -1.0f };
-    ResynthesisAnalysisRequest request { file, fftSize, window, hint };
+    std::atomic<bool> cancel{ false };
+    std::atomic<float> progress{ -1.0f };
+    ResynthesisAnalysisRequest request{ file, fftSize, window, hint };
     auto result = analyseResynthesisFile(request, cancel, progress);
     if (result.analysis != nullptr)
     {
@@ -58,14 +61,16 @@ struct Pass
 };
 
 // Both passes on a signal, as the analysis run does them.
-Pass passes(const std::vector<float>& x, double rate, int size, ResynthesisWindow window, double f0, bool cancelled = false)
+Pass passes(const std::vector<float>& x, double rate, int size, ResynthesisWindow window, double f0,
+            bool cancelled = false)
 {
-    std::atomic<bool> cancel { false };
+    std::atomic<bool> cancel{ false };
     Pass p;
     EXPECT_EQ(runFirstStftPass(x.data(), (int) x.size(), rate, size, window, cancel, nullptr, 0.0f, 1.0f, p.summary),
               ResynthesisStepResult::ok);
     cancel.store(cancelled);
-    p.result = runSecondStftPass(x.data(), (int) x.size(), rate, p.summary, window, f0, p.analysis, cancel, nullptr, 0.0f, 1.0f);
+    p.result = runSecondStftPass(x.data(), (int) x.size(), rate, p.summary, window, f0, p.analysis, cancel, nullptr,
+                                 0.0f, 1.0f);
     return p;
 }
 } // namespace
@@ -101,7 +106,8 @@ TEST(ResynthesisAnalyser, HarmonicToneBecomesFramesOfItsHarmonics)
         {
             EXPECT_NEAR(a.ratios[begin + k] * a.f0Hz / f0, (double) (k + 1), 0.005 * (k + 1)) << f << " " << k;
             // Amplitudes follow 1/k within a few tenths of a dB.
-            EXPECT_NEAR(measure::toDb(a.amplitudes[begin + k] / a.amplitudes[begin] * (k + 1)), 0.0, 0.3) << f << " " << k;
+            EXPECT_NEAR(measure::toDb(a.amplitudes[begin + k] / a.amplitudes[begin] * (k + 1)), 0.0, 0.3)
+                << f << " " << k;
         }
     }
     EXPECT_NEAR(loudestFrameEnergy(a), 1.0, 1e-5);
@@ -157,8 +163,8 @@ TEST(ResynthesisAnalyser, FailuresCarryTheirSentences)
         juce::File file;
         juce::String error;
     };
-    for (const auto& c : { Case { silent, "The file is silent." }, Case { text, "Could not read text.ogg." },
-                           Case { tmp.file("gone.wav"), "Could not read gone.wav." } })
+    for (const auto& c : { Case{ silent, "The file is silent." }, Case{ text, "Could not read text.ogg." },
+                           Case{ tmp.file("gone.wav"), "Could not read gone.wav." } })
     {
         const auto r = analyse(c.file);
         EXPECT_EQ(r.analysis, nullptr);
@@ -174,9 +180,9 @@ TEST(ResynthesisAnalyser, CancellationLeavesNoAnalysisAndNoText)
     const auto file = tmp.file("tone.wav");
     ASSERT_TRUE(writeMono(file, harmonicTone(220.0, { 0.5, 0.25, 0.1 }, 20.0, 48000.0), 48000.0, 16));
 
-    std::atomic<bool> cancel { true };
-    std::atomic<float> progress { 0.5f };
-    ResynthesisAnalysisRequest request { file, 2048, ResynthesisWindow::hann, 0.0 };
+    std::atomic<bool> cancel{ true };
+    std::atomic<float> progress{ 0.5f };
+    ResynthesisAnalysisRequest request{ file, 2048, ResynthesisWindow::hann, 0.0 };
     auto r = analyseResynthesisFile(request, cancel, progress);
     EXPECT_TRUE(r.cancelled);
     EXPECT_TRUE(r.error.isEmpty());
@@ -291,7 +297,7 @@ TEST(ResynthesisAnalyser, SecondPassRejectsBadInputsAndCancels)
     auto ok = passes(x, rate, 2048, ResynthesisWindow::hann, 440.0);
     ASSERT_EQ(ok.result, ResynthesisStepResult::ok);
 
-    std::atomic<bool> cancel { false };
+    std::atomic<bool> cancel{ false };
     struct Case
     {
         const char* what;
@@ -330,8 +336,9 @@ TEST(ResynthesisAnalyser, SecondPassRejectsBadInputsAndCancels)
     ResynthesisStftSummary none = ok.summary;
     none.frameCount = 0;
     ResynthesisAnalysis empty;
-    EXPECT_EQ(runSecondStftPass(x.data(), 0, rate, none, ResynthesisWindow::hann, 440.0, empty, cancel, nullptr, 0.0f, 1.0f),
-              ResynthesisStepResult::ok);
+    EXPECT_EQ(
+        runSecondStftPass(x.data(), 0, rate, none, ResynthesisWindow::hann, 440.0, empty, cancel, nullptr, 0.0f, 1.0f),
+        ResynthesisStepResult::ok);
     EXPECT_TRUE(empty.frameOffsets.empty());
     EXPECT_EQ(empty.f0Hz, 440.0);
 }
@@ -386,7 +393,7 @@ namespace
 // The strongest peak of frame f: its ratio and amplitude.
 std::pair<double, double> strongestPeak(const ResynthesisAnalysis& a, int f)
 {
-    std::pair<double, double> best { 0.0, 0.0 };
+    std::pair<double, double> best{ 0.0, 0.0 };
     for (auto p = a.frameOffsets[(size_t) f]; p < a.frameOffsets[(size_t) f + 1]; ++p)
         if (a.amplitudes[p] > best.second)
             best = { a.ratios[p], a.amplitudes[p] };
@@ -406,8 +413,8 @@ TEST(ResynthesisAnalyser, EveryFrameOfASteadyToneHasItsPitchAndLevel)
         int size;
         double seconds;
     };
-    for (const Case c : { Case { 1024, 1.0 }, Case { 2048, 1.0 }, Case { 2048, 1.004 }, Case { 8192, 1.3 },
-                          Case { 65536, 3.0 }, Case { 65536, 0.5 } })
+    for (const Case c : { Case{ 1024, 1.0 }, Case{ 2048, 1.0 }, Case{ 2048, 1.004 }, Case{ 8192, 1.3 },
+                          Case{ 65536, 3.0 }, Case{ 65536, 0.5 } })
     {
         const auto x = harmonicTone(f0, { 0.5, 0.25, 0.125 }, c.seconds, rate);
         auto p = passes(x, rate, c.size, ResynthesisWindow::hann, f0);

@@ -57,13 +57,13 @@ inline bool writeAudio(const juce::File& file, const std::vector<std::vector<flo
         return false;
     file.deleteFile();
     auto stream = std::make_unique<juce::FileOutputStream>(file);
-    if (! stream->openedOk())
+    if (!stream->openedOk())
         return false;
     const bool ogg = file.hasFileExtension("ogg");
     const bool flac = file.hasFileExtension("flac");
     const int quality = ogg ? format->getQualityOptions().size() - 1 : 0;
-    std::unique_ptr<juce::AudioFormatWriter> writer(
-        format->createWriterFor(stream.get(), rate, (unsigned) channels.size(), ogg ? 16 : (flac ? 24 : bits), {}, quality));
+    std::unique_ptr<juce::AudioFormatWriter> writer(format->createWriterFor(
+        stream.get(), rate, (unsigned) channels.size(), ogg ? 16 : (flac ? 24 : bits), {}, quality));
     if (writer == nullptr)
         return false;
     stream.release(); // the writer owns it now

@@ -16,7 +16,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes inflateAll(const juce::MemoryBlock& block)
 {
-    z_stream zs {};
+    z_stream zs{};
     EXPECT_EQ(inflateInit2(&zs, 31), Z_OK);
     zs.next_in = (Bytef*) block.getData();
     zs.avail_in = (uInt) block.getSize();
@@ -37,7 +37,7 @@ Bytes inflateAll(const juce::MemoryBlock& block)
 
 juce::MemoryBlock gzipBytes(const Bytes& payload, int level = Z_DEFAULT_COMPRESSION)
 {
-    z_stream zs {};
+    z_stream zs{};
     deflateInit2(&zs, level, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
     std::vector<std::uint8_t> out(deflateBound(&zs, (uLong) payload.size()) + 64);
     zs.next_in = (Bytef*) payload.data();
@@ -53,7 +53,7 @@ juce::MemoryBlock gzipBytes(const Bytes& payload, int level = Z_DEFAULT_COMPRESS
 void put(Bytes& b, std::uint64_t v, int width)
 {
     for (int k = 0; k < width; ++k)
-        b.push_back((std::uint8_t) (v >> (8 * k)));
+        b.push_back((std::uint8_t)(v >> (8 * k)));
 }
 
 void putF64(Bytes& b, double v)
@@ -135,7 +135,10 @@ std::string decodeError(const juce::MemoryBlock& block)
     return error.toStdString();
 }
 
-juce::MemoryBlock withTrailer(Bytes stream) { return juce::MemoryBlock(stream.data(), stream.size()); }
+juce::MemoryBlock withTrailer(Bytes stream)
+{
+    return juce::MemoryBlock(stream.data(), stream.size());
+}
 } // namespace
 
 TEST(ResynthesisCodec, GoldenPayloadHasTheDocumentedBytes)
@@ -258,7 +261,12 @@ TEST(ResynthesisCodec, EncoderRefusesAnalysesOutsideTheFormat)
     };
     const Case cases[] = {
         { "peaks without offsets", [](ResynthesisAnalysis& a) { a.frameOffsets.clear(); } },
-        { "too many frames", [](ResynthesisAnalysis& a) { a.frameOffsets.assign(4098, 0); a.ratios.clear(); a.amplitudes.clear(); } },
+        { "too many frames",
+          [](ResynthesisAnalysis& a) {
+              a.frameOffsets.assign(4098, 0);
+              a.ratios.clear();
+              a.amplitudes.clear();
+          } },
         { "arrays differ", [](ResynthesisAnalysis& a) { a.amplitudes.pop_back(); } },
         { "too many peaks",
           [](ResynthesisAnalysis& a) {
@@ -271,9 +279,18 @@ TEST(ResynthesisCodec, EncoderRefusesAnalysesOutsideTheFormat)
         { "f0 not finite", [](ResynthesisAnalysis& a) { a.f0Hz = NAN; } },
         { "hop not finite", [](ResynthesisAnalysis& a) { a.hopSeconds = INFINITY; } },
         { "rate not finite", [](ResynthesisAnalysis& a) { a.sampleRate = NAN; } },
-        { "last offset wrong", [](ResynthesisAnalysis& a) { a.frameOffsets = { 0, 2, 2 }; } },
-        { "offsets fall", [](ResynthesisAnalysis& a) { a.frameOffsets = { 0, 3, 1, 3 }; } },
-        { "first offset not 0", [](ResynthesisAnalysis& a) { a.frameOffsets = { 1, 3 }; } },
+        { "last offset wrong",
+          [](ResynthesisAnalysis& a) {
+              a.frameOffsets = { 0, 2, 2 };
+          } },
+        { "offsets fall",
+          [](ResynthesisAnalysis& a) {
+              a.frameOffsets = { 0, 3, 1, 3 };
+          } },
+        { "first offset not 0",
+          [](ResynthesisAnalysis& a) {
+              a.frameOffsets = { 1, 3 };
+          } },
         { "frame over 512 peaks",
           [](ResynthesisAnalysis& a) {
               a.ratios.assign(513, 1.0f);
@@ -362,7 +379,8 @@ TEST(ResynthesisCodec, InflationStopsAtSixteenMebibytes)
 {
     // A GZIP bomb: 17 MiB of zeros is about 17 KB stored.
     EXPECT_EQ(decodeError(gzipBytes(Bytes(17u << 20, 0), 9)), "The analysis data expands beyond the format limit.");
-    EXPECT_EQ(decodeError(gzipBytes(Bytes((16u << 20) + 1, 0), 9)), "The analysis data expands beyond the format limit.");
+    EXPECT_EQ(decodeError(gzipBytes(Bytes((16u << 20) + 1, 0), 9)),
+              "The analysis data expands beyond the format limit.");
     // Exactly 16 MiB is inflated and then judged by its header (version 0 here).
     EXPECT_EQ(decodeError(gzipBytes(Bytes(16u << 20, 0), 9)), "Unsupported Resynthesis format version 0.");
 }
@@ -381,13 +399,25 @@ TEST(ResynthesisCodec, HeaderChecksGiveTheirSentencesInOrder)
     };
     const Case cases[] = {
         { with([](Header& h) { h.version = 2; }), "Unsupported Resynthesis format version 2." },
-        { with([](Header& h) { h.version = 2; h.cap = 7; }), "Unsupported Resynthesis format version 2." },
+        { with([](Header& h) {
+              h.version = 2;
+              h.cap = 7;
+          }),
+          "Unsupported Resynthesis format version 2." },
         { with([](Header& h) { h.cap = 256; }), "The analysis uses an unsupported partial cap." },
-        { with([](Header& h) { h.frames = 4097; h.cap = 512; }), "The analysis has more frames than the format allows." },
+        { with([](Header& h) {
+              h.frames = 4097;
+              h.cap = 512;
+          }),
+          "The analysis has more frames than the format allows." },
         { with([](Header& h) { h.peaks = 0x200001; }), "The analysis has more partials than the format allows." },
         { with([](Header& h) { h.hop = 0.0; }), "The analysis has an invalid hop time." },
         { with([](Header& h) { h.hop = NAN; }), "The analysis has an invalid hop time." },
-        { with([](Header& h) { h.hop = -1.0; h.f0 = 5.0; }), "The analysis has an invalid hop time." },
+        { with([](Header& h) {
+              h.hop = -1.0;
+              h.f0 = 5.0;
+          }),
+          "The analysis has an invalid hop time." },
         { with([](Header& h) { h.f0 = 19.99; }), "The analysis has an invalid fundamental." },
         { with([](Header& h) { h.f0 = 2000.01; }), "The analysis has an invalid fundamental." },
         { with([](Header& h) { h.f0 = INFINITY; }), "The analysis has an invalid fundamental." },
@@ -403,7 +433,8 @@ TEST(ResynthesisCodec, HeaderChecksGiveTheirSentencesInOrder)
     {
         ResynthesisAnalysis out;
         juce::String error;
-        EXPECT_TRUE(decodeResynthesisAnalysis(gzipBytes(header(with([f0](Header& h) { h.f0 = f0; }))), out, error)) << error;
+        EXPECT_TRUE(decodeResynthesisAnalysis(gzipBytes(header(with([f0](Header& h) { h.f0 = f0; }))), out, error))
+            << error;
     }
 }
 
@@ -484,7 +515,7 @@ TEST(ResynthesisCodec, FrameRecordChecksGiveTheirSentences)
     ResynthesisAnalysis out;
     juce::String error;
     ASSERT_TRUE(decodeResynthesisAnalysis(gzipBytes(b), out, error)) << error;
-    EXPECT_EQ(out.frameOffsets, (std::vector<std::uint32_t> { 0, 0, 1 }));
+    EXPECT_EQ(out.frameOffsets, (std::vector<std::uint32_t>{ 0, 0, 1 }));
     EXPECT_FLOAT_EQ(out.ratios[0], 4096.0f);
 }
 
@@ -498,10 +529,10 @@ TEST(ResynthesisCodec, RandomBlocksNeverCrashTheDecoder)
         Bytes b(raw, raw + valid.getSize());
         const int flips = 1 + (int) (rng() % 4);
         for (int k = 0; k < flips; ++k)
-            b[2 + rng() % (b.size() - 2)] ^= (std::uint8_t) (1u << (rng() % 8));
+            b[2 + rng() % (b.size() - 2)] ^= (std::uint8_t)(1u << (rng() % 8));
         ResynthesisAnalysis out;
         juce::String error;
-        if (! decodeResynthesisAnalysis(juce::MemoryBlock(b.data(), b.size()), out, error))
+        if (!decodeResynthesisAnalysis(juce::MemoryBlock(b.data(), b.size()), out, error))
             EXPECT_FALSE(error.isEmpty());
         else
             EXPECT_EQ(out.ratios.size(), out.amplitudes.size());

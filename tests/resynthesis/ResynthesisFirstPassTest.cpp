@@ -15,9 +15,9 @@ ResynthesisStepResult run(const std::vector<float>& x, double rate, int size, Re
                           ResynthesisWindow window = ResynthesisWindow::hann, bool cancelled = false,
                           std::atomic<float>* progress = nullptr)
 {
-    std::atomic<bool> cancel { cancelled };
-    return runFirstStftPass(x.empty() ? nullptr : x.data(), (int) x.size(), rate, size, window, cancel, progress,
-                            0.3f, 0.55f, s);
+    std::atomic<bool> cancel{ cancelled };
+    return runFirstStftPass(x.empty() ? nullptr : x.data(), (int) x.size(), rate, size, window, cancel, progress, 0.3f,
+                            0.55f, s);
 }
 } // namespace
 
@@ -29,8 +29,8 @@ TEST(ResynthesisFirstPass, WindowTablesFollowTheirFormulas)
         ResynthesisWindow window;
         double a0, a1;
     };
-    for (const Case c : { Case { ResynthesisWindow::hann, 0.5, 0.5 }, Case { ResynthesisWindow::hamming, 0.54, 0.46 },
-                          Case { ResynthesisWindow::rectangular, 1.0, 0.0 }, Case { (ResynthesisWindow) 7, 1.0, 0.0 } })
+    for (const Case c : { Case{ ResynthesisWindow::hann, 0.5, 0.5 }, Case{ ResynthesisWindow::hamming, 0.54, 0.46 },
+                          Case{ ResynthesisWindow::rectangular, 1.0, 0.0 }, Case{ (ResynthesisWindow) 7, 1.0, 0.0 } })
     {
         const auto t = buildWindowTable(c.window, n);
         ASSERT_EQ(t.values.size(), (size_t) n);
@@ -57,7 +57,7 @@ TEST(ResynthesisFirstPass, FrameGridFollowsTheFftSize)
     {
         int size, hop;
     };
-    for (const Case c : { Case { 1024, 512 }, Case { 2048, 512 }, Case { 4096, 1024 }, Case { 65536, 16384 } })
+    for (const Case c : { Case{ 1024, 512 }, Case{ 2048, 512 }, Case{ 4096, 1024 }, Case{ 65536, 16384 } })
     {
         ResynthesisStftSummary s;
         ASSERT_EQ(run(x, 48000.0, c.size, s), ResynthesisStepResult::ok) << c.size;
@@ -107,7 +107,7 @@ TEST(ResynthesisFirstPass, LevelsAndAverageSpectrumMeasureTheSignal)
 TEST(ResynthesisFirstPass, EmptySignalGivesNoFramesAndAZeroSpectrum)
 {
     ResynthesisStftSummary s;
-    std::atomic<float> progress { 0.0f };
+    std::atomic<float> progress{ 0.0f };
     ASSERT_EQ(run({}, 48000.0, 2048, s, ResynthesisWindow::hann, false, &progress), ResynthesisStepResult::ok);
     EXPECT_EQ(s.frameCount, 0);
     EXPECT_EQ(s.loudestFrame, -1);
@@ -120,7 +120,7 @@ TEST(ResynthesisFirstPass, EmptySignalGivesNoFramesAndAZeroSpectrum)
 TEST(ResynthesisFirstPass, BadInputsFailTheRunAndResetTheSummary)
 {
     const auto x = harmonicTone(440.0, { 0.5 }, 0.2, 48000.0);
-    std::atomic<bool> cancel { false };
+    std::atomic<bool> cancel{ false };
     struct Case
     {
         const char* what;
@@ -129,12 +129,9 @@ TEST(ResynthesisFirstPass, BadInputsFailTheRunAndResetTheSummary)
         double rate;
     };
     const Case cases[] = {
-        { "32768", x.data(), (int) x.size(), 32768, 48000.0 },
-        { "512", x.data(), (int) x.size(), 512, 48000.0 },
-        { "rate 0", x.data(), (int) x.size(), 2048, 0.0 },
-        { "rate NaN", x.data(), (int) x.size(), 2048, NAN },
-        { "negative count", x.data(), -1, 2048, 48000.0 },
-        { "no samples", nullptr, 10, 2048, 48000.0 },
+        { "32768", x.data(), (int) x.size(), 32768, 48000.0 }, { "512", x.data(), (int) x.size(), 512, 48000.0 },
+        { "rate 0", x.data(), (int) x.size(), 2048, 0.0 },     { "rate NaN", x.data(), (int) x.size(), 2048, NAN },
+        { "negative count", x.data(), -1, 2048, 48000.0 },     { "no samples", nullptr, 10, 2048, 48000.0 },
     };
     for (const auto& c : cases)
     {
@@ -165,7 +162,7 @@ TEST(ResynthesisFirstPass, ProgressRisesThroughItsRange)
 {
     const auto x = harmonicTone(440.0, { 0.5 }, 1.0, 48000.0);
     ResynthesisStftSummary s;
-    std::atomic<float> progress { 0.0f };
+    std::atomic<float> progress{ 0.0f };
     ASSERT_EQ(run(x, 48000.0, 2048, s, ResynthesisWindow::hann, false, &progress), ResynthesisStepResult::ok);
     EXPECT_FLOAT_EQ(progress.load(), 0.55f);
 }

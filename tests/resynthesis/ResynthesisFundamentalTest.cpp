@@ -19,7 +19,7 @@ namespace
 {
 double detect(const std::vector<float>& x, double rate, bool cancelled = false)
 {
-    std::atomic<bool> cancel { cancelled };
+    std::atomic<bool> cancel{ cancelled };
     return detectFundamental(x.data(), (int) x.size(), rate, cancel, nullptr, 0.1f, 0.3f);
 }
 
@@ -27,11 +27,11 @@ using measure::cents;
 
 std::vector<float> averageSpectrumOf(const std::vector<float>& x, double rate, int size)
 {
-    std::atomic<bool> cancel { false };
+    std::atomic<bool> cancel{ false };
     ResynthesisStftSummary s;
-    EXPECT_EQ(runFirstStftPass(x.data(), (int) x.size(), rate, size, ResynthesisWindow::hann, cancel, nullptr, 0.0f,
-                               1.0f, s),
-              ResynthesisStepResult::ok);
+    EXPECT_EQ(
+        runFirstStftPass(x.data(), (int) x.size(), rate, size, ResynthesisWindow::hann, cancel, nullptr, 0.0f, 1.0f, s),
+        ResynthesisStepResult::ok);
     return s.averageSpectrum;
 }
 } // namespace
@@ -43,8 +43,8 @@ TEST(ResynthesisFundamental, ProbeSizeKeepsBinsNarrow)
         double rate;
         int size;
     };
-    for (const Case c : { Case { 22050.0, 8192 }, Case { 32768.0, 8192 }, Case { 32769.0, 16384 },
-                          Case { 48000.0, 16384 }, Case { 65536.0, 16384 }, Case { 96000.0, 65536 } })
+    for (const Case c : { Case{ 22050.0, 8192 }, Case{ 32768.0, 8192 }, Case{ 32769.0, 16384 }, Case{ 48000.0, 16384 },
+                          Case{ 65536.0, 16384 }, Case{ 96000.0, 65536 } })
         EXPECT_EQ(fundamentalProbeFftSize(c.rate), c.size) << c.rate;
 }
 
@@ -58,8 +58,8 @@ TEST(ResynthesisFundamental, HarmonicTonesAreFoundAtTheirFundamental)
     const Case cases[] = {
         { 220.0, 48000.0, { 0.5, 0.25, 0.166, 0.125, 0.1 } },
         { 220.0, 44100.0, { 0.5, 0.25, 0.166, 0.125, 0.1 } },
-        { 110.0, 48000.0, { 0.3, 0.5, 0.2, 0.2 } },   // second harmonic stronger than the first
-        { 440.0, 48000.0, { 0.5 } },                  // a plain sine
+        { 110.0, 48000.0, { 0.3, 0.5, 0.2, 0.2 } }, // second harmonic stronger than the first
+        { 440.0, 48000.0, { 0.5 } },                // a plain sine
         { 1000.0, 48000.0, { 0.4, 0.2 } },
     };
     for (const auto& c : cases)
@@ -284,7 +284,6 @@ TEST(ResynthesisFundamental, HalfTheEstimateWinsOnlyOnEvidence)
     }
 }
 
-
 // A speaker's voice that ends its phrase in a low creak an octave down: the averaged spectrum
 // then holds peaks at half the voice's pitch and at its odd multiples, so half the estimate
 // explains every peak. The frames of the phrase itself have nothing halfway between their
@@ -321,7 +320,8 @@ TEST(ResynthesisFundamental, FastLowVoicesAreNotReadFromTheLongestLags)
                 const auto pause = (size_t) ((0.01 + 0.03 * uniform(rng)) * rate);
                 const double loudness = std::pow(10.0, -1.0 * uniform(rng));
                 for (size_t i = 0; i < voiced + pause && n < x.size(); ++i, ++n)
-                    x[n] *= (float) (i < voiced ? loudness * std::sin(3.14159265358979 * (double) i / (double) voiced) : 0.0);
+                    x[n] *= (float) (i < voiced ? loudness * std::sin(3.14159265358979 * (double) i / (double) voiced)
+                                                : 0.0);
             }
             // Its intonation drifts by 3 %, so the median frame lies within a semitone of f0.
             EXPECT_NEAR(cents(detect(x, rate), f0), 0.0, 100.0) << rate << " seed " << seed;
@@ -333,7 +333,7 @@ namespace
 // A committed recording, read as the analysis reads it (mean removed).
 std::vector<float> recording(const juce::String& name, double& rate)
 {
-    std::atomic<bool> cancel { false };
+    std::atomic<bool> cancel{ false };
     ResynthesisMonoSource source;
     juce::String error;
     EXPECT_EQ(readResynthesisSource(fixturesFolder().getChildFile(name), cancel, source, error),
@@ -401,7 +401,8 @@ TEST(ResynthesisFundamental, ARootIsNeverWhereTheSpectrumHoldsNothing)
     const double rate = 48000.0;
     const int size = 16384;
     const auto tone = averageSpectrumOf(harmonicTone(220.0, { 0.5, 0.3, 0.2, 0.1 }, 1.0, rate), rate, size);
-    const auto missing = averageSpectrumOf(harmonicTone(200.0, { 0.0, 0.4, 0.3, 0.25, 0.2, 0.15 }, 1.0, rate), rate, size);
+    const auto missing =
+        averageSpectrumOf(harmonicTone(200.0, { 0.0, 0.4, 0.3, 0.25, 0.2, 0.15 }, 1.0, rate), rate, size);
     struct Case
     {
         const char* what;

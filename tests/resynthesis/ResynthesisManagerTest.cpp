@@ -49,7 +49,7 @@ struct FakeAnalyser
     std::vector<ResynthesisAnalysisRequest> requests;
     int releases = 0; // jobs allowed to finish
     bool holding = false;
-    int waiting = 0;  // jobs parked at the gate
+    int waiting = 0; // jobs parked at the gate
     Outcome outcome;
 
     ResynthesisManager::Analyser function()
@@ -84,7 +84,7 @@ struct FakeAnalyser
                 return r;
             }
             std::vector<testanalysis::Frame> frames(static_cast<std::size_t>(o.frames),
-                                                    testanalysis::Frame { { 1.0f, 0.5f }, { 2.0f, 0.25f } });
+                                                    testanalysis::Frame{ { 1.0f, 0.5f }, { 2.0f, 0.25f } });
             auto a = testanalysis::makeAnalysis(frames, o.f0Hz, o.hopSeconds);
             r.analysis = std::make_unique<ResynthesisAnalysis>(*a);
             r.encoded.setSize(o.encodedBytes, true);
@@ -125,7 +125,7 @@ bool deliver(ResynthesisManager& m, double seconds = 60.0)
 {
     auto& updater = static_cast<juce::AsyncUpdater&>(m);
     const auto end = Clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
-    while (! updater.isUpdatePending())
+    while (!updater.isUpdatePending())
     {
         if (Clock::now() > end)
             return false;
@@ -154,10 +154,10 @@ protected:
     juce::File sample(const juce::String& name)
     {
         const auto file = folder.file(name);
-        if (! file.existsAsFile())
+        if (!file.existsAsFile())
         {
-            EXPECT_TRUE(fixtures::writeAudio(file, { fixtures::harmonicTone(220.0, { 0.5, 0.25 }, 0.1, 48000.0) },
-                                             48000.0))
+            EXPECT_TRUE(
+                fixtures::writeAudio(file, { fixtures::harmonicTone(220.0, { 0.5, 0.25 }, 0.1, 48000.0) }, 48000.0))
                 << file.getFullPathName();
         }
         return file;
@@ -172,9 +172,9 @@ protected:
         manager.loadFile(file);
         const auto s = manager.getStatus();
         if (s.state != ResynthesisState::analysing)
-            return ::testing::AssertionFailure() << "no analysis started for " << file.getFullPathName() << ": "
-                                                 << s.text;
-        if (! fake.waitUntilParked(1))
+            return ::testing::AssertionFailure()
+                   << "no analysis started for " << file.getFullPathName() << ": " << s.text;
+        if (!fake.waitUntilParked(1))
             return ::testing::AssertionFailure() << "the job never reached the gate";
         return ::testing::AssertionSuccess();
     }
@@ -183,7 +183,7 @@ protected:
     fixtures::TempFolder folder;
     FakeAnalyser fake;
     ResynthesisProvider provider;
-    ResynthesisManager manager { provider };
+    ResynthesisManager manager{ provider };
     int notices = 0;
 };
 
@@ -533,7 +533,7 @@ TEST_F(ResynthesisManagerTest, StateNodeHoldsTheAnalysisInOrder)
 
     const auto node = manager.buildStateNode(true);
     EXPECT_EQ(node.getType(), resynthesisStateId);
-    const juce::Identifier order[] = { sourceNamePropertyId, fftSizePropertyId, windowIdPropertyId,
+    const juce::Identifier order[] = { sourceNamePropertyId, fftSizePropertyId,    windowIdPropertyId,
                                        rootHzPropertyId,     frameCountPropertyId, hopSecondsPropertyId,
                                        f0HzPropertyId,       sourcePathPropertyId, analysisDataPropertyId };
     ASSERT_EQ(node.getNumProperties(), 9);
@@ -651,7 +651,7 @@ TEST_F(ResynthesisManagerTest, RestoreFallsBackForMissingOrOddProperties)
     {
         juce::ValueTree node(resynthesisStateId);
         node.setProperty(windowIdPropertyId, c.window, nullptr);
-        if (! c.fftSize.isVoid())
+        if (!c.fftSize.isVoid())
             node.setProperty(fftSizePropertyId, c.fftSize, nullptr);
         node.setProperty(rootHzPropertyId, c.rootHz, nullptr);
         node.setProperty(analysisDataPropertyId, juce::var(encodedSteadyAnalysis(c.f0Hz, 3, 0.01)), nullptr);
@@ -689,7 +689,8 @@ TEST_F(ResynthesisManagerTest, RestoreWithoutAnalysisClearsButKeepsTheIdentity)
 
 TEST_F(ResynthesisManagerTest, ACorruptStoredAnalysisFails)
 {
-    static const char junkBytes[] = "\x1f\x8b" "not really a gzip stream at all";
+    static const char junkBytes[] = "\x1f\x8b"
+                                    "not really a gzip stream at all";
     juce::MemoryBlock junk(junkBytes, sizeof(junkBytes) - 1);
     const auto existing = sample("bell.wav");
     struct Case
@@ -730,9 +731,9 @@ TEST(ResynthesisManagerThreads, HostStateCallsAndMessageThreadHandlersShareTheSt
     juce::ValueTree node(resynthesisStateId);
     node.setProperty(analysisDataPropertyId, juce::var(encodedSteadyAnalysis(220.0, 8, 0.01)), nullptr);
 
-    std::atomic<bool> stop { false };
+    std::atomic<bool> stop{ false };
     std::thread host([&] {
-        while (! stop)
+        while (!stop)
         {
             const juce::ScopedLock sl(stateLock);
             auto saved = manager.buildStateNode(true);
@@ -778,17 +779,17 @@ TEST(ResynthesisManagerThreads, LoadCancelReanalyseRestoreDestroyLoops)
     {
         ResynthesisProvider provider;
         auto manager = std::make_unique<ResynthesisManager>(provider);
-        std::atomic<int> notices { 0 };
+        std::atomic<int> notices{ 0 };
         manager->onStateChanged = [&] { ++notices; };
 
-        std::atomic<bool> stop { false };
+        std::atomic<bool> stop{ false };
         std::thread audio([&] {
             ResynthesisOscillator voice(&provider);
             voice.prepare(48000.0, 256);
             voice.setFrequencyHz(330.0);
             voice.start(1.0f, true);
             std::vector<float> out(256);
-            while (! stop)
+            while (!stop)
             {
                 voice.renderNextBlock(out.data(), 256);
                 std::this_thread::yield();
@@ -846,7 +847,8 @@ TEST(ResynthesisManagerThreads, RealAnalysisOfANamedSample)
     juce::ScopedJuceInitialiser_GUI framework;
     fixtures::TempFolder folder;
     const auto file = folder.file("tone A3.wav");
-    ASSERT_TRUE(fixtures::writeAudio(file, { fixtures::harmonicTone(220.0, { 0.5, 0.25, 0.125 }, 0.5, 48000.0) }, 48000.0));
+    ASSERT_TRUE(
+        fixtures::writeAudio(file, { fixtures::harmonicTone(220.0, { 0.5, 0.25, 0.125 }, 0.5, 48000.0) }, 48000.0));
     ResynthesisProvider provider;
     ResynthesisManager manager(provider);
     manager.loadFile(file);

@@ -37,10 +37,10 @@ TEST(ResynthesisOctaveEvidence, OddHarmonicsOfTheLowerPitchDecide)
         bool present;
     };
     const Case cases[] = {
-        { 50.0, 0.0, 48000.0, false },   // a 100 Hz voice: nothing between its harmonics
-        { 50.0, 0.5, 48000.0, true },    // odd harmonics 6 dB under the even ones
-        { 40.0, 0.5, 44100.0, true },    // a low voice's subharmonic, 40 Hz from its harmonics
-        { 110.0, 0.1, 22050.0, false },  // 20 dB under: leakage-level, not a pitch
+        { 50.0, 0.0, 48000.0, false },  // a 100 Hz voice: nothing between its harmonics
+        { 50.0, 0.5, 48000.0, true },   // odd harmonics 6 dB under the even ones
+        { 40.0, 0.5, 44100.0, true },   // a low voice's subharmonic, 40 Hz from its harmonics
+        { 110.0, 0.1, 22050.0, false }, // 20 dB under: leakage-level, not a pitch
         { 110.0, 0.35, 22050.0, true },
     };
     for (const auto& c : cases)

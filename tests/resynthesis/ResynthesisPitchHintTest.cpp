@@ -8,7 +8,10 @@ using namespace tormeldrizzek;
 
 namespace
 {
-double noteHz(int m) { return 440.0 * std::exp2((m - 69) / 12.0); }
+double noteHz(int m)
+{
+    return 440.0 * std::exp2((m - 69) / 12.0);
+}
 } // namespace
 
 TEST(ResynthesisPitchHint, NamesGiveTheirNotes)
@@ -47,13 +50,13 @@ TEST(ResynthesisPitchHint, NamesGiveTheirNotes)
         { "Am", -1, 0.0 },
         { ".wav", -1, 0.0 },
         { "", -1, 0.0 },
-        { "261.6Hz", -1, 0.0 },   // only whole numbers: '6Hz' is not at a word start
-        { "10Hz", -1, 0.0 },      // below 20 Hz: no token at all
+        { "261.6Hz", -1, 0.0 }, // only whole numbers: '6Hz' is not at a word start
+        { "10Hz", -1, 0.0 },    // below 20 Hz: no token at all
         { "10Hz A4", 69, 0.0 },
-        { "G9", -1, 0.0 },        // note 127 lies above 2000 Hz
-        { "C11", -1, 0.0 },       // note 144: ignored entirely
-        { "C11 E4", 64, 0.0 },    // so it does not disagree with E4
-        { "A 3", -1, 0.0 },       // class 9 only: the digit is an octave of nothing
+        { "G9", -1, 0.0 },     // note 127 lies above 2000 Hz
+        { "C11", -1, 0.0 },    // note 144: ignored entirely
+        { "C11 E4", 64, 0.0 }, // so it does not disagree with E4
+        { "A 3", -1, 0.0 },    // class 9 only: the digit is an octave of nothing
         { "take_A3_take_A", 57, 0.0 },
         { "take_A3_take_G", -1, 0.0 },
         { "A3.A4.wav", 57, 0.0 }, // the extension goes, the inner dot stays

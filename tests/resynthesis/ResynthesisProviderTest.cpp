@@ -31,7 +31,10 @@ Tracked makeSource(double rootHz)
     return t;
 }
 
-bool freed(const Tracked& t) { return t.alive.expired(); }
+bool freed(const Tracked& t)
+{
+    return t.alive.expired();
+}
 } // namespace
 
 TEST(ResynthesisProvider, StartsEmptyAndStampsFromOne)
@@ -132,10 +135,10 @@ TEST(ResynthesisProvider, AReaderThreadAlwaysSeesAFullyBuiltLiveSource)
     // The writer publishes while the reader acquires; every source the reader sees must be
     // complete and still alive while it is used. Run under the sanitizers to catch a free.
     ResynthesisProvider provider;
-    std::atomic<bool> stop { false };
-    std::atomic<int> bad { 0 };
+    std::atomic<bool> stop{ false };
+    std::atomic<int> bad{ 0 };
     std::thread reader([&] {
-        while (! stop.load())
+        while (!stop.load())
             if (const auto* s = provider.acquire())
                 if (s->analysis == nullptr || s->analysis->f0Hz != s->rootHz || s->stamp == 0)
                     bad.fetch_add(1);

@@ -26,7 +26,7 @@ struct Read
 
 Read readFile(const juce::File& file, bool cancelled = false)
 {
-    std::atomic<bool> cancel { cancelled };
+    std::atomic<bool> cancel{ cancelled };
     Read r;
     r.source.samples = { 1.0f };
     r.source.sampleRate = 7.0;
@@ -336,8 +336,8 @@ TEST(ResynthesisSourceReader, CancellationReachesTheResampler)
     // The resampler is the longest step of a read that cannot wait for the next block: it reads
     // the flag itself.
     const std::vector<float> in(192000 * 2, 0.25f);
-    std::vector<float> out { 1.0f };
-    std::atomic<bool> cancel { true };
+    std::vector<float> out{ 1.0f };
+    std::atomic<bool> cancel{ true };
     EXPECT_FALSE(resampleTo48k(in, 192000.0, cancel, out));
     EXPECT_TRUE(out.empty());
 
@@ -353,7 +353,7 @@ namespace
 // library cannot write it (MP3 goes through its LAME encoder).
 bool writeEncoded(const juce::File& file, int format, int rate, double seconds = 1.0)
 {
-    SF_INFO info {};
+    SF_INFO info{};
     info.samplerate = rate;
     info.channels = 1;
     info.format = format;
@@ -464,7 +464,7 @@ TEST(ResynthesisSourceReader, StreamsReadLikeFilesAndNameThemselvesInErrors)
     ASSERT_TRUE(writeMono(file, harmonicTone(440.0, { 0.5 }, 1.0, 44100.0), 44100.0));
     juce::MemoryBlock bytes;
     ASSERT_TRUE(file.loadFileAsData(bytes));
-    std::atomic<bool> cancel { false };
+    std::atomic<bool> cancel{ false };
     ResynthesisMonoSource source;
     juce::String error;
     juce::MemoryInputStream stream(bytes, false);
@@ -507,7 +507,7 @@ TEST(ResynthesisSourceReader, ReadsPastTheEndNeverReachTheStream)
                                           0x46, 0x43, 0x4f, 0x4d, 0x54, 0x4d, 0x5d, 0x01, 0x00, 0x60, 0x60,
                                           0x00, 0x05, 0xe6, 0x68, 0x30, 0x31, 0x19, 0xe6, 0x68, 0x34, 0x1e };
     CountingStream stream(damagedAiff, sizeof damagedAiff);
-    std::atomic<bool> cancel { false };
+    std::atomic<bool> cancel{ false };
     ResynthesisMonoSource source;
     juce::String error;
     EXPECT_EQ(readResynthesisStream(stream, "damaged.aiff", cancel, source, error), ResynthesisStepResult::failed);
@@ -531,7 +531,7 @@ TEST(ResynthesisSourceReader, KeptFuzzInputsReadWithinTheirBytes)
         const auto* audio = static_cast<const char*>(data.getData()) + 1;
         const auto size = data.getSize() - 1;
         CountingStream stream(audio, size);
-        std::atomic<bool> cancel { false };
+        std::atomic<bool> cancel{ false };
         ResynthesisMonoSource source;
         juce::String error;
         const auto result = readResynthesisStream(stream, "kept", cancel, source, error);

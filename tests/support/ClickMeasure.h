@@ -8,11 +8,11 @@
 
 namespace tormeldrizzek::measure
 {
-inline double largestStep (const float* x, std::size_t count)
+inline double largestStep(const float* x, std::size_t count)
 {
     double largest = 0.0;
     for (std::size_t i = 1; i < count; ++i)
-        largest = std::max (largest, (double) std::abs (x[i] - x[i - 1]));
+        largest = std::max(largest, (double) std::abs(x[i] - x[i - 1]));
     return largest;
 }
 } // namespace tormeldrizzek::measure

@@ -8,17 +8,17 @@ namespace tormeldrizzek::measure
 {
 namespace
 {
-double windowedMagnitude (const float* x, std::size_t n, double sampleRate, double f)
+double windowedMagnitude(const float* x, std::size_t n, double sampleRate, double f)
 {
     const double twoPi = 6.283185307179586476925286766559;
     const double w = twoPi * f / sampleRate;
     // Rotating phasor with periodic renormalisation keeps this O(n) and accurate.
     double cr = 1.0, ci = 0.0;
-    const double dr = std::cos (w), di = -std::sin (w);
+    const double dr = std::cos(w), di = -std::sin(w);
     double re = 0.0, im = 0.0, wsum = 0.0;
     for (std::size_t i = 0; i < n; ++i)
     {
-        const double win = 0.5 - 0.5 * std::cos (twoPi * (double) i / (double) n);
+        const double win = 0.5 - 0.5 * std::cos(twoPi * (double) i / (double) n);
         re += x[i] * win * cr;
         im += x[i] * win * ci;
         wsum += win;
@@ -27,21 +27,21 @@ double windowedMagnitude (const float* x, std::size_t n, double sampleRate, doub
         cr = nr;
         if ((i & 1023) == 1023)
         {
-            const double m = std::sqrt (cr * cr + ci * ci);
+            const double m = std::sqrt(cr * cr + ci * ci);
             cr /= m;
             ci /= m;
         }
     }
-    return wsum > 0.0 ? 2.0 * std::sqrt (re * re + im * im) / wsum : 0.0;
+    return wsum > 0.0 ? 2.0 * std::sqrt(re * re + im * im) / wsum : 0.0;
 }
 } // namespace
 
-double amplitudeAt (const float* x, std::size_t count, double sampleRate, double frequencyHz)
+double amplitudeAt(const float* x, std::size_t count, double sampleRate, double frequencyHz)
 {
-    return windowedMagnitude (x, count, sampleRate, frequencyHz);
+    return windowedMagnitude(x, count, sampleRate, frequencyHz);
 }
 
-double peakFrequency (const float* x, std::size_t count, double sampleRate, double loHz, double hiHz)
+double peakFrequency(const float* x, std::size_t count, double sampleRate, double loHz, double hiHz)
 {
     if (count == 0 || hiHz <= loHz)
         return 0.0;
@@ -50,77 +50,81 @@ double peakFrequency (const float* x, std::size_t count, double sampleRate, doub
     double best = loHz, bestMag = -1.0;
     for (double f = loHz; f <= hiHz; f += step)
     {
-        const double m = windowedMagnitude (x, count, sampleRate, f);
+        const double m = windowedMagnitude(x, count, sampleRate, f);
         if (m > bestMag)
         {
             bestMag = m;
             best = f;
         }
     }
-    double a = std::max (loHz, best - step), b = std::min (hiHz, best + step);
+    double a = std::max(loHz, best - step), b = std::min(hiHz, best + step);
     const double g = 0.6180339887498949;
     double c = b - g * (b - a), d = a + g * (b - a);
-    double fc = windowedMagnitude (x, count, sampleRate, c), fd = windowedMagnitude (x, count, sampleRate, d);
+    double fc = windowedMagnitude(x, count, sampleRate, c), fd = windowedMagnitude(x, count, sampleRate, d);
     for (int it = 0; it < 40; ++it)
     {
         if (fc > fd)
         {
-            b = d; d = c; fd = fc;
+            b = d;
+            d = c;
+            fd = fc;
             c = b - g * (b - a);
-            fc = windowedMagnitude (x, count, sampleRate, c);
+            fc = windowedMagnitude(x, count, sampleRate, c);
         }
         else
         {
-            a = c; c = d; fc = fd;
+            a = c;
+            c = d;
+            fc = fd;
             d = a + g * (b - a);
-            fd = windowedMagnitude (x, count, sampleRate, d);
+            fd = windowedMagnitude(x, count, sampleRate, d);
         }
     }
     return 0.5 * (a + b);
 }
 
-double rms (const float* x, std::size_t count)
+double rms(const float* x, std::size_t count)
 {
     if (count == 0)
         return 0.0;
     double s = 0.0;
     for (std::size_t i = 0; i < count; ++i)
         s += (double) x[i] * x[i];
-    return std::sqrt (s / (double) count);
+    return std::sqrt(s / (double) count);
 }
 
-double peak (const float* x, std::size_t count)
+double peak(const float* x, std::size_t count)
 {
     double p = 0.0;
     for (std::size_t i = 0; i < count; ++i)
-        p = std::max (p, (double) std::fabs (x[i]));
+        p = std::max(p, (double) std::fabs(x[i]));
     return p;
 }
 
-bool allFinite (const float* x, std::size_t count)
+bool allFinite(const float* x, std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i)
-        if (! std::isfinite (x[i]))
+        if (!std::isfinite(x[i]))
             return false;
     return true;
 }
-std::vector<double> partialOffsetHz (const float* x, std::size_t count, double sampleRate,
-                                     const std::vector<double>& expectedHz, int window, int span)
+std::vector<double> partialOffsetHz(const float* x, std::size_t count, double sampleRate,
+                                    const std::vector<double>& expectedHz, int window, int span)
 {
     const double twoPi = 6.283185307179586476925286766559;
-    const std::size_t n = std::min (count, expectedHz.size());
-    std::vector<double> re (n), im (n);
+    const std::size_t n = std::min(count, expectedHz.size());
+    std::vector<double> re(n), im(n);
     double phase = 0.0; // in cycles, kept below one so that the cosine stays exact
     for (std::size_t t = 0; t < n; ++t)
     {
-        re[t] = x[t] * std::cos (twoPi * phase);
-        im[t] = -x[t] * std::sin (twoPi * phase);
+        re[t] = x[t] * std::cos(twoPi * phase);
+        im[t] = -x[t] * std::sin(twoPi * phase);
         phase += expectedHz[t] / sampleRate;
-        phase -= std::floor (phase);
+        phase -= std::floor(phase);
     }
     // Four causal moving averages: the result at t is centred on t - 4 (window - 1) / 2.
-    auto average = [window] (std::vector<double>& v) {
-        std::vector<double> out (v.size(), 0.0);
+    auto average = [window](std::vector<double>& v) {
+        std::vector<double> out(v.size(), 0.0);
         double sum = 0.0;
         for (std::size_t t = 0; t < v.size(); ++t)
         {
@@ -129,32 +133,32 @@ std::vector<double> partialOffsetHz (const float* x, std::size_t count, double s
                 sum -= v[t - (std::size_t) window];
             out[t] = sum / window;
         }
-        v.swap (out);
+        v.swap(out);
     };
     for (int stage = 0; stage < 4; ++stage)
     {
-        average (re);
-        average (im);
+        average(re);
+        average(im);
     }
     const int delay = 4 * (window - 1) / 2;
-    std::vector<double> offset (count, std::numeric_limits<double>::quiet_NaN());
-    for (std::size_t t = (std::size_t) (4 * window + span); t + (std::size_t) span < n; ++t)
+    std::vector<double> offset(count, std::numeric_limits<double>::quiet_NaN());
+    for (std::size_t t = (std::size_t)(4 * window + span); t + (std::size_t) span < n; ++t)
     {
         const std::size_t a = t - (std::size_t) span, b = t + (std::size_t) span;
         // The angle from a to b: arg (z[b] conj z[a]).
         const double cr = re[b] * re[a] + im[b] * im[a];
         const double ci = im[b] * re[a] - re[b] * im[a];
-        offset[t - (std::size_t) delay] = std::atan2 (ci, cr) / twoPi * sampleRate / (2.0 * span);
+        offset[t - (std::size_t) delay] = std::atan2(ci, cr) / twoPi * sampleRate / (2.0 * span);
     }
     return offset;
 }
 
-std::vector<double> partialOffsetCents (const float* x, std::size_t count, double sampleRate,
-                                        const std::vector<double>& expectedHz, int window, int span)
+std::vector<double> partialOffsetCents(const float* x, std::size_t count, double sampleRate,
+                                       const std::vector<double>& expectedHz, int window, int span)
 {
-    auto cents = partialOffsetHz (x, count, sampleRate, expectedHz, window, span);
+    auto cents = partialOffsetHz(x, count, sampleRate, expectedHz, window, span);
     for (std::size_t t = 0; t < cents.size() && t < expectedHz.size(); ++t)
-        cents[t] = 1200.0 * std::log2 ((expectedHz[t] + cents[t]) / expectedHz[t]);
+        cents[t] = 1200.0 * std::log2((expectedHz[t] + cents[t]) / expectedHz[t]);
     return cents;
 }
 } // namespace tormeldrizzek::measure

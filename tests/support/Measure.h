@@ -10,26 +10,35 @@ namespace tormeldrizzek::measure
 // Amplitude of the sinusoid at `frequencyHz`, from a Hann-windowed single-bin DFT normalised
 // so that a pure sine of amplitude A reads A. Accurate to a few hundredths of a dB when other
 // components lie at least four bins (sampleRate / count) away.
-double amplitudeAt (const float* x, std::size_t count, double sampleRate, double frequencyHz);
+double amplitudeAt(const float* x, std::size_t count, double sampleRate, double frequencyHz);
 
 // Frequency of the strongest component between loHz and hiHz: a coarse scan, then a golden
 // section search on the windowed DFT magnitude. Resolution well below a cent for a second of
 // signal.
-double peakFrequency (const float* x, std::size_t count, double sampleRate, double loHz, double hiHz);
+double peakFrequency(const float* x, std::size_t count, double sampleRate, double loHz, double hiHz);
 
 // Root mean square and largest absolute value.
-double rms (const float* x, std::size_t count);
-double peak (const float* x, std::size_t count);
+double rms(const float* x, std::size_t count);
+double peak(const float* x, std::size_t count);
 
-inline double toDb (double gain) { return 20.0 * std::log10 (gain); }
+inline double toDb(double gain)
+{
+    return 20.0 * std::log10(gain);
+}
 
 // How far `hz` lies above `reference` (below, when negative), in cents; with one argument, the
 // size of a frequency ratio in cents.
-inline double cents (double hz, double reference) { return 1200.0 * std::log2 (hz / reference); }
-inline double cents (double ratio) { return 1200.0 * std::log2 (ratio); }
+inline double cents(double hz, double reference)
+{
+    return 1200.0 * std::log2(hz / reference);
+}
+inline double cents(double ratio)
+{
+    return 1200.0 * std::log2(ratio);
+}
 
 // True when every sample is finite.
-bool allFinite (const float* x, std::size_t count);
+bool allFinite(const float* x, std::size_t count);
 
 // How far one partial lies from the frequency expected of it, sample by sample. The signal is
 // moved down by the expected frequency's running phase (expectedHz[t] is the partial's frequency
@@ -37,10 +46,10 @@ bool allFinite (const float* x, std::size_t count);
 // every component at a multiple of sampleRate / window from the expected partial, and the slope
 // of the smoothed phase over `span` samples on each side is read as Hz. Entry t refers to sample
 // t of the signal; entries whose smoothing reaches past either end hold NaN.
-std::vector<double> partialOffsetHz (const float* x, std::size_t count, double sampleRate,
-                                     const std::vector<double>& expectedHz, int window, int span);
+std::vector<double> partialOffsetHz(const float* x, std::size_t count, double sampleRate,
+                                    const std::vector<double>& expectedHz, int window, int span);
 
 // The same offsets in cents from the expected frequency (NaN where the offset is NaN).
-std::vector<double> partialOffsetCents (const float* x, std::size_t count, double sampleRate,
-                                        const std::vector<double>& expectedHz, int window, int span);
+std::vector<double> partialOffsetCents(const float* x, std::size_t count, double sampleRate,
+                                       const std::vector<double>& expectedHz, int window, int span);
 } // namespace tormeldrizzek::measure

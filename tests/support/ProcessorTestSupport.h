@@ -19,30 +19,30 @@ class StderrCapture
 public:
     StderrCapture()
     {
-        std::fflush (stderr);
-        saved = dup (2);
+        std::fflush(stderr);
+        saved = dup(2);
         file = std::tmpfile();
-        dup2 (fileno (file), 2);
+        dup2(fileno(file), 2);
     }
     ~StderrCapture()
     {
         finish();
-        std::fclose (file);
+        std::fclose(file);
     }
     std::string finish()
     {
         if (saved >= 0)
         {
-            std::fflush (stderr);
+            std::fflush(stderr);
             std::cerr.flush();
-            dup2 (saved, 2);
-            close (saved);
+            dup2(saved, 2);
+            close(saved);
             saved = -1;
-            std::rewind (file);
+            std::rewind(file);
             char buf[4096];
             size_t n;
-            while ((n = std::fread (buf, 1, sizeof buf, file)) > 0)
-                text.append (buf, n);
+            while ((n = std::fread(buf, 1, sizeof buf, file)) > 0)
+                text.append(buf, n);
         }
         return text;
     }
@@ -54,30 +54,30 @@ private:
 };
 
 // Sets a host parameter to a value in its own units, as automation does.
-inline void setParameterValue (TormelDrizzekProcessor& processor, const char* id, float value)
+inline void setParameterValue(TormelDrizzekProcessor& processor, const char* id, float value)
 {
-    auto* param = processor.getParameterTree().getParameter (id);
-    ASSERT_NE (param, nullptr) << id;
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
+    auto* param = processor.getParameterTree().getParameter(id);
+    ASSERT_NE(param, nullptr) << id;
+    param->setValueNotifyingHost(param->convertTo0to1(value));
 }
 
 // Points TD_SETTINGS_DIR (and TD_PRESETS_DIR) at fresh temporary folders for the test's life.
 class IsolatedSettings
 {
 public:
-    explicit IsolatedSettings (const juce::String& settingsXml = {})
+    explicit IsolatedSettings(const juce::String& settingsXml = {})
     {
-        dir = makeUniqueTempFolder ("td-settings");
-        dir.getChildFile ("Presets").createDirectory();
+        dir = makeUniqueTempFolder("td-settings");
+        dir.getChildFile("Presets").createDirectory();
         if (settingsXml.isNotEmpty())
-            dir.getChildFile ("settings.xml").replaceWithText (settingsXml);
-        setenv ("TD_SETTINGS_DIR", dir.getFullPathName().toRawUTF8(), 1);
-        setenv ("TD_PRESETS_DIR", dir.getChildFile ("Presets").getFullPathName().toRawUTF8(), 1);
+            dir.getChildFile("settings.xml").replaceWithText(settingsXml);
+        setenv("TD_SETTINGS_DIR", dir.getFullPathName().toRawUTF8(), 1);
+        setenv("TD_PRESETS_DIR", dir.getChildFile("Presets").getFullPathName().toRawUTF8(), 1);
     }
     ~IsolatedSettings()
     {
-        unsetenv ("TD_SETTINGS_DIR");
-        unsetenv ("TD_PRESETS_DIR");
+        unsetenv("TD_SETTINGS_DIR");
+        unsetenv("TD_PRESETS_DIR");
         dir.deleteRecursively();
     }
     juce::File dir;
@@ -93,22 +93,22 @@ protected:
     IsolatedSettings settings;
 };
 
-inline juce::String settingsWith (const juce::String& key, const juce::String& value)
+inline juce::String settingsWith(const juce::String& key, const juce::String& value)
 {
-    juce::XmlElement root ("PROPERTIES");
-    auto* v = root.createNewChildElement ("VALUE");
-    v->setAttribute ("name", key);
-    v->setAttribute ("val", value);
+    juce::XmlElement root("PROPERTIES");
+    auto* v = root.createNewChildElement("VALUE");
+    v->setAttribute("name", key);
+    v->setAttribute("val", value);
     return root.toString();
 }
 
 // Counts the notices of a changed non-parameter state that reach the host.
 struct NoticeCounter : juce::AudioProcessorListener
 {
-    explicit NoticeCounter (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
-    ~NoticeCounter() override { processor.removeListener (this); }
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    explicit NoticeCounter(juce::AudioProcessor& p) : processor(p) { processor.addListener(this); }
+    ~NoticeCounter() override { processor.removeListener(this); }
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails& details) override
     {
         if (details.nonParameterStateChanged)
             ++notices;
@@ -117,15 +117,15 @@ struct NoticeCounter : juce::AudioProcessorListener
     int notices = 0;
 };
 // Loads a sample and hands the finished analysis over, as the message loop would.
-inline void loadSample (TormelDrizzekProcessor& p, const juce::File& file)
+inline void loadSample(TormelDrizzekProcessor& p, const juce::File& file)
 {
     juce::String error;
-    ASSERT_TRUE (p.loadResynthesisFile (file, error)) << error;
+    ASSERT_TRUE(p.loadResynthesisFile(file, error)) << error;
     for (int i = 0; i < 2000 && p.getResynthesisStatus().state == ResynthesisState::analysing; ++i)
     {
-        juce::Thread::sleep (5);
+        juce::Thread::sleep(5);
         p.getResynthesisManager().handleUpdateNowIfNeeded();
     }
-    ASSERT_EQ (p.getResynthesisStatus().state, ResynthesisState::ready) << p.getResynthesisStatus().text;
+    ASSERT_EQ(p.getResynthesisStatus().state, ResynthesisState::ready) << p.getResynthesisStatus().text;
 }
 } // namespace tormeldrizzek::testsupport

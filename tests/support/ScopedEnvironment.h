@@ -12,21 +12,21 @@ namespace tormeldrizzek::testsupport
 class ScopedEnvironment
 {
 public:
-    ScopedEnvironment (const char* variableName, const juce::String& value) : name (variableName)
+    ScopedEnvironment(const char* variableName, const juce::String& value) : name(variableName)
     {
-        if (const char* old = std::getenv (name))
-            previous = std::string (old);
-        setenv (name, value.toRawUTF8(), 1);
+        if (const char* old = std::getenv(name))
+            previous = std::string(old);
+        setenv(name, value.toRawUTF8(), 1);
     }
     ~ScopedEnvironment()
     {
         if (previous.has_value())
-            setenv (name, previous->c_str(), 1);
+            setenv(name, previous->c_str(), 1);
         else
-            unsetenv (name);
+            unsetenv(name);
     }
-    ScopedEnvironment (const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator= (const ScopedEnvironment&) = delete;
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
 
 private:
     const char* name;

@@ -8,22 +8,24 @@
 
 namespace tormeldrizzek::testsupport
 {
-inline juce::File makeUniqueTempFolder (const juce::String& prefix)
+inline juce::File makeUniqueTempFolder(const juce::String& prefix)
 {
-    auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (prefix + "-XXXXXX")
-                       .getFullPathName().toStdString();
+    auto pattern = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                       .getChildFile(prefix + "-XXXXXX")
+                       .getFullPathName()
+                       .toStdString();
     // Without a folder of its own a test would write beside other tests' files; stop instead.
-    if (mkdtemp (pattern.data()) == nullptr)
+    if (mkdtemp(pattern.data()) == nullptr)
         std::abort();
-    return juce::File (pattern);
+    return juce::File(pattern);
 }
 
 struct TempFolder
 {
-    explicit TempFolder (const juce::String& prefix = "td-test") : folder (makeUniqueTempFolder (prefix)) {}
-    ~TempFolder() { folder.deleteRecursively (false); }
-    TempFolder (const TempFolder&) = delete;
-    TempFolder& operator= (const TempFolder&) = delete;
+    explicit TempFolder(const juce::String& prefix = "td-test") : folder(makeUniqueTempFolder(prefix)) {}
+    ~TempFolder() { folder.deleteRecursively(false); }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
     juce::File folder;
 };
 } // namespace tormeldrizzek::testsupport

@@ -44,7 +44,7 @@ constexpr int partials = 512;
 // thread waits for a core, which is not what a figure for one core should hold.
 double cpuSeconds()
 {
-    timespec t {};
+    timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
@@ -62,11 +62,16 @@ const char* motionName(Motion m)
 {
     switch (m)
     {
-        case Motion::stretch: return "stretch";
-        case Motion::conform: return "conform";
-        case Motion::both: return "both";
-        case Motion::scale: return "scale";
-        default: return "still";
+        case Motion::stretch:
+            return "stretch";
+        case Motion::conform:
+            return "conform";
+        case Motion::both:
+            return "both";
+        case Motion::scale:
+            return "scale";
+        default:
+            return "still";
     }
 }
 
@@ -228,8 +233,8 @@ __attribute__((target("avx2,fma"))) Result runLimit(double seconds)
         }
 
     // sin(pi/2 x) on [-1, 1] by an odd polynomial; the phase read as signed quarter turns folds onto it.
-    const __m256 c1 = _mm256_set1_ps(1.5707963f), c3 = _mm256_set1_ps(-0.64596371f),
-                 c5 = _mm256_set1_ps(0.07968968f), c7 = _mm256_set1_ps(-0.00467377f);
+    const __m256 c1 = _mm256_set1_ps(1.5707963f), c3 = _mm256_set1_ps(-0.64596371f), c5 = _mm256_set1_ps(0.07968968f),
+                 c7 = _mm256_set1_ps(-0.00467377f);
     const __m256 quarter = _mm256_set1_ps(0x1p-30f), two = _mm256_set1_ps(2.0f), sign = _mm256_set1_ps(-0.0f);
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256 laneF = _mm256_cvtepi32_ps(lane);
@@ -250,7 +255,8 @@ __attribute__((target("avx2,fma"))) Result runLimit(double seconds)
                 __m256i ph = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(bank.phase[kk])),
                                               _mm256_mullo_epi32(lane, _mm256_set1_epi32(inc)));
                 const __m256i step = _mm256_set1_epi32(static_cast<int>(static_cast<unsigned>(inc) * 8u));
-                __m256 a = _mm256_add_ps(_mm256_set1_ps(bank.amplitude[kk]), _mm256_mul_ps(laneF, _mm256_set1_ps(bank.ramp[kk])));
+                __m256 a = _mm256_add_ps(_mm256_set1_ps(bank.amplitude[kk]),
+                                         _mm256_mul_ps(laneF, _mm256_set1_ps(bank.ramp[kk])));
                 const __m256 da = _mm256_set1_ps(bank.ramp[kk] * 8.0f);
                 for (int n = 0; n < blockSize; n += 8)
                 {
@@ -328,7 +334,7 @@ int main(int argc, char** argv)
                         || !matches(3, level.name) || !matches(4, alone ? "render" : "voice")
                         || !matches(5, motionName(motion)))
                         continue;
-                    Result best { 0.0, 0.0, 0.0f };
+                    Result best{ 0.0, 0.0, 0.0f };
                     double limit = 0.0;
                     for (int r = 0; r < repeats; ++r)
                     {
@@ -339,8 +345,8 @@ int main(int argc, char** argv)
                             limit = limit > 0.0 && limit < l ? limit : l;
                         }
 #endif
-                        const Result x = alone ? runRenderer(table, level, motion, seconds)
-                                               : run(table, level, motion, seconds);
+                        const Result x =
+                            alone ? runRenderer(table, level, motion, seconds) : run(table, level, motion, seconds);
                         if (best.realTimeFactor <= 0.0 || x.realTimeFactor < best.realTimeFactor)
                             best = x;
                     }
@@ -355,12 +361,14 @@ int main(int argc, char** argv)
     if (printed == 0)
     {
         std::fprintf(stderr, "No case matches those names: the generators are table and polynomial, the levels "
-                             "baseline, fma, avx2 and avx512 (where the processor has it), the paths voice and render, the motions still, stretch, "
+                             "baseline, fma, avx2 and avx512 (where the processor has it), the paths voice and render, "
+                             "the motions still, stretch, "
                              "conform, both (render only) and scale, and - matches any.\n");
         return 1;
     }
     if (limitRuns)
-        std::printf("%-11s %-9s %-8s %-8s %16.4f   (fastest of all its runs; each row's ratio uses the limit timed beside it)\n",
+        std::printf("%-11s %-9s %-8s %-8s %16.4f   (fastest of all its runs; each row's ratio uses the limit timed "
+                    "beside it)\n",
                     "limit", "avx2", "-", "ramp", bestLimitOverall);
     return 0;
 }

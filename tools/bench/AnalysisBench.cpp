@@ -50,7 +50,7 @@ int main()
 {
     const auto file = juce::File::getSpecialLocation(juce::File::tempDirectory)
                           .getNonexistentChildFile("td-analysis-bench", ".wav", false);
-    if (! writeSample(file, 48000.0, 20.0))
+    if (!writeSample(file, 48000.0, 20.0))
     {
         std::printf("could not write the benchmark sample\n");
         return 1;
@@ -73,8 +73,8 @@ int main()
         size_t peaks = 0, bytes = 0;
         for (int r = 0; r < runs; ++r)
         {
-            std::atomic<bool> cancel { false };
-            std::atomic<float> progress { 0.0f };
+            std::atomic<bool> cancel{ false };
+            std::atomic<float> progress{ 0.0f };
             const auto start = std::chrono::steady_clock::now();
             auto result = analyseResynthesisFile({ file, s.fftSize, s.window, 0.0 }, cancel, progress);
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -89,7 +89,8 @@ int main()
             bytes = result.encoded.getSize();
         }
         std::printf("analysis of 20 s at 48 kHz, %-24s best of %d: %.3f s (%zu peaks, %zu bytes stored)%s\n", s.name,
-                    runs, best, peaks, bytes, s.fftSize == 2048 ? (best <= 1.5 ? "  [target 1.5 s: met]" : "  [target 1.5 s: MISSED]") : "");
+                    runs, best, peaks, bytes,
+                    s.fftSize == 2048 ? (best <= 1.5 ? "  [target 1.5 s: met]" : "  [target 1.5 s: MISSED]") : "");
     }
     file.deleteFile();
     return 0;

@@ -90,7 +90,8 @@ Result runModulation(int algorithm, bool moving, double seconds)
         o.setPitchPlanes(planes, 2);
         o.start(1.0f, true);
     };
-    return run(osc, prepare, [](OscillatorInterface&, int, int) {}, moving, seconds);
+    return run(
+        osc, prepare, [](OscillatorInterface&, int, int) {}, moving, seconds);
 }
 
 Result runSplitString(float tension, bool moving, double seconds)

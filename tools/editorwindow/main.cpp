@@ -36,7 +36,8 @@ juce::String typeNameOf(juce::Component& component)
 {
     int status = 0;
     char* name = abi::__cxa_demangle(typeid(component).name(), nullptr, nullptr, &status);
-    const juce::String text = status == 0 && name != nullptr ? juce::String(name) : juce::String(typeid(component).name());
+    const juce::String text =
+        status == 0 && name != nullptr ? juce::String(name) : juce::String(typeid(component).name());
     std::free(name);
     return text.fromLastOccurrenceOf("::", false, false);
 }
@@ -51,7 +52,8 @@ class EditorWindow : public juce::DocumentWindow
 {
 public:
     explicit EditorWindow(TormelDrizzekProcessor& p)
-        : juce::DocumentWindow("Tormel Drizzek", juce::Colours::black, 0), processor(p)
+        : juce::DocumentWindow("Tormel Drizzek", juce::Colours::black, 0),
+          processor(p)
     {
         setUsingNativeTitleBar(false);
         setTitleBarHeight(0);
@@ -136,7 +138,8 @@ public:
             {
                 juce::String panel;
                 for (auto* level = focused->getParentComponent(); level != nullptr; level = level->getParentComponent())
-                    if (level->getParentComponent() != nullptr && level->getParentComponent()->getParentComponent() == editor.get())
+                    if (level->getParentComponent() != nullptr
+                        && level->getParentComponent()->getParentComponent() == editor.get())
                         panel = typeNameOf(*level);
                 out << "focus | " << typeNameOf(*focused) << " | " << panel << " | "
                     << focused->getScreenBounds().toString() << "\n";
@@ -168,11 +171,10 @@ public:
         {
             juce::WaitableEvent done;
             const juce::String text(line);
-            juce::MessageManager::callAsync([this, text, &done]
-                                            {
-                                                window.run(text);
-                                                done.signal();
-                                            });
+            juce::MessageManager::callAsync([this, text, &done] {
+                window.run(text);
+                done.signal();
+            });
             done.wait(-1);
         }
         juce::MessageManager::callAsync([] { juce::MessageManager::getInstance()->stopDispatchLoop(); });

@@ -10,8 +10,8 @@ namespace tormeldrizzek
 namespace
 {
 // The voice filters by their state-tree order.
-constexpr FilterType teeBeeLpf = 0, bypass = 1, fourPoleBpf = 2, ladderLpf = 3, twoPoleHpf = 4, formant = 5,
-                     notch = 6, comb = 7;
+constexpr FilterType teeBeeLpf = 0, bypass = 1, fourPoleBpf = 2, ladderLpf = 3, twoPoleHpf = 4, formant = 5, notch = 6,
+                     comb = 7;
 using W = ClassicOscillator::Waveform;
 
 struct ParameterSetting
@@ -31,32 +31,32 @@ struct SoundDesign
     std::vector<ParameterSetting> parameters;
 };
 
-bool applyDesign (TormelDrizzekProcessor& processor, const SoundDesign& design, juce::String& error)
+bool applyDesign(TormelDrizzekProcessor& processor, const SoundDesign& design, juce::String& error)
 {
-    processor.setOscillatorType (design.type);
-    processor.setClassicWaveform (design.waveform);
-    processor.setQuality (design.quality);
-    processor.setFilterType (design.filter);
+    processor.setOscillatorType(design.type);
+    processor.setClassicWaveform(design.waveform);
+    processor.setQuality(design.quality);
+    processor.setFilterType(design.filter);
     for (const auto& setting : design.parameters)
     {
-        auto* parameter = processor.getParameterTree().getParameter (setting.id);
+        auto* parameter = processor.getParameterTree().getParameter(setting.id);
         if (parameter == nullptr)
         {
-            error = juce::String ("no parameter ") + setting.id;
+            error = juce::String("no parameter ") + setting.id;
             return false;
         }
         const auto range = parameter->getNormalisableRange();
         if (setting.value < range.start || setting.value > range.end)
         {
-            error = juce::String (setting.id) + " is outside its range";
+            error = juce::String(setting.id) + " is outside its range";
             return false;
         }
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (setting.value));
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(setting.value));
         // A value the parameter cannot hold (a slip in a recipe) shows up here, not in a preset.
-        const float held = parameter->convertFrom0to1 (parameter->getValue());
-        if (std::abs (held - setting.value) > 1.0e-3f * std::max (1.0f, std::abs (setting.value)))
+        const float held = parameter->convertFrom0to1(parameter->getValue());
+        if (std::abs(held - setting.value) > 1.0e-3f * std::max(1.0f, std::abs(setting.value)))
         {
-            error = juce::String (setting.id) + " did not take " + juce::String (setting.value);
+            error = juce::String(setting.id) + " did not take " + juce::String(setting.value);
             return false;
         }
     }
@@ -65,42 +65,44 @@ bool applyDesign (TormelDrizzekProcessor& processor, const SoundDesign& design, 
 
 // The one preset with a sample: a synthesised tine, analysed by the product's own resynthesis,
 // whose stored analysis the preset carries.
-bool applyKalimba (TormelDrizzekProcessor& processor, const SoundDesign& design, juce::String& error)
+bool applyKalimba(TormelDrizzekProcessor& processor, const SoundDesign& design, juce::String& error)
 {
-    const auto folder = juce::File::createTempFile ("td-kalimba");
+    const auto folder = juce::File::createTempFile("td-kalimba");
     folder.createDirectory();
-    const auto sample = folder.getChildFile (kalimbaSampleFileName);
-    bool ok = writeKalimbaSample (sample);
-    if (! ok)
+    const auto sample = folder.getChildFile(kalimbaSampleFileName);
+    bool ok = writeKalimbaSample(sample);
+    if (!ok)
         error = "could not write the Kalimba sample";
     if (ok)
-        ok = processor.loadResynthesisFile (sample, error);
+        ok = processor.loadResynthesisFile(sample, error);
     if (ok)
     {
         // No message loop runs here, so the finished analysis is handed over by hand.
         auto& manager = processor.getResynthesisManager();
         for (int i = 0; i < 3000 && manager.getStatus().state == ResynthesisState::analysing; ++i)
         {
-            juce::Thread::sleep (5);
+            juce::Thread::sleep(5);
             manager.handleUpdateNowIfNeeded();
         }
         const auto status = manager.getStatus();
         ok = status.state == ResynthesisState::ready;
-        if (! ok)
+        if (!ok)
             error = "the Kalimba analysis did not finish: " + status.text;
     }
     folder.deleteRecursively();
-    return ok && applyDesign (processor, design, error);
+    return ok && applyDesign(processor, design, error);
 }
 
-FactoryPresetRecipe recipe (const char* name, const char* bank, SoundDesign design)
+FactoryPresetRecipe recipe(const char* name, const char* bank, SoundDesign design)
 {
-    return { name, bank, [design] (TormelDrizzekProcessor& p, juce::String& error) { return applyDesign (p, design, error); } };
+    return { name, bank,
+             [design](TormelDrizzekProcessor& p, juce::String& error) { return applyDesign(p, design, error); } };
 }
 } // namespace
 
 const std::vector<FactoryPresetRecipe>& factoryPresetRecipes()
 {
+    // clang-format off
     static const std::vector<FactoryPresetRecipe> recipes {
         // ---- 1 Sub Bass ----
         // An 808-style boom: a sine that drops an octave into a long tail.
@@ -251,6 +253,7 @@ const std::vector<FactoryPresetRecipe>& factoryPresetRecipes()
         // no filter, the built-in scale.
         { "Init", "", [] (TormelDrizzekProcessor&, juce::String&) { return true; } },
     };
+    // clang-format on
     return recipes;
 }
 } // namespace tormeldrizzek

@@ -11,7 +11,7 @@ struct FactoryPresetRecipe
 {
     const char* name;
     const char* bank; // empty for "Init"
-    std::function<bool (TormelDrizzekProcessor&, juce::String& error)> apply;
+    std::function<bool(TormelDrizzekProcessor&, juce::String& error)> apply;
 };
 
 // In the factory table's order.

@@ -18,7 +18,7 @@ inline std::vector<float> synthesiseKalimba()
 {
     struct Mode
     {
-        double ratio;      // to the fundamental
+        double ratio; // to the fundamental
         double amplitude;
         double decaySeconds; // time constant of the exponential decay
     };
@@ -32,37 +32,37 @@ inline std::vector<float> synthesiseKalimba()
     };
     const double seconds = 1.2;
     const int count = (int) (seconds * kalimbaSampleRate);
-    std::vector<float> samples ((size_t) count, 0.0f);
+    std::vector<float> samples((size_t) count, 0.0f);
     const double twoPi = 6.283185307179586;
     for (int i = 0; i < count; ++i)
     {
         const double t = i / kalimbaSampleRate;
         // A 2 ms rise keeps the strike from starting on a step.
-        const double onset = std::min (1.0, t / 0.002);
+        const double onset = std::min(1.0, t / 0.002);
         double x = 0.0;
         for (const auto& m : modes)
-            x += m.amplitude * std::exp (-t / m.decaySeconds) * std::sin (twoPi * m.ratio * kalimbaFundamentalHz * t);
+            x += m.amplitude * std::exp(-t / m.decaySeconds) * std::sin(twoPi * m.ratio * kalimbaFundamentalHz * t);
         // The last 50 ms fade to silence so the file ends cleanly.
-        const double tail = std::min (1.0, (seconds - t) / 0.05);
+        const double tail = std::min(1.0, (seconds - t) / 0.05);
         samples[(size_t) i] = (float) (0.5 * onset * tail * x);
     }
     return samples;
 }
 
 // Writes the sample as a 24-bit mono WAV; false when the file cannot be written.
-inline bool writeKalimbaSample (const juce::File& file)
+inline bool writeKalimbaSample(const juce::File& file)
 {
     const auto samples = synthesiseKalimba();
     file.deleteFile();
-    std::unique_ptr<juce::OutputStream> stream (file.createOutputStream());
+    std::unique_ptr<juce::OutputStream> stream(file.createOutputStream());
     if (stream == nullptr)
         return false;
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), kalimbaSampleRate, 1, 24, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(stream.get(), kalimbaSampleRate, 1, 24, {}, 0));
     if (writer == nullptr)
         return false;
     stream.release(); // the writer owns it now
     const float* channels[] = { samples.data() };
-    return writer->writeFromFloatArrays (channels, 1, (int) samples.size());
+    return writer->writeFromFloatArrays(channels, 1, (int) samples.size());
 }
 } // namespace tormeldrizzek

@@ -10,7 +10,7 @@
 
 using namespace tormeldrizzek;
 
-int main (int argc, char** argv)
+int main(int argc, char** argv)
 {
     if (argc != 2)
     {
@@ -19,27 +19,27 @@ int main (int argc, char** argv)
     }
     juce::ScopedJuceInitialiser_GUI framework;
     // A scratch settings folder keeps the user's startup preset and sine path out of the files.
-    const auto scratch = juce::File::createTempFile ("td-presets");
+    const auto scratch = juce::File::createTempFile("td-presets");
     scratch.createDirectory();
-    setenv ("TD_SETTINGS_DIR", scratch.getFullPathName().toRawUTF8(), 1);
-    setenv ("TD_PRESETS_DIR", scratch.getChildFile ("Presets").getFullPathName().toRawUTF8(), 1);
+    setenv("TD_SETTINGS_DIR", scratch.getFullPathName().toRawUTF8(), 1);
+    setenv("TD_PRESETS_DIR", scratch.getChildFile("Presets").getFullPathName().toRawUTF8(), 1);
 
-    const juce::File out = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
+    const juce::File out = juce::File::getCurrentWorkingDirectory().getChildFile(argv[1]);
     out.createDirectory();
     int failures = 0;
     for (const auto& recipe : factoryPresetRecipes())
     {
         TormelDrizzekProcessor processor;
         juce::String error;
-        if (! recipe.apply (processor, error))
+        if (!recipe.apply(processor, error))
         {
             std::cerr << recipe.name << ": " << error << "\n";
             ++failures;
             continue;
         }
         const auto state = processor.capturePresetState();
-        const auto file = out.getChildFile (juce::String (recipe.name) + ".xml");
-        if (! PresetManager::savePreset (state, recipe.name, recipe.bank, file, error))
+        const auto file = out.getChildFile(juce::String(recipe.name) + ".xml");
+        if (!PresetManager::savePreset(state, recipe.name, recipe.bank, file, error))
         {
             std::cerr << recipe.name << ": " << error << "\n";
             ++failures;

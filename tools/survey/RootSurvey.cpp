@@ -15,7 +15,7 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
     {
         const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(argv[i]));
-        std::atomic<bool> cancel { false };
+        std::atomic<bool> cancel{ false };
         ResynthesisMonoSource source;
         juce::String error;
         if (readResynthesisSource(file, cancel, source, error) != ResynthesisStepResult::ok)

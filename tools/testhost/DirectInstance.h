@@ -24,7 +24,7 @@ class DirectInstance
 public:
     // The bundle's first audio-module class and its controller class. Null with error set when
     // either cannot be created or initialised.
-    static std::unique_ptr<DirectInstance> create (const juce::File& bundle, juce::String& error);
+    static std::unique_ptr<DirectInstance> create(const juce::File& bundle, juce::String& error);
     ~DirectInstance();
 
     // The channel count of each event input bus (for MIDI, the MIDI channels it carries).
@@ -37,7 +37,7 @@ public:
 
     // The parameter the controller assigns to this MIDI controller, or nothing when it answers
     // that there is none.
-    std::optional<std::uint32_t> midiControllerAssignment (int bus, int channel, int controller) const;
+    std::optional<std::uint32_t> midiControllerAssignment(int bus, int channel, int controller) const;
 
 private:
     DirectInstance() = default;
@@ -49,6 +49,6 @@ private:
     Steinberg::Vst::IConnectionPoint* controllerPoint = nullptr;
     bool componentInitialised = false, controllerInitialised = false;
 
-    JUCE_DECLARE_NON_COPYABLE (DirectInstance)
+    JUCE_DECLARE_NON_COPYABLE(DirectInstance)
 };
 } // namespace tormeldrizzek::testhost

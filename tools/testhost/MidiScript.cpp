@@ -4,39 +4,42 @@
 
 namespace tormeldrizzek::testhost
 {
-bool parseMidiScript (const juce::String& text, double sampleRate, std::vector<TimedMidi>& events,
-                      juce::String& error)
+bool parseMidiScript(const juce::String& text, double sampleRate, std::vector<TimedMidi>& events, juce::String& error)
 {
     juce::StringArray lines;
-    lines.addLines (text);
+    lines.addLines(text);
     for (int i = 0; i < lines.size(); ++i)
     {
         const auto line = lines[i].trim();
-        if (line.isEmpty() || line.startsWithChar ('#'))
+        if (line.isEmpty() || line.startsWithChar('#'))
             continue;
         juce::StringArray t;
-        t.addTokens (line, " \t", {});
+        t.addTokens(line, " \t", {});
         t.removeEmptyStrings();
-        const auto bad = [&] { error = "line " + juce::String (i + 1) + ": cannot read \"" + line + "\""; return false; };
-        if (t.size() < 3 || ! t[0].containsOnly ("0123456789.") )
+        const auto bad = [&] {
+            error = "line " + juce::String(i + 1) + ": cannot read \"" + line + "\"";
+            return false;
+        };
+        if (t.size() < 3 || !t[0].containsOnly("0123456789."))
             return bad();
-        const int sample = (int) std::llround (t[0].getDoubleValue() * sampleRate);
+        const int sample = (int) std::llround(t[0].getDoubleValue() * sampleRate);
         const int a = t[2].getIntValue();
         const int b = t.size() > 3 ? t[3].getIntValue() : 0;
         juce::MidiMessage m;
         if (t[1] == "on" && t.size() == 4)
-            m = juce::MidiMessage::noteOn (1, juce::jlimit (0, 127, a), (juce::uint8) juce::jlimit (0, 127, b));
+            m = juce::MidiMessage::noteOn(1, juce::jlimit(0, 127, a), (juce::uint8) juce::jlimit(0, 127, b));
         else if (t[1] == "off" && t.size() == 3)
-            m = juce::MidiMessage::noteOff (1, juce::jlimit (0, 127, a));
+            m = juce::MidiMessage::noteOff(1, juce::jlimit(0, 127, a));
         else if (t[1] == "cc" && t.size() == 4)
-            m = juce::MidiMessage::controllerEvent (1, juce::jlimit (0, 127, a), juce::jlimit (0, 127, b));
+            m = juce::MidiMessage::controllerEvent(1, juce::jlimit(0, 127, a), juce::jlimit(0, 127, b));
         else if (t[1] == "bend" && t.size() == 3)
-            m = juce::MidiMessage::pitchWheel (1, juce::jlimit (0, 16383, a));
+            m = juce::MidiMessage::pitchWheel(1, juce::jlimit(0, 16383, a));
         else
             return bad();
-        events.push_back ({ sample, m });
+        events.push_back({ sample, m });
     }
-    std::stable_sort (events.begin(), events.end(), [] (const TimedMidi& x, const TimedMidi& y) { return x.sample < y.sample; });
+    std::stable_sort(events.begin(), events.end(),
+                     [](const TimedMidi& x, const TimedMidi& y) { return x.sample < y.sample; });
     return true;
 }
 

@@ -10,8 +10,7 @@
 namespace tormeldrizzek::testhost
 {
 // Parses the script into events sorted by time; false with error naming the line on bad input.
-bool parseMidiScript (const juce::String& text, double sampleRate, std::vector<TimedMidi>& events,
-                      juce::String& error);
+bool parseMidiScript(const juce::String& text, double sampleRate, std::vector<TimedMidi>& events, juce::String& error);
 
 // The demo phrase td-testhost renders by default: a short chord progression with a melody.
 juce::String demoScript();

@@ -8,31 +8,31 @@
 
 namespace tormeldrizzek::testhost
 {
-std::unique_ptr<VstModule> VstModule::open (const juce::File& bundle, juce::String& error)
+std::unique_ptr<VstModule> VstModule::open(const juce::File& bundle, juce::String& error)
 {
-    const auto file = moduleFileInBundle (bundle);
-    void* handle = dlopen (file.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+    const auto file = moduleFileInBundle(bundle);
+    void* handle = dlopen(file.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr)
     {
-        error = "dlopen failed: " + juce::String (dlerror());
+        error = "dlopen failed: " + juce::String(dlerror());
         return nullptr;
     }
-    using EntryFn = bool (*) (void*);
+    using EntryFn = bool (*)(void*);
     using ExitFn = bool (*)();
     using FactoryFn = Steinberg::IPluginFactory* (*) ();
-    auto entry = (EntryFn) dlsym (handle, "ModuleEntry");
-    auto exitFn = (ExitFn) dlsym (handle, "ModuleExit");
-    auto getFactory = (FactoryFn) dlsym (handle, "GetPluginFactory");
+    auto entry = (EntryFn) dlsym(handle, "ModuleEntry");
+    auto exitFn = (ExitFn) dlsym(handle, "ModuleExit");
+    auto getFactory = (FactoryFn) dlsym(handle, "GetPluginFactory");
     if (entry == nullptr || exitFn == nullptr || getFactory == nullptr)
     {
         error = "the module lacks ModuleEntry, ModuleExit or GetPluginFactory";
-        dlclose (handle);
+        dlclose(handle);
         return nullptr;
     }
-    if (! entry (handle))
+    if (!entry(handle))
     {
         error = "ModuleEntry failed";
-        dlclose (handle);
+        dlclose(handle);
         return nullptr;
     }
     auto* factory = getFactory();
@@ -40,10 +40,10 @@ std::unique_ptr<VstModule> VstModule::open (const juce::File& bundle, juce::Stri
     {
         error = "GetPluginFactory returned null";
         exitFn();
-        dlclose (handle);
+        dlclose(handle);
         return nullptr;
     }
-    std::unique_ptr<VstModule> module (new VstModule());
+    std::unique_ptr<VstModule> module(new VstModule());
     module->handle = handle;
     module->pluginFactory = factory;
     module->exitModule = exitFn;
@@ -54,6 +54,6 @@ VstModule::~VstModule()
 {
     pluginFactory->release();
     exitModule();
-    dlclose (handle);
+    dlclose(handle);
 }
 } // namespace tormeldrizzek::testhost

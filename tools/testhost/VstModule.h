@@ -17,7 +17,7 @@ class VstModule
 public:
     // Loads the bundle's module, calls its entry point and takes its factory. Null with error set
     // when any of that fails.
-    static std::unique_ptr<VstModule> open (const juce::File& bundle, juce::String& error);
+    static std::unique_ptr<VstModule> open(const juce::File& bundle, juce::String& error);
 
     // Releases the factory, calls the module's exit point and unloads it; everything created
     // from the factory must have been released before.
@@ -31,6 +31,6 @@ private:
     Steinberg::IPluginFactory* pluginFactory = nullptr;
     bool (*exitModule)() = nullptr;
 
-    JUCE_DECLARE_NON_COPYABLE (VstModule)
+    JUCE_DECLARE_NON_COPYABLE(VstModule)
 };
 } // namespace tormeldrizzek::testhost

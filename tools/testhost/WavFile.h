@@ -4,5 +4,5 @@
 namespace tormeldrizzek::testhost
 {
 // Writes 32-bit float WAV; false with error on failure.
-bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, juce::String& error);
-}
+bool writeWav(const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, juce::String& error);
+} // namespace tormeldrizzek::testhost

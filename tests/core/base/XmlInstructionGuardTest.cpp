@@ -7,7 +7,7 @@
 
 using namespace tormeldrizzek;
 
-TEST (XmlInstructionGuard, OnlyTheLeadingDeclarationIsAllowed)
+TEST(XmlInstructionGuard, OnlyTheLeadingDeclarationIsAllowed)
 {
     struct Case
     {
@@ -21,10 +21,10 @@ TEST (XmlInstructionGuard, OnlyTheLeadingDeclarationIsAllowed)
         { "<a><?pi?>text</a>", true },
         { "<?xml version=\"1.0\"?><a>\x01<?xml version=\"1.0\"?>text</a>", true },
         { "<a/><?", true },
-        { "<?xml version=\"1.0\"", false },                                    // an unfinished declaration
-        { std::string ("<a/>\0<?pi?>", 11), false },                           // past the terminating zero
+        { "<?xml version=\"1.0\"", false },         // an unfinished declaration
+        { std::string("<a/>\0<?pi?>", 11), false }, // past the terminating zero
         { "", false },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (hasInstructionAfterDeclaration (c.text.data(), c.text.size()), c.refused) << c.text;
+        EXPECT_EQ(hasInstructionAfterDeclaration(c.text.data(), c.text.size()), c.refused) << c.text;
 }

@@ -87,8 +87,8 @@ TEST(AdditiveEngineRounding, PartialsInHzAreNoFurtherFromTheExactQuotient)
             ASSERT_LE(distance(cycles, exact), distance(cyclesBefore, exact)) << r.hz << " at " << rate;
 
             // The motion: increment per unit of stretch, kept as a float.
-            const long double exactMotion = static_cast<long double>(r.hzPerStretch) * 4294967296.0L
-                                            / static_cast<long double>(rate);
+            const long double exactMotion =
+                static_cast<long double>(r.hzPerStretch) * 4294967296.0L / static_cast<long double>(rate);
             const float motion = e->getIncrementPerStretch(0);
             const float motionBefore = e->getIncrementPerStretch(1);
             ASSERT_EQ(motion, static_cast<float>(r.hzPerStretch * 4294967296.0 / rate));
@@ -131,8 +131,8 @@ TEST(AdditiveEngineRounding, IncrementsOfAWholeBuildFollowThePartialRules)
 {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const std::vector<double> hz = { 20.0, 440.0, 23999.9, 24000.0, 36000.0, 48000.0, 96001.0, -30.0, -0.0, 0.0,
-                                     1e300, -1e300, inf, nan, 7.3, 12345.678, 1e-300, 2.5e15, 19999.0 };
+    const std::vector<double> hz = { 20.0,  440.0,  23999.9, 24000.0, 36000.0, 48000.0,   96001.0, -30.0,  -0.0,   0.0,
+                                     1e300, -1e300, inf,     nan,     7.3,     12345.678, 1e-300,  2.5e15, 19999.0 };
     const std::vector<double> motion = { 0.0, -0.0, 12.5, -3e4, 1e300, nan, inf, 1e-310 };
     for (const int n : { 1, 2, 7, 18, 19 })
         for (const bool inHz : { true, false })

@@ -176,7 +176,8 @@ void buildRandom(AdditiveEngine& e, int partials, std::uint32_t seed, bool ramp,
 TEST(FastSine, TableHoldsTheSineOfEachEntryAndRepeatsTheFirstAtTheEnd)
 {
     for (int i = 0; i < 4096; ++i)
-        ASSERT_EQ(FastSine::storage[static_cast<std::size_t>(i)], static_cast<float>(std::sin(2.0 * pi * i / 4096.0))) << i;
+        ASSERT_EQ(FastSine::storage[static_cast<std::size_t>(i)], static_cast<float>(std::sin(2.0 * pi * i / 4096.0)))
+            << i;
     EXPECT_EQ(FastSine::storage[4096], FastSine::storage[0]);
 }
 
@@ -234,7 +235,11 @@ TEST(FastSine, QuarterCycleGivesOne)
 
 TEST(AdditiveEngine, ToIncrementTakesTheFractionOfACycle)
 {
-    struct Case { double cycles; std::uint32_t expected; };
+    struct Case
+    {
+        double cycles;
+        std::uint32_t expected;
+    };
     const Case cases[] = {
         { 0.0, 0u },
         { 0.25, 1u << 30 },
@@ -242,7 +247,7 @@ TEST(AdditiveEngine, ToIncrementTakesTheFractionOfACycle)
         { 1.5, 1u << 31 },
         { -0.25, 3u << 30 },
         { 0.9999999999999999, 4294967295u },
-        { 4503599627370496.0, 0u },          // 2^52 counts as whole
+        { 4503599627370496.0, 0u }, // 2^52 counts as whole
         { -4503599627370497.0, 0u },
         { std::numeric_limits<double>::quiet_NaN(), 0u },
         { std::numeric_limits<double>::infinity(), 0u },
@@ -306,8 +311,12 @@ TEST(AdditiveEngine, NoFundamentalMeansNoPartials)
 
 TEST(AdditiveEngine, AddsStopAtThePartialLimit)
 {
-    struct Case { int limit; int accepted; };
-    for (const Case c : { Case { 512, 512 }, Case { 3, 3 }, Case { 0, 1 }, Case { 9999, 512 } })
+    struct Case
+    {
+        int limit;
+        int accepted;
+    };
+    for (const Case c : { Case{ 512, 512 }, Case{ 3, 3 }, Case{ 0, 1 }, Case{ 9999, 512 } })
     {
         auto e = makeEngine(48000.0, 100.0);
         e->setMaxPartials(c.limit);
@@ -390,9 +399,14 @@ TEST(AdditiveEngine, RemapContinuesTheNamedSlots)
 
 TEST(AdditiveEngine, OnlyAPositiveNormaliserOtherThanOneScales)
 {
-    struct Case { double normaliser; float expected; };
-    const Case cases[] = { { 1.0, 0.8f }, { 0.0, 0.8f }, { -2.0, 0.8f },
-                           { std::numeric_limits<double>::quiet_NaN(), 0.8f }, { 4.0, 0.2f } };
+    struct Case
+    {
+        double normaliser;
+        float expected;
+    };
+    const Case cases[] = {
+        { 1.0, 0.8f }, { 0.0, 0.8f }, { -2.0, 0.8f }, { std::numeric_limits<double>::quiet_NaN(), 0.8f }, { 4.0, 0.2f }
+    };
     for (const auto& c : cases)
     {
         auto e = makeEngine(48000.0, 100.0);
@@ -411,7 +425,8 @@ TEST(AdditiveEngine, RampStepsLandNearTheTarget)
     e->finishBuild(1.0, 64);
     const std::uint32_t a = AdditiveEngine::toIncrement(100.0 / 48000.0);
     const std::uint32_t b = AdditiveEngine::toIncrement(300.0 / 48000.0);
-    const auto step = static_cast<std::int32_t>(std::lrintf(static_cast<float>(static_cast<std::int32_t>(b - a)) / 64.0f));
+    const auto step =
+        static_cast<std::int32_t>(std::lrintf(static_cast<float>(static_cast<std::int32_t>(b - a)) / 64.0f));
     ASSERT_TRUE(e->isRamping());
     EXPECT_EQ(e->getIncrementStep(0), step);
     std::vector<float> out(64, 0.0f);
@@ -465,7 +480,15 @@ TEST(AdditiveEngine, EveryLevelMatchesTheSampleBySampleRules)
         cm[t] = 0.05f * u(rng);
         fs[t] = 0.75f + 0.25f * u(rng);
     }
-    struct Mode { const char* name; bool ramp; bool stretch; bool conform; bool scale; bool held; };
+    struct Mode
+    {
+        const char* name;
+        bool ramp;
+        bool stretch;
+        bool conform;
+        bool scale;
+        bool held;
+    };
     const Mode modes[] = {
         { "still", false, false, false, false, false },
         { "ramps", true, false, false, false, false },
@@ -570,7 +593,8 @@ TEST(AdditiveEngine, OutOfRangeStepsFollowTheSaturatingRulesOnEveryLevel)
                 const auto k = static_cast<std::size_t>(i);
                 const float s = table ? referenceTable(ref.phase[k]) : referencePolynomial(ref.phase[k]);
                 sum = sum + s * ref.amplitude[k];
-                std::uint32_t step = ref.increment[k] + saturated(sm[t] * ref.perStretch[k] + cm[t] * ref.perConform[k]);
+                std::uint32_t step =
+                    ref.increment[k] + saturated(sm[t] * ref.perStretch[k] + cm[t] * ref.perConform[k]);
                 step = low32(static_cast<float>(step) * fs[t]);
                 ref.phase[k] += step;
             }
@@ -684,7 +708,8 @@ TEST(AdditiveEngine, PartialsThatMayLeaveTheStepRangeInOnePassFollowTheRulesWhil
                 for (int i = 0; i < ref.count; ++i)
                 {
                     ASSERT_EQ(e->getPhase(i), ref.phase[static_cast<std::size_t>(i)]) << c.name << " slot " << i;
-                    ASSERT_EQ(e->getIncrement(i), ref.increment[static_cast<std::size_t>(i)]) << c.name << " slot " << i;
+                    ASSERT_EQ(e->getIncrement(i), ref.increment[static_cast<std::size_t>(i)])
+                        << c.name << " slot " << i;
                 }
             }
         }
@@ -713,11 +738,19 @@ TEST(AdditiveEngine, SinePathSettingSelectsGeneratorAndLevel)
 {
     constexpr SineGenerator table = SineGenerator::table, polynomial = SineGenerator::polynomial;
     const auto otherThan = [](SineGenerator g) { return g == table ? polynomial : table; };
-    struct Case { const char* value; SineGenerator impl; Level level; };
+    struct Case
+    {
+        const char* value;
+        SineGenerator impl;
+        Level level;
+    };
     const Case cases[] = {
-        { "auto", table, Level::automatic },            { "table", table, Level::automatic },
-        { "polynomial", polynomial, Level::automatic }, { "baseline", polynomial, Level::baseline },
-        { "fma", polynomial, Level::fma },              { "avx2", polynomial, Level::avx2 },
+        { "auto", table, Level::automatic },
+        { "table", table, Level::automatic },
+        { "polynomial", polynomial, Level::automatic },
+        { "baseline", polynomial, Level::baseline },
+        { "fma", polynomial, Level::fma },
+        { "avx2", polynomial, Level::avx2 },
     };
     const SineGenerator savedImpl = SineGeneratorChoice::sineImpl.load();
     const Level savedLevel = SineGeneratorChoice::getRequestedLevel();
@@ -762,7 +795,10 @@ TEST(AdditiveEngine, SineVariableChoosesTheGenerator)
 
 TEST(AdditiveEngine, LevelResolvesAgainstTheProcessor)
 {
-    struct Cpu { bool avx2, fma; };
+    struct Cpu
+    {
+        bool avx2, fma;
+    };
     const Cpu cpus[] = { { true, true }, { false, true }, { false, false }, { true, false } };
     // Expected level for a wanted level (0..3) on each processor, from the resolution rules.
     auto expected = [](int want, Cpu cpu) {
@@ -774,15 +810,20 @@ TEST(AdditiveEngine, LevelResolvesAgainstTheProcessor)
             return Level::avx2;
         return cpu.fma ? Level::fma : Level::baseline;
     };
-    struct Isa { const char* text; int want; };
+    struct Isa
+    {
+        const char* text;
+        int want;
+    };
     const Isa isas[] = { { nullptr, 0 }, { "baseline", 1 }, { "fma", 2 }, { "avx2", 3 }, { "AVX2", 0 }, { "sse4", 0 } };
     for (const Cpu cpu : cpus)
         for (const Isa& isa : isas)
             for (int requested = 0; requested < 4; ++requested)
             {
                 const int want = isa.want != 0 ? isa.want : requested;
-                EXPECT_EQ(SineGeneratorChoice::resolveLevelFor(static_cast<Level>(requested), isa.text, cpu.avx2, cpu.fma),
-                          expected(want, cpu))
+                EXPECT_EQ(
+                    SineGeneratorChoice::resolveLevelFor(static_cast<Level>(requested), isa.text, cpu.avx2, cpu.fma),
+                    expected(want, cpu))
                     << (isa.text ? isa.text : "unset") << " requested " << requested;
             }
 }

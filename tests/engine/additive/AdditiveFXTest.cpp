@@ -32,9 +32,20 @@ TEST(AdditiveFX, NeutralSettingsLeaveRowsAlone)
 TEST(AdditiveFX, ParameterMappingsAndInverses)
 {
     AdditiveFX fx = prepared();
-    struct Case { int index; float v; float back; };
-    const Case cases[] = { { 64, 0.5f, 0.5f }, { 65, 0.25f, 0.25f }, { 66, 0.3f, 0.3f }, { 70, 0.7f, 0.7f },
-                           { 76, 0.5f, 255.0f / 510.0f }, { 77, 0.75f, 0.75f }, { 77, 2.0f, 1.0f }, { 64, -1.0f, 0.0f } };
+    struct Case
+    {
+        int index;
+        float v;
+        float back;
+    };
+    const Case cases[] = { { 64, 0.5f, 0.5f },
+                           { 65, 0.25f, 0.25f },
+                           { 66, 0.3f, 0.3f },
+                           { 70, 0.7f, 0.7f },
+                           { 76, 0.5f, 255.0f / 510.0f },
+                           { 77, 0.75f, 0.75f },
+                           { 77, 2.0f, 1.0f },
+                           { 64, -1.0f, 0.0f } };
     for (const Case& c : cases)
     {
         fx.setParameter(c.index, c.v);
@@ -69,10 +80,17 @@ TEST(AdditiveFX, ConformPullsToTheNearestPlane)
 
 TEST(AdditiveFX, PlaneOrderIsCheckedStrictly)
 {
-    struct Case { std::vector<double> planes; bool inOrder; };
+    struct Case
+    {
+        std::vector<double> planes;
+        bool inOrder;
+    };
     const double nan = std::nan("");
-    const Case cases[] = { { { 100.0, 200.0, 400.0 }, true }, { { 100.0, 100.0, 400.0 }, true }, { { 100.0 }, true },
-                           { { 200.0, 100.0, 400.0 }, false }, { { 100.0, nan, 400.0 }, false } };
+    const Case cases[] = { { { 100.0, 200.0, 400.0 }, true },
+                           { { 100.0, 100.0, 400.0 }, true },
+                           { { 100.0 }, true },
+                           { { 200.0, 100.0, 400.0 }, false },
+                           { { 100.0, nan, 400.0 }, false } };
     for (const Case& c : cases)
         EXPECT_EQ(AdditiveFX::planesInOrder(c.planes.data(), static_cast<int>(c.planes.size())), c.inOrder);
     EXPECT_FALSE(AdditiveFX::planesInOrder(nullptr, 3));
@@ -100,7 +118,7 @@ TEST(AdditiveFX, SearchFromTheLastPlaneFindsWhatTheFullSearchFinds)
         search.inOrder = inOrder;
         for (std::size_t k = 0; k < ratios.size(); ++k)
         {
-            const AdditiveFX::Row row { static_cast<int>(k % 300) + 1, ratios[k] };
+            const AdditiveFX::Row row{ static_cast<int>(k % 300) + 1, ratios[k] };
             const auto full = fx.processRowMotion(row, 55.0, planes.data(), static_cast<int>(planes.size()));
             const auto walked = fx.processRowMotion(row, 55.0, planes.data(), static_cast<int>(planes.size()), &search);
             EXPECT_EQ(walked.frequencyHz, full.frequencyHz) << k;
@@ -135,8 +153,11 @@ TEST(AdditiveFX, ChangeOverTheSpanIsTheMotionPerUnit)
     std::vector<double> planes;
     for (int j = 0; j < 60; ++j)
         planes.push_back(55.0 * std::exp2(j / 7.0));
-    struct Case { bool stretchMoves, conformMoves; };
-    for (const Case c : { Case { true, false }, Case { false, true }, Case { true, true }, Case { false, false } })
+    struct Case
+    {
+        bool stretchMoves, conformMoves;
+    };
+    for (const Case c : { Case{ true, false }, Case{ false, true }, Case{ true, true }, Case{ false, false } })
     {
         AdditiveFX fx = prepared();
         fx.setParameter(70, 0.3f); // conform base
@@ -157,7 +178,7 @@ TEST(AdditiveFX, ChangeOverTheSpanIsTheMotionPerUnit)
         EXPECT_EQ(fx.getConformSpan() != 1.0, c.conformMoves);
         for (int k = 1; k <= 300; ++k)
         {
-            const AdditiveFX::Row row { k - 1, k * 1.003 };
+            const AdditiveFX::Row row{ k - 1, k * 1.003 };
             const auto motion = fx.processRowMotion(row, 55.0, planes.data(), static_cast<int>(planes.size()), nullptr);
             const auto change = fx.processRowChange(row, 55.0, planes.data(), static_cast<int>(planes.size()), nullptr);
             EXPECT_EQ(change.frequencyHz, motion.frequencyHz);
@@ -208,7 +229,8 @@ TEST(AdditiveFX, RowsThatChangePlanesBetweenBlocksFindTheirNewPlanes)
         ++version;
         for (int first = 0; first < rows; first += AdditiveFX::maxRowBatch)
         {
-            double hz[AdditiveFX::maxRowBatch], perStretch[AdditiveFX::maxRowBatch], perConform[AdditiveFX::maxRowBatch];
+            double hz[AdditiveFX::maxRowBatch], perStretch[AdditiveFX::maxRowBatch],
+                perConform[AdditiveFX::maxRowBatch];
             fx.processRowChanges(first, index.data() + first, base.data() + first, AdditiveFX::maxRowBatch, f0,
                                  planes.data(), count, version, &search, hz, perStretch, perConform);
             for (int i = 0; i < AdditiveFX::maxRowBatch; ++i)
@@ -255,8 +277,8 @@ TEST(AdditiveFX, HeldHzAreWhatARowKeepsWhenTheFundamentalMoves)
         const double frequency = rowAt(f0);
         const double h = 1e-4 * f0;
         const double slope = (rowAt(f0 + h) - rowAt(f0 - h)) / (2.0 * h);
-        const double held = fx.heldHzOf({ 3, 1.0 + spacing / f0 }, spacing, frequency, f0,
-                                        c.withPlanes ? planes.data() : nullptr, n);
+        const double held =
+            fx.heldHzOf({ 3, 1.0 + spacing / f0 }, spacing, frequency, f0, c.withPlanes ? planes.data() : nullptr, n);
         EXPECT_NEAR(held, frequency - f0 * slope, 1e-6 * frequency)
             << "stretch " << fx.getStretch() << " conform " << fx.getConform() << " offset " << fx.getOffsetHz();
     }

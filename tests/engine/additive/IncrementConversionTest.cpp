@@ -21,9 +21,11 @@ std::uint32_t incrementOf(double cycles) noexcept
 std::vector<double> hardValues()
 {
     const double inf = std::numeric_limits<double>::infinity();
-    std::vector<double> v { 0.0, -0.0, 1.0, -1.0, 20.0, 440.0, 23999.999, 24000.0, 24000.000001, 47999.0, 48000.0,
-                            96000.5, -20.0, 1.0e-310, -1.0e-310, 1.0e300, -1.0e300, 4.0e15, inf, -inf,
-                            std::numeric_limits<double>::quiet_NaN() };
+    std::vector<double> v{
+        0.0,       -0.0,         1.0,      -1.0,    20.0,    440.0, 23999.999,
+        24000.0,   24000.000001, 47999.0,  48000.0, 96000.5, -20.0, 1.0e-310,
+        -1.0e-310, 1.0e300,      -1.0e300, 4.0e15,  inf,     -inf,  std::numeric_limits<double>::quiet_NaN()
+    };
     for (int k = 1; k <= 40; ++k)
         v.push_back(27.5 * k * 1.0137 + 0.001 * k);
     return v;
@@ -56,8 +58,8 @@ TEST(IncrementConversion, EightLanesGiveTheScalarRulesBits)
                         const float expected = static_cast<float>(values[static_cast<std::size_t>(start + i)] / span
                                                                   * 4294967296.0 / rate);
                         ASSERT_EQ(0, std::memcmp(&expected, &out[static_cast<std::size_t>(i)], sizeof expected))
-                            << "motion " << values[static_cast<std::size_t>(start + i)] << " span " << span
-                            << " rate " << rate;
+                            << "motion " << values[static_cast<std::size_t>(start + i)] << " span " << span << " rate "
+                            << rate;
                     }
                     ASSERT_EQ(out[static_cast<std::size_t>(n)], -7.0f) << "motion wrote past a run of " << n;
                 }

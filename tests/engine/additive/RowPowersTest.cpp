@@ -37,14 +37,14 @@ struct Table
 // keyboard) to weights in 0..1.
 std::vector<Table> representativeTables()
 {
-    Table stretch { "stretch", {}, {} };
+    Table stretch{ "stretch", {}, {} };
     for (int k = 1; k <= 512; ++k)
         stretch.bases.push_back(k);
     for (const double r : { 1.618033989, 2.964394809, 7.403557724, 1.25, 2.8125, 90.10162354, 1.224744871 })
         stretch.bases.push_back(r);
     for (double s = 0.1; s <= 10.0; s += 0.0173)
         stretch.exponents.push_back(s);
-    Table conform { "conform", {}, {} };
+    Table conform{ "conform", {}, {} };
     for (int note = 0; note < 128; note += 11)
     {
         const double f0 = 440.0 * std::exp2((note - 69) / 12.0);
@@ -95,9 +95,12 @@ TEST(RowPowers, NoFurtherFromTheExactPowerThanTheLibrary)
 
 TEST(RowPowers, ExactPowersComeOutExact)
 {
-    struct Case { double base, exponent, expected; };
-    const Case cases[] = { { 4.0, 0.5, 2.0 }, { 9.0, 1.5, 27.0 }, { 2.0, 10.0, 1024.0 }, { 1.0, 7.3, 1.0 },
-                           { 37.5, 1.0, 37.5 }, { 37.5, 0.0, 1.0 }, { 0.25, 0.5, 0.5 }, { 0.25, 1.5, 0.125 } };
+    struct Case
+    {
+        double base, exponent, expected;
+    };
+    const Case cases[] = { { 4.0, 0.5, 2.0 },   { 9.0, 1.5, 27.0 }, { 2.0, 10.0, 1024.0 }, { 1.0, 7.3, 1.0 },
+                           { 37.5, 1.0, 37.5 }, { 37.5, 0.0, 1.0 }, { 0.25, 0.5, 0.5 },    { 0.25, 1.5, 0.125 } };
     for (const Case& c : cases)
         EXPECT_EQ(RowPowers::power(c.base, c.exponent), c.expected) << c.base << "^" << c.exponent;
 }
@@ -106,10 +109,13 @@ TEST(RowPowers, OutsideTheOrdinaryRangeTheLibraryAnswers)
 {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    struct Case { double base, exponent; };
-    const Case cases[] = { { 0.0, 1.5 }, { -0.0, 3.0 }, { -2.0, 2.0 }, { -2.0, 0.5 }, { inf, 0.5 }, { nan, 2.0 },
-                           { 2.0, nan }, { 2.0, inf }, { 1e-310, 0.5 }, { 1e305, 1.5 }, { 3.0, 1e7 }, { 1e200, 4.0 },
-                           { 2.0, 1e-250 } };
+    struct Case
+    {
+        double base, exponent;
+    };
+    const Case cases[] = { { 0.0, 1.5 }, { -0.0, 3.0 },  { -2.0, 2.0 },  { -2.0, 0.5 },   { inf, 0.5 },
+                           { nan, 2.0 }, { 2.0, nan },   { 2.0, inf },   { 1e-310, 0.5 }, { 1e305, 1.5 },
+                           { 3.0, 1e7 }, { 1e200, 4.0 }, { 2.0, 1e-250 } };
     for (const Case& c : cases)
     {
         const double expected = std::pow(c.base, c.exponent);
@@ -235,8 +241,9 @@ TEST(RowPowers, ManyLogarithmsAreTheSingleLogarithmsBits)
         {
             if (path == 2 && !RowPowers::vectorSweepAvailable())
                 continue;
-            auto* run = path == 0 ? RowPowers::logarithms : path == 1 ? RowPowers::logarithmsPlain
-                                                                      : RowPowers::logarithmsAvx2;
+            auto* run = path == 0   ? RowPowers::logarithms
+                        : path == 1 ? RowPowers::logarithmsPlain
+                                    : RowPowers::logarithmsAvx2;
             run(bases.data() + start, high.data(), low.data(), n);
             for (int i = 0; i < n; ++i)
             {
@@ -300,7 +307,7 @@ TEST(RowPowers, EveryVectorSweepGivesThePlainBits)
     const int total = static_cast<int>(high.size());
 
     using Sweep = void (*)(const double*, const double*, double, double*, int) noexcept;
-    std::vector<std::pair<const char*, Sweep>> paths { { "dispatched", RowPowers::sweep } };
+    std::vector<std::pair<const char*, Sweep>> paths{ { "dispatched", RowPowers::sweep } };
     if (RowPowers::vectorSweepAvailable())
         paths.push_back({ "four lanes", RowPowers::sweepAvx2 });
     if (RowPowers::wideSweepAvailable())
@@ -385,12 +392,12 @@ TEST(RowPowers, OneToAnyPowerIsExactlyOne)
     double high = 0.0, low = 0.0;
     RowPowers::logarithm(1.0, high, low);
     using Sweep = void (*)(const double*, const double*, double, double*, int) noexcept;
-    std::vector<Sweep> sweeps { RowPowers::sweepPlain, RowPowers::sweep };
+    std::vector<Sweep> sweeps{ RowPowers::sweepPlain, RowPowers::sweep };
     if (RowPowers::vectorSweepAvailable())
         sweeps.push_back(RowPowers::sweepAvx2);
     if (RowPowers::wideSweepAvailable())
         sweeps.push_back(RowPowers::sweepAvx512);
-    std::vector<double> exponents { 1.0e-300, 1.0e-199, 1.4e-45, 1.0e-7, 0.3, 0.5, 0.999999999, 1.0, 3.7, 9.9e5 };
+    std::vector<double> exponents{ 1.0e-300, 1.0e-199, 1.4e-45, 1.0e-7, 0.3, 0.5, 0.999999999, 1.0, 3.7, 9.9e5 };
     for (int k = 1; k < 1000; ++k)
         exponents.push_back(k / 1000.0);
     const double one = 1.0;

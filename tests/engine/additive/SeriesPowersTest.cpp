@@ -112,7 +112,8 @@ TEST(SeriesPowers, AnswersLeftInTheMemoryAreThePowers)
         for (int first = 0; first < rows; first += piece)
         {
             const int n = first + piece > rows ? rows - first : piece;
-            std::vector<double> startScratch(static_cast<std::size_t>(n), -1.0), endScratch(static_cast<std::size_t>(n), -1.0);
+            std::vector<double> startScratch(static_cast<std::size_t>(n), -1.0),
+                endScratch(static_cast<std::size_t>(n), -1.0);
             const double* atStart = powers->powersIn(first, bases.data() + first, start, startScratch.data(), n);
             const double* atEnd = powers->powersIn(first, bases.data() + first, end, endScratch.data(), n);
             expectPowers(atStart, first, n, start, "start", block);
@@ -121,8 +122,8 @@ TEST(SeriesPowers, AnswersLeftInTheMemoryAreThePowers)
         start = end;
     }
     // Past the memory, across its end, and longer than one pass: the scratch holds the answers.
-    for (const auto& [first, n] : { std::pair { SeriesPowers::capacity - 10, 30 }, std::pair { 0, piece + 7 },
-                                    std::pair { -3, 10 } })
+    for (const auto& [first, n] :
+         { std::pair{ SeriesPowers::capacity - 10, 30 }, std::pair{ 0, piece + 7 }, std::pair{ -3, 10 } })
     {
         std::vector<double> scratch(static_cast<std::size_t>(n));
         std::vector<double> shifted(static_cast<std::size_t>(n));

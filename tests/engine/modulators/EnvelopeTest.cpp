@@ -330,7 +330,8 @@ TEST(EnvelopeTest, NonPositiveRateMeans44100)
     }
     // Coefficients from the formulas at 44100 Hz and the default times.
     EXPECT_FLOAT_EQ(reference.getAttackIncrement(), static_cast<float>(1.0 / (0.001f * 44100.0)));
-    EXPECT_FLOAT_EQ(reference.getReleaseMultiplier(), static_cast<float>(std::exp(std::log(0.0001) / (0.25f * 44100.0))));
+    EXPECT_FLOAT_EQ(reference.getReleaseMultiplier(),
+                    static_cast<float>(std::exp(std::log(0.0001) / (0.25f * 44100.0))));
 }
 
 TEST(EnvelopeTest, ExtremeSettingsKeepTheOutputFinite)

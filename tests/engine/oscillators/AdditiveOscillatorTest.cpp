@@ -48,7 +48,13 @@ TEST(AdditiveOscillator, OvertoneControlChangesGlideInsteadOfSteppingAtTheBlock)
 {
     constexpr double rate = 48000.0, f0 = 750.0;
     constexpr int block = 512; // 10.7 ms: a step per block is what a zipper sounds like
-    struct Case { const char* name; int index; float from, to; double endHz; };
+    struct Case
+    {
+        const char* name;
+        int index;
+        float from, to;
+        double endHz;
+    };
     const Case cases[] = {
         // Stretch 1 -> 1.05: the partial at f0 2^1.05.
         { "stretch", 64, 0.5f, static_cast<float>(std::log(1.05 / 0.1) / std::log(100.0)), f0 * std::pow(2.0, 1.05) },
@@ -112,7 +118,10 @@ public:
     // admitLimit: rows are handed only while fewer are admitted (in batches of 50 when below
     // the partial limit, so that a batch ends inside the walk).
     TwoWayWalk(bool inBatches, int skipLimit, const WalkRows& rows, int admitLimit)
-        : batches(inBatches), skips(skipLimit), table(rows), limit(admitLimit)
+        : batches(inBatches),
+          skips(skipLimit),
+          table(rows),
+          limit(admitLimit)
     {
     }
 
@@ -201,7 +210,11 @@ std::uint32_t bitsOf(float x)
 // rows only while fewer than a count are admitted.
 TEST(AdditiveOscillator, BatchedWalkBuildsWhatTheRowByRowWalkBuilds)
 {
-    struct Setting { int index; float value; };
+    struct Setting
+    {
+        int index;
+        float value;
+    };
     struct Case
     {
         const char* name;
@@ -218,19 +231,36 @@ TEST(AdditiveOscillator, BatchedWalkBuildsWhatTheRowByRowWalkBuilds)
         { "conform envelope to planes", 55.0, { { 70, 0.3f }, { 71, 0.8f }, { 72, 0.1f } }, false, 1, -1 },
         { "conform envelope to the fundamental", 220.0, { { 71, 1.0f }, { 72, 0.05f } }, false, 0, -1 },
         { "conform from full towards none", 180.0, { { 70, 1.0f }, { 71, 0.0f }, { 72, 0.05f } }, false, 1, -1 },
-        { "stretch and conform with offset", 65.0,
-          { { 65, 1.0f }, { 66, 0.1f }, { 71, 0.9f }, { 72, 0.1f }, { 77, 0.6f } }, false, 2, -1 },
-        { "stretch and conform to rising planes", 73.0, { { 65, 1.0f }, { 66, 0.1f }, { 70, 0.4f }, { 71, 0.8f }, { 72, 0.1f } },
-          false, 1, -1 },
+        { "stretch and conform with offset",
+          65.0,
+          { { 65, 1.0f }, { 66, 0.1f }, { 71, 0.9f }, { 72, 0.1f }, { 77, 0.6f } },
+          false,
+          2,
+          -1 },
+        { "stretch and conform to rising planes",
+          73.0,
+          { { 65, 1.0f }, { 66, 0.1f }, { 70, 0.4f }, { 71, 0.8f }, { 72, 0.1f } },
+          false,
+          1,
+          -1 },
         { "stretch moving under full conform", 49.0, { { 65, 0.9f }, { 66, 0.1f }, { 70, 1.0f } }, false, 1, -1 },
-        { "stretch and conform to the fundamental", 130.0, { { 64, 0.6f }, { 65, 0.1f }, { 66, 0.1f }, { 71, 0.9f } },
-          false, 0, -1 },
+        { "stretch and conform to the fundamental",
+          130.0,
+          { { 64, 0.6f }, { 65, 0.1f }, { 66, 0.1f }, { 71, 0.9f } },
+          false,
+          0,
+          -1 },
         { "pitch moving, effects held", 41.0, { { 64, 0.6f }, { 70, 0.5f } }, true, 1, -1 },
         { "pitch moving, no effects", 27.5, {}, true, 0, -1 },
         { "low fundamental skipping rows", 8.0, { { 65, 0.8f }, { 66, 0.1f } }, false, 0, 3 },
         { "quality 64", 30.0, { { 1, 0.0f }, { 71, 0.7f }, { 72, 0.1f } }, false, 1, -1 },
-        { "rows handed while fewer than 137 are admitted", 80.0, { { 65, 1.0f }, { 66, 0.1f }, { 71, 0.6f } },
-          false, 1, 5, 137 },
+        { "rows handed while fewer than 137 are admitted",
+          80.0,
+          { { 65, 1.0f }, { 66, 0.1f }, { 71, 0.6f } },
+          false,
+          1,
+          5,
+          137 },
         { "rows handed while fewer than 37 are admitted", 300.0, { { 71, 0.9f }, { 72, 0.1f } }, true, 0, -1, 37 },
     };
     const WalkRows rows = makeWalkRows();

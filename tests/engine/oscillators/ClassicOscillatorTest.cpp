@@ -57,9 +57,13 @@ TEST(ClassicOscillator, SawtoothPartialsFallAsOneOverK)
 
 TEST(ClassicOscillator, QualityLimitsThePartials)
 {
-    struct Case { float quality; int partials; };
-    for (const Case c : { Case { 0.0f, 64 }, Case { 0.16f, 64 }, Case { 0.17f, 128 }, Case { 0.5f, 256 },
-                          Case { 0.84f, 512 }, Case { -3.0f, 64 }, Case { 7.0f, 512 } })
+    struct Case
+    {
+        float quality;
+        int partials;
+    };
+    for (const Case c : { Case{ 0.0f, 64 }, Case{ 0.16f, 64 }, Case{ 0.17f, 128 }, Case{ 0.5f, 256 },
+                          Case{ 0.84f, 512 }, Case{ -3.0f, 64 }, Case{ 7.0f, 512 } })
     {
         auto o = makeClassic(ClassicOscillator::sawtooth, 20.0, 48000.0, c.quality);
         EXPECT_EQ(o->getEngine().getCount(), c.partials) << c.quality;
@@ -71,8 +75,12 @@ TEST(ClassicOscillator, QualityLimitsThePartials)
 
 TEST(ClassicOscillator, WaveformParameterRoundsTiesToEven)
 {
-    struct Case { float value; int waveform; };
-    for (const Case c : { Case { 0.5f, 6 }, Case { 0.54f, 7 }, Case { -1.0f, 0 }, Case { 2.0f, 13 }, Case { 1.0f, 13 } })
+    struct Case
+    {
+        float value;
+        int waveform;
+    };
+    for (const Case c : { Case{ 0.5f, 6 }, Case{ 0.54f, 7 }, Case{ -1.0f, 0 }, Case{ 2.0f, 13 }, Case{ 1.0f, 13 } })
     {
         ClassicOscillator o;
         o.prepare(48000.0, 256);
@@ -84,15 +92,22 @@ TEST(ClassicOscillator, WaveformParameterRoundsTiesToEven)
 
 TEST(ClassicOscillator, SeriesCountsAndFirstRows)
 {
-    struct Case { int waveform; double hz; float quality; int count; int firstRow; };
+    struct Case
+    {
+        int waveform;
+        double hz;
+        float quality;
+        int count;
+        int firstRow;
+    };
     const Case cases[] = {
         { ClassicOscillator::sine, 30.0, 1.0f, 1, 1 },
-        { ClassicOscillator::sine, 15.0, 1.0f, 0, 0 },     // below 20 Hz and no later row
-        { ClassicOscillator::square, 20.0, 0.0f, 64, 1 },  // odd harmonics 1..127
-        { ClassicOscillator::warm, 10.0, 1.0f, 2, 3 },     // 10 Hz skipped; 30 and 50 Hz sound
-        { ClassicOscillator::primes, 20.0, 0.0f, 64, 1 },  // first 64 table rows, up to 307
-        { ClassicOscillator::major, 1000.0, 1.0f, 14, 1 }, // ratios below 24: 1 .. 20
-        { ClassicOscillator::pulse4, 1000.0, 1.0f, 18, 1 },// k = 1..23 without 4, 8, 12, 16, 20
+        { ClassicOscillator::sine, 15.0, 1.0f, 0, 0 },      // below 20 Hz and no later row
+        { ClassicOscillator::square, 20.0, 0.0f, 64, 1 },   // odd harmonics 1..127
+        { ClassicOscillator::warm, 10.0, 1.0f, 2, 3 },      // 10 Hz skipped; 30 and 50 Hz sound
+        { ClassicOscillator::primes, 20.0, 0.0f, 64, 1 },   // first 64 table rows, up to 307
+        { ClassicOscillator::major, 1000.0, 1.0f, 14, 1 },  // ratios below 24: 1 .. 20
+        { ClassicOscillator::pulse4, 1000.0, 1.0f, 18, 1 }, // k = 1..23 without 4, 8, 12, 16, 20
     };
     for (const Case& c : cases)
     {
@@ -117,7 +132,12 @@ TEST(ClassicOscillator, NormaliserFollowsTheWaveform)
             s += t[i].amplitude;
         return s;
     }();
-    struct Case { int waveform; float quality; double normaliser; };
+    struct Case
+    {
+        int waveform;
+        float quality;
+        double normaliser;
+    };
     const Case cases[] = {
         { ClassicOscillator::sine, 1.0f, 1.0 },
         { ClassicOscillator::warm, 1.0f, 1.15 },
@@ -139,12 +159,16 @@ TEST(ClassicOscillator, NormaliserFollowsTheWaveform)
 
 TEST(ClassicOscillator, TablesHoldTheirRatiosAndAmplitudes)
 {
-    struct Case { int waveform; int rows; double last; };
-    for (const Case c : { Case { ClassicOscillator::golden, 32, 32.4743512 },
-                          Case { ClassicOscillator::majMinStack, 23, 90.10162354 },
-                          Case { ClassicOscillator::major, 21, 96.0 },
-                          Case { ClassicOscillator::neutralStack, 23, 86.49755859 },
-                          Case { ClassicOscillator::primes, 81, 409.0 } })
+    struct Case
+    {
+        int waveform;
+        int rows;
+        double last;
+    };
+    for (const Case c :
+         { Case{ ClassicOscillator::golden, 32, 32.4743512 }, Case{ ClassicOscillator::majMinStack, 23, 90.10162354 },
+           Case{ ClassicOscillator::major, 21, 96.0 }, Case{ ClassicOscillator::neutralStack, 23, 86.49755859 },
+           Case{ ClassicOscillator::primes, 81, 409.0 } })
     {
         int rows = 0;
         const auto* t = ClassicOscillator::tableFor(c.waveform, rows);

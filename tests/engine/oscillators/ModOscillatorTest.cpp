@@ -71,7 +71,11 @@ TEST(ModOscillatorTest, NameAndParameterCount)
 TEST(ModOscillatorTest, DefaultsReadBackThroughGetParameter)
 {
     ModOscillator osc;
-    struct Case { int index; float expected; };
+    struct Case
+    {
+        int index;
+        float expected;
+    };
     const Case cases[] = {
         { 0, 1.0f / 3.0f }, // PM
         { 1, 0.0f },        // quality does not apply
@@ -82,9 +86,7 @@ TEST(ModOscillatorTest, DefaultsReadBackThroughGetParameter)
         { 6, 0.0f },        // sustain 0
         { 7, 0.025f },      // release 0.25 s
         { 8, 0.25f },       // index
-        { 9, 0.0f },
-        { 10, 0.0f },
-        { 64, 0.0f },
+        { 9, 0.0f },        { 10, 0.0f }, { 64, 0.0f },
     };
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ(osc.getParameter(c.index), c.expected) << "index " << c.index;
@@ -92,10 +94,14 @@ TEST(ModOscillatorTest, DefaultsReadBackThroughGetParameter)
 
 TEST(ModOscillatorTest, AlgorithmValueMapsToNearestWithTiesToEven)
 {
-    struct Case { float value; int algorithm; };
+    struct Case
+    {
+        float value;
+        int algorithm;
+    };
     const Case cases[] = {
-        { -1.0f, 0 }, { 0.0f, 0 }, { 0.16f, 0 }, { 0.17f, 1 }, { 0.4f, 1 },
-        { 0.5f, 2 }, // 1.5 is a tie and goes to 2 (RM)
+        { -1.0f, 0 }, { 0.0f, 0 }, { 0.16f, 0 },
+        { 0.17f, 1 }, { 0.4f, 1 }, { 0.5f, 2 }, // 1.5 is a tie and goes to 2 (RM)
         { 0.84f, 3 }, { 1.0f, 3 }, { 7.0f, 3 },
     };
     for (const auto& c : cases)
@@ -108,12 +114,15 @@ TEST(ModOscillatorTest, AlgorithmValueMapsToNearestWithTiesToEven)
 
 TEST(ModOscillatorTest, TuningValueMapsToKeyOffsetsAndPlaneDeclarations)
 {
-    struct Case { float value; int offset; };
+    struct Case
+    {
+        float value;
+        int offset;
+    };
     const Case cases[] = {
-        { 0.0f, -128 }, { 0.5f, 0 }, { 1.0f, 128 }, { -3.0f, -128 }, { 2.0f, 128 },
-        { 0.25f, -64 },
-        { 128.5f / 256.0f, 0 }, // 128.5: a tie, to even 128
-        { 129.5f / 256.0f, 2 }, // 129.5: a tie, to even 130
+        { 0.0f, -128 },         { 0.5f, 0 },    { 1.0f, 128 },          { -3.0f, -128 },
+        { 2.0f, 128 },          { 0.25f, -64 }, { 128.5f / 256.0f, 0 }, // 128.5: a tie, to even 128
+        { 129.5f / 256.0f, 2 },                                         // 129.5: a tie, to even 130
     };
     for (const auto& c : cases)
     {
@@ -132,8 +141,8 @@ TEST(ModOscillatorTest, TuningValueMapsToKeyOffsetsAndPlaneDeclarations)
 TEST(ModOscillatorTest, PlaneOffsetsRespectCapacity)
 {
     ModOscillator osc;
-    osc.setParameter(2, 0.75f);  // +64
-    osc.setParameter(3, 0.25f);  // -64
+    osc.setParameter(2, 0.75f); // +64
+    osc.setParameter(3, 0.25f); // -64
     int offsets[2] = { 999, 999 };
     EXPECT_EQ(osc.getPitchPlaneOffsets(offsets, 0), 0);
     EXPECT_EQ(osc.getPitchPlaneOffsets(offsets, -4), 0);
@@ -147,11 +156,15 @@ TEST(ModOscillatorTest, PlaneOffsetsRespectCapacity)
 
 TEST(ModOscillatorTest, ContinuousControlsMapLinearlyAndClamp)
 {
-    struct Case { int index; float value; float readBack; };
+    struct Case
+    {
+        int index;
+        float value;
+        float readBack;
+    };
     const Case cases[] = {
-        { 4, 0.3f, 0.3f }, { 5, 0.05f, 0.05f }, { 6, 0.7f, 0.7f }, { 7, 0.9f, 0.9f },
-        { 8, 0.6f, 0.6f }, { 9, 0.2f, 0.2f }, { 10, 0.8f, 0.8f },
-        { 8, -2.0f, 0.0f }, { 9, 5.0f, 1.0f }, { 4, 1e5f, 1.0f },
+        { 4, 0.3f, 0.3f }, { 5, 0.05f, 0.05f }, { 6, 0.7f, 0.7f },  { 7, 0.9f, 0.9f }, { 8, 0.6f, 0.6f },
+        { 9, 0.2f, 0.2f }, { 10, 0.8f, 0.8f },  { 8, -2.0f, 0.0f }, { 9, 5.0f, 1.0f }, { 4, 1e5f, 1.0f },
     };
     for (const auto& c : cases)
     {
@@ -215,7 +228,11 @@ TEST(ModOscillatorTest, AmplitudeModulationStaysWithinTheCarrierLevel)
 
 TEST(ModOscillatorTest, IndexZeroGivesAPlainCarrierAndSilentRing)
 {
-    struct Case { float algorithmValue; double carrierLevel; };
+    struct Case
+    {
+        float algorithmValue;
+        double carrierLevel;
+    };
     const Case cases[] = { { fmValue, gain }, { pmValue, gain }, { rmValue, 0.0 }, { amValue, gain } };
     for (const auto& c : cases)
     {
@@ -286,10 +303,19 @@ TEST(ModOscillatorTest, MatchesThePerSampleStepsWithFeedbackAndEnvelope)
             double d = c, e = 0;
             switch (algorithm)
             {
-                case 0: d += twoPi * I * m * w; e = A; break;
-                case 1: e = std::sin(twoPi * (I * w + t)); break;
-                case 2: e = A * I * w; break;
-                default: e = (I * w + 1) * A / (1 + I); break;
+                case 0:
+                    d += twoPi * I * m * w;
+                    e = A;
+                    break;
+                case 1:
+                    e = std::sin(twoPi * (I * w + t));
+                    break;
+                case 2:
+                    e = A * I * w;
+                    break;
+                default:
+                    e = (I * w + 1) * A / (1 + I);
+                    break;
             }
             lc = A;
             lm = w;
@@ -403,8 +429,14 @@ TEST(ModOscillatorTest, SilentWithoutBothPlanesAndTheEnvelopeWaits)
     std::vector<float> expected(2048, 0.0f);
     reference.renderNextBlock(expected.data(), 2048);
 
-    struct Case { double carrier; double modulator; };
-    const Case cases[] = { { 0.0, modulatorHz }, { carrierHz, 0.0 }, { -5.0, modulatorHz },
+    struct Case
+    {
+        double carrier;
+        double modulator;
+    };
+    const Case cases[] = { { 0.0, modulatorHz },
+                           { carrierHz, 0.0 },
+                           { -5.0, modulatorHz },
                            { carrierHz, std::numeric_limits<double>::quiet_NaN() } };
     for (const auto& c : cases)
     {

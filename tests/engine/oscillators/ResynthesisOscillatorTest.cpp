@@ -76,7 +76,7 @@ std::vector<double> amplitudeSpectrum(const float* x, std::size_t n)
     return amp;
 }
 
-const Frame threeHarmonics { { 1.0f, 0.5f }, { 2.0f, 0.25f }, { 3.0f, 0.125f } };
+const Frame threeHarmonics{ { 1.0f, 0.5f }, { 2.0f, 0.25f }, { 3.0f, 0.125f } };
 
 // 0.3 s in 512-sample blocks, each with the same frequency scale throughout.
 std::vector<float> renderScaled(ResynthesisOscillator& o, float scaleValue)
@@ -112,12 +112,8 @@ TEST(ResynthesisOscillator, SpeedMappingAndItsInverse)
         float back;
     };
     const Case cases[] = {
-        { -1.0f, 0.05, 0.0f },
-        { 0.0f, 0.05, 0.0f },
-        { 0.375f, 0.05 * std::sqrt(20.0), 0.375f },
-        { 0.75f, 1.0, 0.75f },
-        { 0.875f, 2.0, 0.875f },
-        { 1.0f, 4.0, 1.0f },
+        { -1.0f, 0.05, 0.0f }, { 0.0f, 0.05, 0.0f },    { 0.375f, 0.05 * std::sqrt(20.0), 0.375f },
+        { 0.75f, 1.0, 0.75f }, { 0.875f, 2.0, 0.875f }, { 1.0f, 4.0, 1.0f },
         { 2.0f, 4.0, 1.0f },
     };
     for (const auto& c : cases)
@@ -137,7 +133,7 @@ TEST(ResynthesisOscillator, QualityAndLoopParameters)
         int limit;
         float position;
     };
-    const Case cases[] = { { -0.5f, 64, 0.0f }, { 0.16f, 64, 0.0f },         { 0.17f, 128, 1.0f / 3.0f },
+    const Case cases[] = { { -0.5f, 64, 0.0f },        { 0.16f, 64, 0.0f },  { 0.17f, 128, 1.0f / 3.0f },
                            { 0.5f, 256, 2.0f / 3.0f }, { 0.84f, 512, 1.0f }, { 3.0f, 512, 1.0f } };
     for (const auto& c : cases)
     {
@@ -185,7 +181,7 @@ TEST(ResynthesisOscillator, HandBuiltAnalysisPlaysCleanLines)
         bool nearLine = false;
         for (double line : lines)
             nearLine = nearLine || std::fabs(hz - line) <= 5.0;
-        if (! nearLine && spectrum[b] > worst)
+        if (!nearLine && spectrum[b] > worst)
         {
             worst = spectrum[b];
             worstHz = hz;
@@ -264,9 +260,9 @@ TEST(ResynthesisOscillator, SpeedScalesTheFrameRate)
         double framesAfter960;
     };
     const Case cases[] = {
-        { 0.75f, 2.0 },                                                  // speed 1: 480 samples per frame
+        { 0.75f, 2.0 },                                                      // speed 1: 480 samples per frame
         { static_cast<float>(0.75 * std::log(10.0) / std::log(20.0)), 1.0 }, // speed 0.5: 960
-        { 0.875f, 4.0 },                                                 // speed 2: 240
+        { 0.875f, 4.0 },                                                     // speed 2: 240
     };
     for (const auto& c : cases)
     {

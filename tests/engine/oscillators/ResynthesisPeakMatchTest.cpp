@@ -17,8 +17,7 @@ struct Frame
     ResynthesisPeakView view(bool withAmplitudes = true) const
     {
         return { frequencies.empty() ? nullptr : frequencies.data(),
-                 withAmplitudes && ! amplitudes.empty() ? amplitudes.data() : nullptr,
-                 (int) frequencies.size(), 1 };
+                 withAmplitudes && !amplitudes.empty() ? amplitudes.data() : nullptr, (int) frequencies.size(), 1 };
     }
 };
 
@@ -38,7 +37,7 @@ Result match(const Frame& fa, const Frame& fb, bool withAmplitudes = true)
     return r;
 }
 
-const Frame harmonic { { 100.0f, 200.0f, 300.0f, 400.0f, 500.0f }, { 1.0f, 0.5f, 0.33f, 0.25f, 0.2f } };
+const Frame harmonic{ { 100.0f, 200.0f, 300.0f, 400.0f, 500.0f }, { 1.0f, 0.5f, 0.33f, 0.25f, 0.2f } };
 } // namespace
 
 TEST(ResynthesisPeakMatch, IdenticalFramesPairEveryPeakWithItsTwinCoherently)
@@ -73,8 +72,8 @@ TEST(ResynthesisPeakMatch, SemitoneTranspositionIsEstimatedAndCoherent)
 
 TEST(ResynthesisPeakMatch, PeakMoreThanAThirdOfAnOctaveAwayStaysUnmatched)
 {
-    const Frame a { { 1000.0f }, { 1.0f } };
-    const Frame b { { (float) (1000.0 * std::exp2(0.4)) }, { 1.0f } };
+    const Frame a{ { 1000.0f }, { 1.0f } };
+    const Frame b{ { (float) (1000.0 * std::exp2(0.4)) }, { 1.0f } };
     const auto r = match(a, b);
     EXPECT_EQ(r.a[0].partner, -1);
     EXPECT_EQ(r.b[0].partner, -1);
@@ -85,8 +84,8 @@ TEST(ResynthesisPeakMatch, PeakMoreThanAThirdOfAnOctaveAwayStaysUnmatched)
 TEST(ResynthesisPeakMatch, NoPeakNearTheStrongestMakesTheShiftInvalidButPairsStillForm)
 {
     // a's strongest peak (800) has nothing in b within a third of an octave; the others pair.
-    const Frame a { { 100.0f, 200.0f, 800.0f }, { 0.1f, 0.1f, 1.0f } };
-    const Frame b { { 101.0f, 202.0f, 2000.0f }, { 0.1f, 1.0f, 0.1f } };
+    const Frame a{ { 100.0f, 200.0f, 800.0f }, { 0.1f, 0.1f, 1.0f } };
+    const Frame b{ { 101.0f, 202.0f, 2000.0f }, { 0.1f, 1.0f, 0.1f } };
     const auto r = match(a, b);
     EXPECT_FALSE(r.shift.valid);
     EXPECT_EQ(r.shift.octaves, 0.0);
@@ -99,8 +98,8 @@ TEST(ResynthesisPeakMatch, NoPeakNearTheStrongestMakesTheShiftInvalidButPairsSti
 
 TEST(ResynthesisPeakMatch, ZeroFrequenciesAreSteppedOverAndNeverMatched)
 {
-    const Frame a { { 0.0f, 100.0f, 200.0f }, { 1.0f, 0.5f, 0.25f } };
-    const Frame b { { 0.0f, 0.0f, 100.0f, 200.0f }, { 1.0f, 1.0f, 0.5f, 0.25f } };
+    const Frame a{ { 0.0f, 100.0f, 200.0f }, { 1.0f, 0.5f, 0.25f } };
+    const Frame b{ { 0.0f, 0.0f, 100.0f, 200.0f }, { 1.0f, 1.0f, 0.5f, 0.25f } };
     const auto r = match(a, b);
     EXPECT_EQ(r.a[0].partner, -1);
     EXPECT_EQ(r.b[0].partner, -1);
@@ -116,16 +115,16 @@ TEST(ResynthesisPeakMatch, ZeroFrequenciesAreSteppedOverAndNeverMatched)
 TEST(ResynthesisPeakMatch, EachPeakTakesItsNearestCandidateOnly)
 {
     // 100 in a lies between 95 and 104 in b; 104 is nearer on a log scale.
-    const Frame a { { 100.0f }, { 1.0f } };
-    const Frame b { { 95.0f, 104.0f }, { 1.0f, 1.0f } };
+    const Frame a{ { 100.0f }, { 1.0f } };
+    const Frame b{ { 95.0f, 104.0f }, { 1.0f, 1.0f } };
     auto r = match(a, b);
     EXPECT_EQ(r.a[0].partner, 1);
     EXPECT_EQ(r.b[0].partner, -1);
     EXPECT_EQ(r.b[1].partner, 0);
 
     // Two peaks of a compete for one of b: the nearer one (on a log scale) wins.
-    const Frame a2 { { 90.0f, 99.0f }, { 1.0f, 1.0f } };
-    const Frame b2 { { 100.0f }, { 1.0f } };
+    const Frame a2{ { 90.0f, 99.0f }, { 1.0f, 1.0f } };
+    const Frame b2{ { 100.0f }, { 1.0f } };
     r = match(a2, b2);
     EXPECT_EQ(r.a[0].partner, -1);
     EXPECT_EQ(r.a[1].partner, 0);
@@ -167,7 +166,7 @@ TEST(ResynthesisPeakMatch, EmptyOrMissingFramesMatchNothing)
     for (const auto& m : r.a)
         EXPECT_EQ(m.partner, -1);
 
-    ResynthesisPeakView noFrequencies { nullptr, harmonic.amplitudes.data(), 5, 1 };
+    ResynthesisPeakView noFrequencies{ nullptr, harmonic.amplitudes.data(), 5, 1 };
     std::vector<ResynthesisPeakMatch> ma(5, { 7, true }), mb(5, { 7, true });
     const auto shift = matchResynthesisPeaks(harmonic.view(), noFrequencies, ma.data(), mb.data());
     EXPECT_FALSE(shift.valid);
@@ -182,10 +181,10 @@ TEST(ResynthesisPeakMatch, EmptyOrMissingFramesMatchNothing)
 TEST(ResynthesisPeakMatch, StridedViewsReadInterleavedRecords)
 {
     // Records of four floats: ratio, amplitude, two unrelated fields.
-    std::vector<float> recA { 1.0f, 1.0f, -7.0f, -7.0f, 2.0f, 0.5f, -7.0f, -7.0f, 3.0f, 0.3f, -7.0f, -7.0f };
-    std::vector<float> recB { 1.01f, 1.0f, 9.0f, 9.0f, 2.02f, 0.5f, 9.0f, 9.0f };
-    ResynthesisPeakView a { recA.data(), recA.data() + 1, 3, 4 };
-    ResynthesisPeakView b { recB.data(), recB.data() + 1, 2, 4 };
+    std::vector<float> recA{ 1.0f, 1.0f, -7.0f, -7.0f, 2.0f, 0.5f, -7.0f, -7.0f, 3.0f, 0.3f, -7.0f, -7.0f };
+    std::vector<float> recB{ 1.01f, 1.0f, 9.0f, 9.0f, 2.02f, 0.5f, 9.0f, 9.0f };
+    ResynthesisPeakView a{ recA.data(), recA.data() + 1, 3, 4 };
+    ResynthesisPeakView b{ recB.data(), recB.data() + 1, 2, 4 };
     std::vector<ResynthesisPeakMatch> ma(3), mb(2);
     const auto shift = matchResynthesisPeaks(a, b, ma.data(), mb.data());
     ASSERT_TRUE(shift.valid);

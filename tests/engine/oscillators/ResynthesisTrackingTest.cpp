@@ -59,8 +59,8 @@ struct Player
     int rendered = 0;
 };
 
-const Frame abc { { 1.0f, 0.5f }, { 2.0f, 0.25f }, { 3.0f, 0.125f } };
-const Frame ac { { 1.0f, 0.5f }, { 3.0f, 0.125f } };
+const Frame abc{ { 1.0f, 0.5f }, { 2.0f, 0.25f }, { 3.0f, 0.125f } };
+const Frame ac{ { 1.0f, 0.5f }, { 3.0f, 0.125f } };
 
 // The phase hash, written out from its definition.
 float hashedPhase(std::uint32_t serial)
@@ -202,8 +202,8 @@ TEST(ResynthesisTracking, APeakMissingForLongerIsSilencedThenFreed)
 // (within a third of an octave).
 TEST(ResynthesisTracking, AQuietPeakWaitsOneFrame)
 {
-    const Frame quiet0 { { 1.0f, 0.5f }, { 2.5f, 0.0025f } };
-    const Frame quiet1 { { 1.0f, 0.5f }, { 2.6f, 0.0025f } };
+    const Frame quiet0{ { 1.0f, 0.5f }, { 2.5f, 0.0025f } };
+    const Frame quiet1{ { 1.0f, 0.5f }, { 2.6f, 0.0025f } };
     Player p({ quiet0, quiet1, quiet1 });
     const auto& first = p.playTo(0);
     EXPECT_EQ(first.orderCount, 1);

@@ -14,10 +14,10 @@
 #include <limits>
 #include <vector>
 
+using tormeldrizzek::findStringResonance;
 using tormeldrizzek::LinearCongruentialRandom;
 using tormeldrizzek::PinkNoiseFilter;
 using tormeldrizzek::SplitStringOscillator;
-using tormeldrizzek::findStringResonance;
 namespace measure = tormeldrizzek::measure;
 
 namespace
@@ -131,9 +131,20 @@ TEST(SplitStringOscillatorTest, NameAndParameterCount)
 TEST(SplitStringOscillatorTest, DefaultsReadBackThroughGetParameter)
 {
     SplitStringOscillator osc(seed);
-    struct Case { int index; double expected; };
+    struct Case
+    {
+        int index;
+        double expected;
+    };
     const Case cases[] = {
-        { 0, (0.996 - 0.9) / 0.0999 }, { 1, 0.0 }, { 2, 0.5 }, { 3, 0.5 }, { 4, 0.5 }, { 5, 0.0 }, { 6, 0.0 }, { 64, 0.0 },
+        { 0, (0.996 - 0.9) / 0.0999 },
+        { 1, 0.0 },
+        { 2, 0.5 },
+        { 3, 0.5 },
+        { 4, 0.5 },
+        { 5, 0.0 },
+        { 6, 0.0 },
+        { 64, 0.0 },
     };
     for (const auto& c : cases)
         EXPECT_NEAR(osc.getParameter(c.index), c.expected, 1e-6) << "index " << c.index;
@@ -141,13 +152,27 @@ TEST(SplitStringOscillatorTest, DefaultsReadBackThroughGetParameter)
 
 TEST(SplitStringOscillatorTest, ParameterMappingsClampAndRound)
 {
-    struct Case { int index; float value; double readBack; };
+    struct Case
+    {
+        int index;
+        float value;
+        double readBack;
+    };
     const Case cases[] = {
-        { 0, 0.0f, 0.0 }, { 0, 1.0f, 1.0 }, { 0, 0.25f, 0.25 }, { 0, -4.0f, 0.0 }, { 0, 1e5f, 1.0 },
-        { 2, 0.3f, 0.3 }, { 2, -1.0f, 0.0 }, { 2, 9.0f, 1.0 },
-        { 5, 0.7f, 0.7 }, { 5, 2.0f, 1.0 },
-        { 3, 0.0f, 0.0 }, { 3, 1.0f, 1.0 }, { 4, 0.5f, 0.5 },
-        { 4, 128.5f / 256.0f, 0.5 },          // 128.5 is a tie, to even 128: offset 0
+        { 0, 0.0f, 0.0 },
+        { 0, 1.0f, 1.0 },
+        { 0, 0.25f, 0.25 },
+        { 0, -4.0f, 0.0 },
+        { 0, 1e5f, 1.0 },
+        { 2, 0.3f, 0.3 },
+        { 2, -1.0f, 0.0 },
+        { 2, 9.0f, 1.0 },
+        { 5, 0.7f, 0.7 },
+        { 5, 2.0f, 1.0 },
+        { 3, 0.0f, 0.0 },
+        { 3, 1.0f, 1.0 },
+        { 4, 0.5f, 0.5 },
+        { 4, 128.5f / 256.0f, 0.5 },           // 128.5 is a tie, to even 128: offset 0
         { 3, 129.5f / 256.0f, 130.0 / 256.0 }, // 129.5 is a tie, to even 130: offset +2
         { 3, 0.1f, 26.0 / 256.0 },             // 25.6 rounds to 26: offset -102
     };
@@ -190,10 +215,16 @@ TEST(SplitStringOscillatorTest, PlaneOffsetsOnlyWhenATuningIsSet)
 // filter's own delay (a quarter sample at the default brightness 0.5, at this pitch a little less).
 TEST(SplitStringOscillatorTest, UniformStringLoopHoldsOnePeriodOfPhase)
 {
-    struct Case { float tension; int tuning1; int tuning2; };
+    struct Case
+    {
+        float tension;
+        int tuning1;
+        int tuning2;
+    };
     const Case cases[] = {
-        { 0.0f, 0, 0 }, { 1.0f, 0, 0 }, // equal splits: the junction does not move the mode
-        { 0.0f, 7, 0 },                 // transparent junction: any split is uniform
+        { 0.0f, 0, 0 },
+        { 1.0f, 0, 0 }, // equal splits: the junction does not move the mode
+        { 0.0f, 7, 0 }, // transparent junction: any split is uniform
     };
     for (const auto& c : cases)
     {
@@ -248,9 +279,16 @@ TEST(SplitStringOscillatorTest, PlaysFourFortyOneHzWithinOneCent)
 
 TEST(SplitStringOscillatorTest, TensionWithUnequalSegmentsKeepsThePlayedPitch)
 {
-    struct Case { double hz; float brightness; float tension; int tuning1; int tuning2; };
+    struct Case
+    {
+        double hz;
+        float brightness;
+        float tension;
+        int tuning1;
+        int tuning2;
+    };
     const Case cases[] = {
-        { 441.0, 0.0f, 1.0f, 7, 0 }, { 441.0, 0.5f, 1.0f, 7, 0 }, { 110.0, 0.0f, 1.0f, 7, 0 },
+        { 441.0, 0.0f, 1.0f, 7, 0 }, { 441.0, 0.5f, 1.0f, 7, 0 },  { 110.0, 0.0f, 1.0f, 7, 0 },
         { 441.0, 0.5f, 0.5f, 7, 0 }, { 220.0, 0.5f, 1.0f, 0, 12 }, { 220.0, 0.5f, 0.8f, -5, 3 },
     };
     for (const auto& c : cases)
@@ -276,8 +314,14 @@ TEST(SplitStringOscillatorTest, TensionWithUnequalSegmentsKeepsThePlayedPitch)
 // the loss filter belongs to segment 2 alone. The played pitch holds on every one of them.
 TEST(SplitStringOscillatorTest, PlayedPitchHoldsWithinThreeCentsFromA1ToC8)
 {
-    struct Setting { float tension; int tuning1; int tuning2; };
-    const Setting settings[] = { { 0.0f, 0, 0 }, { 1.0f, 0, 0 }, { 0.5f, 7, 0 }, { 1.0f, -5, 3 }, { 1.0f, 12, 0 }, { 0.3f, -5, 3 } };
+    struct Setting
+    {
+        float tension;
+        int tuning1;
+        int tuning2;
+    };
+    const Setting settings[] = { { 0.0f, 0, 0 },  { 1.0f, 0, 0 },  { 0.5f, 7, 0 },
+                                 { 1.0f, -5, 3 }, { 1.0f, 12, 0 }, { 0.3f, -5, 3 } };
     const int notes[] = { 33, 40, 45, 57, 69, 76, 81, 93, 100, 105, 108 }; // A1 .. C8
     for (double sampleRate : { 44100.0, 48000.0, 96000.0 })
         for (float brightness : { 0.0f, 0.3f, 0.5f, 1.0f })
@@ -300,11 +344,12 @@ TEST(SplitStringOscillatorTest, PlayedPitchHoldsWithinThreeCentsFromA1ToC8)
                     // weights of a decaying tone are all positive its peak stays on the pitch.
                     const int window = static_cast<int>(24.0 * sampleRate / hz);
                     const auto out = render(osc, window, 512);
-                    const double f = measure::peakFrequency(out.data(), static_cast<std::size_t>(window), sampleRate,
-                                                            hz * std::pow(2.0, -0.6 / 12.0), hz * std::pow(2.0, 0.6 / 12.0));
-                    EXPECT_NEAR(cents(f, hz), 0.0, 3.0) << sampleRate << " Hz rate, note " << note << ", brightness " << brightness
-                                                 << ", tension " << setting.tension << ", tunings " << setting.tuning1 << "/"
-                                                 << setting.tuning2;
+                    const double f =
+                        measure::peakFrequency(out.data(), static_cast<std::size_t>(window), sampleRate,
+                                               hz * std::pow(2.0, -0.6 / 12.0), hz * std::pow(2.0, 0.6 / 12.0));
+                    EXPECT_NEAR(cents(f, hz), 0.0, 3.0)
+                        << sampleRate << " Hz rate, note " << note << ", brightness " << brightness << ", tension "
+                        << setting.tension << ", tunings " << setting.tuning1 << "/" << setting.tuning2;
                 }
 }
 
@@ -315,7 +360,10 @@ TEST(SplitStringOscillatorTest, PlayedPitchHoldsWithinThreeCentsFromA1ToC8)
 // of the tone, so it cannot click to begin with.)
 TEST(SplitStringOscillatorTest, TensionChangesGlideAcrossTheBlock)
 {
-    struct Case { float from, to, brightness; };
+    struct Case
+    {
+        float from, to, brightness;
+    };
     const Case cases[] = { { 0.0f, 1.0f, 0.0f }, { 1.0f, 0.0f, 0.0f }, { 0.2f, 0.9f, 0.3f } };
     for (const auto& c : cases)
     {
@@ -352,8 +400,12 @@ TEST(SplitStringOscillatorTest, ResonanceRootMatchesClosedForm)
     for (double k : { -0.98, -0.5, -0.1, 0.3, 0.9 })
     {
         const double r = (1.0 - k) / (1.0 + k);
-        EXPECT_NEAR(findStringResonance(1.0 / 3.0, 2.0 / 3.0, k, -1.0), 3.0 * std::atan(std::sqrt((r + 2.0) / r)), 1e-12) << k;
-        EXPECT_NEAR(findStringResonance(2.0 / 3.0, 1.0 / 3.0, k, -1.0), 3.0 * std::atan(std::sqrt(1.0 + 2.0 * r)), 1e-12) << k;
+        EXPECT_NEAR(findStringResonance(1.0 / 3.0, 2.0 / 3.0, k, -1.0), 3.0 * std::atan(std::sqrt((r + 2.0) / r)),
+                    1e-12)
+            << k;
+        EXPECT_NEAR(findStringResonance(2.0 / 3.0, 1.0 / 3.0, k, -1.0), 3.0 * std::atan(std::sqrt(1.0 + 2.0 * r)),
+                    1e-12)
+            << k;
         EXPECT_NEAR(findStringResonance(0.5, 0.5, k, -1.0), pi, 1e-12) << k;
     }
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -385,10 +437,20 @@ TEST(SplitStringOscillatorTest, DelaysFollowTheRootOfTheSplitString)
 // period each harmonic keeps decay x |(1 - b) (1 + e^-jw) / 2 + b| of its amplitude.
 TEST(SplitStringOscillatorTest, LossFilterSetsEachHarmonicsDecay)
 {
-    struct Case { float brightness; float decayValue; int harmonic; };
+    struct Case
+    {
+        float brightness;
+        float decayValue;
+        int harmonic;
+    };
     const Case cases[] = {
-        { 1.0f, 0.0f, 1 }, { 1.0f, 0.0f, 5 }, { 1.0f, (0.996f - 0.9f) / 0.0999f, 1 }, { 1.0f, 1.0f, 3 },
-        { 0.0f, (0.996f - 0.9f) / 0.0999f, 1 }, { 0.0f, (0.996f - 0.9f) / 0.0999f, 10 }, { 0.0f, 1.0f, 6 },
+        { 1.0f, 0.0f, 1 },
+        { 1.0f, 0.0f, 5 },
+        { 1.0f, (0.996f - 0.9f) / 0.0999f, 1 },
+        { 1.0f, 1.0f, 3 },
+        { 0.0f, (0.996f - 0.9f) / 0.0999f, 1 },
+        { 0.0f, (0.996f - 0.9f) / 0.0999f, 10 },
+        { 0.0f, 1.0f, 6 },
     };
     for (const auto& c : cases)
     {
@@ -425,7 +487,11 @@ TEST(SplitStringOscillatorTest, LossFilterSetsEachHarmonicsDecay)
 
 TEST(SplitStringOscillatorTest, SilentUntilPluckedAndWithoutAFrequency)
 {
-    struct Case { const char* name; std::function<void(SplitStringOscillator&)> act; };
+    struct Case
+    {
+        const char* name;
+        std::function<void(SplitStringOscillator&)> act;
+    };
     const std::vector<Case> cases = {
         { "frequency but no pluck", [](SplitStringOscillator& o) { o.setFrequencyHz(441.0); } },
         { "pluck but frequency never set", [](SplitStringOscillator& o) { o.start(1.0f, true); } },
@@ -606,7 +672,10 @@ TEST(SplitStringOscillatorTest, FrequencyScaleShortensTheDelaysForItsBlockOnly)
     weird[30] = -std::numeric_limits<float>::infinity();
     const std::vector<std::function<void(SplitStringOscillator&)>> handOver = {
         [&](SplitStringOscillator& o) { o.setFrequencyScale(doubled.data(), 4409); },
-        [&](SplitStringOscillator& o) { o.setFrequencyScale(doubled.data(), 4410); o.setFrequencyScale(nullptr, 4410); },
+        [&](SplitStringOscillator& o) {
+            o.setFrequencyScale(doubled.data(), 4410);
+            o.setFrequencyScale(nullptr, 4410);
+        },
         [&](SplitStringOscillator& o) { o.setFrequencyScale(weird.data(), 4410); },
     };
     for (std::size_t i = 0; i < handOver.size(); ++i)

@@ -44,7 +44,7 @@ int fakeClientCount()
 
 std::string executableFolder()
 {
-    Dl_info info {};
+    Dl_info info{};
     dladdr(reinterpret_cast<void*>(&executableFolder), &info);
     const std::string path = info.dli_fname != nullptr ? info.dli_fname : "";
     return path.substr(0, path.find_last_of('/') + 1);
@@ -111,11 +111,11 @@ TEST(MtsEspClientTest, TuningManagerFollowsTheMaster)
 
     // Steps count keys; filtered keys fall back toward the note.
     EXPECT_DOUBLE_EQ(tm.stepRatioForNote(65, 2), std::exp2(2.0 / 24.0));
-    EXPECT_EQ(tm.stepRatioForNote(60, 1), 1.0);                           // 61 filtered: the note itself
-    EXPECT_DOUBLE_EQ(tm.stepRatioForNote(69, 3), std::exp2(3.0 / 24.0));  // 72 usable
-    EXPECT_DOUBLE_EQ(tm.stepRatioForNote(69, 2), 1.0);                    // 71, 70 filtered
+    EXPECT_EQ(tm.stepRatioForNote(60, 1), 1.0);                            // 61 filtered: the note itself
+    EXPECT_DOUBLE_EQ(tm.stepRatioForNote(69, 3), std::exp2(3.0 / 24.0));   // 72 usable
+    EXPECT_DOUBLE_EQ(tm.stepRatioForNote(69, 2), 1.0);                     // 71, 70 filtered
     EXPECT_DOUBLE_EQ(tm.stepRatioForNote(73, -4), std::exp2(-4.0 / 24.0)); // 69 is the lowest usable
-    EXPECT_DOUBLE_EQ(tm.stepRatioForNote(72, -2), 1.0);                   // 71, 70 filtered
+    EXPECT_DOUBLE_EQ(tm.stepRatioForNote(72, -2), 1.0);                    // 71, 70 filtered
     EXPECT_FALSE(tm.resolveStepFrequencies(61, 2, false).resolved);
     EXPECT_FALSE(tm.resolveStepFrequencies(100, 2, false).resolved);
     EXPECT_EQ(tm.frequencyForSteps(61, 2), 0.0);

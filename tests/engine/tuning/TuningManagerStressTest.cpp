@@ -33,20 +33,21 @@ TEST(TuningManagerStressTest, ReadersSeeOnlyWholeTuningsWhilePublicationsRun)
     for (int i = 1; i < 19; ++i)
         scl << std::fixed << 1200.0 * i / 19.0 << "\n";
     scl << "2/1\n";
-    const auto nineteen = makeTuning(scl.str(), "12\n0\n127\n60\n60\n261.6255653005986\n12\n0\nx\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n");
+    const auto nineteen =
+        makeTuning(scl.str(), "12\n0\n127\n60\n60\n261.6255653005986\n12\n0\nx\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n");
 
     const double twelve62 = 440.0 * std::exp2((62 - 69) / 12.0);
     const double nineteen62 = 261.6255653005986 * std::exp2(2.0 / 19.0);
 
     constexpr int publications = 40000;
-    std::atomic<bool> done { false };
-    std::atomic<long> readsOfTwelve { 0 };
-    std::atomic<long> readsOfNineteen { 0 };
-    std::atomic<long> wrongReads { 0 };
+    std::atomic<bool> done{ false };
+    std::atomic<long> readsOfTwelve{ 0 };
+    std::atomic<long> readsOfNineteen{ 0 };
+    std::atomic<long> wrongReads{ 0 };
 
     // The publications start once both readers run, and a reader reads at least once, so the
     // reads overlap the publications however the machine schedules the threads.
-    std::atomic<int> readersRunning { 0 };
+    std::atomic<int> readersRunning{ 0 };
     auto reader = [&] {
         long twelveCount = 0;
         long nineteenCount = 0;

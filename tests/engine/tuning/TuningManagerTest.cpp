@@ -43,7 +43,8 @@ std::string edoScale(int divisions)
 }
 
 // Twelve-key mapping that leaves out key 61 (and every twelfth key from it); note 60 fixed at c60.
-const std::string mappingWithHole = "! hole.kbm\n12\n0\n127\n60\n60\n261.6255653005986\n12\n0\nx\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n";
+const std::string mappingWithHole =
+    "! hole.kbm\n12\n0\n127\n60\n60\n261.6255653005986\n12\n0\nx\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n";
 
 void expectRelative(double actual, double expected, double tolerance = 1e-12)
 {
@@ -406,8 +407,8 @@ TEST(TuningManagerTest, AReaderNeverFreesAReplacedTuning)
     TuningManager tm;
     std::istringstream scl(edoScale(19));
     std::istringstream kbm(TuningManager::builtInMappingText);
-    const auto nineteen = std::make_shared<const Tunings::Tuning>(Tunings::readSCLStream(scl),
-                                                                  Tunings::readKBMStream(kbm), false);
+    const auto nineteen =
+        std::make_shared<const Tunings::Tuning>(Tunings::readSCLStream(scl), Tunings::readKBMStream(kbm), false);
     tm.publish(nineteen);
     auto* held = tm.tryAcquire();
     ASSERT_NE(held, nullptr);

@@ -27,8 +27,13 @@ std::string mappingText(int size, int middle, int reference, double hz, int octa
 {
     std::ostringstream out;
     out.precision(17);
-    out << "! generated\n" << size << "\n0\n127\n" << middle << "\n" << reference << "\n" << hz << "\n" << octaveDegree
-        << "\n" << keys;
+    out << "! generated\n"
+        << size << "\n0\n127\n"
+        << middle << "\n"
+        << reference << "\n"
+        << hz << "\n"
+        << octaveDegree << "\n"
+        << keys;
     return out.str();
 }
 
@@ -94,14 +99,27 @@ TEST(TuningsTest, ReadsRealWorldScaleLayouts)
     bohlen << "3/1\n";
     const Case cases[] = {
         { "ratios, trailing text and Windows line ends",
-          "! just.scl\r\n!\r\nJust major\r\n 7\r\n!\r\n 9/8   major second\r\n 5/4\r\n4/3\r\n3/2 fifth\r\n5/3\r\n15/8\r\n2\r\n",
+          "! just.scl\r\n!\r\nJust major\r\n 7\r\n!\r\n 9/8   major second\r\n 5/4\r\n4/3\r\n3/2 "
+          "fifth\r\n5/3\r\n15/8\r\n2\r\n",
           "Just major",
-          { { 61, 9.0 / 8.0 }, { 62, 5.0 / 4.0 }, { 64, 1.5 }, { 66, 15.0 / 8.0 }, { 67, 2.0 }, { 59, 15.0 / 16.0 }, { 53, 0.5 } } },
-        { "cents with a non-octave period", bohlen.str(), "13 equal divisions of the tritave",
+          { { 61, 9.0 / 8.0 },
+            { 62, 5.0 / 4.0 },
+            { 64, 1.5 },
+            { 66, 15.0 / 8.0 },
+            { 67, 2.0 },
+            { 59, 15.0 / 16.0 },
+            { 53, 0.5 } } },
+        { "cents with a non-octave period",
+          bohlen.str(),
+          "13 equal divisions of the tritave",
           { { 61, std::exp2(bp / 1200.0) }, { 73, 3.0 }, { 47, 1.0 / 3.0 }, { 86, 9.0 } } },
-        { "an empty description and negative cents", "! odd\n\n2\n-50.0\n1200.0\n", "",
+        { "an empty description and negative cents",
+          "! odd\n\n2\n-50.0\n1200.0\n",
+          "",
           { { 61, std::exp2(-50.0 / 1200.0) }, { 62, 2.0 }, { 63, 2.0 * std::exp2(-50.0 / 1200.0) } } },
-        { "a whole-number ratio and a pitch without leading zero", "x\n2\n.5 almost nothing\n2\n", "x",
+        { "a whole-number ratio and a pitch without leading zero",
+          "x\n2\n.5 almost nothing\n2\n",
+          "x",
           { { 61, std::exp2(0.5 / 1200.0) }, { 62, 2.0 } } },
     };
     const Tunings::KeyboardMapping linear = kbm(tormeldrizzek::TuningManager::builtInMappingText);
@@ -158,7 +176,7 @@ TEST(TuningsTest, MappingsWithUnmappedKeysAndAFormalOctave)
     EXPECT_EQ(mapping.keys.size(), 12u);
     const Tunings::Tuning tuning(scale, mapping, false);
     const double c = 440.0 / (5.0 / 3.0);
-    const std::pair<int, double> expected[] = { { 60, 1.0 }, { 62, 9.0 / 8.0 }, { 64, 5.0 / 4.0 }, { 65, 4.0 / 3.0 },
+    const std::pair<int, double> expected[] = { { 60, 1.0 }, { 62, 9.0 / 8.0 }, { 64, 5.0 / 4.0 },  { 65, 4.0 / 3.0 },
                                                 { 67, 1.5 }, { 69, 5.0 / 3.0 }, { 71, 15.0 / 8.0 }, { 72, 2.0 },
                                                 { 48, 0.5 }, { 81, 10.0 / 3.0 } };
     for (const auto& [note, ratio] : expected)
@@ -207,7 +225,8 @@ TEST(TuningsTest, RefusesBrokenMappings)
 
     // A scale whose frequencies cannot be represented is refused rather than producing infinities.
     const Tunings::Scale huge = scl("huge\n1\n100000.0\n");
-    const std::string overflow = errorOf([&] { Tunings::Tuning(huge, kbm(tormeldrizzek::TuningManager::builtInMappingText), false); });
+    const std::string overflow =
+        errorOf([&] { Tunings::Tuning(huge, kbm(tormeldrizzek::TuningManager::builtInMappingText), false); });
     EXPECT_NE(overflow.find("too high or too low"), std::string::npos) << overflow;
 }
 

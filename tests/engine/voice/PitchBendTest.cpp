@@ -36,9 +36,14 @@ TEST(PitchBendTest, TwelveEqualBendsWithAndWithoutATuning)
         double expected;
     };
     const Case cases[] = {
-        { 0.5, 2, 2, std::exp2(1.0 / 12.0) },  { -1.0, 2, 12, 0.5 },           { 1.0, 7, 2, std::exp2(7.0 / 12.0) },
-        { -0.25, 2, 4, std::exp2(-1.0 / 12.0) }, { 0.0, 5, 5, 1.0 },          { 1.5, 2, 2, std::exp2(2.0 / 12.0) },
-        { 1.0, 0, 2, 1.0 },                      { -1.0, 2, -3, 1.0 },
+        { 0.5, 2, 2, std::exp2(1.0 / 12.0) },
+        { -1.0, 2, 12, 0.5 },
+        { 1.0, 7, 2, std::exp2(7.0 / 12.0) },
+        { -0.25, 2, 4, std::exp2(-1.0 / 12.0) },
+        { 0.0, 5, 5, 1.0 },
+        { 1.5, 2, 2, std::exp2(2.0 / 12.0) },
+        { 1.0, 0, 2, 1.0 },
+        { -1.0, 2, -3, 1.0 },
     };
     TuningManager scala;
     TuningManager twelve;
@@ -66,9 +71,9 @@ TEST(PitchBendTest, ScalaBendsMoveByStepsOfTheTuning)
     EXPECT_NEAR(bend(-1.0, 2, 3).multiplierForNote(&tm, 60), std::exp2(-3.0 / 19.0), 1e-11);
 
     // Key 61 left out: a bend whose target is 61 uses the nearest mapped key toward the note.
-    ASSERT_TRUE(tm.loadScaleFromText(TuningManager::builtInScaleText,
-                                     "! hole\n12\n0\n127\n60\n60\n261.6255653005986\n12\n0\nx\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n",
-                                     error, ""))
+    ASSERT_TRUE(tm.loadScaleFromText(
+        TuningManager::builtInScaleText,
+        "! hole\n12\n0\n127\n60\n60\n261.6255653005986\n12\n0\nx\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n", error, ""))
         << error;
     EXPECT_NEAR(bend(1.0, 2, 2).multiplierForNote(&tm, 59), std::exp2(1.0 / 12.0), 1e-12);
     EXPECT_EQ(bend(1.0, 1, 2).multiplierForNote(&tm, 60), 1.0);

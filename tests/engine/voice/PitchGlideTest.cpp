@@ -37,8 +37,8 @@ TEST(PitchGlideTest, NoGlideWithoutUsableValues)
     PitchGlide glide;
     glide.prepare(0.0);
     EXPECT_EQ(glide.getSampleRate(), 44100.0);
-    for (const auto& [from, to, time] : { std::tuple { 0.0, 440.0, 0.1 }, std::tuple { 440.0, -1.0, 0.1 },
-                                          std::tuple { 440.0, 880.0, 0.0 }, std::tuple { 440.0, 880.0, -1.0 } })
+    for (const auto& [from, to, time] : { std::tuple{ 0.0, 440.0, 0.1 }, std::tuple{ 440.0, -1.0, 0.1 },
+                                          std::tuple{ 440.0, 880.0, 0.0 }, std::tuple{ 440.0, 880.0, -1.0 } })
     {
         glide.noteOn(from, to, time);
         EXPECT_EQ(glide.getCurrentCents(), 0.0);

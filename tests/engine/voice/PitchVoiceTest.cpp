@@ -19,7 +19,8 @@ double tet(double note)
     return 440.0 * std::exp2((note - 69.0) / 12.0);
 }
 
-const std::string mappingWithHole = "! hole\n12\n0\n127\n60\n60\n261.6255653005986\n12\n0\nx\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n";
+const std::string mappingWithHole =
+    "! hole\n12\n0\n127\n60\n60\n261.6255653005986\n12\n0\nx\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n";
 
 using pitchtest::bend;
 using pitchtest::edoScale;
@@ -57,20 +58,20 @@ TEST(PitchVoiceTest, WithoutANoteEverythingIsZero)
 TEST(PitchVoiceTest, StartTakesTheTuningFrequencyOrRefusesTheNote)
 {
     QuietPitch noTuning(nullptr);
-    ASSERT_TRUE(noTuning.pitch.start(69, false, true, PitchBend {}));
+    ASSERT_TRUE(noTuning.pitch.start(69, false, true, PitchBend{}));
     EXPECT_EQ(noTuning.pitch.noteHz, 440.0);
     EXPECT_EQ(tuningHzForNote(nullptr, 200), tet(200));
 
     TuningManager tm;
     QuietPitch tuned(&tm);
-    ASSERT_TRUE(tuned.pitch.start(60, false, true, PitchBend {}));
+    ASSERT_TRUE(tuned.pitch.start(60, false, true, PitchBend{}));
     EXPECT_NEAR(tuned.pitch.noteHz, 261.6255653005986, 1e-12);
     tuned.pitch.advance(32);
     EXPECT_NEAR(tuned.pitch.outputHz, 261.6255653005986, 1e-12);
 
     // A source that gives no frequency leaves the voice as it was.
     tm.setSource(static_cast<TuningSource>(9));
-    EXPECT_FALSE(tuned.pitch.start(64, false, false, PitchBend {}));
+    EXPECT_FALSE(tuned.pitch.start(64, false, false, PitchBend{}));
     EXPECT_EQ(tuned.pitch.note, 60);
     EXPECT_NEAR(tuned.pitch.noteHz, 261.6255653005986, 1e-12);
 }
@@ -105,7 +106,7 @@ TEST(PitchVoiceTest, BendUpAndDownInTwelveEqualAndInAScalaTuning)
             QuietPitch voice(&tm);
             const int offsets[] = { 0, 1, 2 };
             voice.pitch.setPlaneDeclarations(offsets, 3);
-            ASSERT_TRUE(voice.pitch.start(60, false, true, PitchBend {}));
+            ASSERT_TRUE(voice.pitch.start(60, false, true, PitchBend{}));
             const auto counter = voice.pitch.planeChangeCounter;
             voice.pitch.applyBend(bend(c.position, c.up, c.down));
             EXPECT_NE(voice.pitch.planeChangeCounter, counter);
@@ -130,11 +131,11 @@ TEST(PitchVoiceTest, LegatoGlidesLinearlyInCentsAndANewNoteStartsAtPitch)
     const double rate = 48000.0;
     QuietPitch voice(nullptr, rate);
     voice.pitch.glide.setPortamentoTime(0.1);
-    ASSERT_TRUE(voice.pitch.start(69, false, true, PitchBend {}));
+    ASSERT_TRUE(voice.pitch.start(69, false, true, PitchBend{}));
     voice.pitch.advance(64);
     EXPECT_EQ(voice.pitch.outputHz, 440.0);
 
-    ASSERT_TRUE(voice.pitch.start(81, true, false, PitchBend {}));
+    ASSERT_TRUE(voice.pitch.start(81, true, false, PitchBend{}));
     const int block = 48;
     int done = 0;
     while (done + block < static_cast<int>(0.1 * rate))
@@ -148,13 +149,13 @@ TEST(PitchVoiceTest, LegatoGlidesLinearlyInCentsAndANewNoteStartsAtPitch)
     EXPECT_EQ(voice.pitch.outputHz, 880.0);
 
     // Not legato: no glide, the new note sounds at once.
-    ASSERT_TRUE(voice.pitch.start(69, false, false, PitchBend {}));
+    ASSERT_TRUE(voice.pitch.start(69, false, false, PitchBend{}));
     voice.pitch.advance(block);
     EXPECT_EQ(voice.pitch.outputHz, 440.0);
 
     // Legato without portamento: no glide either.
     voice.pitch.glide.setPortamentoTime(0.0);
-    ASSERT_TRUE(voice.pitch.start(81, true, false, PitchBend {}));
+    ASSERT_TRUE(voice.pitch.start(81, true, false, PitchBend{}));
     voice.pitch.advance(block);
     EXPECT_EQ(voice.pitch.outputHz, 880.0);
 }
@@ -168,9 +169,9 @@ TEST(PitchVoiceTest, GlideMovesSampleBySampleThroughTheScale)
     {
         QuietPitch voice(nullptr, rate);
         voice.pitch.glide.setPortamentoTime(0.1);
-        ASSERT_TRUE(voice.pitch.start(69, false, true, PitchBend {}));
+        ASSERT_TRUE(voice.pitch.start(69, false, true, PitchBend{}));
         voice.pitch.advance(64);
-        ASSERT_TRUE(voice.pitch.start(81, true, false, PitchBend {}));
+        ASSERT_TRUE(voice.pitch.start(81, true, false, PitchBend{}));
         std::vector<float> scale(static_cast<std::size_t>(block));
         const int glideSamples = static_cast<int>(0.1 * rate);
         for (int done = 0; done < glideSamples + 2 * block; done += block)
@@ -183,7 +184,8 @@ TEST(PitchVoiceTest, GlideMovesSampleBySampleThroughTheScale)
                 const int k = done + i; // samples since the legato note
                 const double cents = k >= glideSamples ? 0.0 : -1200.0 + 1200.0 * k / glideSamples;
                 const double hz = voice.pitch.outputHz * (count > 0 ? static_cast<double>(scale[i]) : 1.0);
-                ASSERT_NEAR(hz, 880.0 * std::exp2(cents / 1200.0), 880.0 * 1e-6) << "block " << block << " sample " << k;
+                ASSERT_NEAR(hz, 880.0 * std::exp2(cents / 1200.0), 880.0 * 1e-6)
+                    << "block " << block << " sample " << k;
                 if (count > 0)
                 {
                     ASSERT_LE(scale[i], 1.0f);
@@ -202,11 +204,11 @@ TEST(PitchVoiceTest, ALegatoNoteDuringAGlideStartsWhereThePitchIs)
     const double rate = 48000.0;
     QuietPitch voice(nullptr, rate);
     voice.pitch.glide.setPortamentoTime(0.1);
-    ASSERT_TRUE(voice.pitch.start(69, false, true, PitchBend {}));
-    ASSERT_TRUE(voice.pitch.start(81, true, false, PitchBend {}));
+    ASSERT_TRUE(voice.pitch.start(69, false, true, PitchBend{}));
+    ASSERT_TRUE(voice.pitch.start(81, true, false, PitchBend{}));
     std::vector<float> scale(2400);
     voice.pitch.advance(2400, scale.data(), 2400);
-    ASSERT_TRUE(voice.pitch.start(76, true, false, PitchBend {}));
+    ASSERT_TRUE(voice.pitch.start(76, true, false, PitchBend{}));
     EXPECT_NEAR(voice.pitch.glide.getStartCents(), -100.0, 1e-6);
     voice.pitch.advance(1, scale.data(), 1);
     EXPECT_NEAR(voice.pitch.outputHz, 440.0 * std::exp2(0.5), 1e-6);
@@ -218,7 +220,7 @@ TEST(PitchVoiceTest, PitchEnvelopeScalesThePieceFromItsMaximum)
     {
         QuietPitch voice(nullptr, rate);
         voice.pitch.setPitchEnvelopeAmountCents(1200.0);
-        ASSERT_TRUE(voice.pitch.start(57, false, true, PitchBend {}));
+        ASSERT_TRUE(voice.pitch.start(57, false, true, PitchBend{}));
         // The same envelope settings stepped alongside give the expected levels.
         Envelope reference = voice.pitch.pitchEnvelope;
         constexpr int n = 256;
@@ -243,7 +245,7 @@ TEST(PitchVoiceTest, PitchEnvelopeScalesThePieceFromItsMaximum)
         // Without a buffer the block still carries the maximum of the piece.
         QuietPitch plain(nullptr, rate);
         plain.pitch.setPitchEnvelopeAmountCents(1200.0);
-        ASSERT_TRUE(plain.pitch.start(57, false, true, PitchBend {}));
+        ASSERT_TRUE(plain.pitch.start(57, false, true, PitchBend{}));
         plain.pitch.advance(n, nullptr, 0);
         EXPECT_EQ(plain.pitch.frequencyScaleCount, 0);
         EXPECT_NEAR(plain.pitch.outputHz, 440.0, 1e-9);
@@ -260,7 +262,7 @@ TEST(PitchVoiceTest, PitchEnvelopeScalesThePieceFromItsMaximum)
 TEST(PitchVoiceTest, PitchEnvelopeHoldsWhileTheAmountIsZero)
 {
     QuietPitch voice(nullptr);
-    ASSERT_TRUE(voice.pitch.start(69, false, true, PitchBend {}));
+    ASSERT_TRUE(voice.pitch.start(69, false, true, PitchBend{}));
     voice.pitch.advance(1000);
     EXPECT_EQ(voice.pitch.pitchEnvelope.getStage(), Envelope::Stage::Attack);
     EXPECT_EQ(voice.pitch.outputHz, 440.0);
@@ -280,7 +282,7 @@ TEST(PitchVoiceTest, DriftStaysWithinItsDepth)
     pitch.prepare(48000.0);
     pitch.setTuningManager(&tm);
     pitch.drift.setDepthCents(10.0);
-    ASSERT_TRUE(pitch.start(69, false, true, PitchBend {}));
+    ASSERT_TRUE(pitch.start(69, false, true, PitchBend{}));
     double lowest = 1e9;
     double highest = 0.0;
     for (int i = 0; i < 3000; ++i)
@@ -305,7 +307,7 @@ TEST(PitchVoiceTest, PlanesStopAtTheHighestResolvableKey)
         tm.setSource(src);
         QuietPitch voice(&tm);
         voice.pitch.setPlaneDeclarations(offsets.data(), 256);
-        ASSERT_TRUE(voice.pitch.start(60, false, true, PitchBend {}));
+        ASSERT_TRUE(voice.pitch.start(60, false, true, PitchBend{}));
         const int expected = src == TuningSource::scala ? 196 : 68;
         EXPECT_EQ(voice.pitch.planeCount, expected);
         voice.pitch.advance(16);
@@ -329,7 +331,7 @@ TEST(PitchVoiceTest, PlanesStopAtTheHighestResolvableKey)
     // Offsets far out of range end the planes without overflowing.
     const int extreme[] = { 0, INT_MAX, 1 };
     voice.pitch.setPlaneDeclarations(extreme, 3);
-    ASSERT_TRUE(voice.pitch.start(60, false, true, PitchBend {}));
+    ASSERT_TRUE(voice.pitch.start(60, false, true, PitchBend{}));
     EXPECT_EQ(voice.pitch.planeCount, 1);
 }
 
@@ -341,7 +343,7 @@ TEST(PitchVoiceTest, AnUnmappedPlaneRepeatsThePreviousOne)
     QuietPitch voice(&tm);
     const int offsets[] = { 1, 2, 0, 1 };
     voice.pitch.setPlaneDeclarations(offsets, 4);
-    ASSERT_TRUE(voice.pitch.start(60, false, true, PitchBend {}));
+    ASSERT_TRUE(voice.pitch.start(60, false, true, PitchBend{}));
     ASSERT_EQ(voice.pitch.planeCount, 4);
     EXPECT_EQ(voice.pitch.planeHz[0], 0.0);
     EXPECT_NEAR(voice.pitch.planeHz[1], tet(62), 1e-9);
@@ -355,7 +357,7 @@ TEST(PitchVoiceTest, FilterPlaneFollowsTheOffset)
     QuietPitch plain(nullptr);
     plain.pitch.setFilterPlaneOffset(12);
     EXPECT_EQ(plain.pitch.filterPlaneHz, 0.0); // no note: only stored
-    ASSERT_TRUE(plain.pitch.start(60, false, true, PitchBend {}));
+    ASSERT_TRUE(plain.pitch.start(60, false, true, PitchBend{}));
     EXPECT_NEAR(plain.pitch.filterPlaneHz, tet(72), 1e-9);
     plain.pitch.setFilterPlaneOffset(-5);
     EXPECT_NEAR(plain.pitch.filterPlaneHz, tet(60), 1e-9);
@@ -414,7 +416,7 @@ TEST(PitchVoiceTest, StopReleasesOnlyThePitchEnvelope)
 {
     QuietPitch voice(nullptr);
     voice.pitch.setPitchEnvelopeAmountCents(100.0);
-    ASSERT_TRUE(voice.pitch.start(69, false, true, PitchBend {}));
+    ASSERT_TRUE(voice.pitch.start(69, false, true, PitchBend{}));
     voice.pitch.advance(8);
     voice.pitch.stop();
     EXPECT_EQ(voice.pitch.pitchEnvelope.getStage(), Envelope::Stage::Release);

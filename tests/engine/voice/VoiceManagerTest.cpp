@@ -381,7 +381,7 @@ TEST(VoiceManagerTest, VelocityGainIsLinearInDecibels)
         int midiVelocity;
         double expectedDb;
     };
-    for (const Case c : { Case { 127, 0.0 }, Case { 64, -20.0 }, Case { 1, -40.0 } })
+    for (const Case c : { Case{ 127, 0.0 }, Case{ 64, -20.0 }, Case{ 1, -40.0 } })
     {
         SCOPED_TRACE(c.midiVelocity);
         Rig rig;
@@ -497,8 +497,8 @@ TEST(VoiceManagerTest, OscillatorTypeChangeRebuildsEveryVoice)
     // What each type must make, by class and by the name it shows. A second oscillator from the
     // same factory would agree with whatever a factory or table gets wrong.
     const std::pair<std::type_index, const char*> made[] = {
-        { typeid(ClassicOscillator), "Classic" },         { typeid(GeometricOscillator), "Geometric" },
-        { typeid(ArithmeticOscillator), "Arithmetic" },   { typeid(ModOscillator), "Modulation" },
+        { typeid(ClassicOscillator), "Classic" },          { typeid(GeometricOscillator), "Geometric" },
+        { typeid(ArithmeticOscillator), "Arithmetic" },    { typeid(ModOscillator), "Modulation" },
         { typeid(SplitStringOscillator), "Split String" }, { typeid(ResynthesisOscillator), "Resynthesis" },
     };
     static_assert(std::size(made) == static_cast<std::size_t>(numOscillatorTypes));
@@ -719,7 +719,8 @@ TEST(VoiceManagerTest, RenderClearsTheDestinationThenSumsTheVoices)
         second.voices.renderNextBlock(b.data(), block);
         both.voices.renderNextBlock(sum.data(), block);
         for (int i = 0; i < block; ++i)
-            ASSERT_NEAR(sum[static_cast<std::size_t>(i)], a[static_cast<std::size_t>(i)] + b[static_cast<std::size_t>(i)], 1.0e-7f);
+            ASSERT_NEAR(sum[static_cast<std::size_t>(i)],
+                        a[static_cast<std::size_t>(i)] + b[static_cast<std::size_t>(i)], 1.0e-7f);
     }
 }
 
@@ -828,7 +829,8 @@ TEST(VoiceManagerTest, FadeOutAllVoicesRampsToSilenceWithinTheFade)
     const double sineStep = sineAmplitude * 2.0 * std::numbers::pi * 440.0 / rate;
     double largest = 0.0;
     for (int i = 1; i < fade; ++i)
-        largest = std::max(largest, static_cast<double>(std::abs(out[static_cast<std::size_t>(i)] - out[static_cast<std::size_t>(i - 1)])));
+        largest = std::max(largest, static_cast<double>(std::abs(out[static_cast<std::size_t>(i)]
+                                                                 - out[static_cast<std::size_t>(i - 1)])));
     EXPECT_LE(largest, sineStep + sineAmplitude / fade + 1e-6);
     // In the sine period before the ramp's middle the gain runs from about 0.96 down to 0.5.
     const int period = static_cast<int>(rate / 440.0);

@@ -20,7 +20,12 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int block = 96;
 
-enum class Kind { ladder, teeBee, none };
+enum class Kind
+{
+    ladder,
+    teeBee,
+    none
+};
 
 // One voice with its own oscillator and filter.
 struct Rig
