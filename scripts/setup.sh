@@ -62,7 +62,7 @@ debian_mirror() {
 packages=(cmake make g++ pkg-config dpkg-dev ccache ninja-build libgtest-dev xvfb
           libfreetype-dev libfontconfig-dev libasound2-dev libx11-dev libxext-dev libxinerama-dev
           libxrandr-dev libxcursor-dev libpng-dev libjpeg-dev zlib1g-dev libflac-dev libvorbis-dev
-          libogg-dev libsndfile1-dev clang libclang-rt-dev llvm lld)
+          libogg-dev libsndfile1-dev clang libclang-rt-dev llvm lld clang-format)
 # npm fetches the fonts and icons; a machine may already carry its own Node.js, which
 # Debian's npm package would conflict with, so only ask Debian when there is none.
 command -v npm >/dev/null || packages+=(nodejs npm)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the unit tests and the end-to-end tests through the
-# built VST3 bundle; then all of them again under AddressSanitizer + UndefinedBehaviorSanitizer
-# with a stress run of the sanitized bundle, the threading tests under ThreadSanitizer, each
-# fuzzer for a short time, and a stress run of the release bundle.
+# Checks the sources' formatting and the order of their includes, then builds everything and runs
+# every test: the unit tests and the end-to-end tests through the built VST3 bundle; then all of
+# them again under AddressSanitizer + UndefinedBehaviorSanitizer with a stress run of the
+# sanitized bundle, the threading tests under ThreadSanitizer, each fuzzer for a short time, and a
+# stress run of the release bundle.
 #   TD_FUZZ_SECONDS   seconds per fuzzer (default 15: eight targets, every kept input replayed first)
 #   TD_STRESS_COUNT   random sequences of each stress run (default 200)
 set -euo pipefail
@@ -13,6 +14,10 @@ fuzz_seconds="${TD_FUZZ_SECONDS:-15}"
 stress_count="${TD_STRESS_COUNT:-200}"
 jobs="$CMAKE_BUILD_PARALLEL_LEVEL"
 step() { echo "== $* ($(date +%H:%M:%S))"; }
+
+step "source checks: formatting and the order of the floors"
+bash "$TD_ROOT/scripts/check-format.sh"
+bash "$TD_ROOT/scripts/check-floors.sh"
 
 step "release build and tests"
 cmake -S "$TD_ROOT" -B "$TD_BUILD_DIR" -DCMAKE_BUILD_TYPE=Release
