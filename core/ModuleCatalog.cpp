@@ -18,80 +18,35 @@ using Remap = Range::ValueRemapFunction;
 // log10 2 puts a tenth of the span at the slider's middle (1 s of 10 s for envelope times).
 constexpr float tenthAtMiddleSkew = 0.30103f;
 
-Range linearRange(float start, float end)
-{
-    return Range(start, end);
-}
-Range tenthAtMiddleRange(float start, float end)
-{
-    return Range(start, end, 0.0f, tenthAtMiddleSkew);
-}
+// One range a line, as a table.
+// clang-format off
+Range linearRange(float start, float end) { return Range(start, end); }
+Range tenthAtMiddleRange(float start, float end) { return Range(start, end, 0.0f, tenthAtMiddleSkew); }
 
-Range geometricIntervalRange()
-{
-    return linearRange(20.0f, 4800.0f);
-}
-Range geometricBrightnessRange()
-{
-    return linearRange(-1.0f, 1.0f);
-}
-Range arithmeticStepRange()
-{
-    return linearRange(1.0f, 1000.0f);
-}
-Range arithmeticBrightnessRange()
-{
-    return linearRange(-1.0f, 1.0f);
-}
-Range splitDecayRange()
-{
-    return linearRange(0.9f, 0.9999f);
-}
-Range splitBrightnessRange()
-{
-    return linearRange(0.0f, 1.0f);
-}
-Range splitTuningRange()
-{
-    return linearRange(-128.0f, 128.0f);
-}
-Range splitTensionRange()
-{
-    return linearRange(0.0f, 100.0f);
-}
-Range modulationTuningRange()
-{
-    return linearRange(-128.0f, 128.0f);
-}
-Range modulationEnvelopeTimeRange()
-{
-    return tenthAtMiddleRange(0.0f, 10.0f);
-}
-Range modulationPercentRange()
-{
-    return linearRange(0.0f, 100.0f);
-}
-Range stretchEnvAmountRange()
-{
-    return linearRange(-1.0f, 1.0f);
-}
+Range geometricIntervalRange() { return linearRange(20.0f, 4800.0f); }
+Range geometricBrightnessRange() { return linearRange(-1.0f, 1.0f); }
+Range arithmeticStepRange() { return linearRange(1.0f, 1000.0f); }
+Range arithmeticBrightnessRange() { return linearRange(-1.0f, 1.0f); }
+Range splitDecayRange() { return linearRange(0.9f, 0.9999f); }
+Range splitBrightnessRange() { return linearRange(0.0f, 1.0f); }
+Range splitTuningRange() { return linearRange(-128.0f, 128.0f); }
+Range splitTensionRange() { return linearRange(0.0f, 100.0f); }
+Range modulationTuningRange() { return linearRange(-128.0f, 128.0f); }
+Range modulationEnvelopeTimeRange() { return tenthAtMiddleRange(0.0f, 10.0f); }
+Range modulationPercentRange() { return linearRange(0.0f, 100.0f); }
+Range stretchEnvAmountRange() { return linearRange(-1.0f, 1.0f); }
 Range additiveEnvelopeTimeRange()
 {
     return tenthAtMiddleRange(0.0f, static_cast<float>(additiveFxCurve::longestEnvelopeSeconds));
 }
-Range additivePercentRange()
-{
-    return linearRange(0.0f, 100.0f);
-}
-Range conformEnvAmountRange()
-{
-    return linearRange(-100.0f, 100.0f);
-}
+Range additivePercentRange() { return linearRange(0.0f, 100.0f); }
+Range conformEnvAmountRange() { return linearRange(-100.0f, 100.0f); }
 Range additiveOffsetRange()
 {
     constexpr auto widest = static_cast<float>(additiveFxCurve::widestOffsetHz);
     return linearRange(-widest, widest);
 }
+// clang-format on
 
 // The custom mappings below follow how the oscillators decode the normalised value, so a
 // slider position and the sound agree. Their constants are fixed; start and end are ignored.
