@@ -27,45 +27,30 @@ struct KeyRange
     int highest;
 };
 
-// Where each kind of sound is played: basses C1-C4, leads and plucks C3-C6, pads C3-C5 (as
-// chords), kicks C1-C3.
+// Where each kind of sound is played, in the order of PresetKind: basses C1-C4, leads and plucks
+// C3-C6, pads C3-C5 (as chords), kicks C1-C3.
+struct KindOfSound
+{
+    const char* name;
+    KeyRange range;
+};
+inline constexpr KindOfSound kindsOfSound[] = {
+    { "bass", { 24, 60 } }, { "lead", { 48, 84 } }, { "pluck", { 48, 84 } },
+    { "pad", { 48, 72 } },  { "kick", { 24, 48 } },
+};
+
 inline KeyRange playingRange(PresetKind kind)
 {
-    switch (kind)
-    {
-        case PresetKind::bass:
-            return { 24, 60 };
-        case PresetKind::lead:
-        case PresetKind::pluck:
-            return { 48, 84 };
-        case PresetKind::pad:
-            return { 48, 72 };
-        case PresetKind::kick:
-            return { 24, 48 };
-    }
-    return { 24, 108 };
+    return kindsOfSound[(size_t) kind].range;
+}
+
+inline const char* kindName(PresetKind kind)
+{
+    return kindsOfSound[(size_t) kind].name;
 }
 
 // Every key a single note may be played on: C1 to C8.
 constexpr KeyRange wholeKeyboard{ 24, 108 };
-
-inline const char* kindName(PresetKind kind)
-{
-    switch (kind)
-    {
-        case PresetKind::bass:
-            return "bass";
-        case PresetKind::lead:
-            return "lead";
-        case PresetKind::pluck:
-            return "pluck";
-        case PresetKind::pad:
-            return "pad";
-        case PresetKind::kick:
-            return "kick";
-    }
-    return "";
-}
 
 struct FactoryPresetKind
 {
@@ -112,8 +97,8 @@ inline std::optional<PresetKind> factoryPresetKind(const juce::String& name)
     return std::nullopt;
 }
 
-// The chord every preset is judged on: a major triad with its octave on top, whose notes share
-// the most harmonics of any common four-note voicing, so their peaks line up most often.
+// The chord every preset is judged on: a major triad with the root's octave on top, whose
+// partials all fall on the root's, so their peaks can add up.
 constexpr int chordShape[] = { 0, 4, 7, 12 };
 
 inline std::vector<int> chordOn(int root)
