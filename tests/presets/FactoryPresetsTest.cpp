@@ -1,15 +1,17 @@
 // The factory presets as embedded in the plug-in: every one is listed under its name and bank,
 // loads and applies without a diagnostic line, keeps the built-in tuning and sounds on a
-// middle-C chord without clipping, with headroom at full velocity and levels that sit together.
+// middle-C chord without clipping, with levels that sit together, and at full velocity leaves
+// headroom on every key and chord where it is played and clips on no key.
 #include "support/ProcessorTestSupport.h"
 #include "core/base/PluginState.h"
 #include "support/ClickMeasure.h"
+#include "support/FactoryPresetPlay.h"
 #include "support/Measure.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -18,8 +20,8 @@ using namespace tormeldrizzek::testsupport;
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
+constexpr double sampleRate = playRate;
+constexpr int blockSize = playBlock;
 
 struct FactoryRow
 {
@@ -60,26 +62,12 @@ const FactoryRow factoryRows[] = {
 std::vector<float> renderTriad(TormelDrizzekProcessor& processor, double heldSeconds, double releaseSeconds,
                                int velocity = 100)
 {
-    const int held = (int) (heldSeconds * sampleRate);
-    const int total = held + (int) (releaseSeconds * sampleRate);
-    std::vector<float> out;
-    out.reserve((size_t) total);
-    juce::AudioBuffer<float> buffer(2, blockSize);
-    for (int start = 0; start < total; start += blockSize)
-    {
-        juce::MidiBuffer midi;
-        for (int note : { 60, 64, 67 })
-        {
-            if (start == 0)
-                midi.addEvent(juce::MidiMessage::noteOn(1, note, (juce::uint8) velocity), 0);
-            if (held >= start && held < start + blockSize)
-                midi.addEvent(juce::MidiMessage::noteOff(1, note), held - start);
-        }
-        processor.processBlock(buffer, midi);
-        const int n = std::min(blockSize, total - start);
-        out.insert(out.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + n);
-    }
-    return out;
+    std::vector<NoteEvent> events;
+    for (const int note : { 60, 64, 67 })
+        events.push_back({ 0.0, note, velocity });
+    for (const int note : { 60, 64, 67 })
+        events.push_back({ heldSeconds, note, 0 });
+    return renderEvents(processor, events, heldSeconds + releaseSeconds);
 }
 
 // The loudest stretch of `windowSeconds` (stepped by a quarter window): how loud a sound gets,
@@ -204,72 +192,73 @@ TEST_F(FactoryPresets, FullVelocityTriadLeavesHeadroomAndLevelsSitWithinTwelveDe
     }
 }
 
-// One key alone at full velocity, anywhere from C1 to C8, peaks at or under -1 dBFS on every
-// preset. Playing every key of that range (td-listen-factory-presets --keys) finds where each
-// preset is loudest: a resonance that the filter envelope sweeps onto a high key's fundamental,
-// or a low key's crowded partials. Each preset is played at both ends of the range and at those
-// keys.
-TEST_F(FactoryPresets, EverySingleKeyAtFullVelocityLeavesOneDecibelOfHeadroom)
+// Every factory preset is one kind of sound (bass, lead, pluck, pad or kick), which says where
+// it is played.
+TEST_F(FactoryPresets, EachIsAKindOfSoundWithAPlayingRange)
 {
-    const std::map<juce::String, std::vector<int>> loudestKeys{
-        { "Init", { 39, 36 } },
-        { "Boom", { 97, 82 } },
-        { "Major Sub", { 49, 50 } },
-        { "Pure Sine Sub", { 24, 25 } },
-        { "Round Sub", { 24, 25 } },
-        { "Sine Kick", { 77, 66 } },
-        { "Acid Bass I", { 101, 100 } },
-        { "Acid Bass II", { 104, 103 } },
-        { "Ana Bass I", { 24, 25 } },
-        { "Ana Bass II", { 82, 81 } },
-        { "Gabber", { 24, 25, 71 } },
-        { "Inharmonic Bass", { 26, 25, 27 } },
-        { "Square Bassline", { 89, 90 } },
-        { "Neutral Stack", { 40, 41 } },
-        { "Resonant Pad", { 91, 90 } },
-        { "Slow Sweep", { 77, 78 } },
-        { "Kalimba", { 104, 99 } },
-        { "Plucked String", { 33, 28, 29 } },
-        { "Soft Synth Keys", { 24, 25 } },
-        { "Bright Lead", { 24, 25 } },
-        { "Drizzek Lead", { 28, 29 } },
-        { "Xiaoluo", { 106, 104 } },
-        { "Yeah", { 76, 75 } },
-    };
     TormelDrizzekProcessor reference;
     const auto entries = factoryEntries(reference.getPresetManager());
-    ASSERT_EQ(entries.size(), loudestKeys.size());
-    const int held = (int) (2.0 * sampleRate), total = (int) (3.0 * sampleRate);
+    ASSERT_EQ(entries.size(), std::size(factoryPresetKinds));
     for (const auto& entry : entries)
-    {
-        const auto found = loudestKeys.find(entry.name);
-        ASSERT_NE(found, loudestKeys.end()) << entry.name;
-        auto keys = found->second;
-        keys.insert(keys.end(), { 24, 108 });
-        std::sort(keys.begin(), keys.end());
-        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-        for (const int key : keys)
-        {
-            SCOPED_TRACE(entry.name + " at " + juce::MidiMessage::getMidiNoteName(key, true, true, 4));
-            TormelDrizzekProcessor processor;
-            juce::String error;
-            ASSERT_TRUE(loadSettled(processor, entry, error)) << error;
-            juce::AudioBuffer<float> buffer(2, blockSize);
-            float loudest = 0.0f;
-            for (int start = 0; start < total; start += blockSize)
-            {
-                juce::MidiBuffer midi;
-                if (start == 0)
-                    midi.addEvent(juce::MidiMessage::noteOn(1, key, (juce::uint8) 127), 0);
-                if (held >= start && held < start + blockSize)
-                    midi.addEvent(juce::MidiMessage::noteOff(1, key), held - start);
-                processor.processBlock(buffer, midi);
-                loudest = std::max(loudest, buffer.getMagnitude(0, blockSize));
-            }
-            EXPECT_LE(measure::toDb(loudest), -1.0);
-        }
-    }
+        EXPECT_TRUE(factoryPresetKind(entry.name).has_value()) << entry.name;
 }
+
+// At full velocity, every single key and every four-note chord within a preset's playing range
+// peaks at or under -1 dBFS, and no single key from C1 to C8 reaches full scale: a preset is as
+// loud as it may be where it is played, and its far keys still do not clip. Every key and chord
+// root is played, so the loudest (a resonance that the filter envelope sweeps onto a high key's
+// fundamental, a low key's crowded partials, a chord whose harmonics line up) is among them.
+class FactoryPresetLevels : public ProcessorFixture<::testing::TestWithParam<FactoryPresetKind>>
+{
+protected:
+    // The loudest sample of `notes` struck together at full velocity on a fresh instance.
+    double peakDb(const PresetManager::Entry& entry, const std::vector<int>& notes)
+    {
+        TormelDrizzekProcessor processor;
+        juce::String error;
+        if (!loadSettled(processor, entry, error))
+        {
+            ADD_FAILURE() << error;
+            return 0.0;
+        }
+        const auto samples = renderHeldAtFullVelocity(processor, notes);
+        return measure::toDb(measure::peak(samples.data(), samples.size()));
+    }
+};
+
+TEST_P(FactoryPresetLevels, KeysAndChordsInItsRangeLeaveOneDecibelAndNoKeyReachesFullScale)
+{
+    const auto [name, kind] = GetParam();
+    TormelDrizzekProcessor reference;
+    std::optional<PresetManager::Entry> entry;
+    for (const auto& e : factoryEntries(reference.getPresetManager()))
+        if (e.name == name)
+            entry = e;
+    ASSERT_TRUE(entry.has_value()) << name;
+    const auto range = playingRange(kind);
+    for (int key = wholeKeyboard.lowest; key <= wholeKeyboard.highest; ++key)
+    {
+        const bool inRange = key >= range.lowest && key <= range.highest;
+        EXPECT_LE(peakDb(*entry, { key }), inRange ? -1.0 : 0.0)
+            << juce::MidiMessage::getMidiNoteName(key, true, true, 4) << (inRange ? " in" : " outside") << " its range";
+    }
+    for (const int root : chordRoots(range))
+        EXPECT_LE(peakDb(*entry, chordOn(root)), -1.0)
+            << "the chord on " << juce::MidiMessage::getMidiNoteName(root, true, true, 4);
+}
+
+namespace tormeldrizzek::testsupport
+{
+// Names a case by its preset in gtest's messages.
+void PrintTo(const FactoryPresetKind& preset, std::ostream* out)
+{
+    *out << preset.name << " (" << kindName(preset.kind) << ")";
+}
+} // namespace tormeldrizzek::testsupport
+
+INSTANTIATE_TEST_SUITE_P(Factory, FactoryPresetLevels, ::testing::ValuesIn(factoryPresetKinds), [](const auto& info) {
+    return juce::String(info.param.name).removeCharacters(" ").toStdString();
+});
 
 // A note starts by rising, not with a jump: the largest step of the note's first 2 ms stays
 // within twice the largest step the sound makes on its own over the next 50 ms. Two start with a

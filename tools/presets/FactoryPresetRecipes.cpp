@@ -109,7 +109,7 @@ const std::vector<FactoryPresetRecipe>& factoryPresetRecipes()
         recipe ("Boom", "1 Sub Bass",
                 { OscillatorType::classic, W::sine, 512, bypass,
                   { { "mono", 1 }, { "attack", 0.001f }, { "decay", 1.6f }, { "sustain", 0.0f }, { "release", 0.5f },
-                    { "pitchEnvAmount", 1200 }, { "pitchEnvDecay", 0.09f }, { "outputGain", 19 } } }),
+                    { "pitchEnvAmount", 1200 }, { "pitchEnvDecay", 0.09f }, { "outputGain", 20.5f } } }),
         // The major table's lowest rows (root, third, fifth, octave) under a low ladder: a sub with
         // a bright major colour on top.
         recipe ("Major Sub", "1 Sub Bass",
@@ -129,7 +129,7 @@ const std::vector<FactoryPresetRecipe>& factoryPresetRecipes()
         recipe ("Sine Kick", "1 Sub Bass",
                 { OscillatorType::classic, W::sine, 512, bypass,
                   { { "attack", 0.0f }, { "decay", 0.35f }, { "sustain", 0.0f }, { "release", 0.3f },
-                    { "pitchEnvAmount", 4800 }, { "pitchEnvDecay", 0.035f }, { "outputGain", 12.5f } } }),
+                    { "pitchEnvAmount", 4800 }, { "pitchEnvDecay", 0.035f }, { "outputGain", 11.5f } } }),
 
         // ---- 2 Bass ----
         // A 303 line: sawtooth into the diode ladder, high resonance and a short envelope sweep that
@@ -142,13 +142,13 @@ const std::vector<FactoryPresetRecipe>& factoryPresetRecipes()
         recipe ("Acid Bass II", "2 Bass",
                 { OscillatorType::classic, W::square, 512, teeBeeLpf,
                   { { "mono", 2 }, { "portamento", 0.08f }, { "release", 0.05f }, { "cutoff", 260 }, { "resonance", 90 },
-                    { "filterEnvAmount", 4400 }, { "filterEnvDecay", 0.4f }, { "warmFilter", 2 }, { "outputGain", 2.25f } } }),
+                    { "filterEnvAmount", 4400 }, { "filterEnvDecay", 0.4f }, { "warmFilter", 2 }, { "outputGain", 3 } } }),
         // An analogue mono bass: sawtooth through the transistor ladder with a plucky envelope and a
         // little drift.
         recipe ("Ana Bass I", "2 Bass",
                 { OscillatorType::classic, W::sawtooth, 512, ladderLpf,
                   { { "mono", 1 }, { "release", 0.08f }, { "cutoff", 220 }, { "resonance", 30 }, { "filterEnvAmount", 3000 },
-                    { "filterEnvDecay", 0.3f }, { "filterEnvSustain", 0.15f }, { "drift", 3 }, { "outputGain", 14 } } }),
+                    { "filterEnvDecay", 0.3f }, { "filterEnvSustain", 0.15f }, { "drift", 3 }, { "outputGain", 15.5f } } }),
         // A hollower polyphonic bass from a one-third pulse, with a slower envelope and more drift.
         recipe ("Ana Bass II", "2 Bass",
                 { OscillatorType::classic, W::pulse3, 512, ladderLpf,
@@ -162,7 +162,7 @@ const std::vector<FactoryPresetRecipe>& factoryPresetRecipes()
                   { { "mono", 1 }, { "attack", 0.0f }, { "decay", 0.7f }, { "sustain", 0.0f }, { "release", 0.1f },
                     { "cutoff", 3500 }, { "resonance", 30 }, { "pitchEnvAmount", 3600 }, { "pitchEnvDecay", 0.04f },
                     { "modAlgorithm", 1 }, { "modIndex", 85 }, { "modEnvDecay", 0.5f }, { "modEnvSustain", 60 },
-                    { "modModulatorFeedback", 35 }, { "outputGain", 17.5f } } }),
+                    { "modModulatorFeedback", 35 }, { "outputGain", 17 } } }),
         // Partials a fixed 77 Hz apart: on low notes they fall between the harmonics and the bass
         // turns metallic, while the ladder's envelope keeps it punchy.
         recipe ("Inharmonic Bass", "2 Bass",
@@ -185,7 +185,7 @@ const std::vector<FactoryPresetRecipe>& factoryPresetRecipes()
                 { OscillatorType::classic, W::sawtooth, 512, ladderLpf,
                   { { "attack", 0.9f }, { "release", 2.0f }, { "cutoff", 900 }, { "resonance", 70 }, { "filterEnvAmount", 1500 },
                     { "filterEnvAttack", 1.5f }, { "filterEnvDecay", 2.5f }, { "filterEnvSustain", 0.4f }, { "filterEnvRelease", 2.0f },
-                    { "drift", 5 }, { "outputGain", 8 } } }),
+                    { "drift", 5 }, { "outputGain", 7 } } }),
         // A sawtooth that starts dark and opens over three seconds to a bright sustain.
         recipe ("Slow Sweep", "3 Pad",
                 { OscillatorType::classic, W::sawtooth, 512, ladderLpf,
@@ -200,7 +200,7 @@ const std::vector<FactoryPresetRecipe>& factoryPresetRecipes()
               return applyKalimba (p,
                                    { OscillatorType::resynthesis, W::semisine, 128, bypass,
                                      { { "attack", 0.0f }, { "decay", 1.5f }, { "sustain", 0.0f }, { "release", 0.35f },
-                                       { "resynthesisLoop", 1 }, { "outputGain", 12 } } },
+                                       { "resynthesisLoop", 1 }, { "outputGain", 10 } } },
                                    error);
           } },
         // The split-string waveguide: a pink-noise pluck that rings on, with some junction tension
@@ -208,7 +208,7 @@ const std::vector<FactoryPresetRecipe>& factoryPresetRecipes()
         recipe ("Plucked String", "4 Keys",
                 { OscillatorType::splitString, W::semisine, 512, bypass,
                   { { "attack", 0.0f }, { "release", 0.4f }, { "splitDecay", 0.9985f }, { "splitBrightness", 0.45f },
-                    { "splitTension", 25 }, { "outputGain", 18 } } }),
+                    { "splitTension", 25 }, { "outputGain", 16 } } }),
         // Two-operator phase modulation with the modulator an octave up: an electric-piano bite that
         // fades to a soft sustained tone.
         recipe ("Soft Synth Keys", "4 Keys",
@@ -247,7 +247,7 @@ const std::vector<FactoryPresetRecipe>& factoryPresetRecipes()
                 { OscillatorType::classic, W::sawtooth, 512, formant,
                   { { "mono", 1 }, { "attack", 0.02f }, { "decay", 0.8f }, { "sustain", 0.3f }, { "release", 0.2f },
                     { "cutoff", 700 }, { "resonance", 20 }, { "filterEnvAmount", 4800 }, { "filterEnvDecay", 0.45f },
-                    { "pitchEnvAmount", 200 }, { "pitchEnvDecay", 0.3f }, { "outputGain", 4.25f } } }),
+                    { "pitchEnvAmount", 200 }, { "pitchEnvDecay", 0.3f }, { "outputGain", 4 } } }),
 
         // The processor's initial state: parameter defaults, Classic "semisine" at 512 partials,
         // no filter, the built-in scale.

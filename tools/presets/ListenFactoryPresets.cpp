@@ -6,11 +6,15 @@
 // The last columns play the loudest case apart: the middle-C triad at velocity 127, held for
 // 1.5 s with 1 s of release, as the factory-preset test plays it (peak, RMS while held, and the
 // loudest 400 ms, the span of a momentary loudness reading).
-//   td-listen-factory-presets --keys [preset name ...]
-// plays every key from C1 to C8 alone at velocity 127 (two seconds held, one of release), three
-// times, since drift and plucks play random parts, and prints each preset's loudest keys by
-// peak; nothing is written.
+//   td-listen-factory-presets --ranges [preset name ...] [parameter=value ...]
+// plays every key from C1 to C8 alone and every four-note chord within the preset's playing range
+// at velocity 127 (two seconds held, one of release), and a line through that range, and prints
+// the loudest of each (see printRangeLevels); nothing is written. A `parameter=value` argument
+// is set on every preset played, to try a level before it goes into a recipe.
+//   td-listen-factory-presets --keys [preset name ...] [parameter=value ...]
+// prints the peak of every key from C1 to C8 alone at velocity 127.
 #include "core/PluginProcessor.h"
+#include "support/FactoryPresetPlay.h"
 #include "tools/presets/FactoryPresetRecipes.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -23,43 +27,11 @@
 #include <vector>
 
 using namespace tormeldrizzek;
+using namespace tormeldrizzek::testsupport;
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 256;
-
-struct NoteEvent
-{
-    double seconds;
-    int note;
-    int velocity; // 0: note off
-};
-
-std::vector<float> render(TormelDrizzekProcessor& processor, const std::vector<NoteEvent>& events, double totalSeconds)
-{
-    const int total = (int) (totalSeconds * sampleRate);
-    std::vector<float> out((size_t) total, 0.0f);
-    juce::AudioBuffer<float> buffer(2, blockSize);
-    size_t next = 0;
-    for (int start = 0; start < total; start += blockSize)
-    {
-        const int n = std::min(blockSize, total - start);
-        buffer.setSize(2, n, false, false, true);
-        juce::MidiBuffer midi;
-        while (next < events.size() && (int) (events[next].seconds * sampleRate) < start + n)
-        {
-            const auto& e = events[next++];
-            const int pos = std::max(0, (int) (e.seconds * sampleRate) - start);
-            midi.addEvent(e.velocity > 0 ? juce::MidiMessage::noteOn(1, e.note, (juce::uint8) e.velocity)
-                                         : juce::MidiMessage::noteOff(1, e.note),
-                          pos);
-        }
-        processor.processBlock(buffer, midi);
-        std::copy(buffer.getReadPointer(0), buffer.getReadPointer(0) + n, out.begin() + start);
-    }
-    return out;
-}
+constexpr double sampleRate = playRate;
 
 void writeWav(const juce::File& file, const std::vector<float>& samples)
 {
@@ -108,49 +80,122 @@ double loudestWindowRms(const std::vector<float>& x, double windowSeconds)
 }
 } // namespace
 
-bool isWanted(const char* name, int argc, char** argv)
+// The preset names among the arguments from `first` on; none names every preset.
+bool isWanted(const char* name, int first, int argc, char** argv)
 {
-    if (argc <= 2)
-        return true;
-    for (int a = 2; a < argc; ++a)
-        if (juce::String(argv[a]) == name)
-            return true;
-    return false;
+    bool any = false;
+    for (int a = first; a < argc; ++a)
+        if (!juce::String(argv[a]).containsChar('='))
+        {
+            any = true;
+            if (juce::String(argv[a]) == name)
+                return true;
+        }
+    return !any;
 }
 
-// The peak of every single key from C1 to C8 at full velocity, the loudest of three plays.
-void printLoudestKeys(int argc, char** argv)
+// Applies a recipe to a fresh processor, then each `parameter=value` argument from `first` on
+// (to try a level or a setting before it goes into the recipe), and prepares it to play.
+bool prepare(TormelDrizzekProcessor& processor, const FactoryPresetRecipe& recipe, int first, int argc, char** argv)
 {
-    constexpr int lowest = 24, highest = 108, plays = 3;
-    std::printf("%-18s %9s  %s\n", "preset", "peak dBFS", "loudest keys (dBFS)");
+    juce::String error;
+    if (!recipe.apply(processor, error))
+    {
+        std::cerr << recipe.name << ": " << error << "\n";
+        return false;
+    }
+    for (int a = first; a < argc; ++a)
+    {
+        const juce::String setting(argv[a]);
+        if (!setting.containsChar('='))
+            continue;
+        auto* parameter = processor.getParameterTree().getParameter(setting.upToFirstOccurrenceOf("=", false, false));
+        if (parameter == nullptr)
+        {
+            std::cerr << "no parameter in " << setting << "\n";
+            return false;
+        }
+        parameter->setValueNotifyingHost(
+            parameter->convertTo0to1(setting.fromFirstOccurrenceOf("=", false, false).getFloatValue()));
+    }
+    processor.prepareToPlay(sampleRate, playBlock);
+    return true;
+}
+
+juce::String keyName(int key)
+{
+    return juce::MidiMessage::getMidiNoteName(key, true, true, 4);
+}
+
+// The loudest peak, in dBFS, of `notes` struck at full velocity, the loudest of `plays` plays
+// (drift and plucks play random parts).
+double fullVelocityPeakDb(const FactoryPresetRecipe& recipe, const std::vector<int>& notes, int plays, int argc,
+                          char** argv)
+{
+    double loudest = 0.0;
+    for (int play = 0; play < plays; ++play)
+    {
+        TormelDrizzekProcessor processor;
+        if (!prepare(processor, recipe, 2, argc, argv))
+            return 999.0;
+        const auto samples = renderHeldAtFullVelocity(processor, notes);
+        loudest = std::max(loudest, peakOf(samples, 0.0, 3.0));
+    }
+    return db(loudest);
+}
+
+// Per preset: its kind; the loudest single key in its playing range and the loudest chord there;
+// the loudest single key from C1 to C8; the loudness (RMS) of a line through its range, and for a
+// bass of a line through C1-C3 as well. Each peak is the loudest of two plays.
+void printRangeLevels(int argc, char** argv)
+{
+    constexpr int plays = 2;
+    std::printf("%-16s %-5s %15s %15s %15s %9s %9s\n", "preset", "kind", "range key pk", "range chord pk",
+                "C1-C8 key pk", "line rms", "C1-C3 rms");
     for (const auto& recipe : factoryPresetRecipes())
     {
-        if (!isWanted(recipe.name, argc, argv))
+        const auto kind = factoryPresetKind(recipe.name);
+        if (!isWanted(recipe.name, 2, argc, argv) || !kind)
             continue;
-        std::vector<std::pair<double, int>> peaks;
-        for (int key = lowest; key <= highest; ++key)
+        const auto range = playingRange(*kind);
+        std::pair<double, int> inRange{ -999.0, 0 }, chord{ -999.0, 0 }, anywhere{ -999.0, 0 };
+        for (int key = wholeKeyboard.lowest; key <= wholeKeyboard.highest; ++key)
         {
-            double loudest = 0.0;
-            for (int play = 0; play < plays; ++play)
-            {
-                TormelDrizzekProcessor processor;
-                juce::String error;
-                if (!recipe.apply(processor, error))
-                {
-                    std::cerr << recipe.name << ": " << error << "\n";
-                    return;
-                }
-                processor.prepareToPlay(sampleRate, blockSize);
-                const auto samples = render(processor, { { 0.0, key, 127 }, { 2.0, key, 0 } }, 3.0);
-                loudest = std::max(loudest, peakOf(samples, 0.0, 3.0));
-            }
-            peaks.emplace_back(db(loudest), key);
+            const std::pair<double, int> peak{ fullVelocityPeakDb(recipe, { key }, plays, argc, argv), key };
+            anywhere = std::max(anywhere, peak);
+            if (key >= range.lowest && key <= range.highest)
+                inRange = std::max(inRange, peak);
         }
-        std::sort(peaks.begin(), peaks.end(), std::greater<>());
-        std::printf("%-18s %9.2f ", recipe.name, peaks.front().first);
-        for (size_t i = 0; i < 6; ++i)
-            std::printf(" %s %.2f", juce::MidiMessage::getMidiNoteName(peaks[i].second, true, true, 4).toRawUTF8(),
-                        peaks[i].first);
+        for (const int root : chordRoots(range))
+            chord = std::max(chord, { fullVelocityPeakDb(recipe, chordOn(root), plays, argc, argv), root });
+        const auto lineRms = [&](KeyRange through) {
+            TormelDrizzekProcessor processor;
+            if (!prepare(processor, recipe, 2, argc, argv))
+                return 999.0;
+            const auto samples = renderLine(processor, through);
+            return db(rmsOf(samples, 0.0, (double) samples.size() / sampleRate));
+        };
+        std::printf("%-16s %-5s %7.2f %-7s %7.2f %-7s %7.2f %-7s %9.2f", recipe.name, kindName(*kind), inRange.first,
+                    keyName(inRange.second).toRawUTF8(), chord.first, keyName(chord.second).toRawUTF8(), anywhere.first,
+                    keyName(anywhere.second).toRawUTF8(), lineRms(range));
+        if (*kind == PresetKind::bass)
+            std::printf(" %9.2f", lineRms({ 24, 48 }));
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+}
+
+// Every single key's peak from C1 to C8 at full velocity, a line of 12 keys per preset.
+void printEveryKey(int argc, char** argv)
+{
+    for (const auto& recipe : factoryPresetRecipes())
+    {
+        if (!isWanted(recipe.name, 2, argc, argv))
+            continue;
+        std::printf("%s", recipe.name);
+        for (int key = wholeKeyboard.lowest; key <= wholeKeyboard.highest; ++key)
+            std::printf("%s %s %.2f", (key - wholeKeyboard.lowest) % 12 == 0 ? "\n " : "", keyName(key).toRawUTF8(),
+                        fullVelocityPeakDb(recipe, { key }, 1, argc, argv));
         std::printf("\n");
         std::fflush(stdout);
     }
@@ -161,7 +206,8 @@ int main(int argc, char** argv)
     if (argc < 2)
     {
         std::cerr << "usage: td-listen-factory-presets <output folder> [preset name ...]\n"
-                     "       td-listen-factory-presets --keys [preset name ...]\n";
+                     "       td-listen-factory-presets --ranges [preset name ...] [parameter=value ...]\n"
+                     "       td-listen-factory-presets --keys [preset name ...] [parameter=value ...]\n";
         return 2;
     }
     juce::ScopedJuceInitialiser_GUI framework;
@@ -169,9 +215,12 @@ int main(int argc, char** argv)
     scratch.createDirectory();
     setenv("TD_SETTINGS_DIR", scratch.getFullPathName().toRawUTF8(), 1);
     setenv("TD_PRESETS_DIR", scratch.getChildFile("Presets").getFullPathName().toRawUTF8(), 1);
-    if (juce::String(argv[1]) == "--keys")
+    if (juce::String(argv[1]) == "--ranges" || juce::String(argv[1]) == "--keys")
     {
-        printLoudestKeys(argc, argv);
+        if (juce::String(argv[1]) == "--ranges")
+            printRangeLevels(argc, argv);
+        else
+            printEveryKey(argc, argv);
         scratch.deleteRecursively();
         return 0;
     }
@@ -202,24 +251,16 @@ int main(int argc, char** argv)
                 "tri rms", "127 pk", "127 rms", "127 max");
     for (const auto& recipe : factoryPresetRecipes())
     {
-        if (!isWanted(recipe.name, argc, argv))
+        if (!isWanted(recipe.name, 2, argc, argv))
             continue;
-        TormelDrizzekProcessor processor;
-        juce::String error;
-        if (!recipe.apply(processor, error))
-        {
-            std::cerr << recipe.name << ": " << error << "\n";
+        TormelDrizzekProcessor processor, loud;
+        if (!prepare(processor, recipe, 2, argc, argv) || !prepare(loud, recipe, 2, argc, argv))
             continue;
-        }
-        processor.prepareToPlay(sampleRate, blockSize);
-        const auto samples = render(processor, events, total);
+        const auto samples = renderEvents(processor, events, total);
         bool finite = true;
         for (float s : samples)
             finite = finite && std::isfinite(s);
-        TormelDrizzekProcessor loud;
-        recipe.apply(loud, error);
-        loud.prepareToPlay(sampleRate, blockSize);
-        const auto triad = render(loud, loudTriad, 2.5);
+        const auto triad = renderEvents(loud, loudTriad, 2.5);
         std::printf("%-18s %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f%s\n", recipe.name,
                     db(peakOf(samples, 0, 2)), db(peakOf(samples, 2, 4)), db(peakOf(samples, 4, 6)),
                     db(peakOf(samples, 6, 8)), db(peakOf(samples, 8, 13)), db(rmsOf(samples, 8, 10)),
