@@ -4,7 +4,7 @@
 //   values            every slider row: page, caption and value
 //   handles           every slider row: caption and the screen point of its handle's centre
 //   combos            every menu: its screen centre and selected text
-//   drop PATH...      drops the files on the window, as a file manager would
+//   drop PATH...      drops the files on the window, as a file manager would ("PATH" with spaces)
 //   peak              renders a held note offline and prints the loudest sample
 //   type              the oscillator type
 //   message           the text of the message line
@@ -20,6 +20,7 @@
 #include "editor/SliderWidgets.h"
 #include "editor/TuningPanel.h"
 #include "support/NotePeak.h"
+#include "support/VirtualDisplay.h"
 
 #include <cstdlib>
 #include <cxxabi.h>
@@ -105,6 +106,9 @@ public:
         else if (command == "drop")
         {
             words.remove(0);
+            // A path with spaces comes in quotes.
+            for (auto& word : words)
+                word = word.unquoted();
             editor->filesDropped(words, 10, 10);
             out << "dropped " << words.size() << "\n";
         }
@@ -187,6 +191,8 @@ private:
 
 int main()
 {
+    // Without a window manager the framework's requests for its properties fail; let them.
+    testsupport::VirtualDisplay::ignoreXErrors();
     juce::ScopedJuceInitialiser_GUI gui;
     TormelDrizzekProcessor processor;
     {
