@@ -31,7 +31,7 @@ int main()
     // The user's own settings and presets are neither read nor written.
     setenv("TD_SETTINGS_DIR", folder.getFullPathName().toRawUTF8(), 1);
     setenv("TD_PRESETS_DIR", folder.getChildFile("Presets").getFullPathName().toRawUTF8(), 1);
-    std::cout << "description      poll ms   paint ms   status characters\n";
+    std::cout << "description      load ms    poll ms   paint ms   status characters\n";
     for (const int megabytes : { 0, 1, 2, 5 })
     {
         const auto scl = folder.getChildFile("huge.scl");
@@ -41,7 +41,9 @@ int main()
         TormelDrizzekProcessor processor;
         PluginEditor editor(processor);
         juce::String error;
-        if (!processor.loadTuningFile(false, scl, error))
+        bool loaded = false;
+        const double load = millisecondsOf([&] { loaded = processor.loadTuningFile(false, scl, error); });
+        if (!loaded)
         {
             std::cout << "load failed: " << error << "\n";
             return 1;
@@ -50,8 +52,8 @@ int main()
         const double poll = millisecondsOf([&] { editor.timerCallback(); });
         const double paint = millisecondsOf([&] { tuning->createComponentSnapshot(tuning->getLocalBounds()); });
         const auto* status = descendantsOf<StatusRow>(*tuning).at(0);
-        std::cout << juce::String(megabytes).paddedLeft(' ', 6) << " MB   " << juce::String(poll, 2).paddedLeft(' ', 10)
-                  << juce::String(paint, 2).paddedLeft(' ', 11)
+        std::cout << juce::String(megabytes).paddedLeft(' ', 6) << " MB   " << juce::String(load, 2).paddedLeft(' ', 10)
+                  << juce::String(poll, 2).paddedLeft(' ', 10) << juce::String(paint, 2).paddedLeft(' ', 11)
                   << juce::String(status->label.getText().length()).paddedLeft(' ', 20) << "\n";
     }
     folder.deleteRecursively();
