@@ -10,6 +10,7 @@
 //   message           the text of the message line
 //   accent N          the accent colour index
 //   legend on|off     shows or hides the drop legend, as a drag over the window does
+//   save NAME         saves the preset as a name typed into the save dialog would
 //   focus             the control holding the keyboard focus: its type, panel and screen bounds
 //   quit
 #include "core/PluginProcessor.h"
@@ -17,6 +18,7 @@
 #include "editor/GridRow.h"
 #include "editor/PluginEditor.h"
 #include "editor/PluginLookAndFeel.h"
+#include "editor/PresetBar.h"
 #include "editor/SliderWidgets.h"
 #include "editor/TuningPanel.h"
 #include "support/NotePeak.h"
@@ -135,6 +137,16 @@ public:
             else
                 editor->fileDragExit({});
             out << "legend " << words[1] << "\n";
+        }
+        else if (command == "save")
+        {
+            // What the save dialog's result does with a name typed into it.
+            words.remove(0);
+            const auto name = words.joinIntoString(" ").unquoted();
+            auto& bar = *descendantsOf<PresetBar>(*editor).at(0);
+            bar.saveChosenFile(PresetManager::getPresetsDirectory().getChildFile(name),
+                               !juce::FileChooser::isPlatformDialogAvailable());
+            out << "saving " << name << "\n";
         }
         else if (command == "focus")
         {
