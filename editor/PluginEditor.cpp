@@ -81,7 +81,9 @@ PluginEditor::PluginEditor(TormelDrizzekProcessor& p)
     // The ratio is taken in single precision, as the constrainer has always been given it.
     getConstrainer()->setFixedAspectRatio(
         static_cast<double>(static_cast<float>(designWidth) / static_cast<float>(designHeight)));
-    setResizable(false, true);
+    // Resizable by the host as well as by the corner grip: a host that asks through the plug-in
+    // view (checkSizeConstraint, then onSize) is answered with the limits and ratio above.
+    setResizable(true, true);
 
     appProperties.setStorageParameters(settingsFile::options(false));
     settingsReadable = settingsFile::isReadable();
@@ -280,8 +282,41 @@ void PluginEditor::paint(juce::Graphics& g)
     g.fillAll(accentColour());
 }
 
+juce::Rectangle<int> PluginEditor::sizeWithinLimits(int width, int height)
+{
+    // As the view's size check answers a host: the largest size of the fixed ratio inside the
+    // one asked for, within the limits.
+    auto* constrainer = getConstrainer();
+    const double ratio = constrainer->getFixedAspectRatio();
+    const auto limitWidth = [&](double w) {
+        return std::clamp(w, (double) constrainer->getMinimumWidth(), (double) constrainer->getMaximumWidth());
+    };
+    const auto limitHeight = [&](double h) {
+        return std::clamp(h, (double) constrainer->getMinimumHeight(), (double) constrainer->getMaximumHeight());
+    };
+    double w = limitWidth(width);
+    double h = limitHeight(height);
+    if (w / h > ratio)
+        w = limitWidth(h * ratio);
+    h = w / ratio;
+    if (h != limitHeight(h))
+    {
+        h = limitHeight(h);
+        w = h * ratio;
+    }
+    return { juce::roundToInt(w), juce::roundToInt(h) };
+}
+
 void PluginEditor::resized()
 {
+    // A host may set the view's size without asking first (VST3 onSize alone); the window takes
+    // what the corner grip could give instead, and the view then reports that size to the host.
+    const auto allowed = sizeWithinLimits(getWidth(), getHeight());
+    if (std::abs(allowed.getWidth() - getWidth()) > 1 || std::abs(allowed.getHeight() - getHeight()) > 1)
+    {
+        setSize(allowed.getWidth(), allowed.getHeight());
+        return;
+    }
     const float scale = std::min(static_cast<float>(getHeight()) / static_cast<float>(designHeight),
                                  static_cast<float>(getWidth()) / static_cast<float>(designWidth));
     canvas.setTransform(juce::AffineTransform::scale(scale));

@@ -51,6 +51,9 @@ public:
 
 private:
     void layoutCanvas();
+    // The size the window takes when asked for width by height: within the resize limits and of
+    // the design's ratio.
+    juce::Rectangle<int> sizeWithinLimits(int width, int height);
     void fitSectionColumns();
     juce::Rectangle<int> readStoredSize();
     juce::File storedDirectory(const juce::String& key);

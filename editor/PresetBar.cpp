@@ -116,14 +116,39 @@ void PresetBar::savePreset()
 
     fileChooser =
         std::make_unique<juce::FileChooser>("Save preset as", proposedSaveFile(), "*.xml", true, false, nullptr);
-    fileChooser->launchAsync(saveDialogFlags,
-                             [safeThis = juce::Component::SafePointer<PresetBar>(this)](const juce::FileChooser& fc) {
-                                 const juce::File chosen = fc.getResult();
-                                 if (safeThis == nullptr || chosen == juce::File())
-                                     return;
-                                 safeThis->savePresetTo(withPresetExtension(chosen));
-                             });
+    // A desktop's dialog helper may or may not ask before it returns an existing file (newer
+    // zenity ignores the framework's request to); only the framework's own dialog surely does.
+    const bool dialogAsks = !juce::FileChooser::isPlatformDialogAvailable();
+    fileChooser->launchAsync(saveDialogFlags, [safeThis = juce::Component::SafePointer<PresetBar>(this),
+                                               dialogAsks](const juce::FileChooser& fc) {
+        if (safeThis != nullptr)
+            safeThis->saveChosenFile(fc.getResult(), dialogAsks);
+    });
     lookAfterOpenedFileDialog(getLookAndFeel());
+}
+
+void PresetBar::saveChosenFile(const juce::File& chosen, bool dialogAskedAboutChosen)
+{
+    if (chosen == juce::File())
+        return;
+    const juce::File file = withPresetExtension(chosen);
+    // The dialog checked the name as typed; ".xml" is added only now, so "User 10" names the
+    // existing "User 10.xml" without the dialog knowing. exists() asks the file system, which
+    // answers for another letter case too where it treats that as the same file.
+    if (!file.exists() || (dialogAskedAboutChosen && file == chosen))
+    {
+        savePresetTo(file);
+        return;
+    }
+    auto options = juce::MessageBoxOptions::makeOptionsOkCancel(
+        juce::MessageBoxIconType::WarningIcon, "File already exists",
+        "There's already a file called: " + file.getFullPathName() + "\n\nAre you sure you want to overwrite it?",
+        "Overwrite", "Cancel", this);
+    replaceQuestion = juce::AlertWindow::showScopedAsync(
+        options, [safeThis = juce::Component::SafePointer<PresetBar>(this), file](int result) {
+            if (safeThis != nullptr && result != 0)
+                safeThis->savePresetTo(file);
+        });
 }
 
 void PresetBar::savePresetTo(const juce::File& file)

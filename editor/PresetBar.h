@@ -25,6 +25,12 @@ public:
     void stepPreset(int delta);
     // Opens the asynchronous save dialog on proposedSaveFile().
     void savePreset();
+    // What the save dialog's result does: the name gets ".xml", and a file that already exists
+    // under that name (in whatever case the file system matches) is replaced only after the
+    // "File already exists" question is answered with Overwrite. `dialogAskedAboutChosen` says
+    // that the dialog itself asked before it returned `chosen` (the framework's own dialog does,
+    // about the very name it returns); an empty file (cancelled) does nothing.
+    void saveChosenFile(const juce::File& chosen, bool dialogAskedAboutChosen);
     // Saves the processor's state as a preset file and makes it the current preset. A file that
     // the preset menu will not list is named on the message line with the reason.
     void savePresetTo(const juce::File& file);
@@ -59,6 +65,8 @@ public:
 
 private:
     std::unique_ptr<juce::FileChooser> fileChooser;
+    // The open "File already exists" question; closed with the bar.
+    juce::ScopedMessageBox replaceQuestion;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PresetBar)
 };

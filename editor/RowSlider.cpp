@@ -96,6 +96,29 @@ bool RowSlider::keyPressed(const juce::KeyPress& key)
     return true;
 }
 
+juce::TextEditor* RowSlider::openValueBox()
+{
+    for (auto* child : getChildren())
+        if (auto* label = dynamic_cast<juce::Label*>(child))
+            if (auto* box = label->getCurrentTextEditor())
+                return box;
+    return nullptr;
+}
+
+void RowSlider::focusGained(FocusChangeType cause)
+{
+    // In a host's window under a window manager, the plug-in's window may get the system's
+    // keyboard focus only after the value box asked for it. The framework then hands the focus to
+    // the component that held it before the window lost it (this slider, clicked earlier), and
+    // typed keys would move the value (End to the maximum) instead of going into the box.
+    if (auto* box = openValueBox())
+    {
+        box->grabKeyboardFocus();
+        return;
+    }
+    juce::Slider::focusGained(cause);
+}
+
 void RowSlider::stepByNotches(int notches)
 {
     const double target = valueToProportionOfLength(getValue()) + wheelProportionFor(notches);

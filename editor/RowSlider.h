@@ -32,6 +32,11 @@ public:
     void mouseDoubleClick(const juce::MouseEvent&) override;
     void mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     bool keyPressed(const juce::KeyPress&) override;
+    // While the value box is open, the keys belong to it: focus that comes back to the slider
+    // (the window getting the system's focus back) is passed on to the box.
+    void focusGained(FocusChangeType) override;
+    // The open value box's text editor; null while the box is closed.
+    juce::TextEditor* openValueBox();
     double snapValue(double attemptedValue, DragMode) override;
     // The value of what was typed into the value box, read in the unit the box shows; the value
     // as it is when the text is not one.

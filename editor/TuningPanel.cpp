@@ -12,8 +12,10 @@ namespace tormeldrizzek
 {
 namespace
 {
+// The width of the status and message lines: the panel's less 4 pixels on each side.
 constexpr int messageWidth = 272;
 constexpr int messageHeight = 22;
+constexpr int panelHeight = 96;
 // Menu id = source + 1; the twelve-equal source (id 1) has no item, so the menu shows no text.
 constexpr int scalaItemId = (int) TuningSource::scala + 1;
 constexpr int mtsEspItemId = (int) TuningSource::mtsEsp + 1;
@@ -94,16 +96,45 @@ void TuningPanel::refresh()
 
 void TuningPanel::refreshStatus()
 {
-    statusRow.label.setText(controls.getTuningStatusText(), juce::dontSendNotification);
+    // A scale's description may be megabytes long (it is one line of the file): the label is
+    // given only what one line shows, and the work is done again only when the text changes.
+    auto status = controls.getTuningStatusText();
+    if (status == lastStatusText)
+        return;
+    lastStatusText = std::move(status);
+    const auto font = getLookAndFeel().getLabelFont(statusRow.label);
+    statusRow.label.setText(shortenedToOneLine(lastStatusText, font, static_cast<float>(messageWidth)),
+                            juce::dontSendNotification);
+}
+
+void TuningPanel::lookAndFeelChanged()
+{
+    // The status line was shortened for the font it had.
+    lastStatusText.clear();
+    refreshStatus();
 }
 
 void TuningPanel::reportError(const juce::String& text)
 {
-    // The label shows as many lines as its height holds, squeezing what does not fit.
+    // The name in a message that does not fit the lines below the status loses its middle; the
+    // sentence never loses anything, and wraps onto further lines where the panel has them.
     const auto font = messageLabel.getFont();
-    const int lines = std::max(1, static_cast<int>(static_cast<float>(messageHeight) / font.getHeight()));
+    const int lines = std::max(1, static_cast<int>(static_cast<float>(messageRoom()) / font.getHeight()));
     messageLabel.setText(shortenedToFit(text, font, static_cast<float>(messageWidth), lines),
                          juce::dontSendNotification);
+    resized();
+}
+
+int TuningPanel::messageTop() const
+{
+    // Without the button row (MTS-ESP) the status and message lines move up one row.
+    return (buttonRow.isVisible() ? 48 : 24) + 22;
+}
+
+int TuningPanel::messageRoom() const
+{
+    // Down to 3 pixels above the section outline along the panel's bottom edge.
+    return std::max(messageHeight, panelHeight - 4 - messageTop());
 }
 
 void TuningPanel::applyButtonVisibility()
@@ -138,7 +169,12 @@ void TuningPanel::resized()
     const int statusY = buttonRow.isVisible() ? 48 : 24;
     statusRow.setBounds(0, statusY, 280, 24);
     // Two lines of a long message need 20 pixels; starting 2 pixels into the status row's margin
-    // keeps them clear of the section outline along the panel's bottom edge.
-    messageLabel.setBounds(4, statusY + 22, messageWidth, messageHeight);
+    // keeps them clear of the section outline along the panel's bottom edge. A message of more
+    // lines takes the room below where there is some (under MTS-ESP).
+    const auto font = messageLabel.getFont();
+    const int needed =
+        juce::roundToInt(static_cast<float>(linesNeeded(messageLabel.getText(), font, static_cast<float>(messageWidth)))
+                         * font.getHeight());
+    messageLabel.setBounds(4, messageTop(), messageWidth, std::clamp(needed, messageHeight, messageRoom()));
 }
 } // namespace tormeldrizzek

@@ -31,9 +31,13 @@ public:
 
     void paint(juce::Graphics& g) override;
     void resized() override;
+    void lookAndFeelChanged() override;
 
 private:
     void applyButtonVisibility();
+    int messageTop() const;
+    // The height the message line may take: what lies between its top and the panel's outline.
+    int messageRoom() const;
 
     TuningControls& controls;
     WheelComboBox sourceBox;
@@ -43,6 +47,8 @@ private:
     ButtonRow buttonRow;
     StatusRow statusRow{ juce::String() };
     juce::Label messageLabel;
+    // The status text as the processor gave it, before it was shortened to one line.
+    juce::String lastStatusText;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TuningPanel)
 };

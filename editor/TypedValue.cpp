@@ -13,6 +13,8 @@ struct Prefix
 };
 
 // The prefixes people write with the units the value boxes show; the bare unit is always read.
+// Case does not matter ("2 KHz", "500 MS") unless a unit took two prefixes that differ only in
+// case (milli and mega), where it is all that tells them apart.
 double prefixFactor(const juce::String& unit, const juce::String& written)
 {
     if (written.equalsIgnoreCase(unit))
@@ -22,11 +24,38 @@ double prefixFactor(const juce::String& unit, const juce::String& written)
         const char* unit;
         Prefix prefix;
     } usual[] = { { "s", { "m", 1.0e-3 } }, { "Hz", { "k", 1.0e3 } } };
+    if (written.length() != unit.length() + 1 || !written.substring(1).equalsIgnoreCase(unit))
+        return 0.0;
+    const auto symbol = written.substring(0, 1);
+    int sameLetter = 0;
     for (const auto& entry : usual)
-        if (unit == entry.unit && written.length() == unit.length() + 1 && written.startsWith(entry.prefix.symbol)
-            && written.substring(1).equalsIgnoreCase(unit))
+        if (unit == entry.unit && symbol.equalsIgnoreCase(entry.prefix.symbol))
+            ++sameLetter;
+    for (const auto& entry : usual)
+        if (unit == entry.unit
+            && (sameLetter > 1 ? symbol == entry.prefix.symbol : symbol.equalsIgnoreCase(entry.prefix.symbol)))
             return entry.prefix.factor;
     return 0.0;
+}
+
+// True when every comma of `number` (its leading number, up to the unit) stands before a group
+// of exactly three digits and after a first group of one to three that does not start with 0,
+// with no point anywhere: "1,000" and "12,500" are grouped thousands, "1,5" and "0,500" are not.
+bool commasGroupThousands(const juce::String& number)
+{
+    auto digits = number.trimCharactersAtStart("+-");
+    if (digits.containsChar('.'))
+        return false;
+    const auto groups = juce::StringArray::fromTokens(digits, ",", "");
+    if (groups.size() < 2 || groups[0].isEmpty() || groups[0].length() > 3 || groups[0][0] == '0')
+        return false;
+    for (const auto& group : groups)
+        if (!group.containsOnly("0123456789"))
+            return false;
+    for (int i = 1; i < groups.size(); ++i)
+        if (groups[i].length() != 3)
+            return false;
+    return true;
 }
 
 // The leading number of `text` ([+-]digits[.digits][e[+-]digits]); its length in `used`.
@@ -67,12 +96,18 @@ std::optional<double> leadingNumber(const juce::String& text, int& used)
 std::optional<double> typedNumber(const juce::String& text, const juce::String& shownUnit)
 {
     auto t = text.trim();
-    // A decimal comma, as much of Europe writes it; a comma beside a point is not a number.
     if (t.containsChar(','))
     {
-        if (t.containsChar('.') || t.indexOfChar(',') != t.lastIndexOfChar(','))
+        // The number is what comes before the unit: digits, signs, commas and points.
+        const auto number = t.initialSectionContainingOnly("+-0123456789,.");
+        if (commasGroupThousands(number))
+            t = number.removeCharacters(",") + t.substring(number.length());
+        // Otherwise a decimal comma, as much of Europe writes it; a comma beside a point, or a
+        // second one, is not a number.
+        else if (t.containsChar('.') || t.indexOfChar(',') != t.lastIndexOfChar(','))
             return std::nullopt;
-        t = t.replaceCharacter(',', '.');
+        else
+            t = t.replaceCharacter(',', '.');
     }
     int used = 0;
     const auto number = leadingNumber(t, used);

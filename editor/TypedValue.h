@@ -1,7 +1,8 @@
 #pragma once
 // What a user types into a slider's value box, read the way the box shows values: a number,
 // optionally followed by the unit the box shows, with the usual prefix where one is common
-// ("250 ms" in a seconds box, "2 kHz" in a hertz box). A decimal comma reads as a point.
+// ("250 ms" in a seconds box, "2 kHz" or "2 KHz" in a hertz box). Commas before groups of three
+// digits group thousands ("1,000", "12,500 Hz"); any other comma is a decimal comma ("1,5").
 #include <juce_core/juce_core.h>
 
 #include <optional>

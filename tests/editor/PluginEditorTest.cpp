@@ -2,6 +2,7 @@
 #include "core/SettingsFile.h"
 #include "editor/ComponentSearch.h"
 #include "editor/DroppedFiles.h"
+#include "editor/MiddleShortening.h"
 #include "editor/PluginEditor.h"
 #include "editor/PresetSelector.h"
 #include "editor/ReadableColour.h"
@@ -253,8 +254,33 @@ TEST_F(PluginEditorTest, CanvasScalesAsAWholeWithinTheLimits)
     EXPECT_EQ(constrainer->getMaximumWidth(), 2320);
     EXPECT_EQ(constrainer->getMaximumHeight(), 1008);
     EXPECT_EQ(constrainer->getFixedAspectRatio(), static_cast<double>(1160.0f / 504.0f));
-    EXPECT_FALSE(editor->isResizable());
+    // The host may resize it too (its view then answers size checks), as may the corner grip.
+    EXPECT_TRUE(editor->isResizable());
     EXPECT_NE(findChild<juce::ResizableCornerComponent>(*editor), nullptr);
+}
+
+// A host that sets the view's size without asking first gets what the corner grip could give:
+// the largest size of the design's ratio inside the one asked for, within the limits.
+TEST_F(PluginEditorTest, ASizeSetByTheHostKeepsTheLimitsAndTheRatio)
+{
+    open();
+    const struct
+    {
+        int w, h, expectedW, expectedH;
+    } cases[] = {
+        { 1600, 1000, 1600, 695 },  { 2000, 500, 1151, 500 }, { 100, 100, 580, 252 },
+        { 5000, 5000, 2320, 1008 }, { 1160, 504, 1160, 504 }, { 2320, 300, 690, 300 },
+    };
+    for (const auto& c : cases)
+    {
+        editor->setSize(c.w, c.h);
+        EXPECT_NEAR(editor->getWidth(), c.expectedW, 1) << c.w << "x" << c.h;
+        EXPECT_NEAR(editor->getHeight(), c.expectedH, 1) << c.w << "x" << c.h;
+        const auto t = canvas().getTransform();
+        // The canvas fills the window: no strip of background beside or below it.
+        EXPECT_NEAR(t.mat00 * 1160.0f, (float) editor->getWidth(), 1.0f);
+        EXPECT_NEAR(t.mat11 * 504.0f, (float) editor->getHeight(), 1.0f);
+    }
 }
 
 TEST_F(PluginEditorTest, PanelsAndFramesSitOnTheDesignGrid)
@@ -741,6 +767,84 @@ TEST_F(PluginEditorTest, ATwoLineMessageStaysClearOfTheFramesBottomEdge)
     // The panel's outline runs along its last row (95); the message keeps 3 pixels from it.
     EXPECT_GT(lowest, 80);
     EXPECT_LE(lowest, 91);
+}
+
+// Messages that name a file or a path holding spaces keep their whole sentence: only the name
+// loses its middle, and what still needs more room wraps onto the lines the panel has.
+TEST_F(PluginEditorTest, LongNamesWithSpacesLoseTheirMiddleAndNeverTheSentence)
+{
+    open();
+    auto* tuning = findChild<td::TuningPanel>(canvas());
+    juce::Label* line = nullptr;
+    for (auto* child : tuning->getChildren())
+        if (auto* label = dynamic_cast<juce::Label*>(child))
+            line = label;
+    ASSERT_NE(line, nullptr);
+
+    const auto deep = settings.dir.getChildFile("Presets/My Own Presets/Pads for the Winter Album/Take Two");
+    ASSERT_TRUE(deep.createDirectory());
+    const juce::String folders = "/home/somebody/Music/Sample Library Collection/Strings and Orchestral Sounds";
+    struct Case
+    {
+        juce::String name;     // the file or path the message names
+        juce::String sentence; // everything after it
+        juce::String lead;     // anything before it
+    };
+    const Case cases[] = {
+        { deep.getChildFile("Warm Pad With A Very Long Name Indeed.xml").getFullPathName(),
+          " was saved, but the preset menu lists only the presets folder and the folders directly inside it." },
+        { "My Cello Sustained Open Strings Recorded In The Small Hall Take Three.wav",
+          " is an audio file of a kind the instrument cannot read." },
+        { "Nineteen Tone Equal Temperament With Stretched Octaves From The Old Archive.scl",
+          ", line 3: the note count \"seven\" is not a whole number." },
+        { folders + "/Cello Long Bowed.wav", ".", "Could not read " },
+        { folders + "/Halvek/TormelDrizzek", " could not be opened.", "The data folder " },
+    };
+    const auto font = line->getFont();
+    for (const auto& c : cases)
+    {
+        const auto message = c.lead + c.name + c.sentence;
+        SCOPED_TRACE(message);
+        tuning->reportError(message);
+        const auto shown = line->getText();
+        EXPECT_TRUE(shown.startsWith(c.lead + c.name.substring(0, 6))) << shown;
+        EXPECT_TRUE(shown.endsWith(c.name.getLastCharacters(8) + c.sentence)) << shown;
+        EXPECT_TRUE(shown.contains("...")) << shown;
+        // Every line of it shows whole, at full size, inside the panel.
+        EXPECT_EQ(line->getMinimumHorizontalScale(), 1.0f);
+        EXPECT_LE(td::linesNeeded(shown, font, static_cast<float>(line->getWidth())) * font.getHeight(),
+                  static_cast<float>(line->getHeight()) + 0.5f);
+        EXPECT_LE(line->getBottom(), tuning->getHeight() - 3);
+    }
+
+    // Through the preset bar as the user meets it: a preset saved two folders down.
+    auto& bar = *td::descendantsOf<td::PresetBar>(canvas()).at(0);
+    const auto saved = deep.getChildFile("Warm Pad.xml");
+    bar.savePresetTo(saved);
+    EXPECT_TRUE(line->getText().endsWith(
+        " was saved, but the preset menu lists only the presets folder and the folders directly inside it."))
+        << line->getText();
+}
+
+// A scale whose description line holds megabytes: the status line shows a shortened description,
+// bounded in length and one line wide, and the mapping's name after it.
+TEST_F(PluginEditorTest, AHugeScaleDescriptionIsShownShortened)
+{
+    open();
+    const juce::String description = juce::String::repeatedString("Stretched nineteen ", 5 * 1024 * 1024 / 19);
+    const auto scl = writeFile("huge.scl", "! huge.scl\n" + description + "\n1\n2/1\n");
+    juce::String error;
+    ASSERT_TRUE(processor->loadTuningFile(false, scl, error)) << error;
+    editor->timerCallback();
+
+    auto* tuning = findChild<td::TuningPanel>(canvas());
+    auto* status = td::descendantsOf<td::StatusRow>(*tuning).at(0);
+    const auto shown = status->label.getText();
+    EXPECT_TRUE(shown.startsWith("Stretched nineteen")) << shown;
+    EXPECT_TRUE(shown.contains("...")) << shown;
+    EXPECT_LE(shown.length(), 272);
+    const auto font = status->label.getLookAndFeel().getLabelFont(status->label);
+    EXPECT_LE(juce::GlyphArrangement::getStringWidth(font, shown), 272.0f);
 }
 
 TEST_F(PluginEditorTest, PresetMenuIsAsWideAsItsSelector)

@@ -550,3 +550,82 @@ TEST_F(PresetBarTest, SaveDialogListsThePresetsAndAsksBeforeReplacingOne)
     EXPECT_TRUE(browser.isSaveMode());
 }
 } // namespace
+
+namespace
+{
+juce::TextButton* alertButton(juce::AlertWindow& alert, const juce::String& text)
+{
+    for (auto* child : alert.getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*>(child); button != nullptr && button->getButtonText() == text)
+            return button;
+    return nullptr;
+}
+
+TEST_F(PresetBarTest, AnExistingPresetIsReplacedOnlyAfterTheQuestionHoweverItsNameIsTyped)
+{
+    td::testsupport::addStandInScreenWhenNoneIsConnected();
+    const auto existing = presetsFolder().getChildFile("User 10.xml");
+    const juce::String before = "<TormelDrizzekPreset name=\"User 10\"/>";
+    struct Case
+    {
+        const char* typed;
+        bool dialogAsked; // the framework's own dialog asks about the very name it returns
+        bool asks;
+    };
+    const Case cases[] = {
+        { "User 10", true, true },      { "User 10", false, true },     { "User 10.txt", true, true },
+        { "User 10.xml", false, true }, { "User 10.xml", true, false },
+    };
+    for (const auto& c : cases)
+        for (const bool overwrite : { false, true })
+        {
+            SCOPED_TRACE(juce::String(c.typed) + (c.dialogAsked ? ", the framework's dialog" : ", a desktop dialog")
+                         + (overwrite ? ", Overwrite" : ", Cancel"));
+            if (!c.asks && !overwrite)
+                continue;
+            ASSERT_TRUE(existing.replaceWithText(before));
+            manager.clearCurrent();
+            bar.saveChosenFile(presetsFolder().getChildFile(c.typed), c.dialogAsked);
+            // The question opens through a posted message; a case without one waits out the limit.
+            td::testsupport::pumpMessagesUntil([] { return juce::Component::getCurrentlyModalComponent() != nullptr; },
+                                               c.asks ? 5000 : 200);
+
+            auto* question = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
+            EXPECT_EQ(question != nullptr, c.asks);
+            if (question != nullptr)
+            {
+                EXPECT_EQ(question->getName(), "File already exists");
+                // Nothing is written while the question is open.
+                EXPECT_EQ(existing.loadFileAsString(), before);
+                auto* button = alertButton(*question, overwrite ? "Overwrite" : "Cancel");
+                ASSERT_NE(button, nullptr);
+                button->triggerClick();
+                td::testsupport::pumpMessagesUntil(
+                    [] { return juce::Component::getCurrentlyModalComponent() == nullptr; });
+            }
+            if (overwrite)
+            {
+                EXPECT_NE(existing.loadFileAsString(), before);
+                EXPECT_EQ(currentName(), "User 10");
+            }
+            else
+            {
+                EXPECT_EQ(existing.loadFileAsString(), before);
+                EXPECT_EQ(currentName(), "<none>");
+            }
+            juce::Array<juce::File> written;
+            presetsFolder().findChildFiles(written, juce::File::findFiles, false);
+            EXPECT_EQ(written, juce::Array<juce::File>({ existing }));
+        }
+}
+
+TEST_F(PresetBarTest, ANewNameIsSavedWithoutAQuestionAndACancelledDialogWritesNothing)
+{
+    bar.saveChosenFile({}, true);
+    EXPECT_FALSE(presetsFolder().getChildFile(".xml").exists());
+    bar.saveChosenFile(presetsFolder().getChildFile("Fresh"), false);
+    EXPECT_EQ(juce::Component::getCurrentlyModalComponent(), nullptr);
+    EXPECT_TRUE(presetsFolder().getChildFile("Fresh.xml").existsAsFile());
+    EXPECT_EQ(currentName(), "Fresh");
+}
+} // namespace

@@ -265,6 +265,18 @@ TEST_F(RowSliderTest, TypedTextThatIsNotAValueKeepsTheValueAndUnitsAreUnderstood
         // A decimal comma reads as a point.
         { &decay, 0.1, "1,5", 1.5 },
         { &cutoff, 1000.0, "1,5 kHz", 1500.0 },
+        { &decay, 0.1, "1,50", 1.5 },
+        { &decay, 0.1, "0,500", 0.5 },
+        // Commas before groups of exactly three digits group thousands.
+        { &cutoff, 2000.0, "1,000", 1000.0 },
+        { &cutoff, 1000.0, "12,500 Hz", 12500.0 },
+        { &decay, 0.1, "1,000 ms", 1.0 },
+        { &decay, 0.1, "1,0000", 1.0 },
+        { &cutoff, 2000.0, "1,000.5", 2000.0 },
+        // A prefix reads in either case where the box offers only one of that letter.
+        { &cutoff, 1000.0, "2 KHz", 2000.0 },
+        { &cutoff, 1000.0, "2 KHZ", 2000.0 },
+        { &decay, 0.1, "250 MS", 0.25 },
         // Plain numbers read as they always did.
         { &decay, 0.1, "0.3", 0.3 },
         { &sustain, 1.0, "25", 0.25 },

@@ -4,12 +4,13 @@
 //   values            every slider row: page, caption and value
 //   handles           every slider row: caption and the screen point of its handle's centre
 //   combos            every menu: its screen centre and selected text
-//   drop PATH...      drops the files on the window, as a file manager would
+//   drop PATH...      drops the files on the window, as a file manager would ("PATH" with spaces)
 //   peak              renders a held note offline and prints the loudest sample
 //   type              the oscillator type
 //   message           the text of the message line
 //   accent N          the accent colour index
 //   legend on|off     shows or hides the drop legend, as a drag over the window does
+//   save NAME         saves the preset as a name typed into the save dialog would
 //   focus             the control holding the keyboard focus: its type, panel and screen bounds
 //   quit
 #include "core/PluginProcessor.h"
@@ -17,9 +18,11 @@
 #include "editor/GridRow.h"
 #include "editor/PluginEditor.h"
 #include "editor/PluginLookAndFeel.h"
+#include "editor/PresetBar.h"
 #include "editor/SliderWidgets.h"
 #include "editor/TuningPanel.h"
 #include "support/NotePeak.h"
+#include "support/VirtualDisplay.h"
 
 #include <cstdlib>
 #include <cxxabi.h>
@@ -105,6 +108,9 @@ public:
         else if (command == "drop")
         {
             words.remove(0);
+            // A path with spaces comes in quotes.
+            for (auto& word : words)
+                word = word.unquoted();
             editor->filesDropped(words, 10, 10);
             out << "dropped " << words.size() << "\n";
         }
@@ -131,6 +137,16 @@ public:
             else
                 editor->fileDragExit({});
             out << "legend " << words[1] << "\n";
+        }
+        else if (command == "save")
+        {
+            // What the save dialog's result does with a name typed into it.
+            words.remove(0);
+            const auto name = words.joinIntoString(" ").unquoted();
+            auto& bar = *descendantsOf<PresetBar>(*editor).at(0);
+            bar.saveChosenFile(PresetManager::getPresetsDirectory().getChildFile(name),
+                               !juce::FileChooser::isPlatformDialogAvailable());
+            out << "saving " << name << "\n";
         }
         else if (command == "focus")
         {
@@ -187,6 +203,8 @@ private:
 
 int main()
 {
+    // Without a window manager the framework's requests for its properties fail; let them.
+    testsupport::VirtualDisplay::ignoreXErrors();
     juce::ScopedJuceInitialiser_GUI gui;
     TormelDrizzekProcessor processor;
     {
