@@ -118,10 +118,16 @@ void ModulePanel::setAudioFileLoadedHandler(std::function<void(const juce::File&
         page->onAudioFileLoaded = std::move(handler);
 }
 
-void ModulePanel::setResynthesisNoticeHandler(std::function<void(const juce::String&)> handler)
+void ModulePanel::setResynthesisNoticeHandlers(std::function<void(const juce::String&)> told,
+                                               std::function<void(const juce::String&)> withdrawn)
 {
     if (auto* page = dynamic_cast<ResynthesisModulePage*>(pages[(size_t) OscillatorType::resynthesis].get()))
-        page->onNotice = std::move(handler);
+    {
+        page->onNotice = std::move(told);
+        page->onNoticeWithdrawn = std::move(withdrawn);
+        // A state restored before the window opened (a project reopened) has its notice already.
+        page->tellCurrentNotice();
+    }
 }
 
 void ModulePanel::resized()

@@ -28,8 +28,10 @@ public:
     void setInitialAudioDirectory(std::function<juce::File()> provider);
     // Called with each audio file that the Resynthesis page's chooser loaded.
     void setAudioFileLoadedHandler(std::function<void(const juce::File&)> handler);
-    // Called with each new sentence the Resynthesis page has for the message line.
-    void setResynthesisNoticeHandler(std::function<void(const juce::String&)> handler);
+    // `told` is called with each new sentence the Resynthesis page has for the message line (at
+    // once with the notice it already shows), `withdrawn` with each notice that no longer holds.
+    void setResynthesisNoticeHandlers(std::function<void(const juce::String&)> told,
+                                      std::function<void(const juce::String&)> withdrawn);
 
     void resized() override;
 

@@ -102,7 +102,8 @@ PluginEditor::PluginEditor(TormelDrizzekProcessor& p)
     // The audio chooser opens where the last audio file came from, as the Scala choosers do.
     modulePanel.setAudioFileLoadedHandler(
         [this](const juce::File& file) { storeDirectory("audioDir", file.getParentDirectory()); });
-    modulePanel.setResynthesisNoticeHandler([this](const juce::String& text) { reportError(text); });
+    modulePanel.setResynthesisNoticeHandlers([this](const juce::String& text) { reportError(text); },
+                                             [this](const juce::String& text) { withdrawMessage(text); });
 
     const auto size = readStoredSize();
     setSize(size.getWidth(), size.getHeight());
@@ -358,7 +359,14 @@ void PluginEditor::refreshStatus()
 void PluginEditor::reportError(const juce::String& text)
 {
     tuningPanel.reportError(text);
+    shownMessage = text;
     messageShownAt = text.isEmpty() ? 0 : juce::Time::getMillisecondCounter();
+}
+
+void PluginEditor::withdrawMessage(const juce::String& text)
+{
+    if (text.isNotEmpty() && shownMessage == text)
+        reportError({});
 }
 
 void PluginEditor::clearMessageOnceRead()

@@ -65,6 +65,8 @@ private:
     void refreshChoiceControls();
     void refreshStatus();
     void reportError(const juce::String& text);
+    // Clears the message line if it still shows `text`, a sentence that no longer holds.
+    void withdrawMessage(const juce::String& text);
     // Clears the message line unless its message has shown for less than five seconds.
     void clearMessageOnceRead();
     void updateAdditiveVisibility(OscillatorType type);
@@ -93,6 +95,8 @@ private:
     std::unique_ptr<juce::FileChooser> scaleChooser, mappingChooser;
     juce::ApplicationProperties appProperties;
     bool settingsReadable = false;
+    // The message line's whole sentence, as reported (the line may show it shortened).
+    juce::String shownMessage;
     // When the message line's message was shown (the millisecond counter); 0 while it is empty.
     juce::uint32 messageShownAt = 0;
     // True while the poll refreshes the panels after a state applied elsewhere.

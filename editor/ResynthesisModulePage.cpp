@@ -5,6 +5,8 @@
 #include "editor/FileDialogLook.h"
 #include "editor/ReadableAudioLoad.h"
 
+#include <utility>
+
 namespace tormeldrizzek
 {
 namespace
@@ -58,7 +60,12 @@ ResynthesisModulePage::ResynthesisModulePage(juce::AudioProcessorValueTreeState&
     root.textFromValueFunction = textFromValueFor(ValueFormat::integer);
     root.setTextValueSuffix(" Hz");
     root.updateText();
-    root.onValueChange = [this] { controls.setResynthesisRootHz(rootRow->slider.getValue()); };
+    root.onValueChange = [this] {
+        controls.setResynthesisRootHz(rootRow->slider.getValue());
+        // A root set by hand ends a notice about the chosen one: the status line and the message
+        // line drop it now, not at the next poll.
+        refreshChoices();
+    };
     addAndMakeVisible(*rootRow);
 
     if (const ControlSpec* speed = controlSpecFor("resynthesisSpeed"))
@@ -131,12 +138,24 @@ void ResynthesisModulePage::refreshChoices()
     lastStatusText = status.text;
     setStatusText(lastStatusText);
 
-    if (status.notice != lastNotice)
-    {
-        lastNotice = status.notice;
-        if (lastNotice.isNotEmpty() && onNotice)
-            onNotice(lastNotice);
-    }
+    followNotice(status.notice);
+}
+
+void ResynthesisModulePage::followNotice(const juce::String& notice)
+{
+    if (notice == lastNotice)
+        return;
+    const juce::String withdrawn = std::exchange(lastNotice, notice);
+    if (withdrawn.isNotEmpty() && onNoticeWithdrawn)
+        onNoticeWithdrawn(withdrawn);
+    if (notice.isNotEmpty() && onNotice)
+        onNotice(notice);
+}
+
+void ResynthesisModulePage::tellCurrentNotice()
+{
+    if (lastNotice.isNotEmpty() && onNotice)
+        onNotice(lastNotice);
 }
 
 void ResynthesisModulePage::timerCallback()
@@ -189,9 +208,14 @@ void ResynthesisModulePage::loadChosenFile(const juce::File& file)
     juce::String error;
     const bool loaded = loadResynthesisFileIfReadable(controls, file, error);
     refreshChoices();
-    // The error stays until the manager's own text next changes.
+    // The error stays until the manager's own text next changes; the message line takes it too,
+    // in place of whatever the previous file had to say.
     if (!loaded)
+    {
         setStatusText(error);
+        if (onNotice)
+            onNotice(error);
+    }
     else if (onAudioFileLoaded)
         onAudioFileLoaded(file);
 }

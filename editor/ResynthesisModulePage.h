@@ -35,6 +35,8 @@ public:
     void openFileChooser();
     // What the chooser does with its result: an empty file (cancelled) changes nothing.
     void loadChosenFile(const juce::File& file);
+    // Tells onNotice the notice the page shows now, if any.
+    void tellCurrentNotice();
     // Shows `text` in the status row when it differs from what is shown.
     void setStatusText(const juce::String& text);
     // The poll: a full refresh when the manager's text changed, else only the enablement.
@@ -44,11 +46,17 @@ public:
     std::function<juce::File()> initialAudioDirectory;
     // Told of each file the chooser loaded, so the window can keep its folder for next time.
     std::function<void(const juce::File&)> onAudioFileLoaded;
-    // Told once of each new notice of the manager's status (a sample without a clear pitch), so
-    // the window can put it on its message line too.
+    // Told once of each sentence for the window's message line: each new notice of the manager's
+    // status (a sample without a clear pitch), and why the Load button's file was refused.
     std::function<void(const juce::String&)> onNotice;
+    // Told of a notice that no longer holds (its root was set, another file came), so that the
+    // message line drops it together with the status line.
+    std::function<void(const juce::String&)> onNoticeWithdrawn;
 
 private:
+    // Passes a changed notice on: the old one withdrawn, the new one told.
+    void followNotice(const juce::String& notice);
+
     juce::AudioProcessorValueTreeState& tree;
     ResynthesisControls& controls;
 

@@ -50,8 +50,6 @@ float removeDc(std::vector<float>& samples)
     return loudest;
 }
 
-// Below this (the reader's silence threshold) nothing but DC was there to analyse.
-constexpr float quietestSignal = 1e-5f;
 // A fundamental the signal does not hold for at least this many periods is no pitch but a click.
 constexpr double fewestPeriods = 2.0;
 
@@ -101,7 +99,8 @@ ResynthesisAnalysisResult analyseResynthesisFile(const ResynthesisAnalysisReques
         bool noClearPitch = false;
         if (!(f0 > 0.0))
         {
-            if (!(loudest >= quietestSignal))
+            // At or below the reader's silence, nothing but DC was there to analyse.
+            if (!(loudest > resynthesisSilentPeak))
                 return failedResult(noFundamental, truncated);
             f0 = detectFundamental(samples, count, rate, cancel, &progress, 0.1f, 0.3f);
             if (cancel.load())

@@ -11,6 +11,11 @@ constexpr double resynthesisHighestRootHz = 2000.0;
 // The fundamental of a sample without a clear pitch: middle C, where it then plays as recorded.
 constexpr double resynthesisDefaultRootHz = 261.6255653005986;
 
+// The loudest peak that is still silence: two steps of 16-bit audio (about -84 dBFS), the level
+// of the dither that editors write into "silence". A file that never rises above it is refused
+// as silent; a whisper at -40 dBFS or a pianissimo note at -60 dBFS lies far above it.
+constexpr float resynthesisSilentPeak = 2.0f / 32768.0f;
+
 // Samples per frame of the time-domain fundamental estimate (half that at low sample rates).
 constexpr int resynthesisPitchFrameSize = 2048;
 

@@ -192,13 +192,20 @@ void ResynthesisManager::dropLocalAnalysis()
     encodedSize = 0;
 }
 
+bool ResynthesisManager::rootIsTheDefault() const noexcept
+{
+    return std::fabs(rootHz - resynthesisDefaultRootHz) < 0.05;
+}
+
 juce::String ResynthesisManager::noClearPitchNotice() const
 {
-    if (!noClearPitch || analysis == nullptr || rootSource == ResynthesisRootSource::user)
+    // A root of 0 is no root at all: it only stands for one not chosen yet.
+    if (!noClearPitch || analysis == nullptr || rootSource == ResynthesisRootSource::user || !(rootHz > 0.0))
         return {};
-    const bool isDefault = std::fabs(rootHz - resynthesisDefaultRootHz) < 0.05;
-    return sourceName + " has no clear pitch; the root is set to " + juce::String(rootHz, 1) + " Hz"
-           + (isDefault ? " (middle C), where it plays as recorded." : ".");
+    // A preset carries no file name.
+    const juce::String subject = sourceName.isNotEmpty() ? sourceName : juce::String("The sample");
+    return subject + " has no clear pitch; the root is set to " + juce::String(rootHz, 1) + " Hz"
+           + (rootIsTheDefault() ? " (middle C), where it plays as recorded." : ".");
 }
 
 void ResynthesisManager::publishSource()
@@ -249,6 +256,9 @@ void ResynthesisManager::loadFile(const juce::File& file)
     sourceName = file.getFileName();
     rootHz = 0.0;
     rootSource = ResynthesisRootSource::detected;
+    // A notice belongs to the file it names: the new file has none until its own analysis gives
+    // one, whatever the analysis still held and played meanwhile found.
+    noClearPitch = false;
     if (sourceFileIsUsable())
     {
         sourceAvailable = true;
@@ -575,6 +585,10 @@ bool ResynthesisManager::restoreStateNode(const juce::ValueTree& node, juce::Str
     lastAnalysedFile = sourceFile;
     rootHz = limitedRoot(storedRoot > 0.0 ? storedRoot : f0Hz);
     rootSource = ResynthesisRootSource::storedState;
+    // The stored form keeps the fundamental exactly, and an analysis that found no clear pitch is
+    // made against exactly the default root, which no detected fundamental ever lands on: so the
+    // state still says why its root is middle C. A root moved away from it was the user's.
+    noClearPitch = f0Hz == resynthesisDefaultRootHz && rootIsTheDefault();
     truncated = false;
     encodedSize = base64Length(analysisData);
     publishSource();

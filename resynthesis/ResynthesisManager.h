@@ -115,6 +115,7 @@ private:
     // The sentence saying that the held sample has no clear pitch, while its root is still the
     // one chosen for it; empty otherwise.
     juce::String noClearPitchNotice() const;
+    bool rootIsTheDefault() const noexcept;
 
     ResynthesisProvider& provider;
     juce::CriticalSection ownLock;

@@ -18,15 +18,19 @@ constexpr int blockSamples = 8192;
 // read allocate and clear megabytes its data may never fill. Mono and stereo keep whole blocks.
 constexpr int blockValues = 2 * blockSamples;
 constexpr double maxUnresampledRate = 48000.0;
-constexpr float silenceThreshold = 1e-5f;
 // A mix 20 dB or more under its loudest channel is read from that channel alone.
 constexpr double cancellingMixRatio = 100.0;
 // A file header is outside input: rates and channel counts beyond these are refused as
-// unreadable rather than trusted with the buffers they would size.
-constexpr double lowestRate = 1.0;
+// unreadable rather than trusted with the buffers they would size. The lowest rate holds every
+// fundamental the analysis can take below its Nyquist frequency; no recording is made at less
+// (telephone audio has 8 kHz), while a damaged header gives 1 Hz (the library reads an AIFF rate
+// of 0 as that).
+constexpr double lowestRate = 2.0 * resynthesisHighestRootHz;
 constexpr double highestRate = 768000.0;
 constexpr int maxChannels = 256;
-constexpr float largestSample = 1.0e30f;
+// Audio lies within +-1 and a float file may overshoot that, but never by 120 dB: a value beyond
+// this is a damaged or hostile file, not a sample, and the analysis's sums would overflow on it.
+constexpr float loudestReadableSample = 1.0e6f;
 // No codec here makes more than this many frames of a byte at the rates it is used with
 // (low-rate MP3 is near 20, Vorbis and FLAC more only for silence), so reserving this much per
 // byte of input rarely needs a second allocation, and a header's claim cannot reserve more.
@@ -46,6 +50,25 @@ enum class ReadOutcome
     cancelled,
     unreadable
 };
+
+enum class SampleLevel
+{
+    silent,
+    sound,
+    unreadable
+};
+
+// NaN and infinity read as silence (the mix takes them as 0), as a few damaged samples do not
+// spoil a recording; a finite value far outside audio's range spoils the whole file.
+SampleLevel levelOf(float value) noexcept
+{
+    if (!std::isfinite(value))
+        return SampleLevel::silent;
+    const float magnitude = std::abs(value);
+    if (magnitude > loudestReadableSample)
+        return SampleLevel::unreadable;
+    return magnitude > resynthesisSilentPeak ? SampleLevel::sound : SampleLevel::silent;
+}
 
 bool hasUsableHeader(const ResynthesisAudioDecoder& decoder)
 {
@@ -123,6 +146,10 @@ ReadOutcome decode(juce::InputStream& stream, std::atomic<bool>& cancel, Resynth
                 return ReadOutcome::unreadable;
             break;
         }
+        const auto values = (std::size_t) got * (std::size_t) channels;
+        for (std::size_t i = 0; i < values; ++i)
+            if (levelOf(interleaved[i]) == SampleLevel::unreadable)
+                return ReadOutcome::unreadable;
         for (int i = 0; i < got; ++i)
         {
             const float* frame = interleaved.data() + (std::size_t) i * (std::size_t) channels;
@@ -135,9 +162,9 @@ ReadOutcome decode(juce::InputStream& stream, std::atomic<bool>& cancel, Resynth
                     value += frame[ch];
                 value *= scale;
             }
-            // A float file can hold NaN, infinity or values near the float limit; the analysis
-            // (and the resampler's sums) must only ever see numbers.
-            value = std::isfinite(value) ? std::clamp(value, -largestSample, largestSample) : 0.0f;
+            // A float file can hold NaN or infinity; the analysis (and the resampler's sums) must
+            // only ever see numbers.
+            value = std::isfinite(value) ? value : 0.0f;
             out.samples.push_back(value);
             if (power != nullptr)
             {
@@ -206,7 +233,7 @@ ResynthesisStepResult readResynthesisStream(juce::InputStream& stream, const juc
     float loudest = 0.0f;
     for (float s : out.samples)
         loudest = std::max(loudest, std::abs(s));
-    if (out.samples.empty() || loudest < silenceThreshold)
+    if (out.samples.empty() || !(loudest > resynthesisSilentPeak))
     {
         empty(out);
         error = "The file is silent.";
@@ -249,7 +276,8 @@ bool resynthesisSourceOpens(const juce::File& file, juce::String& error)
     }
     // Read on until the first sound: a recording has it within its first block, and only a
     // silent file is read to its end (as far as the analysis would read it), so that it is
-    // refused here, before it can replace a patch, with the analysis's own sentence.
+    // refused here, before it can replace a patch, with the analysis's own sentence. The block
+    // where the sound starts is read whole, so that values no audio holds are met here too.
     const int channels = decoder.getChannelCount();
     const int blockFrames = std::max(1, std::min(blockSamples, blockValues / channels));
     std::vector<float> interleaved((std::size_t) channels * (std::size_t) blockFrames);
@@ -269,9 +297,21 @@ bool resynthesisSourceOpens(const juce::File& file, juce::String& error)
             break;
         }
         const auto values = (std::size_t) got * (std::size_t) channels;
+        bool sound = false;
         for (std::size_t i = 0; i < values; ++i)
-            if (std::isfinite(interleaved[i]) && std::abs(interleaved[i]) >= silenceThreshold)
-                return true;
+            switch (levelOf(interleaved[i]))
+            {
+                case SampleLevel::unreadable:
+                    error = unreadable;
+                    return false;
+                case SampleLevel::sound:
+                    sound = true;
+                    break;
+                case SampleLevel::silent:
+                    break;
+            }
+        if (sound)
+            return true;
         total += got;
         if (got < want)
             break;

@@ -8,6 +8,7 @@
 #include "editor/ReadableColour.h"
 #include "editor/TabEntry.h"
 #include "editor/ResynthesisModulePage.h"
+#include "support/HostileAudioFiles.h"
 #include "support/ProcessorTestSupport.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempFolder.h"
@@ -114,11 +115,30 @@ protected:
     // `silentSamples` is the whole length or more).
     juce::File writeSineWav(const juce::String& name, int silentSamples = 0, int length = 24000)
     {
-        auto f = files.folder.getChildFile(name);
         juce::AudioBuffer<float> buffer(1, length);
         buffer.clear();
         for (int i = silentSamples; i < buffer.getNumSamples(); ++i)
             buffer.setSample(0, i, 0.5f * std::sin(6.2831853f * 220.0f * static_cast<float>(i) / 48000.0f));
+        return writeWav(name, buffer);
+    }
+
+    // A second of a room's decaying response to a click: noise, with no pitch to find.
+    juce::File writeRoomWav(const juce::String& name)
+    {
+        juce::AudioBuffer<float> buffer(1, 48000);
+        std::uint32_t seed = 99;
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            const double noise = static_cast<double>(seed >> 8) / (1 << 24) - 0.5;
+            buffer.setSample(0, i, static_cast<float>(noise * std::exp(-6.9 * i / 48000.0 / 0.5)));
+        }
+        return writeWav(name, buffer);
+    }
+
+    juce::File writeWav(const juce::String& name, const juce::AudioBuffer<float>& buffer)
+    {
+        auto f = files.folder.getChildFile(name);
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::OutputStream> stream = std::make_unique<juce::FileOutputStream>(f);
         auto writer =
@@ -129,6 +149,40 @@ protected:
             writer->writeFromAudioSampleBuffer(buffer, 0, buffer.getNumSamples());
         }
         return f;
+    }
+
+    td::ResynthesisModulePage& resynthesisPage()
+    {
+        return *td::descendantsOf<td::ResynthesisModulePage>(*editor).front();
+    }
+
+    // The message line and the rest of the tuning panel's texts, as one text.
+    juce::String tuningText() { return tuningTexts().joinIntoString("\n"); }
+
+    juce::MemoryBlock hostState()
+    {
+        juce::MemoryBlock state;
+        processor->getStateInformation(state);
+        return state;
+    }
+
+    // Lets the analysis finish as the message loop would, then the page's poll see it; true
+    // unless the message line or the page named a root of 0 Hz on the way.
+    bool settleAnalysis()
+    {
+        bool namedNoRoot = false;
+        const auto watch = [this, &namedNoRoot] {
+            namedNoRoot = namedNoRoot || tuningText().contains(" 0.0 Hz")
+                          || resynthesisPage().statusRow.label.getText().contains(" 0.0 Hz");
+        };
+        watch();
+        EXPECT_TRUE(td::testsupport::pumpMessagesUntil([&] {
+            watch();
+            return processor->getResynthesisStatus().state != td::ResynthesisState::analysing;
+        }));
+        resynthesisPage().timerCallback();
+        watch();
+        return !namedNoRoot;
     }
 
     juce::ScopedJuceInitialiser_GUI gui;
@@ -523,6 +577,112 @@ TEST_F(PluginEditorTest, SilentAudioDropsKeepThePatchAndSayWhy)
     editor->filesDropped({ late.getFullPathName() }, 0, 0);
     EXPECT_EQ(processor->getOscillatorType(), td::OscillatorType::resynthesis);
     EXPECT_EQ(processor->getResynthesisStatus().sourceName, juce::String("late.wav"));
+}
+
+// Files no recording makes and dithered "silence" are refused by a drop and by the Load button
+// alike, before anything changes: their sentence is on the message line, and the model, the sample
+// and the whole host state are as they were. Quiet recordings load.
+TEST_F(PluginEditorTest, HostileAndSilentAudioIsRefusedByDropAndLoadLeavingThePatch)
+{
+    open();
+    processor->setOscillatorType(td::OscillatorType::modulation);
+    const auto through = [this](const juce::File& file, bool drop) {
+        if (drop)
+            editor->filesDropped({ file.getFullPathName() }, 0, 0);
+        else
+            resynthesisPage().loadChosenFile(file);
+    };
+    for (const auto& c : td::testsupport::refusedAudioFiles())
+        for (const bool drop : { true, false })
+        {
+            const auto file = td::testsupport::writeCase(files.folder, c);
+            const auto label = c.name + (drop ? " dropped" : " loaded");
+            const auto before = hostState();
+            through(file, drop);
+            EXPECT_TRUE(tuningText().contains(c.refusal)) << label << ": " << tuningText();
+            EXPECT_EQ(processor->getOscillatorType(), td::OscillatorType::modulation) << label;
+            const auto status = processor->getResynthesisStatus();
+            EXPECT_EQ(status.state, td::ResynthesisState::noSample) << label;
+            EXPECT_EQ(status.sourceName, juce::String()) << label;
+            EXPECT_TRUE(hostState() == before) << label;
+            editor->filesDropped({ "/nowhere/reset.wav" }, 0, 0); // another sentence between cases
+        }
+
+    for (const auto& c : td::testsupport::quietAudioFiles())
+    {
+        processor->setOscillatorType(td::OscillatorType::modulation);
+        editor->filesDropped({ td::testsupport::writeCase(files.folder, c).getFullPathName() }, 0, 0);
+        EXPECT_EQ(processor->getOscillatorType(), td::OscillatorType::resynthesis) << c.name;
+        settleAnalysis();
+        const auto status = processor->getResynthesisStatus();
+        EXPECT_EQ(status.state, td::ResynthesisState::ready) << c.name << ": " << status.text;
+        EXPECT_EQ(status.sourceName, c.name);
+    }
+}
+
+// A notice belongs to the file it names, on the page and on the message line alike: a clear tone
+// after an unpitched sound has none (and no root of 0 Hz is ever named), a root set by hand
+// clears it from both, and a silent file chosen with the Load button replaces it with its own
+// sentence while the sample stays.
+TEST_F(PluginEditorTest, ANoticeBelongsToTheFileItNames)
+{
+    open();
+    const auto room = writeRoomWav("room.wav");
+    const auto tone = writeSineWav("tone220.wav", 0, 48000);
+    const juce::String notice = "room.wav has no clear pitch";
+    auto& page = resynthesisPage();
+
+    editor->filesDropped({ room.getFullPathName() }, 0, 0);
+    EXPECT_TRUE(settleAnalysis());
+    ASSERT_TRUE(tuningText().contains(notice)) << tuningText();
+    EXPECT_TRUE(page.statusRow.label.getText().startsWith(notice));
+
+    editor->filesDropped({ tone.getFullPathName() }, 0, 0);
+    EXPECT_TRUE(settleAnalysis());
+    EXPECT_FALSE(tuningText().contains("no clear pitch")) << tuningText();
+    EXPECT_FALSE(page.statusRow.label.getText().contains("no clear pitch"));
+    EXPECT_NEAR(processor->getResynthesisStatus().rootHz, 220.0, 1.0);
+
+    editor->filesDropped({ room.getFullPathName() }, 0, 0);
+    EXPECT_TRUE(settleAnalysis());
+    ASSERT_TRUE(tuningText().contains(notice));
+    page.rootRow->slider.setValue(553.0, juce::sendNotificationSync);
+    EXPECT_FALSE(tuningText().contains(notice)) << tuningText();
+    EXPECT_FALSE(page.statusRow.label.getText().contains(notice));
+    EXPECT_DOUBLE_EQ(processor->getResynthesisStatus().rootHz, 553.0);
+
+    editor->filesDropped({ room.getFullPathName() }, 0, 0);
+    EXPECT_TRUE(settleAnalysis());
+    ASSERT_TRUE(tuningText().contains(notice));
+    const auto before = hostState();
+    const auto silent = td::testsupport::writeCase(files.folder, td::testsupport::refusedAudioFiles()[3]);
+    page.loadChosenFile(silent);
+    EXPECT_TRUE(tuningText().contains("The file is silent.")) << tuningText();
+    EXPECT_FALSE(tuningText().contains(notice));
+    EXPECT_EQ(page.statusRow.label.getText(), "The file is silent.");
+    EXPECT_TRUE(hostState() == before);
+    EXPECT_EQ(processor->getResynthesisStatus().sourceName, juce::String("room.wav"));
+}
+
+// A project reopened with an unpitched sample says again, on the page and the message line, why
+// its root is middle C.
+TEST_F(PluginEditorTest, AReopenedProjectSaysAgainWhyItsRootIsMiddleC)
+{
+    open();
+    editor->filesDropped({ writeRoomWav("room.wav").getFullPathName() }, 0, 0);
+    EXPECT_TRUE(settleAnalysis());
+    const auto saved = hostState();
+    editor.reset();
+    processor.reset();
+
+    processor = std::make_unique<td::TormelDrizzekProcessor>();
+    processor->setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    editor = std::make_unique<td::PluginEditor>(*processor);
+    const juce::String notice = "room.wav has no clear pitch; the root is set to 261.6 Hz (middle C)";
+    EXPECT_TRUE(resynthesisPage().statusRow.label.getText().startsWith(notice))
+        << resynthesisPage().statusRow.label.getText();
+    EXPECT_TRUE(tuningText().contains("room.wav has no clear pitch")) << tuningText();
+    EXPECT_NEAR(processor->getResynthesisStatus().rootHz, 261.63, 0.01);
 }
 
 // Opus and AIFC data under their own names load; an audio kind the reader cannot decode is

@@ -305,8 +305,9 @@ TEST_F(ResynthesisPageTest, RendersWithTheLookAndFeel)
 TEST_F(ResynthesisPageTest, ANoticeReachesTheStatusLineAndOnceTheMessageLine)
 {
     auto page = makePage();
-    juce::StringArray told;
+    juce::StringArray told, withdrawn;
     page->onNotice = [&told](const juce::String& text) { told.add(text); };
+    page->onNoticeWithdrawn = [&withdrawn](const juce::String& text) { withdrawn.add(text); };
 
     const juce::String sentence = "hiss.wav has no clear pitch; the root is set to 261.6 Hz (middle C), where it "
                                   "plays as recorded.";
@@ -322,6 +323,9 @@ TEST_F(ResynthesisPageTest, ANoticeReachesTheStatusLineAndOnceTheMessageLine)
     controls.status = readyStatus();
     page->timerCallback();
     EXPECT_EQ(told.size(), 1);
+    // The notice no longer holds: the message line is told to drop it.
+    ASSERT_EQ(withdrawn.size(), 1);
+    EXPECT_EQ(withdrawn[0], sentence);
 
     controls.status.text = controls.status.notice =
         "room.wav has no clear pitch; the root is set to 261.6 Hz (middle C), where it plays as recorded.";

@@ -986,3 +986,98 @@ TEST_F(ResynthesisManagerTest, ASampleWithoutAClearPitchSaysSoUntilTheRootIsSet)
     ASSERT_TRUE(deliver(manager));
     EXPECT_TRUE(manager.getStatus().notice.isEmpty());
 }
+
+// A notice belongs to the file it names: while the next file is analysed (and after its analysis
+// failed) the held unpitched analysis plays on, but the new file is never said to have no clear
+// pitch, nor any root of 0 Hz.
+TEST_F(ResynthesisManagerTest, ANewFileStartsWithoutTheHeldSamplesNotice)
+{
+    fake.outcome.f0Hz = resynthesisDefaultRootHz;
+    fake.outcome.noClearPitch = true;
+    manager.loadFile(sample("whisper.wav"));
+    ASSERT_TRUE(deliver(manager));
+    ASSERT_TRUE(manager.getStatus().notice.startsWith("whisper.wav has no clear pitch"));
+
+    fake.outcome.noClearPitch = false;
+    fake.outcome.f0Hz = 220.0;
+    fake.hold(true);
+    ASSERT_TRUE(loadAndPark("tone220.wav"));
+    auto s = manager.getStatus();
+    EXPECT_TRUE(s.notice.isEmpty()) << s.notice;
+    EXPECT_FALSE(s.text.contains("no clear pitch")) << s.text;
+    fake.hold(false);
+    fake.release();
+    ASSERT_TRUE(deliver(manager));
+    s = manager.getStatus();
+    EXPECT_TRUE(s.notice.isEmpty()) << s.notice;
+    EXPECT_EQ(s.rootHz, 220.0);
+
+    fake.outcome.fail = true;
+    fake.outcome.error = "Could not analyse click.wav.";
+    manager.loadFile(sample("whisper.wav"));
+    ASSERT_TRUE(deliver(manager));
+    fake.outcome.fail = false;
+    fake.outcome.f0Hz = resynthesisDefaultRootHz;
+    fake.outcome.noClearPitch = true;
+    manager.loadFile(sample("whisper.wav"));
+    ASSERT_TRUE(deliver(manager));
+    fake.outcome.fail = true;
+    manager.loadFile(sample("click.wav"));
+    ASSERT_TRUE(deliver(manager));
+    s = manager.getStatus();
+    EXPECT_TRUE(s.hasAnalysis);
+    EXPECT_TRUE(s.notice.isEmpty()) << s.notice;
+    EXPECT_EQ(s.text, "Could not analyse click.wav.");
+}
+
+// A reopened project or preset whose sample had no clear pitch says so again: its stored
+// fundamental is exactly the default root. A root the user moved, or a pitched sample, has no
+// notice; the root and everything played are what they always were.
+TEST_F(ResynthesisManagerTest, ARestoredSampleWithoutAClearPitchSaysSoAgain)
+{
+    const juce::String told = " has no clear pitch; the root is set to 261.6 Hz (middle C), where it plays as "
+                              "recorded.";
+    const struct
+    {
+        const char* name;
+        double f0Hz, rootHz;
+        juce::String notice;
+    } cases[] = {
+        { "whisper.wav", resynthesisDefaultRootHz, resynthesisDefaultRootHz, "whisper.wav" + told },
+        { "whisper.wav", resynthesisDefaultRootHz, 0.0, "whisper.wav" + told },
+        { "", resynthesisDefaultRootHz, resynthesisDefaultRootHz, "The sample" + told },
+        { "whisper.wav", resynthesisDefaultRootHz, 553.0, {} },
+        { "cello.wav", 261.63, 261.63, {} },
+        { "cello.wav", 220.0, resynthesisDefaultRootHz, {} },
+    };
+    const auto restore = [this](const auto& c) {
+        juce::ValueTree node(resynthesisStateId);
+        if (juce::String(c.name).isNotEmpty())
+            node.setProperty(sourceNamePropertyId, c.name, nullptr);
+        node.setProperty(rootHzPropertyId, c.rootHz, nullptr);
+        node.setProperty(analysisDataPropertyId, juce::var(encodedSteadyAnalysis(c.f0Hz, 20, 0.01)), nullptr);
+        // Through the XML form, as host states and presets carry it.
+        const auto xml = node.createXml();
+        juce::String error;
+        return xml != nullptr && manager.restoreStateNode(juce::ValueTree::fromXml(*xml), error);
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(restore(c)) << c.name;
+        const auto s = manager.getStatus();
+        const auto label = juce::String(c.name) + " " + juce::String(c.f0Hz) + " " + juce::String(c.rootHz);
+        EXPECT_EQ(s.notice, c.notice) << label;
+        EXPECT_EQ(s.rootSource, ResynthesisRootSource::storedState) << label;
+        EXPECT_DOUBLE_EQ(s.rootHz, c.rootHz > 0.0 ? c.rootHz : c.f0Hz) << label;
+        if (c.notice.isNotEmpty())
+            EXPECT_EQ(s.text, c.notice) << label;
+        else
+            EXPECT_TRUE(s.text.contains("frames")) << label << ": " << s.text;
+    }
+
+    // Once the user sets the root, the restored notice goes as an analysed one does.
+    ASSERT_TRUE(restore(cases[0]));
+    ASSERT_TRUE(manager.getStatus().notice.isNotEmpty());
+    manager.setRootHz(300.0);
+    EXPECT_TRUE(manager.getStatus().notice.isEmpty());
+}

@@ -2,6 +2,7 @@
 #include "resynthesis/ResynthesisResampler.h"
 
 #include "ResynthesisAudioFixtures.h"
+#include "support/HostileAudioFiles.h"
 #include "support/Measure.h"
 
 #include <gtest/gtest.h>
@@ -223,7 +224,10 @@ TEST(ResynthesisSourceReader, SilentAndEmptyFilesAreRefused)
     ASSERT_TRUE(writeMono(quiet, std::vector<float>(48000, 9e-6f), 48000.0, 32));
     const auto empty = tmp.file("empty.wav");
     ASSERT_TRUE(writeMono(empty, {}, 48000.0, 32));
-    for (const auto& file : { quiet, empty })
+    // The dither of 16-bit "silence" (about -84 dBFS at most) is no sound either.
+    const auto level = tmp.file("level.wav");
+    ASSERT_TRUE(writeMono(level, std::vector<float>(48000, 2.0f / 32768.0f), 48000.0, 32));
+    for (const auto& file : { quiet, empty, level })
     {
         const auto r = readFile(file);
         EXPECT_EQ(r.result, ResynthesisStepResult::failed) << file.getFileName();
@@ -232,8 +236,49 @@ TEST(ResynthesisSourceReader, SilentAndEmptyFilesAreRefused)
     }
     // Just above the threshold is sound.
     const auto faint = tmp.file("faint.wav");
-    ASSERT_TRUE(writeMono(faint, std::vector<float>(4800, 2e-5f), 48000.0, 32));
+    ASSERT_TRUE(writeMono(faint, std::vector<float>(4800, 2.5f / 32768.0f), 48000.0, 32));
     EXPECT_EQ(readFile(faint).result, ResynthesisStepResult::ok);
+}
+
+// Files no recording makes (samples near the float limit, a rate of 1 Hz, an AIFF rate of 0) and
+// dithered "silence" are refused by the reader and by the check made before a load, with the
+// same sentence; quiet recordings read.
+TEST(ResynthesisSourceReader, HostileAndDitheredFilesAreRefusedAndQuietOnesRead)
+{
+    TempFolder tmp;
+    auto cases = testsupport::refusedAudioFiles();
+    for (auto& c : testsupport::quietAudioFiles())
+        cases.push_back(std::move(c));
+    for (const auto& c : cases)
+    {
+        const auto file = testsupport::writeCase(tmp.folder, c);
+        const auto r = readFile(file);
+        juce::String checkError;
+        const bool opens = resynthesisSourceOpens(file, checkError);
+        if (c.refusal.isEmpty())
+        {
+            EXPECT_EQ(r.result, ResynthesisStepResult::ok) << c.name << ": " << r.error;
+            EXPECT_TRUE(opens) << c.name << ": " << checkError;
+            continue;
+        }
+        EXPECT_EQ(r.result, ResynthesisStepResult::failed) << c.name;
+        EXPECT_EQ(r.error, c.refusal) << c.name;
+        expectEmpty(r.source);
+        EXPECT_FALSE(opens) << c.name;
+        EXPECT_EQ(checkError, c.refusal) << c.name;
+    }
+
+    // A value out of all reason later in a file that starts as sound spoils it too.
+    std::vector<float> spoiled(48000, 0.0f);
+    for (std::size_t i = 0; i < spoiled.size(); ++i)
+        spoiled[i] = 0.5f * std::sin(6.2831853f * 220.0f * (float) i / 48000.0f);
+    spoiled[40000] = 3.0e38f;
+    const auto late = tmp.file("late-damage.wav");
+    const auto bytes = testsupport::floatWav(spoiled);
+    ASSERT_TRUE(late.replaceWithData(bytes.getData(), bytes.getSize()));
+    const auto r = readFile(late);
+    EXPECT_EQ(r.result, ResynthesisStepResult::failed);
+    EXPECT_EQ(r.error, "Could not read late-damage.wav.");
 }
 
 TEST(ResynthesisSourceReader, UnreadableFilesNameThemselvesWithoutTheirFolder)

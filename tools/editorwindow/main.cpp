@@ -5,6 +5,9 @@
 //   handles           every slider row: caption and the screen point of its handle's centre
 //   combos            every menu: its screen centre and selected text
 //   drop PATH...      drops the files on the window, as a file manager would ("PATH" with spaces)
+//   load PATH         loads the file as the Resynthesis page's Load button does with a chosen one
+//   status            the Resynthesis page's status line
+//   state PATH        writes the host state to the file (start with --state PATH to reopen it)
 //   peak              renders a held note offline and prints the loudest sample
 //   type              the oscillator type
 //   message           the text of the message line
@@ -19,6 +22,7 @@
 #include "editor/PluginEditor.h"
 #include "editor/PluginLookAndFeel.h"
 #include "editor/PresetBar.h"
+#include "editor/ResynthesisModulePage.h"
 #include "editor/SliderWidgets.h"
 #include "editor/TuningPanel.h"
 #include "support/NotePeak.h"
@@ -73,6 +77,9 @@ public:
         words.trim();
         words.removeEmptyStrings();
         words.trim();
+        // A quoted path ("Cello C3.wav") is one word, without its quotes.
+        for (auto& word : words)
+            word = word.unquoted();
         if (words.isEmpty())
             return;
         const auto command = words[0];
@@ -113,6 +120,23 @@ public:
                 word = word.unquoted();
             editor->filesDropped(words, 10, 10);
             out << "dropped " << words.size() << "\n";
+        }
+        else if (command == "load")
+        {
+            for (auto* page : descendantsOf<ResynthesisModulePage>(*editor))
+                page->loadChosenFile(juce::File(words[1]));
+            out << "loaded " << words[1] << "\n";
+        }
+        else if (command == "status")
+        {
+            for (auto* page : descendantsOf<ResynthesisModulePage>(*editor))
+                out << "status | " << page->statusRow.label.getText() << "\n";
+        }
+        else if (command == "state")
+        {
+            juce::MemoryBlock state;
+            processor.getStateInformation(state);
+            out << "saved " << (juce::File(words[1]).replaceWithData(state.getData(), state.getSize()) ? 1 : 0) << "\n";
         }
         else if (command == "peak")
             out << "peak " << testsupport::peakOfANote(processor, 48, 40) << "\n";
@@ -201,12 +225,19 @@ private:
 };
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     // Without a window manager the framework's requests for its properties fail; let them.
     testsupport::VirtualDisplay::ignoreXErrors();
     juce::ScopedJuceInitialiser_GUI gui;
     TormelDrizzekProcessor processor;
+    // A project reopened: the host restores the state before it opens the window.
+    if (argc == 3 && juce::String(argv[1]) == "--state")
+    {
+        juce::MemoryBlock state;
+        if (juce::File(argv[2]).loadFileAsData(state))
+            processor.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    }
     {
         EditorWindow window(processor);
         CommandReader reader(window);
