@@ -179,7 +179,7 @@ const std::vector<FactoryPresetRecipe>& factoryPresetRecipes()
         // The neutral-third stack table, slow in and out under a gentle ladder: neither major nor minor.
         recipe ("Neutral Stack", "3 Pad",
                 { OscillatorType::classic, W::neutralStack, 512, ladderLpf,
-                  { { "attack", 0.8f }, { "release", 1.6f }, { "cutoff", 3000 }, { "drift", 4 }, { "warmFilter", 3 }, { "outputGain", 7.5f } } }),
+                  { { "attack", 0.8f }, { "release", 1.6f }, { "cutoff", 3000 }, { "drift", 4 }, { "warmFilter", 3 }, { "outputGain", 7 } } }),
         // A sawtooth pad whose resonant ladder opens slowly and settles halfway.
         recipe ("Resonant Pad", "3 Pad",
                 { OscillatorType::classic, W::sawtooth, 512, ladderLpf,
