@@ -4,6 +4,7 @@
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include "engine/additive/QualityLevels.h"
 #include "engine/filters/FilterInterface.h"
 #include "engine/oscillators/OscillatorType.h"
 #include "engine/tuning/TuningSource.h"
@@ -18,7 +19,7 @@ class ModuleControls
 {
 public:
     // The additive qualities setQuality takes, in partials, lowest first: the engine's levels.
-    static constexpr int qualityLevels[4] = { 64, 128, 256, 512 };
+    static constexpr const auto& qualityLevels = additiveQuality::levels;
 
     virtual ~ModuleControls() = default;
     virtual OscillatorType getOscillatorType() const = 0;

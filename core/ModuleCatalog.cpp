@@ -18,62 +18,40 @@ using Remap = Range::ValueRemapFunction;
 // log10 2 puts a tenth of the span at the slider's middle (1 s of 10 s for envelope times).
 constexpr float tenthAtMiddleSkew = 0.30103f;
 
-// One range a line, as a table.
+// The ranges of the models' controls come from the curves the models decode with; percent and
+// unit controls reach the models as the normalised value itself. One range a line, as a table.
 // clang-format off
-Range linearRange(float start, float end) { return Range(start, end); }
-Range tenthAtMiddleRange(float start, float end) { return Range(start, end, 0.0f, tenthAtMiddleSkew); }
+Range linearRange(double start, double end) { return Range(float(start), float(end)); }
+Range tenthAtMiddleRange(double start, double end) { return Range(float(start), float(end), 0.0f, tenthAtMiddleSkew); }
 
-Range geometricIntervalRange() { return linearRange(20.0f, 4800.0f); }
-Range geometricBrightnessRange() { return linearRange(-1.0f, 1.0f); }
-Range arithmeticStepRange() { return linearRange(1.0f, 1000.0f); }
-Range arithmeticBrightnessRange() { return linearRange(-1.0f, 1.0f); }
-Range splitDecayRange() { return linearRange(0.9f, 0.9999f); }
-Range splitBrightnessRange() { return linearRange(0.0f, 1.0f); }
-Range splitTuningRange() { return linearRange(-128.0f, 128.0f); }
-Range splitTensionRange() { return linearRange(0.0f, 100.0f); }
-Range modulationTuningRange() { return linearRange(-128.0f, 128.0f); }
-Range modulationEnvelopeTimeRange() { return tenthAtMiddleRange(0.0f, 10.0f); }
-Range modulationPercentRange() { return linearRange(0.0f, 100.0f); }
-Range stretchEnvAmountRange() { return linearRange(-1.0f, 1.0f); }
-Range additiveEnvelopeTimeRange()
-{
-    return tenthAtMiddleRange(0.0f, static_cast<float>(additiveFxCurve::longestEnvelopeSeconds));
-}
-Range additivePercentRange() { return linearRange(0.0f, 100.0f); }
-Range conformEnvAmountRange() { return linearRange(-100.0f, 100.0f); }
-Range additiveOffsetRange()
-{
-    constexpr auto widest = static_cast<float>(additiveFxCurve::widestOffsetHz);
-    return linearRange(-widest, widest);
-}
+Range unitRange() { return linearRange(0.0, 1.0); }
+Range percentRange() { return linearRange(0.0, 100.0); }
+Range intervalRange() { return linearRange(modelCurve::lowestInterval, modelCurve::highestInterval); }
+Range stepRange() { return linearRange(modelCurve::lowestStep, modelCurve::highestStep); }
+Range brightnessRange() { return linearRange(-modelCurve::widestBrightness, modelCurve::widestBrightness); }
+Range tuningRange() { return linearRange(-modelCurve::widestTuning, modelCurve::widestTuning); }
+Range modEnvelopeTimeRange() { return tenthAtMiddleRange(0.0, modelCurve::longestModEnvelopeSeconds); }
+Range decayRange() { return linearRange(modelCurve::lowestDecay, modelCurve::highestDecay); }
+Range stretchEnvAmountRange() { return linearRange(-1.0, 1.0); }
+Range conformEnvAmountRange() { return linearRange(-100.0, 100.0); }
+Range additiveEnvelopeTimeRange() { return tenthAtMiddleRange(0.0, additiveFxCurve::longestEnvelopeSeconds); }
+Range additiveOffsetRange() { return linearRange(-additiveFxCurve::widestOffsetHz, additiveFxCurve::widestOffsetHz); }
 // clang-format on
 
 // The custom mappings below follow how the oscillators decode the normalised value, so a
-// slider position and the sound agree. Their constants are fixed; start and end are ignored.
+// slider position and the sound agree. Their ends are fixed; start and end are ignored.
 
-// Normal speed 1 sits at three quarters: the lower part spans 0.05..1, the top quarter 1..4.
+// The resynthesis speed on the oscillator's own curve: normal speed 1 at three quarters.
 Range resynthesisSpeedRange()
 {
+    using namespace modelCurve;
     static const Remap fromNormalised = [](float, float, float proportion) {
-        const double p = proportion;
-        if (p < 0.0)
-            return 0.05f;
-        if (p > 1.0)
-            return 4.0f;
-        if (p < 0.75)
-            return static_cast<float>(0.05 * std::pow(20.0, p / 0.75));
-        return static_cast<float>(std::pow(4.0, (p - 0.75) * 4.0));
+        return static_cast<float>(speedFromUnit(proportion));
     };
     static const Remap toNormalised = [](float, float, float value) {
-        double v = value;
-        if (v < 0.05)
-            return 0.0f;
-        v = std::min(v, 4.0);
-        if (v < 1.0)
-            return static_cast<float>(0.75 * std::log(v / 0.05) / std::log(20.0));
-        return static_cast<float>(0.75 + 0.25 * std::log(v) / std::log(4.0));
+        return static_cast<float>(unitFromSpeed(value));
     };
-    return Range(0.05f, 4.0f, fromNormalised, toNormalised);
+    return Range(static_cast<float>(slowestSpeed), static_cast<float>(fastestSpeed), fromNormalised, toNormalised);
 }
 
 // The overtone effects' own curve: exponential over two decades, so 1 (no stretch) is the middle.
@@ -134,341 +112,173 @@ Range conformCeilingRange()
 }
 
 namespace mp = moduleParameter;
-constexpr auto cont = ControlKind::continuous;
-constexpr auto fwText = HostTextStyle::frameworkDefault;
-constexpr auto fixed = HostTextStyle::fixedDecimals;
-constexpr auto wholePct = HostTextStyle::wholePercent;
+using enum ValueFormat;
+using enum HostTextStyle;
 
-ValueFormat format(int index)
-{
-    return static_cast<ValueFormat>(index);
-}
-
-// Field order: id, name, shortLabel, unitSuffix, kind, moduleParameter, range, defaultValue,
-// choices, editorRow, valueFormat, hostTextStyle, hostDecimals, hostLabel, snap,
-// refreshesPitch, linearNormalisation.
+// A row names each field it sets; the rest take ControlSpec's defaults (a continuous control
+// without suffix, choices, host label or pitch refresh, normalised through its range).
 
 // clang-format off
 const ControlSpec geometricControls[] = {
-    { "geometricInterval", "Geometric Interval", "Interval", " c", cont, mp::seriesSpacing,
-      geometricIntervalRange, 702.0f, {}, 7, format(1), fixed, 0, "", 1.0, false, false },
-    { "geometricBrightness", "Geometric Brightness", "Brightness", "", cont, mp::seriesBrightness,
-      geometricBrightnessRange, 0.0f, {}, 8, format(0), fixed, 2, "", 0.01, false, false },
+    { .id = "geometricInterval", .name = "Geometric Interval", .shortLabel = "Interval", .unitSuffix = " c",
+      .moduleParameter = mp::seriesSpacing, .range = intervalRange, .defaultValue = float(modelCurve::initialInterval),
+      .editorRow = 7, .valueFormat = integer, .hostTextStyle = fixedDecimals, .hostDecimals = 0, .snap = 1.0 },
+    { .id = "geometricBrightness", .name = "Geometric Brightness", .shortLabel = "Brightness",
+      .moduleParameter = mp::seriesBrightness, .range = brightnessRange, .defaultValue = 0.0f,
+      .editorRow = 8, .valueFormat = parameterText, .hostTextStyle = fixedDecimals, .hostDecimals = 2, .snap = 0.01 },
 };
-// clang-format on
 
-// clang-format off
 const ControlSpec arithmeticControls[] = {
-    { "arithmeticStep", "Arithmetic Step", "Step", " Hz", cont, mp::seriesSpacing, arithmeticStepRange, 100.0f,
-      {}, 7, format(0), fixed, 2, "", 0.01, false, false },
-    { "arithmeticBrightness", "Arithmetic Brightness", "Brightness", "", cont, mp::seriesBrightness,
-      arithmeticBrightnessRange, 0.0f, {}, 8, format(0), fixed, 2, "", 0.01, false, false },
+    { .id = "arithmeticStep", .name = "Arithmetic Step", .shortLabel = "Step", .unitSuffix = " Hz",
+      .moduleParameter = mp::seriesSpacing, .range = stepRange, .defaultValue = float(modelCurve::initialStep),
+      .editorRow = 7, .valueFormat = parameterText, .hostTextStyle = fixedDecimals, .hostDecimals = 2, .snap = 0.01 },
+    { .id = "arithmeticBrightness", .name = "Arithmetic Brightness", .shortLabel = "Brightness",
+      .moduleParameter = mp::seriesBrightness, .range = brightnessRange, .defaultValue = 0.0f,
+      .editorRow = 8, .valueFormat = parameterText, .hostTextStyle = fixedDecimals, .hostDecimals = 2, .snap = 0.01 },
 };
-// clang-format on
 
-// clang-format off
 const ControlSpec modulationControls[] = {
-    { "modAlgorithm", "Mod Algorithm", "Algorithm", "", ControlKind::choice, mp::modAlgorithm, nullptr, 1.0f,
-      juce::StringArray { "FM", "PM", "RM", "AM" }, 3, format(0), fwText, 0, "", 0.0, false, false },
-    { "modCarrierTuning", "Mod Carrier Tuning", "Car. Tuning", " st", cont, mp::modCarrierTuning,
-      modulationTuningRange, 0.0f, {}, 4, format(1), fixed, 0, "", 1.0, true, false },
-    { "modModulatorTuning", "Mod Modulator Tuning", "Mod. Tuning", " st", cont, mp::modModulatorTuning,
-      modulationTuningRange, 0.0f, {}, 5, format(1), fixed, 0, "", 1.0, true, false },
-    { "modEnvAttack", "Mod Attack", "Mod. Attack", " s", cont, mp::modEnvAttack, modulationEnvelopeTimeRange, 0.0f,
-      {}, 6, format(0), fixed, 3, "", 0.001, false, true },
-    { "modEnvDecay", "Mod Decay", "Mod. Decay", " s", cont, mp::modEnvDecay, modulationEnvelopeTimeRange, 1.0f,
-      {}, 7, format(0), fixed, 3, "", 0.001, false, true },
-    { "modEnvSustain", "Mod Sustain", "Mod. Sustain", "%", cont, mp::modEnvSustain, modulationPercentRange, 0.0f,
-      {}, 8, format(1), wholePct, 0, "", 0.1, false, false },
-    { "modEnvRelease", "Mod Release", "Mod. Release", " s", cont, mp::modEnvRelease, modulationEnvelopeTimeRange, 0.25f,
-      {}, 9, format(0), fixed, 3, "", 0.001, false, true },
-    { "modIndex", "Mod Index", "Mod Index", "%", cont, mp::modIndex, modulationPercentRange, 25.0f,
-      {}, 10, format(2), fixed, 1, "", 0.1, false, false },
-    { "modCarrierFeedback", "Mod Carrier Feedback", "Car. FB", "%", cont, mp::modCarrierFeedback,
-      modulationPercentRange, 0.0f, {}, 11, format(2), fixed, 1, "", 0.1, false, false },
-    { "modModulatorFeedback", "Mod Modulator Feedback", "Mod. FB", "%", cont, mp::modModulatorFeedback,
-      modulationPercentRange, 0.0f, {}, 12, format(2), fixed, 1, "", 0.1, false, false },
+    { .id = "modAlgorithm", .name = "Mod Algorithm", .shortLabel = "Algorithm", .kind = ControlKind::choice,
+      .moduleParameter = mp::modAlgorithm, .defaultValue = 1.0f,
+      .choices = juce::StringArray { "FM", "PM", "RM", "AM" },
+      .editorRow = 3 },
+    { .id = "modCarrierTuning", .name = "Mod Carrier Tuning", .shortLabel = "Car. Tuning", .unitSuffix = " st",
+      .moduleParameter = mp::modCarrierTuning, .range = tuningRange, .defaultValue = 0.0f,
+      .editorRow = 4, .valueFormat = integer, .hostTextStyle = fixedDecimals, .hostDecimals = 0, .snap = 1.0,
+      .refreshesPitch = true },
+    { .id = "modModulatorTuning", .name = "Mod Modulator Tuning", .shortLabel = "Mod. Tuning", .unitSuffix = " st",
+      .moduleParameter = mp::modModulatorTuning, .range = tuningRange, .defaultValue = 0.0f,
+      .editorRow = 5, .valueFormat = integer, .hostTextStyle = fixedDecimals, .hostDecimals = 0, .snap = 1.0,
+      .refreshesPitch = true },
+    { .id = "modEnvAttack", .name = "Mod Attack", .shortLabel = "Mod. Attack", .unitSuffix = " s",
+      .moduleParameter = mp::modEnvAttack, .range = modEnvelopeTimeRange, .defaultValue = 0.0f,
+      .editorRow = 6, .valueFormat = parameterText, .hostTextStyle = fixedDecimals, .hostDecimals = 3, .snap = 0.001,
+      .linearNormalisation = true },
+    { .id = "modEnvDecay", .name = "Mod Decay", .shortLabel = "Mod. Decay", .unitSuffix = " s",
+      .moduleParameter = mp::modEnvDecay, .range = modEnvelopeTimeRange, .defaultValue = 1.0f,
+      .editorRow = 7, .valueFormat = parameterText, .hostTextStyle = fixedDecimals, .hostDecimals = 3, .snap = 0.001,
+      .linearNormalisation = true },
+    { .id = "modEnvSustain", .name = "Mod Sustain", .shortLabel = "Mod. Sustain", .unitSuffix = "%",
+      .moduleParameter = mp::modEnvSustain, .range = percentRange, .defaultValue = 0.0f,
+      .editorRow = 8, .valueFormat = integer, .hostTextStyle = wholePercent, .hostDecimals = 0, .snap = 0.1 },
+    { .id = "modEnvRelease", .name = "Mod Release", .shortLabel = "Mod. Release", .unitSuffix = " s",
+      .moduleParameter = mp::modEnvRelease, .range = modEnvelopeTimeRange, .defaultValue = 0.25f,
+      .editorRow = 9, .valueFormat = parameterText, .hostTextStyle = fixedDecimals, .hostDecimals = 3, .snap = 0.001,
+      .linearNormalisation = true },
+    { .id = "modIndex", .name = "Mod Index", .shortLabel = "Mod Index", .unitSuffix = "%",
+      .moduleParameter = mp::modIndex, .range = percentRange, .defaultValue = 25.0f,
+      .editorRow = 10, .valueFormat = oneDecimal, .hostTextStyle = fixedDecimals, .hostDecimals = 1, .snap = 0.1 },
+    { .id = "modCarrierFeedback", .name = "Mod Carrier Feedback", .shortLabel = "Car. FB", .unitSuffix = "%",
+      .moduleParameter = mp::modCarrierFeedback, .range = percentRange, .defaultValue = 0.0f,
+      .editorRow = 11, .valueFormat = oneDecimal, .hostTextStyle = fixedDecimals, .hostDecimals = 1, .snap = 0.1 },
+    { .id = "modModulatorFeedback", .name = "Mod Modulator Feedback", .shortLabel = "Mod. FB", .unitSuffix = "%",
+      .moduleParameter = mp::modModulatorFeedback, .range = percentRange, .defaultValue = 0.0f,
+      .editorRow = 12, .valueFormat = oneDecimal, .hostTextStyle = fixedDecimals, .hostDecimals = 1, .snap = 0.1 },
 };
-// clang-format on
 
-// clang-format off
 const ControlSpec splitStringControls[] = {
-    { "splitDecay", "Split Decay", "Decay", "", cont, mp::splitDecay, splitDecayRange, 0.996f,
-      {}, 5, format(0), fixed, 4, "", 0.0001, false, false },
-    { "splitBrightness", "Split Brightness", "Brightness", "", cont, mp::splitBrightness, splitBrightnessRange, 0.5f,
-      {}, 6, format(0), fixed, 2, "", 0.01, false, false },
-    { "splitSegment1Tuning", "Split Segment 1 Tuning", "Seg 1 Tuning", " st", cont, mp::splitSegment1Tuning,
-      splitTuningRange, 0.0f, {}, 7, format(1), fixed, 0, "", 1.0, true, false },
-    { "splitSegment2Tuning", "Split Segment 2 Tuning", "Seg 2 Tuning", " st", cont, mp::splitSegment2Tuning,
-      splitTuningRange, 0.0f, {}, 8, format(1), fixed, 0, "", 1.0, true, false },
-    { "splitTension", "Split Tension", "Tension", "%", cont, mp::splitTension, splitTensionRange, 0.0f,
-      {}, 9, format(1), fixed, 1, "", 0.1, false, false },
+    { .id = "splitDecay", .name = "Split Decay", .shortLabel = "Decay",
+      .moduleParameter = mp::splitDecay, .range = decayRange, .defaultValue = 0.996f,
+      .editorRow = 5, .valueFormat = parameterText, .hostTextStyle = fixedDecimals, .hostDecimals = 4, .snap = 0.0001 },
+    { .id = "splitBrightness", .name = "Split Brightness", .shortLabel = "Brightness",
+      .moduleParameter = mp::splitBrightness, .range = unitRange, .defaultValue = 0.5f,
+      .editorRow = 6, .valueFormat = parameterText, .hostTextStyle = fixedDecimals, .hostDecimals = 2, .snap = 0.01 },
+    { .id = "splitSegment1Tuning", .name = "Split Segment 1 Tuning", .shortLabel = "Seg 1 Tuning", .unitSuffix = " st",
+      .moduleParameter = mp::splitSegment1Tuning, .range = tuningRange, .defaultValue = 0.0f,
+      .editorRow = 7, .valueFormat = integer, .hostTextStyle = fixedDecimals, .hostDecimals = 0, .snap = 1.0,
+      .refreshesPitch = true },
+    { .id = "splitSegment2Tuning", .name = "Split Segment 2 Tuning", .shortLabel = "Seg 2 Tuning", .unitSuffix = " st",
+      .moduleParameter = mp::splitSegment2Tuning, .range = tuningRange, .defaultValue = 0.0f,
+      .editorRow = 8, .valueFormat = integer, .hostTextStyle = fixedDecimals, .hostDecimals = 0, .snap = 1.0,
+      .refreshesPitch = true },
+    { .id = "splitTension", .name = "Split Tension", .shortLabel = "Tension", .unitSuffix = "%",
+      .moduleParameter = mp::splitTension, .range = percentRange, .defaultValue = 0.0f,
+      .editorRow = 9, .valueFormat = integer, .hostTextStyle = fixedDecimals, .hostDecimals = 1, .snap = 0.1 },
 };
-// clang-format on
 
-// clang-format off
 const ControlSpec resynthesisControls[] = {
-    { "resynthesisSpeed", "Resynthesis Speed", "Speed", " x", cont, mp::resynthesisSpeed, resynthesisSpeedRange, 1.0f,
-      {}, 8, format(3), fixed, 2, "x", 0.01, false, false },
-    { "resynthesisLoop", "Resynthesis Loop", "Loop", "", ControlKind::choice, mp::resynthesisLoop, nullptr, 0.0f,
-      juce::StringArray { "Loop", "One-shot" }, 9, format(0), fwText, 0, "", 0.0, false, false },
+    { .id = "resynthesisSpeed", .name = "Resynthesis Speed", .shortLabel = "Speed", .unitSuffix = " x",
+      .moduleParameter = mp::resynthesisSpeed, .range = resynthesisSpeedRange, .defaultValue = 1.0f,
+      .editorRow = 8, .valueFormat = twoDecimals, .hostTextStyle = fixedDecimals, .hostDecimals = 2, .hostLabel = "x",
+      .snap = 0.01 },
+    { .id = "resynthesisLoop", .name = "Resynthesis Loop", .shortLabel = "Loop", .kind = ControlKind::choice,
+      .moduleParameter = mp::resynthesisLoop, .defaultValue = 0.0f, .choices = juce::StringArray { "Loop", "One-shot" },
+      .editorRow = 9 },
 };
 // clang-format on
 
 // Control i carries module parameter 64 + i (stretch + i), the order the overtone effects take.
 std::vector<ControlSpec> makeAdditiveFxControls()
 {
-    std::vector<ControlSpec> list{
-        { "additiveFxStretch",
-          "Overtone Stretch",
-          "Stretch",
-          " x",
-          cont,
-          mp::stretch,
-          stretchRange,
-          1.0f,
-          {},
-          2,
-          format(4),
-          fwText,
-          0,
-          "",
-          0.001,
-          false,
-          false },
-        { "stretchEnvAmount",
-          "Overtone Stretch Env Amount",
-          "Env Amt",
-          "",
-          cont,
-          mp::stretchEnvAmount,
-          stretchEnvAmountRange,
-          0.0f,
-          {},
-          7,
-          format(3),
-          fixed,
-          2,
-          "",
-          0.01,
-          false,
-          false },
-        { "stretchAttack",
-          "Overtone Stretch Attack",
-          "Attack",
-          " s",
-          cont,
-          mp::stretchAttack,
-          additiveEnvelopeTimeRange,
-          0.0f,
-          {},
-          3,
-          format(0),
-          fixed,
-          3,
-          "",
-          0.001,
-          false,
-          true },
-        { "stretchDecay",
-          "Overtone Stretch Decay",
-          "Decay",
-          " s",
-          cont,
-          mp::stretchDecay,
-          additiveEnvelopeTimeRange,
-          1.0f,
-          {},
-          4,
-          format(0),
-          fixed,
-          3,
-          "",
-          0.001,
-          false,
-          true },
-        { "stretchSustain",
-          "Overtone Stretch Sustain",
-          "Sustain",
-          "%",
-          cont,
-          mp::stretchSustain,
-          additivePercentRange,
-          0.0f,
-          {},
-          5,
-          format(1),
-          wholePct,
-          0,
-          "",
-          0.1,
-          false,
-          false },
-        { "stretchRelease",
-          "Overtone Stretch Release",
-          "Release",
-          " s",
-          cont,
-          mp::stretchRelease,
-          additiveEnvelopeTimeRange,
-          0.25f,
-          {},
-          6,
-          format(0),
-          fixed,
-          3,
-          "",
-          0.001,
-          false,
-          true },
-        { "conformAmount",
-          "Conform Amount",
-          "Conform",
-          "%",
-          cont,
-          mp::conformAmount,
-          conformAmountRange,
-          0.0f,
-          {},
-          10,
-          format(2),
-          fixed,
-          1,
-          "",
-          0.1,
-          false,
-          true },
-        { "conformEnvAmount",
-          "Conform Env Amount",
-          "Env Amt",
-          "%",
-          cont,
-          mp::conformEnvAmount,
-          conformEnvAmountRange,
-          0.0f,
-          {},
-          15,
-          format(2),
-          fixed,
-          1,
-          "",
-          0.1,
-          false,
-          false },
-        { "conformEnvAttack",
-          "Conform Attack",
-          "Attack",
-          " s",
-          cont,
-          mp::conformAttack,
-          additiveEnvelopeTimeRange,
-          0.0f,
-          {},
-          11,
-          format(0),
-          fixed,
-          3,
-          "",
-          0.001,
-          false,
-          true },
-        { "conformEnvDecay",
-          "Conform Decay",
-          "Decay",
-          " s",
-          cont,
-          mp::conformDecay,
-          additiveEnvelopeTimeRange,
-          1.0f,
-          {},
-          12,
-          format(0),
-          fixed,
-          3,
-          "",
-          0.001,
-          false,
-          true },
-        { "conformEnvSustain",
-          "Conform Sustain",
-          "Sustain",
-          "%",
-          cont,
-          mp::conformSustain,
-          additivePercentRange,
-          0.0f,
-          {},
-          13,
-          format(1),
-          wholePct,
-          0,
-          "",
-          0.1,
-          false,
-          false },
-        { "conformEnvRelease",
-          "Conform Release",
-          "Release",
-          " s",
-          cont,
-          mp::conformRelease,
-          additiveEnvelopeTimeRange,
-          0.25f,
-          {},
-          14,
-          format(0),
-          fixed,
-          3,
-          "",
-          0.001,
-          false,
-          true },
-        { "conformCeiling",
-          "Conform Ceiling",
-          "Ceiling",
-          "",
-          cont,
-          mp::conformCeiling,
-          conformCeilingRange,
-          511.0f,
-          {},
-          16,
-          format(1),
-          fwText,
-          0,
-          "",
-          1.0,
-          false,
-          true },
-        { "additiveFxOffset",
-          "Overtone Offset",
-          "Offset",
-          " Hz",
-          cont,
-          mp::additiveFxOffset,
-          additiveOffsetRange,
-          0.0f,
-          {},
-          19,
-          format(2),
-          fixed,
-          1,
-          "",
-          0.1,
-          false,
-          false },
+    // clang-format off
+    return {
+        { .id = "additiveFxStretch", .name = "Overtone Stretch", .shortLabel = "Stretch", .unitSuffix = " x",
+          .moduleParameter = mp::stretch, .range = stretchRange, .defaultValue = 1.0f,
+          .editorRow = 2, .valueFormat = threeDecimals, .snap = 0.001 },
+        { .id = "stretchEnvAmount", .name = "Overtone Stretch Env Amount", .shortLabel = "Env Amt",
+          .moduleParameter = mp::stretchEnvAmount, .range = stretchEnvAmountRange, .defaultValue = 0.0f,
+          .editorRow = 7, .valueFormat = twoDecimals, .hostTextStyle = fixedDecimals, .hostDecimals = 2, .snap = 0.01 },
+        { .id = "stretchAttack", .name = "Overtone Stretch Attack", .shortLabel = "Attack", .unitSuffix = " s",
+          .moduleParameter = mp::stretchAttack, .range = additiveEnvelopeTimeRange, .defaultValue = 0.0f,
+          .editorRow = 3, .valueFormat = parameterText, .hostTextStyle = fixedDecimals, .hostDecimals = 3,
+          .snap = 0.001, .linearNormalisation = true },
+        { .id = "stretchDecay", .name = "Overtone Stretch Decay", .shortLabel = "Decay", .unitSuffix = " s",
+          .moduleParameter = mp::stretchDecay, .range = additiveEnvelopeTimeRange, .defaultValue = 1.0f,
+          .editorRow = 4, .valueFormat = parameterText, .hostTextStyle = fixedDecimals, .hostDecimals = 3,
+          .snap = 0.001, .linearNormalisation = true },
+        { .id = "stretchSustain", .name = "Overtone Stretch Sustain", .shortLabel = "Sustain", .unitSuffix = "%",
+          .moduleParameter = mp::stretchSustain, .range = percentRange, .defaultValue = 0.0f,
+          .editorRow = 5, .valueFormat = integer, .hostTextStyle = wholePercent, .hostDecimals = 0, .snap = 0.1 },
+        { .id = "stretchRelease", .name = "Overtone Stretch Release", .shortLabel = "Release", .unitSuffix = " s",
+          .moduleParameter = mp::stretchRelease, .range = additiveEnvelopeTimeRange, .defaultValue = 0.25f,
+          .editorRow = 6, .valueFormat = parameterText, .hostTextStyle = fixedDecimals, .hostDecimals = 3,
+          .snap = 0.001, .linearNormalisation = true },
+        { .id = "conformAmount", .name = "Conform Amount", .shortLabel = "Conform", .unitSuffix = "%",
+          .moduleParameter = mp::conformAmount, .range = conformAmountRange, .defaultValue = 0.0f,
+          .editorRow = 10, .valueFormat = oneDecimal, .hostTextStyle = fixedDecimals, .hostDecimals = 1, .snap = 0.1,
+          .linearNormalisation = true },
+        { .id = "conformEnvAmount", .name = "Conform Env Amount", .shortLabel = "Env Amt", .unitSuffix = "%",
+          .moduleParameter = mp::conformEnvAmount, .range = conformEnvAmountRange, .defaultValue = 0.0f,
+          .editorRow = 15, .valueFormat = oneDecimal, .hostTextStyle = fixedDecimals, .hostDecimals = 1, .snap = 0.1 },
+        { .id = "conformEnvAttack", .name = "Conform Attack", .shortLabel = "Attack", .unitSuffix = " s",
+          .moduleParameter = mp::conformAttack, .range = additiveEnvelopeTimeRange, .defaultValue = 0.0f,
+          .editorRow = 11, .valueFormat = parameterText, .hostTextStyle = fixedDecimals, .hostDecimals = 3,
+          .snap = 0.001, .linearNormalisation = true },
+        { .id = "conformEnvDecay", .name = "Conform Decay", .shortLabel = "Decay", .unitSuffix = " s",
+          .moduleParameter = mp::conformDecay, .range = additiveEnvelopeTimeRange, .defaultValue = 1.0f,
+          .editorRow = 12, .valueFormat = parameterText, .hostTextStyle = fixedDecimals, .hostDecimals = 3,
+          .snap = 0.001, .linearNormalisation = true },
+        { .id = "conformEnvSustain", .name = "Conform Sustain", .shortLabel = "Sustain", .unitSuffix = "%",
+          .moduleParameter = mp::conformSustain, .range = percentRange, .defaultValue = 0.0f,
+          .editorRow = 13, .valueFormat = integer, .hostTextStyle = wholePercent, .hostDecimals = 0, .snap = 0.1 },
+        { .id = "conformEnvRelease", .name = "Conform Release", .shortLabel = "Release", .unitSuffix = " s",
+          .moduleParameter = mp::conformRelease, .range = additiveEnvelopeTimeRange, .defaultValue = 0.25f,
+          .editorRow = 14, .valueFormat = parameterText, .hostTextStyle = fixedDecimals, .hostDecimals = 3,
+          .snap = 0.001, .linearNormalisation = true },
+        { .id = "conformCeiling", .name = "Conform Ceiling", .shortLabel = "Ceiling",
+          .moduleParameter = mp::conformCeiling, .range = conformCeilingRange,
+          .defaultValue = float(additiveFxCurve::highestCeiling),
+          .editorRow = 16, .valueFormat = integer, .snap = 1.0, .linearNormalisation = true },
+        { .id = "additiveFxOffset", .name = "Overtone Offset", .shortLabel = "Offset", .unitSuffix = " Hz",
+          .moduleParameter = mp::additiveFxOffset, .range = additiveOffsetRange, .defaultValue = 0.0f,
+          .editorRow = 19, .valueFormat = oneDecimal, .hostTextStyle = fixedDecimals, .hostDecimals = 1, .snap = 0.1 },
     };
-    return list;
+    // clang-format on
 }
 
 // clang-format off
 const ModuleSpec moduleSpecs[numOscillatorTypes] = {
-    { OscillatorType::classic, "Classic", true, 1, nullptr, 0 },
-    { OscillatorType::geometric, "Geometric", true, 0, geometricControls, std::size(geometricControls) },
-    { OscillatorType::arithmetic, "Arithmetic", true, 0, arithmeticControls, std::size(arithmeticControls) },
-    { OscillatorType::modulation, "Modulation", false, 0, modulationControls, std::size(modulationControls) },
-    { OscillatorType::splitString, "Split String", false, 0, splitStringControls, std::size(splitStringControls) },
-    { OscillatorType::resynthesis, "Resynthesis", true, 1, resynthesisControls, std::size(resynthesisControls) },
+    { .type = OscillatorType::classic, .name = "Classic", .usesAdditiveFx = true, .editorPage = 1 },
+    { .type = OscillatorType::geometric, .name = "Geometric", .usesAdditiveFx = true,
+      .controls = geometricControls, .controlCount = std::size(geometricControls) },
+    { .type = OscillatorType::arithmetic, .name = "Arithmetic", .usesAdditiveFx = true,
+      .controls = arithmeticControls, .controlCount = std::size(arithmeticControls) },
+    { .type = OscillatorType::modulation, .name = "Modulation",
+      .controls = modulationControls, .controlCount = std::size(modulationControls) },
+    { .type = OscillatorType::splitString, .name = "Split String",
+      .controls = splitStringControls, .controlCount = std::size(splitStringControls) },
+    { .type = OscillatorType::resynthesis, .name = "Resynthesis", .usesAdditiveFx = true, .editorPage = 1,
+      .controls = resynthesisControls, .controlCount = std::size(resynthesisControls) },
 };
 // clang-format on
 } // namespace

@@ -41,36 +41,37 @@ enum class ValueFormat : std::int32_t
 
 using RangeFunction = juce::NormalisableRange<float> (*)();
 
-// One module control. All texts are static literals that live as long as the module.
+// One module control. All texts are static literals that live as long as the module. The
+// catalogue names each field it sets; what it leaves out takes the default written here.
 struct ControlSpec
 {
-    const char* id;         // host parameter id and preset key; unique across the catalogue
-    const char* name;       // host display name
-    const char* shortLabel; // editor row caption
-    const char* unitSuffix; // appended to the editor's value text; never null
-    ControlKind kind;
-    std::int32_t moduleParameter; // index handed to OscillatorInterface::setParameter
-    RangeFunction range;          // null for a choice
-    float defaultValue;           // own units; the default index for a choice
-    juce::StringArray choices;    // empty for a continuous control
-    std::int32_t editorRow;
-    ValueFormat valueFormat;
-    HostTextStyle hostTextStyle;
-    std::int32_t hostDecimals;
-    const char* hostLabel;    // empty for all but one control
-    double snap;              // editor slider interval, 0 for none
-    bool refreshesPitch;      // the poller refreshes the pitch planes after sending it
-    bool linearNormalisation; // the poller normalises over start..end, not through the range
+    const char* id;              // host parameter id and preset key; unique across the catalogue
+    const char* name;            // host display name
+    const char* shortLabel;      // editor row caption
+    const char* unitSuffix = ""; // appended to the editor's value text; never null
+    ControlKind kind = ControlKind::continuous;
+    std::int32_t moduleParameter = 0; // index handed to OscillatorInterface::setParameter
+    RangeFunction range = nullptr;    // null for a choice
+    float defaultValue = 0.0f;        // own units; the default index for a choice
+    juce::StringArray choices{};      // empty for a continuous control
+    std::int32_t editorRow = 0;
+    ValueFormat valueFormat = ValueFormat::parameterText;
+    HostTextStyle hostTextStyle = HostTextStyle::frameworkDefault;
+    std::int32_t hostDecimals = 0;
+    const char* hostLabel = "";       // empty for all but one control
+    double snap = 0.0;                // editor slider interval, 0 for none
+    bool refreshesPitch = false;      // the poller refreshes the pitch planes after sending it
+    bool linearNormalisation = false; // the poller normalises over start..end, not through the range
 };
 
 struct ModuleSpec
 {
     OscillatorType type;
-    const char* name;            // the same text as the oscillator's getName
-    bool usesAdditiveFx;         // the overtone-effect controls apply to this model
-    std::int32_t editorPage;     // 0: generic page built from the controls; 1: a page of its own
-    const ControlSpec* controls; // null when the model has none
-    std::size_t controlCount;
+    const char* name;                      // the same text as the oscillator's getName
+    bool usesAdditiveFx = false;           // the overtone-effect controls apply to this model
+    std::int32_t editorPage = 0;           // 0: generic page built from the controls; 1: a page of its own
+    const ControlSpec* controls = nullptr; // null when the model has none
+    std::size_t controlCount = 0;
 };
 
 // Any thread: the record of a type, the type first clamped to 0..5.

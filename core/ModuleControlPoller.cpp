@@ -1,5 +1,6 @@
 #include "core/ModuleControlPoller.h"
 
+#include "engine/additive/QualityLevels.h"
 #include "engine/oscillators/ModuleParameters.h"
 #include "engine/voice/VoiceManager.h"
 
@@ -45,11 +46,11 @@ void ModuleControlPoller::resetAppliedModuleControls() noexcept
 
 int ModuleControlPoller::qualityIndexFor(int quality) noexcept
 {
-    if (quality <= 64)
+    if (quality <= additiveQuality::lowest)
         return 0;
-    if (quality == 128)
+    if (quality == additiveQuality::levels[1])
         return 1;
-    return juce::jlimit(64, 512, quality) == 256 ? 2 : 3;
+    return quality == additiveQuality::levels[2] ? 2 : 3;
 }
 
 bool ModuleControlPoller::normalisedValue(const AppliedControl& control, float& value) noexcept

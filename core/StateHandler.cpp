@@ -4,6 +4,7 @@
 #include "core/base/PluginState.h"
 #include "core/base/Utf8Text.h"
 #include "core/base/XmlValueTree.h"
+#include "engine/additive/QualityLevels.h"
 
 #include <unordered_set>
 
@@ -83,7 +84,7 @@ juce::ValueTree StateHandler::buildStateTree()
                            nullptr);
     oscillator.setProperty(classicWaveformIdPropertyId, stateIds::classicWaveformId(modules.getClassicWaveform()),
                            nullptr);
-    oscillator.setProperty(qualityPropertyId, juce::jlimit(64, 512, modules.getQuality()), nullptr);
+    oscillator.setProperty(qualityPropertyId, additiveQuality::clamped(modules.getQuality()), nullptr);
     if (modules.getOscillatorType() == OscillatorType::resynthesis || resynthesisManager.getStatus().hasAnalysis)
         oscillator.appendChild(resynthesisManager.buildStateNode(true), nullptr);
 
@@ -140,7 +141,7 @@ bool StateHandler::applyStateTree(juce::ValueTree tree)
             modules.setClassicWaveform(
                 stateIds::classicWaveformFromId(oscillator[classicWaveformIdPropertyId].toString()));
         if (oscillator.hasProperty(qualityPropertyId))
-            modules.setQuality(juce::jlimit(64, 512, (int) oscillator[qualityPropertyId]));
+            modules.setQuality(additiveQuality::clamped((int) oscillator[qualityPropertyId]));
         if (auto node = oscillator.getChildWithName(resynthesisStateId); node.isValid())
         {
             juce::String error;

@@ -18,22 +18,22 @@ namespace tormeldrizzek
 int AdditiveEngine::qualityLevelFor(float value) noexcept
 {
     if (value < 0.0f || value != value)
-        return qualityLevels[0];
+        return additiveQuality::lowest;
     if (value > 1.0f)
-        return qualityLevels[3];
+        return additiveQuality::highest;
     const int i = static_cast<int>(std::nearbyint(3.0 * static_cast<double>(value))); // ties to even
-    return qualityLevels[i < 0 ? 0 : (i > 3 ? 3 : i)];
+    return additiveQuality::levels[i < 0 ? 0 : (i > 3 ? 3 : i)];
 }
 
 float AdditiveEngine::qualityValueOf(int partialLimit) noexcept
 {
     switch (partialLimit)
     {
-        case 64:
+        case additiveQuality::levels[0]:
             return 0.0f;
-        case 128:
+        case additiveQuality::levels[1]:
             return 1.0f / 3.0f;
-        case 256:
+        case additiveQuality::levels[2]:
             return 2.0f / 3.0f;
         default:
             return 1.0f;

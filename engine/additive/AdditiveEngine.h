@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/additive/BlockFrequencyScale.h"
+#include "engine/additive/QualityLevels.h"
 
 #include <cmath>
 #include <cstdint>
@@ -16,8 +17,7 @@ namespace tormeldrizzek
 class AdditiveEngine
 {
 public:
-    static constexpr int maxPartialCount = 512;
-    static constexpr int qualityLevels[4] = { 64, 128, 256, 512 };
+    static constexpr int maxPartialCount = additiveQuality::highest;
 
     // The partial limit a normalised quality control (0..1, four steps) selects; the step is
     // rounded half to even, NaN and values below 0 take the lowest level, values above 1 the highest.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/oscillators/ModuleParameters.h"
 #include "engine/oscillators/SpacedSeriesOscillator.h"
 
 namespace tormeldrizzek
@@ -10,7 +11,10 @@ namespace tormeldrizzek
 class ArithmeticOscillator : public SpacedSeriesOscillator
 {
 public:
-    ArithmeticOscillator() noexcept : SpacedSeriesOscillator(1.0, 1000.0, 100.0) {}
+    ArithmeticOscillator() noexcept
+        : SpacedSeriesOscillator(modelCurve::lowestStep, modelCurve::highestStep, modelCurve::initialStep)
+    {
+    }
 
     const char* getName() const override { return "Arithmetic"; }
     double getStep() const noexcept { return getSpacing(); }

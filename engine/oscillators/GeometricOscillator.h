@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/oscillators/ModuleParameters.h"
 #include "engine/oscillators/SpacedSeriesOscillator.h"
 
 namespace tormeldrizzek
@@ -10,7 +11,10 @@ namespace tormeldrizzek
 class GeometricOscillator : public SpacedSeriesOscillator
 {
 public:
-    GeometricOscillator() noexcept : SpacedSeriesOscillator(20.0, 4800.0, 702.0) {}
+    GeometricOscillator() noexcept
+        : SpacedSeriesOscillator(modelCurve::lowestInterval, modelCurve::highestInterval, modelCurve::initialInterval)
+    {
+    }
 
     const char* getName() const override { return "Geometric"; }
     double getInterval() const noexcept { return getSpacing(); }

@@ -10,9 +10,7 @@ namespace tormeldrizzek
 namespace
 {
 constexpr double twoPi = 6.283185307179586476925286766559;
-constexpr double outputGain = 0.0625;      // every model adds into the voice at 1/16
-constexpr double envelopeTimeScale = 10.0; // the time controls span 0..10 s
-constexpr int tuningSpan = 128;
+constexpr double outputGain = 0.0625; // every model adds into the voice at 1/16
 // Long enough that a full-range index jump moves the output less per sample than the carrier
 // itself does, short enough to follow automation closely.
 constexpr double indexGlideSeconds = 0.005;
@@ -239,17 +237,17 @@ void ModOscillator::setParameter(int index, float value) noexcept
             algorithm = roundToEven(3.0 * v);
             break;
         case p::modCarrierTuning:
-            carrierTuning = roundToEven(2.0 * tuningSpan * v) - tuningSpan;
+            carrierTuning = modelCurve::tuningFromUnit(v);
             break;
         case p::modModulatorTuning:
-            modulatorTuning = roundToEven(2.0 * tuningSpan * v) - tuningSpan;
+            modulatorTuning = modelCurve::tuningFromUnit(v);
             break;
         case p::modEnvAttack:
-            envAttack = envelopeTimeScale * v;
+            envAttack = modelCurve::longestModEnvelopeSeconds * v;
             modEnvelope.setAttackTime(static_cast<float>(envAttack));
             break;
         case p::modEnvDecay:
-            envDecay = envelopeTimeScale * v;
+            envDecay = modelCurve::longestModEnvelopeSeconds * v;
             modEnvelope.setDecayTime(static_cast<float>(envDecay));
             break;
         case p::modEnvSustain:
@@ -257,7 +255,7 @@ void ModOscillator::setParameter(int index, float value) noexcept
             modEnvelope.setSustainLevel(static_cast<float>(envSustain));
             break;
         case p::modEnvRelease:
-            envRelease = envelopeTimeScale * v;
+            envRelease = modelCurve::longestModEnvelopeSeconds * v;
             modEnvelope.setReleaseTime(static_cast<float>(envRelease));
             break;
         case p::modIndex:
@@ -282,17 +280,17 @@ float ModOscillator::getParameter(int index) const noexcept
         case p::modAlgorithm:
             return static_cast<float>(algorithm / 3.0);
         case p::modCarrierTuning:
-            return static_cast<float>((carrierTuning + tuningSpan) / (2.0 * tuningSpan));
+            return static_cast<float>(modelCurve::unitFromTuning(carrierTuning));
         case p::modModulatorTuning:
-            return static_cast<float>((modulatorTuning + tuningSpan) / (2.0 * tuningSpan));
+            return static_cast<float>(modelCurve::unitFromTuning(modulatorTuning));
         case p::modEnvAttack:
-            return static_cast<float>(envAttack / envelopeTimeScale);
+            return static_cast<float>(envAttack / modelCurve::longestModEnvelopeSeconds);
         case p::modEnvDecay:
-            return static_cast<float>(envDecay / envelopeTimeScale);
+            return static_cast<float>(envDecay / modelCurve::longestModEnvelopeSeconds);
         case p::modEnvSustain:
             return static_cast<float>(envSustain);
         case p::modEnvRelease:
-            return static_cast<float>(envRelease / envelopeTimeScale);
+            return static_cast<float>(envRelease / modelCurve::longestModEnvelopeSeconds);
         case p::modIndex:
             return static_cast<float>(modIndex);
         case p::modCarrierFeedback:

@@ -15,18 +15,6 @@ int clampPlanes(int count) noexcept
 {
     return std::clamp(count, 0, ResynthesisOscillator::maxPitchPlanes);
 }
-
-double speedFor(float v) noexcept
-{
-    const double x = v;
-    if (x < 0.0)
-        return 0.05;
-    if (x > 1.0)
-        return 4.0;
-    if (x < 0.75)
-        return 0.05 * std::pow(20.0, x / 0.75);
-    return std::pow(4.0, (x - 0.75) * 4.0);
-}
 } // namespace
 
 ResynthesisOscillator::ResynthesisOscillator(ResynthesisSourceFeed* sourceFeed) noexcept : feed(sourceFeed)
@@ -176,7 +164,7 @@ void ResynthesisOscillator::setParameter(int index, float value) noexcept
     if (index == moduleParameter::resynthesisSpeed)
     {
         if (value == value)
-            speed = speedFor(value);
+            speed = modelCurve::speedFromUnit(value);
         return;
     }
     if (index == moduleParameter::quality)
@@ -205,11 +193,7 @@ float ResynthesisOscillator::getParameter(int index) const noexcept
     switch (index)
     {
         case moduleParameter::resynthesisSpeed:
-            if (speed < 0.05)
-                return 0.0f;
-            if (speed <= 1.0)
-                return static_cast<float>(0.75 * std::log(speed / 0.05) / std::log(20.0));
-            return static_cast<float>(std::min(1.0, 0.75 + 0.25 * std::log(speed) / std::log(4.0)));
+            return static_cast<float>(modelCurve::unitFromSpeed(speed));
         case moduleParameter::quality:
             return AdditiveEngine::qualityValueOf(engine.getMaxPartials());
         case moduleParameter::resynthesisLoop:

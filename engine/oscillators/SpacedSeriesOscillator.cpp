@@ -144,7 +144,9 @@ void SpacedSeriesOscillator::setModuleParameter(int index, float value) noexcept
     else if (index == moduleParameter::seriesBrightness)
     {
         target = &brightness;
-        next = below ? -1.0 : (value > 1.0f ? 1.0 : 2.0 * static_cast<double>(value) - 1.0);
+        using modelCurve::widestBrightness;
+        next = below ? -widestBrightness
+                     : (value > 1.0f ? widestBrightness : modelCurve::brightnessFromUnit(static_cast<double>(value)));
     }
     if (target == nullptr || *target == next)
         return;
@@ -157,7 +159,7 @@ float SpacedSeriesOscillator::getModuleParameter(int index) const noexcept
     if (index == moduleParameter::seriesSpacing)
         return static_cast<float>((spacing - lowestSpacing) / (highestSpacing - lowestSpacing));
     if (index == moduleParameter::seriesBrightness)
-        return static_cast<float>((1.0 + brightness) / 2.0);
+        return static_cast<float>(modelCurve::unitFromBrightness(brightness));
     return 0.0f;
 }
 

@@ -20,12 +20,6 @@ constexpr double minimumDelay = 2.0;  // keeps both interpolation taps behind th
 constexpr double glideSeconds = 0.005;
 constexpr double maximumJunction = 0.98; // full tension reflects 98 %, never a closed wall
 constexpr float denormalFloor = 1e-15f;
-constexpr int tuningSpan = 128;
-
-int roundToEven(double x) noexcept
-{
-    return static_cast<int>(std::nearbyint(x));
-}
 
 double clampUnit(float v) noexcept
 {
@@ -378,7 +372,7 @@ void SplitStringOscillator::setParameter(int index, float value) noexcept
     switch (index)
     {
         case p::splitDecay:
-            decay = std::clamp(0.9 + 0.0999 * v, 0.9, 0.9999);
+            decay = modelCurve::decayFromUnit(v);
             break;
         case p::splitBrightness:
             if (v != brightness)
@@ -390,7 +384,7 @@ void SplitStringOscillator::setParameter(int index, float value) noexcept
         case p::splitSegment1Tuning:
         case p::splitSegment2Tuning:
         {
-            const int tuning = roundToEven(2.0 * tuningSpan * v) - tuningSpan;
+            const int tuning = modelCurve::tuningFromUnit(v);
             int& field = index == p::splitSegment1Tuning ? segment1Tuning : segment2Tuning;
             if (tuning != field)
             {
@@ -417,13 +411,13 @@ float SplitStringOscillator::getParameter(int index) const noexcept
     switch (index)
     {
         case p::splitDecay:
-            return static_cast<float>((decay - 0.9) / 0.0999);
+            return static_cast<float>(modelCurve::unitFromDecay(decay));
         case p::splitBrightness:
             return static_cast<float>(brightness);
         case p::splitSegment1Tuning:
-            return static_cast<float>((segment1Tuning + tuningSpan) / (2.0 * tuningSpan));
+            return static_cast<float>(modelCurve::unitFromTuning(segment1Tuning));
         case p::splitSegment2Tuning:
-            return static_cast<float>((segment2Tuning + tuningSpan) / (2.0 * tuningSpan));
+            return static_cast<float>(modelCurve::unitFromTuning(segment2Tuning));
         case p::splitTension:
             return static_cast<float>(tension);
         default:

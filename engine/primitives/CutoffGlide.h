@@ -8,6 +8,7 @@
 // along a cubic in the logarithm over 5 ms, starting at the speed the factor already has. The
 // voice's own motion rides on the factor unchanged.
 #include "engine/primitives/GlideLength.h"
+#include "engine/primitives/OnePole.h"
 #include "engine/primitives/ParameterGlide.h"
 
 #include <algorithm>
@@ -23,7 +24,7 @@ public:
     void setSampleRate(double sampleRateHz) noexcept
     {
         if (length.setSampleRate(sampleRateHz))
-            coefficient = 1.0 - std::exp(-1.0 / (0.002 * sampleRateHz));
+            coefficient = onePole::coefficient(onePole::voiceSeconds, sampleRateHz);
     }
 
     // The voice's cutoff (Hz, positive, clamped by the filter): true when it is new, and the
@@ -155,6 +156,6 @@ private:
     int steps = 0;
     int remaining = 0;
     GlideLength length{ ParameterGlide::glideSeconds };
-    double coefficient = 0.011273837071582027; // 2 ms one-pole at 44.1 kHz until a rate is set
+    double coefficient = onePole::voiceCoefficientAt44100;
 };
 } // namespace tormeldrizzek

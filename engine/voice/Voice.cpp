@@ -12,11 +12,6 @@ namespace tormeldrizzek
 {
 namespace
 {
-double smoothingCoefficientFor(double sampleRate) noexcept
-{
-    return 1.0 - std::exp(-1.0 / (0.002 * sampleRate));
-}
-
 // From -40 dB at MIDI velocity 1 through -20 dB at 64 to 0 dB at 127, linear in decibels.
 double velocityGainTarget(float velocity) noexcept
 {
@@ -75,7 +70,7 @@ void Voice::prepare(double sampleRate) noexcept
     ampEnvelope.prepare(sampleRate);
     filterEnvelope.prepare(sampleRate);
     pitch.prepare(sampleRate);
-    velocityGainCoefficient = smoothingCoefficientFor(sampleRate);
+    velocityGainCoefficient = onePole::coefficient(onePole::voiceSeconds, sampleRate);
     cutoffCoefficient = velocityGainCoefficient;
     lastCutoffSet = -1.0;
 }

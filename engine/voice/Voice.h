@@ -3,6 +3,7 @@
 // gain state, with the per-voice half of rendering. The oscillator and filter are owned by the
 // voice manager; the voice only points at them.
 #include "engine/modulators/Envelope.h"
+#include "engine/primitives/OnePole.h"
 #include "engine/voice/VoicePitch.h"
 
 #include <cstdint>
@@ -14,9 +15,6 @@ class FilterInterface;
 
 struct Voice
 {
-    // 1 - e^(-1/(0.002 x 44100)): a 2 ms one-pole smoother at the rate before any prepare.
-    static constexpr double defaultSmoothingCoefficient = 0.011273837071582027;
-
     Voice() noexcept;
 
     // Before audio starts: rate of the envelopes, the pitch and both 2 ms smoothers.
@@ -69,8 +67,8 @@ struct Voice
     // The next push of the cutoff is a jump of the parameter, which the filter glides.
     bool cutoffJumped = false;
 
-    double velocityGainCoefficient = defaultSmoothingCoefficient;
-    double cutoffCoefficient = defaultSmoothingCoefficient;
+    double velocityGainCoefficient = onePole::voiceCoefficientAt44100;
+    double cutoffCoefficient = onePole::voiceCoefficientAt44100;
 
 private:
     // The filter's per-block settings and its running cutoff state for one block.
