@@ -137,6 +137,12 @@ void RKLadderFilter::setCutoff(double cutoffHz) noexcept
         takeCutoff(clampCutoff(glides.cutoffInEffect()));
 }
 
+void RKLadderFilter::followCutoff(double cutoffHz, int samples) noexcept
+{
+    if (glides.followCutoff(clampCutoff(cutoffHz), samples))
+        takeCutoff(clampCutoff(glides.cutoffInEffect()));
+}
+
 void RKLadderFilter::glideCutoff(double cutoffHz) noexcept
 {
     if (glides.glideCutoff(clampCutoff(cutoffHz)))

@@ -39,6 +39,12 @@ public:
             takeCutoffInEffect();
     }
 
+    void followCutoff(double cutoffHz, int samples) noexcept override
+    {
+        if (glides.followCutoff(clampVoiceFilterCutoff(cutoffHz, sampleRate), samples))
+            takeCutoffInEffect();
+    }
+
     // While the filter sounds the cutoff glides (see CutoffGlide).
     void glideCutoff(double cutoffHz) noexcept override
     {
@@ -72,21 +78,23 @@ protected:
             self().applyResonance();
         if (glides.isCutoffGliding())
         {
-            const double previous = cutoff;
-            cutoff = clampVoiceFilterCutoff(glides.nextCutoff(), sampleRate);
-            if (glides.isCutoffGliding())
+            const double next = clampVoiceFilterCutoff(glides.nextCutoff(), sampleRate);
+            if (!glides.isCutoffGliding())
+            {
+                takeCutoff(next);
+                self().updateCoefficients();
+            }
+            else if (next != cutoff)
             {
                 // tan (a + d) = (tan a + tan d) / (1 - tan a tan d), with tan d = d + d^3/3 for
-                // the small angle of one sample's move: one division instead of a tangent.
-                const double d = 3.141592653589793 * (cutoff - previous) / sampleRate;
+                // the small angle of one sample's (or one stride's) move: one division instead of
+                // a tangent.
+                const double d = 3.141592653589793 * (next - cutoff) / sampleRate;
                 const double t = d + d * d * d * (1.0 / 3.0);
                 tangent = (tangent + t) / (1.0 - tangent * t);
+                cutoff = next;
+                self().updateCoefficients();
             }
-            else
-            {
-                takeCutoff(cutoff);
-            }
-            self().updateCoefficients();
         }
     }
 
