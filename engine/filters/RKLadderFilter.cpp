@@ -169,7 +169,7 @@ void RKLadderFilter::beginSample() noexcept
 {
     if (glides.advanceResonance() && !glides.isResonanceGliding())
         maximumCutoff = maximumCutoffFor(glides.resonanceInEffect());
-    if (glides.isCutoffGliding())
+    if (glides.isCutoffGliding() && !glides.cutoffSkipsSample())
         takeCutoff(clampCutoff(glides.nextCutoff()));
 }
 

@@ -95,7 +95,7 @@ double TeeBeeFilter::getSample(double input) noexcept
 {
     if (glides.advanceResonance())
         applyResonanceToApprox4();
-    if (glides.isCutoffGliding())
+    if (glides.isCutoffGliding() && !glides.cutoffSkipsSample())
     {
         // A followed line moves only once a stride.
         const double next = clampVoiceFilterCutoff(glides.nextCutoff(), sampleRate, 200.0);

@@ -114,6 +114,16 @@ public:
 
     bool isGliding() const noexcept { return lag != 1.0 || movePending || remaining > 0 || following > 0; }
 
+    // Counts off one sample between the strides of a followed line, where the cutoff in effect
+    // stays, and is true then: the filter may skip next() and its own work for that sample.
+    bool skipsSample() noexcept
+    {
+        if (untilStride == 0 || lag != 1.0 || movePending || remaining > 0)
+            return false;
+        --untilStride;
+        return true;
+    }
+
     // One sample of the glide; returns the cutoff in effect (Hz) for the filter to clamp. It
     // ends exactly on the voice's cutoff.
     double next() noexcept

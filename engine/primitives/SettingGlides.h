@@ -49,6 +49,8 @@ public:
 
     bool isCutoffGliding() const noexcept { return cutoff.isGliding(); }
     bool isResonanceGliding() const noexcept { return resonance.isGliding(); }
+    // A sample between the strides of a followed cutoff, counted off (see CutoffGlide).
+    bool cutoffSkipsSample() noexcept { return cutoff.skipsSample(); }
     // One sample of the cutoff glide; the cutoff in effect, for the filter to clamp.
     double nextCutoff() noexcept { return cutoff.next(); }
 
