@@ -11,8 +11,8 @@
 // along a line over as many samples as the voice took for the step, so a slow sweep reaches the
 // filter as a continuous path while a fast one (a step every sample) still takes effect on the
 // next sample. The line moves in strides of a few samples (the filter's coefficient work is then
-// shared by them): at two octaves a second a stride of 8 samples moves the cutoff by 0.02 %, a
-// fiftieth of the voice's step.
+// shared by them): at two octaves a second a stride of 16 samples at 48 kHz moves the cutoff by
+// 0.05 %, a twentieth of the voice's step.
 #include "engine/primitives/GlideLength.h"
 #include "engine/primitives/ParameterGlide.h"
 
@@ -26,8 +26,8 @@ class CutoffGlide
 public:
     // Length of one glide and the one-pole at this rate; a rate that is not positive keeps the
     // previous ones.
-    // 8 samples at 48 kHz.
-    static constexpr double defaultStrideSeconds = 1.0 / 6000.0;
+    // 16 samples at 48 kHz.
+    static constexpr double defaultStrideSeconds = 1.0 / 3000.0;
 
     // Strides of the followed line of strideSeconds (positive).
     explicit CutoffGlide(double strideSeconds = defaultStrideSeconds) noexcept : stride(strideSeconds) {}
