@@ -17,6 +17,8 @@ public:
 
     // Reallocates both histories (long enough for a 20 Hz period); not for the sample loop.
     void setSampleRate(double sampleRateHz) override;
+    // Also the voice's moving cutoff (followCutoff): the delay already follows the cutoff along
+    // its 3 ms one-pole.
     void setCutoff(double cutoffHz) noexcept override;
     // While the filter sounds the cutoff glides (see CutoffGlide), and the delay behind it.
     void glideCutoff(double cutoffHz) noexcept override;

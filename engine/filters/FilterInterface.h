@@ -19,9 +19,19 @@ public:
     // Not noexcept: a filter may size its delay lines here (creation and prepare only).
     virtual void setSampleRate(double sampleRateHz) = 0;
 
-    // Hz; the filter clamps it to its own range and takes it at once: the voice's envelope,
-    // keytracking and smoothing arrive here.
+    // Hz; the filter clamps it to its own range and takes it at once: a voice's first cutoff, or
+    // one it must reach at once.
     virtual void setCutoff(double cutoffHz) noexcept = 0;
+
+    // The voice's moving cutoff (Hz, clamped as setCutoff does), which it reached over the last
+    // `samples` samples: a sounding filter follows it along a line over as many samples from the
+    // cutoff in effect, so the steps in which the voice hands it over do not reach the sound; one
+    // sample, or a silent filter, takes it at once.
+    virtual void followCutoff(double cutoffHz, int samples) noexcept
+    {
+        (void) samples;
+        setCutoff(cutoffHz);
+    }
 
     // A jump of the cutoff parameter (Hz), clamped as setCutoff does. A sounding filter moves from
     // the cutoff in effect to the new one over a few milliseconds, so the jump does not click, and

@@ -137,6 +137,12 @@ void RKLadderFilter::setCutoff(double cutoffHz) noexcept
         takeCutoff(clampCutoff(glides.cutoffInEffect()));
 }
 
+void RKLadderFilter::followCutoff(double cutoffHz, int samples) noexcept
+{
+    if (glides.followCutoff(clampCutoff(cutoffHz), samples))
+        takeCutoff(clampCutoff(glides.cutoffInEffect()));
+}
+
 void RKLadderFilter::glideCutoff(double cutoffHz) noexcept
 {
     if (glides.glideCutoff(clampCutoff(cutoffHz)))
@@ -163,7 +169,7 @@ void RKLadderFilter::beginSample() noexcept
 {
     if (glides.advanceResonance() && !glides.isResonanceGliding())
         maximumCutoff = maximumCutoffFor(glides.resonanceInEffect());
-    if (glides.isCutoffGliding())
+    if (glides.isCutoffGliding() && !glides.cutoffSkipsSample())
         takeCutoff(clampCutoff(glides.nextCutoff()));
 }
 

@@ -14,6 +14,7 @@ public:
 
     void setSampleRate(double sampleRateHz) override;
     void setCutoff(double cutoffHz) noexcept override;
+    void followCutoff(double cutoffHz, int samples) noexcept override;
     // While the filter sounds the cutoff glides (see CutoffGlide).
     void glideCutoff(double cutoffHz) noexcept override;
     double getCutoff() const noexcept override { return glides.cutoffTarget(); }

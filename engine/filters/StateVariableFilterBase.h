@@ -39,6 +39,12 @@ public:
             takeCutoffInEffect();
     }
 
+    void followCutoff(double cutoffHz, int samples) noexcept override
+    {
+        if (glides.followCutoff(clampVoiceFilterCutoff(cutoffHz, sampleRate), samples))
+            takeCutoffInEffect();
+    }
+
     // While the filter sounds the cutoff glides (see CutoffGlide).
     void glideCutoff(double cutoffHz) noexcept override
     {
@@ -65,29 +71,16 @@ public:
     }
 
 protected:
-    // The first thing of every sample: from now on setting changes glide.
-    void advanceSettings() noexcept
+    // The first thing of every sample: from now on setting changes glide. Written into each
+    // filter's sample, with the glide's own work kept out of it and skipped between the strides
+    // of a followed cutoff: a call on every sample cost these light filters about as much again
+    // as their sections.
+    __attribute__((always_inline)) void advanceSettings() noexcept
     {
         if (glides.advanceResonance())
             self().applyResonance();
-        if (glides.isCutoffGliding())
-        {
-            const double previous = cutoff;
-            cutoff = clampVoiceFilterCutoff(glides.nextCutoff(), sampleRate);
-            if (glides.isCutoffGliding())
-            {
-                // tan (a + d) = (tan a + tan d) / (1 - tan a tan d), with tan d = d + d^3/3 for
-                // the small angle of one sample's move: one division instead of a tangent.
-                const double d = 3.141592653589793 * (cutoff - previous) / sampleRate;
-                const double t = d + d * d * d * (1.0 / 3.0);
-                tangent = (tangent + t) / (1.0 - tangent * t);
-            }
-            else
-            {
-                takeCutoff(cutoff);
-            }
-            self().updateCoefficients();
-        }
+        if (glides.isCutoffGliding() && !glides.cutoffSkipsSample())
+            advanceCutoff();
     }
 
     // The resonance amount in effect, 0..1.
@@ -100,6 +93,28 @@ protected:
     double sampleRate = 44100.0;
 
 private:
+    // One sample of a cutoff glide.
+    __attribute__((noinline)) void advanceCutoff() noexcept
+    {
+        const double next = clampVoiceFilterCutoff(glides.nextCutoff(), sampleRate);
+        if (!glides.isCutoffGliding())
+        {
+            takeCutoff(next);
+            self().updateCoefficients();
+        }
+        else if (next != cutoff)
+        {
+            // tan (a + d) = (tan a + tan d) / (1 - tan a tan d), with tan d = d + d^3/3 for
+            // the small angle of one sample's (or one stride's) move: one division instead of
+            // a tangent.
+            const double d = 3.141592653589793 * (next - cutoff) / sampleRate;
+            const double t = d + d * d * d * (1.0 / 3.0);
+            tangent = (tangent + t) / (1.0 - tangent * t);
+            cutoff = next;
+            self().updateCoefficients();
+        }
+    }
+
     Filter& self() noexcept { return static_cast<Filter&>(*this); }
 
     void takeCutoff(double cutoffHz) noexcept

@@ -62,6 +62,12 @@ void TeeBeeFilter::setCutoff(double cutoffHz) noexcept
         takeCutoffInEffect();
 }
 
+void TeeBeeFilter::followCutoff(double cutoffHz, int samples) noexcept
+{
+    if (glides.followCutoff(clampVoiceFilterCutoff(cutoffHz, sampleRate, 200.0), samples))
+        takeCutoffInEffect();
+}
+
 void TeeBeeFilter::glideCutoff(double cutoffHz) noexcept
 {
     if (glides.glideCutoff(clampVoiceFilterCutoff(cutoffHz, sampleRate, 200.0)))
@@ -89,10 +95,15 @@ double TeeBeeFilter::getSample(double input) noexcept
 {
     if (glides.advanceResonance())
         applyResonanceToApprox4();
-    if (glides.isCutoffGliding())
+    if (glides.isCutoffGliding() && !glides.cutoffSkipsSample())
     {
-        cutoff = clampVoiceFilterCutoff(glides.nextCutoff(), sampleRate, 200.0);
-        calculateCoefficientsApprox4();
+        // A followed line moves only once a stride.
+        const double next = clampVoiceFilterCutoff(glides.nextCutoff(), sampleRate, 200.0);
+        if (next != cutoff)
+        {
+            cutoff = next;
+            calculateCoefficientsApprox4();
+        }
     }
     const double b0 = stageCoefficient;
     const double y0 = input - feedbackHighpass.getSample(feedbackFactor * y4);

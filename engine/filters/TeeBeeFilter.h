@@ -31,6 +31,7 @@ public:
     // Clamped to 200 Hz .. min(0.45 rate, 20 kHz): the fitted coefficients turn the ladder
     // unstable at full resonance from about 0.456 of the rate.
     void setCutoff(double cutoffHz) noexcept override;
+    void followCutoff(double cutoffHz, int samples) noexcept override;
     // Clamped as setCutoff; while the filter sounds the cutoff glides (see CutoffGlide).
     void glideCutoff(double cutoffHz) noexcept override;
     double getCutoff() const noexcept override { return glides.cutoffTarget(); }

@@ -7,6 +7,12 @@
 // of the voice's own cutoff would take: a 2 ms one-pole, moves of more than 1 %, and each move
 // along a cubic in the logarithm over 5 ms, starting at the speed the factor already has. The
 // voice's own motion rides on the factor unchanged.
+// The voice hands over its moving cutoff in steps of about 1 %; the glide follows it between them
+// along a line over as many samples as the voice took for the step, so a slow sweep reaches the
+// filter as a continuous path while a fast one (a step every sample) still takes effect on the
+// next sample. The line moves in strides of a few samples (the filter's coefficient work is then
+// shared by them): at two octaves a second a stride of 16 samples at 48 kHz moves the cutoff by
+// 0.05 %, a twentieth of the voice's step.
 #include "engine/primitives/GlideLength.h"
 #include "engine/primitives/OnePole.h"
 #include "engine/primitives/ParameterGlide.h"
@@ -21,20 +27,45 @@ class CutoffGlide
 public:
     // Length of one glide and the one-pole at this rate; a rate that is not positive keeps the
     // previous ones.
+    // 16 samples at 48 kHz.
+    static constexpr double defaultStrideSeconds = 1.0 / 3000.0;
+
+    // Strides of the followed line of strideSeconds (positive).
+    explicit CutoffGlide(double strideSeconds = defaultStrideSeconds) noexcept : stride(strideSeconds) {}
+
     void setSampleRate(double sampleRateHz) noexcept
     {
         if (length.setSampleRate(sampleRateHz))
             coefficient = onePole::coefficient(onePole::voiceSeconds, sampleRateHz);
+        stride.setSampleRate(sampleRateHz);
     }
 
     // The voice's cutoff (Hz, positive, clamped by the filter): true when it is new, and the
     // filter is to take getCurrent() at once; a running glide goes on as a factor on it.
     bool set(double hz) noexcept
     {
-        if (hz == voiceHz)
+        const bool followed = following > 0;
+        following = 0;
+        if (hz == pushedHz && !followed)
             return false;
-        voiceHz = hz;
+        voiceHz = pushedHz = hz;
         return true;
+    }
+
+    // The voice's cutoff moved on to hz (positive, clamped) over the last `samples` samples: the
+    // voice's part of the cutoff in effect goes there along a line in the same number of samples,
+    // from where it is now. One sample or fewer takes it at once, as set does (true when new).
+    bool follow(double hz, int samples) noexcept
+    {
+        if (samples <= 1)
+            return set(hz);
+        if (hz == pushedHz)
+            return false;
+        pushedHz = hz;
+        following = samples;
+        untilStride = 0;
+        followStep = (hz - voiceHz) / samples;
+        return false;
     }
 
     // A jump of the cutoff parameter to hz (positive, clamped). A sounding filter keeps the cutoff
@@ -49,11 +80,13 @@ public:
             finish();
             return set(hz) || gliding;
         }
-        if (hz == voiceHz)
+        if (hz == pushedHz && following == 0)
             return false;
-        // Everything measured against the voice's cutoff is measured against the new one.
+        // Everything measured against the voice's cutoff is measured against the new one; the
+        // voice's own path ends where it is, the cutoff in effect does not move.
         const double ratio = voiceHz / hz, shift = std::log(ratio);
-        voiceHz = hz;
+        voiceHz = pushedHz = hz;
+        following = 0;
         lag *= ratio;
         movedLag *= ratio;
         factor *= ratio;
@@ -65,25 +98,47 @@ public:
     // Takes hz (positive) at once and ends any glide: a new rate or a filter that starts afresh.
     void jumpTo(double hz) noexcept
     {
-        voiceHz = hz;
+        pushedHz = hz;
         finish();
     }
 
     // Ends a running glide on the voice's cutoff.
     void finish() noexcept
     {
+        voiceHz = pushedHz;
+        following = untilStride = 0;
         lag = movedLag = factor = 1.0;
         logFactor = logTarget = velocity = 0.0;
         remaining = 0;
         movePending = false;
     }
 
-    bool isGliding() const noexcept { return lag != 1.0 || movePending || remaining > 0; }
+    bool isGliding() const noexcept { return lag != 1.0 || movePending || remaining > 0 || following > 0; }
+
+    // Counts off one sample between the strides of a followed line, where the cutoff in effect
+    // stays, and is true then: the filter may skip next() and its own work for that sample.
+    bool skipsSample() noexcept
+    {
+        if (untilStride == 0 || lag != 1.0 || movePending || remaining > 0)
+            return false;
+        --untilStride;
+        return true;
+    }
 
     // One sample of the glide; returns the cutoff in effect (Hz) for the filter to clamp. It
     // ends exactly on the voice's cutoff.
     double next() noexcept
     {
+        if (following > 0 && untilStride == 0)
+        {
+            // Each stride takes the place on the line where it ends, counted from the line's end
+            // so that the strides add no rounding; the last one lands exactly on it.
+            untilStride = std::min(stride.inSamples(), following);
+            following -= untilStride;
+            voiceHz = pushedHz - followStep * following;
+        }
+        if (untilStride > 0)
+            --untilStride;
         if (lag != 1.0)
         {
             lag += (1.0 - lag) * coefficient;
@@ -100,8 +155,8 @@ public:
 
     // The cutoff in effect (Hz) before the filter's clamp: the voice's, while no glide runs.
     double getCurrent() const noexcept { return voiceHz * factor; }
-    // The voice's cutoff (Hz), where a glide ends.
-    double getTarget() const noexcept { return voiceHz; }
+    // The voice's cutoff last handed over (Hz), where a glide ends.
+    double getTarget() const noexcept { return pushedHz; }
 
 private:
     // Sets out for a new factor from where the factor is, at the speed it has.
@@ -146,7 +201,12 @@ private:
         }
     }
 
-    double voiceHz = 1000.0;
+    double voiceHz = 1000.0;  // the voice's part of the cutoff in effect
+    double pushedHz = 1000.0; // the voice's cutoff last handed over
+    double followStep = 0.0;  // Hz per sample along the line to pushedHz
+    int following = 0;        // samples left on that line
+    int untilStride = 0;      // samples until the next stride along it
+    GlideLength stride;
     double lag = 1.0;         // the one-pole's factor
     double movedLag = 1.0;    // the factor of the last move
     bool movePending = false; // a jump moves on its first sample, as the voice pushes a changed parameter at once

@@ -26,6 +26,9 @@ public:
 
     // The voice's cutoff: true when the filter is to take cutoffInEffect() at once.
     bool setCutoff(double hz) noexcept { return cutoff.set(hz); }
+    // The voice's cutoff reached over the last `samples` samples, followed along a line while the
+    // filter sounds: true when the filter is to take cutoffInEffect() at once.
+    bool followCutoff(double hz, int samples) noexcept { return cutoff.follow(hz, sounding ? samples : 1); }
     // A jump of the cutoff parameter: true when the filter is to take cutoffInEffect() at once.
     bool glideCutoff(double hz) noexcept { return cutoff.jump(hz, sounding); }
     // Takes hz at once and ends a cutoff glide.
@@ -46,6 +49,8 @@ public:
 
     bool isCutoffGliding() const noexcept { return cutoff.isGliding(); }
     bool isResonanceGliding() const noexcept { return resonance.isGliding(); }
+    // A sample between the strides of a followed cutoff, counted off (see CutoffGlide).
+    bool cutoffSkipsSample() noexcept { return cutoff.skipsSample(); }
     // One sample of the cutoff glide; the cutoff in effect, for the filter to clamp.
     double nextCutoff() noexcept { return cutoff.next(); }
 

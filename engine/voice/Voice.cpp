@@ -100,6 +100,7 @@ void Voice::silence() noexcept
     velocityGain = 0.0;
     smoothedCutoff = -1.0;
     cutoffJumped = false;
+    samplesSincePush = 0;
 }
 
 void Voice::setBaseCutoff(double hz) noexcept
@@ -218,21 +219,39 @@ inline void Voice::moveCutoff(FilterRun& run, int i) noexcept
         run.previousBase = base;
     }
 
+    const double previous = smoothedCutoff;
     if (smoothedCutoff < 0.0)
         smoothedCutoff = run.target;
     else
         smoothedCutoff += (run.target - smoothedCutoff) * cutoffCoefficient;
+    // Held at a bound a held note never meets in a sweep, so that the count cannot overflow.
+    if (samplesSincePush < 1 << 20)
+        ++samplesSincePush;
 
-    // Coefficient work only for a move of more than 1 %; -1 always pushes.
+    // A push for a move of more than 1 %; -1 always pushes, at once.
     if (std::abs(smoothedCutoff - lastCutoffSet) > 0.01 * std::abs(lastCutoffSet))
     {
         if (cutoffJumped)
             filter->glideCutoff(smoothedCutoff);
-        else
+        else if (lastCutoffSet < 0.0 || previous < 0.0)
             filter->setCutoff(smoothedCutoff);
+        else
+            filter->followCutoff(smoothedCutoff, followSamples(previous));
         cutoffJumped = false;
         lastCutoffSet = filter->getCutoff();
+        samplesSincePush = 0;
     }
+}
+
+inline int Voice::followSamples(double previous) const noexcept
+{
+    // The samples this move took at the speed the cutoff has now: after a rest, the time since the
+    // last push would stretch a sudden move (a restarted envelope) over the whole rest.
+    const double speed = std::abs(smoothedCutoff - previous);
+    const double move = std::abs(smoothedCutoff - lastCutoffSet);
+    if (!(speed * static_cast<double>(samplesSincePush) > move))
+        return samplesSincePush;
+    return static_cast<int>(std::ceil(move / speed));
 }
 
 void Voice::renderFilter(float* buffer, int n, const float* scale) noexcept

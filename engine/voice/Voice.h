@@ -66,6 +66,8 @@ struct Voice
     double smoothedCutoff = -1.0;
     // The next push of the cutoff is a jump of the parameter, which the filter glides.
     bool cutoffJumped = false;
+    // Samples since the cutoff was last pushed, which the filter follows the next push over.
+    int samplesSincePush = 0;
 
     double velocityGainCoefficient = onePole::voiceCoefficientAt44100;
     double cutoffCoefficient = onePole::voiceCoefficientAt44100;
@@ -90,6 +92,9 @@ private:
     FilterRun startFilterRun(const float* scale) const noexcept;
     // Moves the cutoff for sample i (envelope, keytracking, smoothing) and pushes it when needed.
     void moveCutoff(FilterRun& run, int i) noexcept;
+    // The samples the filter is to follow the push of the smoothed cutoff over, from the smoothed
+    // cutoff one sample before.
+    int followSamples(double previous) const noexcept;
     void applyVelocityGain(float* buffer, int n) noexcept;
 };
 

@@ -412,5 +412,46 @@ TEST(FilterSound, AFastFilterEnvelopeSweepReachesTheFilterThroughTheVoiceSmoothi
             << " ms, the smoothed cutoff's peak at " << 1000.0 * smoothedPeak / rate << " ms";
     }
 }
+TEST(FilterSound, ASlowFilterEnvelopeSweepReachesTheFilterWithoutZipper)
+{
+    // A held sine at C6 under a filter envelope opening 200 Hz to 3.2 kHz over 2 s (two octaves a
+    // second). The energy more than 60 Hz away from the tone, relative to the tone, over 0.25 s
+    // windows after the onset, worst and median: at most what the filter gave when every step of
+    // the voice's cutoff glided, where a cutoff handed over in 1 % steps adds a line spectrum at
+    // the step rate.
+    struct Case
+    {
+        FilterType type;
+        float resonance;
+        double worst, median; // dB
+    };
+    const Case cases[] = { { 3, 0.0f, -44.8, -47.0 },  { 3, 70.0f, -34.2, -44.2 }, { 0, 0.0f, -46.2, -49.2 },
+                           { 0, 70.0f, -37.9, -44.7 }, { 2, 70.0f, -30.9, -42.3 }, { 4, 70.0f, -38.8, -50.1 },
+                           { 6, 70.0f, -38.4, -50.9 }, { 5, 70.0f, -30.0, -51.5 } };
+    const double rate = 48000.0, tone = 440.0 * std::pow(2.0, 15.0 / 12.0);
+    for (const auto& c : cases)
+    {
+        Player player(rate, c.type);
+        player.set("attack", 0.0f);
+        player.set("sustain", 1.0f);
+        player.set("cutoff", 200.0f);
+        player.set("resonance", c.resonance);
+        player.set("filterEnvAmount", 4800.0f);
+        player.set("filterEnvAttack", 2.0f);
+        player.set("filterEnvSustain", 1.0f);
+        const auto out = player.play((int) (2.0 * rate / block) + 1, std::vector<int>{ 84 });
+        const auto window = (std::size_t)(0.25 * rate);
+        std::vector<double> figures;
+        for (std::size_t from = window; from + window <= (std::size_t)(2.0 * rate); from += window)
+        {
+            const auto split = measure::energyAroundTone(out.data() + from, window, rate, tone, 60.0);
+            figures.push_back(10.0 * std::log10(split.far / split.near));
+        }
+        std::sort(figures.begin(), figures.end());
+        const double median = 0.5 * (figures[(figures.size() - 1) / 2] + figures[figures.size() / 2]);
+        EXPECT_LE(figures.back(), c.worst) << "type " << c.type << ", resonance " << c.resonance;
+        EXPECT_LE(median, c.median) << "type " << c.type << ", resonance " << c.resonance;
+    }
+}
 } // namespace
 } // namespace tormeldrizzek

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <limits>
 
 namespace tormeldrizzek::measure
@@ -35,6 +36,47 @@ double windowedMagnitude(const float* x, std::size_t n, double sampleRate, doubl
     return wsum > 0.0 ? 2.0 * std::sqrt(re * re + im * im) / wsum : 0.0;
 }
 } // namespace
+
+EnergySplit energyAroundTone(const float* x, std::size_t count, double sampleRate, double centreHz, double maxOffsetHz)
+{
+    const double twoPi = 6.283185307179586476925286766559;
+    std::size_t n = 1;
+    while (n < 2 * count)
+        n <<= 1;
+    std::vector<std::complex<double>> a(n);
+    for (std::size_t i = 0; i < count; ++i)
+        a[i] = x[i] * (0.5 - 0.5 * std::cos(twoPi * (double) i / (double) count));
+    // In-place radix-2 transform.
+    for (std::size_t i = 1, j = 0; i < n; ++i)
+    {
+        std::size_t bit = n >> 1;
+        for (; (j & bit) != 0; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j)
+            std::swap(a[i], a[j]);
+    }
+    for (std::size_t length = 2; length <= n; length <<= 1)
+    {
+        const std::complex<double> turn = std::polar(1.0, -twoPi / (double) length);
+        for (std::size_t i = 0; i < n; i += length)
+        {
+            std::complex<double> w(1.0);
+            for (std::size_t j = 0; j < length / 2; ++j)
+            {
+                const auto u = a[i + j], v = a[i + j + length / 2] * w;
+                a[i + j] = u + v;
+                a[i + j + length / 2] = u - v;
+                w *= turn;
+            }
+        }
+    }
+    EnergySplit split{ 0.0, 0.0 };
+    for (std::size_t k = 1; k < n / 2; ++k)
+        (std::abs((double) k * sampleRate / (double) n - centreHz) <= maxOffsetHz ? split.near : split.far) +=
+            std::norm(a[k]);
+    return split;
+}
 
 double amplitudeAt(const float* x, std::size_t count, double sampleRate, double frequencyHz)
 {

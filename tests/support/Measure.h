@@ -17,6 +17,15 @@ double amplitudeAt(const float* x, std::size_t count, double sampleRate, double 
 // signal.
 double peakFrequency(const float* x, std::size_t count, double sampleRate, double loHz, double hiHz);
 
+// Energy of x[0, count) within maxOffsetHz of centreHz, and beyond it, from the power spectrum of
+// a Hann window (zero-padded to a power of two, DC left out): the part of a tone's sound that is
+// not the tone, as {near, far}.
+struct EnergySplit
+{
+    double near, far;
+};
+EnergySplit energyAroundTone(const float* x, std::size_t count, double sampleRate, double centreHz, double maxOffsetHz);
+
 // Root mean square and largest absolute value.
 double rms(const float* x, std::size_t count);
 double peak(const float* x, std::size_t count);

@@ -1,6 +1,7 @@
 // Cost of the voice filters at full polyphony: 24 voices, each a sawtooth through its own filter
 // sample by sample through the filter interface, as the voice renderer drives them, with the
-// cutoff pushed every 32 samples (a moving filter envelope) at resonance 60. Prints the share of
+// cutoff pushed every 32 samples (a moving filter envelope), which each filter follows along a line
+// between the pushes, at resonance 60. Prints the share of
 // one core (render time / audio time) per filter at 48 and 96 kHz. The four-pole ladder also runs
 // as it was first written (scalar stages, a division in every saturation), kept here only as the
 // reference for the ratio.
@@ -178,7 +179,7 @@ Result runOnce(std::vector<std::unique_ptr<FilterInterface>>& filters, double ra
         if (i % cutoffPushInterval == 0)
         {
             const double t = (b * blockSize + i + 997 * v) / rate;
-            filter.setCutoff(300.0 * std::pow(20.0, 0.5 + 0.5 * std::sin(2.0 * t)));
+            filter.followCutoff(300.0 * std::pow(20.0, 0.5 + 0.5 * std::sin(2.0 * t)), cutoffPushInterval);
         }
     };
     auto saw = [&](int v) {

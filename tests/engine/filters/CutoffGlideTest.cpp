@@ -58,5 +58,54 @@ TEST(CutoffGlide, AJumpEndsExactlyOnTheVoicesCutoffPushedWhileItGlides)
             }
         }
 }
+TEST(CutoffGlide, AFollowedCutoffMovesAlongTheLineAndEndsExactlyOnThePush)
+{
+    // The voice pushes its moving cutoff in steps; a sounding filter follows each over the samples
+    // the voice took for it. Halfway along a long step the filter sounds as one set to the middle
+    // of the line (within 1 dB); after it, exactly as one set to the push.
+    for (FilterType type : { 0, 2, 3, 4, 5, 6 })
+    {
+        const double rate = 48000.0, from = 400.0, to = 1600.0;
+        const int samples = 4800;
+        auto followed = createFilterOfType(type);
+        auto atMiddle = createFilterOfType(type);
+        auto atPush = createFilterOfType(type);
+        for (auto* f : { followed.get(), atMiddle.get(), atPush.get() })
+        {
+            f->setSampleRate(rate);
+            f->setResonance(50.0);
+            f->setCutoff(from);
+        }
+        auto energy = [](FilterInterface& f, int from, int count) {
+            double sum = 0.0;
+            for (int n = from; n < from + count; ++n)
+            {
+                const double y = f.getSample(std::sin(2.0 * 3.141592653589793 * 800.0 * n / 48000.0));
+                sum += y * y;
+            }
+            return sum;
+        };
+        for (auto* f : { followed.get(), atMiddle.get(), atPush.get() })
+            energy(*f, 0, 2400);
+        followed->followCutoff(to, samples);
+        atMiddle->setCutoff(0.5 * (from + to));
+        atPush->setCutoff(to);
+        EXPECT_EQ(followed->getCutoff(), atPush->getCutoff()) << "type " << type;
+        energy(*followed, 2400, samples / 2 - 200);
+        energy(*atMiddle, 2400, samples / 2 - 200);
+        const double middle = energy(*followed, 2200 + samples / 2, 400);
+        const double expected = energy(*atMiddle, 2200 + samples / 2, 400);
+        EXPECT_NEAR(10.0 * std::log10(middle / expected), 0.0, 1.0) << "type " << type;
+
+        energy(*followed, 2600 + samples / 2, samples);
+        followed->reset();
+        atPush->reset();
+        for (int i = 0; i < 500; ++i)
+        {
+            const double x = std::sin(0.07 * i) + (i == 0 ? 1.0 : 0.0);
+            ASSERT_EQ(followed->getSample(x), atPush->getSample(x)) << "type " << type << ", sample " << i;
+        }
+    }
+}
 } // namespace
 } // namespace tormeldrizzek
