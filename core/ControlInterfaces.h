@@ -1,19 +1,29 @@
 #pragma once
-// The editor never sees the engine: it reaches the processor through these interfaces, and each
-// panel is handed only the one it needs. All operations run on the message thread.
+// The editor never sees the engine nor the processor: it reaches the processor through these
+// interfaces, and each panel is handed only the one it needs. All operations run on the message
+// thread.
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
+
+#include <cstdint>
 
 #include "engine/additive/QualityLevels.h"
 #include "engine/filters/FilterInterface.h"
 #include "engine/oscillators/OscillatorType.h"
 #include "engine/tuning/TuningSource.h"
-#include "resynthesis/ResynthesisAnalyser.h"
+#include "resynthesis/ResynthesisFft.h"
 #include "resynthesis/ResynthesisStatus.h"
+
+namespace juce
+{
+class AudioProcessor;
+class AudioProcessorValueTreeState;
+} // namespace juce
 
 namespace tormeldrizzek
 {
 class PresetManager;
+struct SpectrumTap;
 
 class ModuleControls
 {
@@ -74,5 +84,25 @@ public:
     virtual juce::ValueTree capturePresetState() = 0;
     // Loads a preset's state with the fade; keeps the tuning while it is locked.
     virtual void applyPresetState(const juce::ValueTree& state) = 0;
+};
+
+// Everything the editor window reads from the processor and asks of it: the controls its panels
+// are handed, and the few things only the window itself uses.
+class EditorControls : public ModuleControls,
+                       public FilterControls,
+                       public TuningControls,
+                       public ResynthesisControls,
+                       public PresetControls
+{
+public:
+    // The processor as the framework's editor base class takes it.
+    virtual juce::AudioProcessor& getAudioProcessor() noexcept = 0;
+    virtual juce::AudioProcessorValueTreeState& getParameterTree() noexcept = 0;
+    // The output the spectrum view reads (written on the audio thread).
+    virtual SpectrumTap& getSpectrumTap() noexcept = 0;
+    // The Panic button: the next block fades every voice out.
+    virtual void requestAllNotesOff() noexcept = 0;
+    // +1 after every state application; the editor polls it for states applied elsewhere.
+    virtual std::int64_t getStateGeneration() const noexcept = 0;
 };
 } // namespace tormeldrizzek

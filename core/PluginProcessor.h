@@ -20,11 +20,7 @@
 namespace tormeldrizzek
 {
 class TormelDrizzekProcessor : public juce::AudioProcessor,
-                               public ModuleControls,
-                               public FilterControls,
-                               public TuningControls,
-                               public ResynthesisControls,
-                               public PresetControls,
+                               public EditorControls,
                                private juce::AudioProcessorValueTreeState::Listener
 {
 public:
@@ -119,7 +115,12 @@ public:
     std::atomic<std::int64_t> stateGeneration{ 0 };
     SpectrumTap spectrumTap;
 
-    juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameterTree; }
+    // EditorControls
+    juce::AudioProcessor& getAudioProcessor() noexcept override { return *this; }
+    juce::AudioProcessorValueTreeState& getParameterTree() noexcept override { return parameterTree; }
+    SpectrumTap& getSpectrumTap() noexcept override { return spectrumTap; }
+    void requestAllNotesOff() noexcept override { allNotesOffRequested.store(true); }
+    std::int64_t getStateGeneration() const noexcept override { return stateGeneration.load(); }
 
     // The short fade around a preset change: the message thread asks for fadingOut and waits for
     // silent; the audio thread moves fadingOut to silent and fadingIn to idle.

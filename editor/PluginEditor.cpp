@@ -31,8 +31,8 @@ bool runsOnPartialRenderer(OscillatorType type)
 }
 } // namespace
 
-PluginEditor::PluginEditor(TormelDrizzekProcessor& p)
-    : juce::AudioProcessorEditor(p),
+PluginEditor::PluginEditor(EditorControls& p)
+    : juce::AudioProcessorEditor(p.getAudioProcessor()),
       processor(p),
       modulePanel(p.getParameterTree(), p, p),
       tuningPanel(p),
@@ -40,7 +40,7 @@ PluginEditor::PluginEditor(TormelDrizzekProcessor& p)
       additiveColumn(p.getParameterTree()),
       characterPanel(p.getParameterTree(), p),
       ampPanel(p.getParameterTree()),
-      filterPanel(p.getParameterTree(), p, p.spectrumTap),
+      filterPanel(p.getParameterTree(), p, p.getSpectrumTap()),
       pitchPanel(p.getParameterTree())
 {
     setLookAndFeel(&lookAndFeel);
@@ -152,7 +152,7 @@ void PluginEditor::wireCallbacks()
     };
     statusBar.onDataFolder = [this] { openDataFolder(); };
     statusBar.onPanic = [this] {
-        processor.allNotesOffRequested.store(true);
+        processor.requestAllNotesOff();
         // Silence alone is easily missed (nothing may have been sounding): say what happened.
         reportError("All notes off.");
     };
@@ -332,7 +332,7 @@ void PluginEditor::timerCallback()
 
 void PluginEditor::syncAfterStateRestore()
 {
-    const auto generation = static_cast<std::uint64_t>(processor.stateGeneration.load());
+    const auto generation = static_cast<std::uint64_t>(processor.getStateGeneration());
     if (generation == lastStateGeneration)
         return;
     lastStateGeneration = generation;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/PluginProcessor.h"
+#include "core/ControlInterfaces.h"
 #include "editor/AdditiveColumn.h"
 #include "editor/AmpPanel.h"
 #include "editor/CharacterPanel.h"
@@ -34,7 +34,7 @@ public:
     static constexpr int designWidth = 1160;
     static constexpr int designHeight = 504;
 
-    explicit PluginEditor(TormelDrizzekProcessor& processor);
+    explicit PluginEditor(EditorControls& processor);
     ~PluginEditor() override;
 
     void parentHierarchyChanged() override;
@@ -74,7 +74,8 @@ private:
     void openDataFolder();
     juce::PropertiesFile* settings();
 
-    TormelDrizzekProcessor& processor;
+    // The processor, seen only through what the editor reads from it and asks of it.
+    EditorControls& processor;
     PluginLookAndFeel lookAndFeel;
     juce::Component canvas;
     DropOverlay dropOverlay;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "engine/oscillators/ResynthesisAnalysis.h"
+#include "resynthesis/ResynthesisFft.h"
 #include "resynthesis/ResynthesisLimits.h"
+#include "resynthesis/ResynthesisWindow.h"
 
 #include <juce_core/juce_core.h>
 
@@ -13,28 +15,6 @@
 
 namespace tormeldrizzek
 {
-
-// The analysis window. An int enumeration because the state tree and the editor carry it as one.
-enum class ResynthesisWindow : int
-{
-    hann = 0,
-    hamming = 1,
-    rectangular = 2
-};
-
-struct ResynthesisFft
-{
-    // The only FFT sizes an analysis accepts (32768 is deliberately absent).
-    static constexpr std::array<int, 6> sizes{ 1024, 2048, 4096, 8192, 16384, 65536 };
-
-    static constexpr bool isAccepted(int size) noexcept
-    {
-        for (int s : sizes)
-            if (s == size)
-                return true;
-        return false;
-    }
-};
 
 // Outcome of one analysis stage. With `failed` the stage has written one sentence into the
 // caller's error text; with `cancelled` it has written nothing.

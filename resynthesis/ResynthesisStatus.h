@@ -1,7 +1,7 @@
 #pragma once
 
-#include "resynthesis/ResynthesisAnalyser.h"
 #include "resynthesis/ResynthesisLimits.h"
+#include "resynthesis/ResynthesisWindow.h"
 
 #include <juce_core/juce_core.h>
 

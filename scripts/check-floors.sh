@@ -3,8 +3,8 @@
 #   engine  <-  core/base  <-  resynthesis, presets  <-  core  <-  editor
 # Inside the engine the folders stand in the order engine/CMakeLists.txt lists them (primitives at
 # the bottom), each including only from those listed before it. The processor creating its editor
-# (the framework's pattern) is the one allowed exception. The editor reaches the engine and the
-# resynthesis only through the control interfaces' headers.
+# (the framework's pattern) is the one allowed exception. The editor reaches the engine, the
+# resynthesis and the processor only through the control interfaces' headers.
 #
 # Every include form counts: quoted or angle-bracketed, "# include" with spaces or indented, and
 # paths with "." or ".." steps. A quoted name is looked for beside the including file first and
@@ -107,7 +107,7 @@ BEGIN {
         report(where " (" (rank_of(to) < 0 ? target : FILENAME) " stands in no listed engine folder)")
     else if (rank_of(to) >= rank_of(from) && !(FILENAME == "core/PluginProcessor.cpp" && target == "editor/PluginEditor.h"))
         report(where (target != name ? " (names " target ")" : ""))
-    else if (from == "editor" && (to ~ /^engine/ || to == "resynthesis"))
+    else if (from == "editor" && (to ~ /^engine/ || to == "resynthesis" || target == "core/PluginProcessor.h"))
         report(where " (past the control interfaces)")
 }
 END {

@@ -47,6 +47,9 @@ fail|resynthesis/R.cpp|#include "presets/S.h"
 fail|core/base/B.cpp|#include "core/C.h"
 fail|editor/E.cpp|#include "engine/primitives/P.h"
 fail|editor/E.cpp|#include <resynthesis/R.h>
+fail|editor/PluginEditor.h|#include "core/PluginProcessor.h"
+fail|editor/E.cpp|#include "../core/PluginProcessor.h"
+fail|editor/E.h|#include <core/PluginProcessor.h>
 fail|core/C.cpp|#include "editor/E.h"
 fail|core/C.cpp|#include "../../outside.h"
 CASES
