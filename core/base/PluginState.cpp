@@ -1,8 +1,7 @@
 #include "core/base/PluginState.h"
 
 #include "core/base/Diagnostics.h"
-#include "core/base/WellFormedUtf8.h"
-#include "core/base/XmlInstructionGuard.h"
+#include "core/base/ExternalXml.h"
 
 #include <unordered_map>
 
@@ -122,7 +121,7 @@ bool isReadableStateBlock(const void* data, int sizeInBytes)
     const auto* bytes = static_cast<const char*>(data);
     const auto textLength = (int) juce::ByteOrder::littleEndianInt(bytes + 4);
     const auto size = (size_t) juce::jmin(sizeInBytes - 8, textLength);
-    return textLength <= 0 || (isWellFormedUtf8(bytes + 8, size) && !hasInstructionAfterDeclaration(bytes + 8, size));
+    return textLength <= 0 || isReadableXmlText(bytes + 8, size);
 }
 
 void completeParameterValues(juce::ValueTree& state, const juce::Array<juce::AudioProcessorParameter*>& parameters)
