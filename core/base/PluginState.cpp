@@ -106,6 +106,48 @@ int tuningSourceFromId(const juce::String& id)
 }
 } // namespace stateIds
 
+namespace
+{
+bool isDigit(juce::juce_wchar c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Whether a stored value reads as a number whole: a number, or a text that is a plain decimal
+// number (sign, digits, point, exponent) between optional white space. The framework would read
+// "abc" as 0 and "12abc" as 12, and the state would then save the text back as it came.
+bool readsAsNumber(const juce::var& value)
+{
+    if (value.isInt() || value.isInt64() || value.isDouble() || value.isBool())
+        return true;
+    if (!value.isString())
+        return false;
+    const auto text = value.toString().trim();
+    auto c = text.getCharPointer();
+    if (*c == '+' || *c == '-')
+        ++c;
+    int digits = 0;
+    while (isDigit(*c))
+        ++c, ++digits;
+    if (*c == '.')
+        for (++c; isDigit(*c); ++c)
+            ++digits;
+    if (digits == 0)
+        return false;
+    if (*c == 'e' || *c == 'E')
+    {
+        ++c;
+        if (*c == '+' || *c == '-')
+            ++c;
+        if (!isDigit(*c))
+            return false;
+        while (isDigit(*c))
+            ++c;
+    }
+    return c.isEmpty();
+}
+} // namespace
+
 bool hasStateRoot(const juce::ValueTree& tree)
 {
     if (tree.hasType(stateRootType))
@@ -165,10 +207,13 @@ void completeParameterValues(juce::ValueTree& state, const juce::Array<juce::Aud
             continue;
         }
         const auto range = ranged->getNormalisableRange();
-        const double stored = child[parameterValuePropertyId];
-        const double limited = std::isfinite(stored) ? juce::jlimit((double) range.start, (double) range.end, stored)
-                                                     : (double) ranged->convertFrom0to1(ranged->getDefaultValue());
-        if (limited != stored)
+        const auto& storedValue = child[parameterValuePropertyId];
+        const bool number = readsAsNumber(storedValue);
+        const double stored = storedValue;
+        const double limited = number && std::isfinite(stored)
+                                   ? juce::jlimit((double) range.start, (double) range.end, stored)
+                                   : (double) ranged->convertFrom0to1(ranged->getDefaultValue());
+        if (!number || limited != stored)
             child.setProperty(parameterValuePropertyId, limited, nullptr);
     }
 }
