@@ -180,6 +180,7 @@ void TormelDrizzekProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce
 {
     juce::ScopedNoDenormals noDenormals;
     buffer.clear();
+    discreteValues.reportPending();
 
     if (parameterRefs.mono != nullptr)
         voiceManager.setMonoMode((MonoMode) roundHalfEven((float) parameterRefs.mono->getIndex()));
@@ -554,6 +555,11 @@ void TormelDrizzekProcessor::applyPresetState(const juce::ValueTree& state)
     }
     notifyHostOfInternalStateChange();
     fadeInAfterPresetChange();
+}
+
+juce::String TormelDrizzekProcessor::describeLeftOut(const juce::String& subject) const
+{
+    return stateHandler.describeLeftOut(subject);
 }
 
 juce::AudioProcessorEditor* TormelDrizzekProcessor::createEditor()

@@ -3,6 +3,8 @@
 #include "support/ClickMeasure.h"
 #include "support/Measure.h"
 
+#include <map>
+
 using namespace tormeldrizzek;
 using namespace tormeldrizzek::testhost;
 
@@ -257,4 +259,148 @@ TEST_F(HostTest, AfterARestoreEveryParameterReportsItsSavedValue)
         }
     }
     EXPECT_GT(discrete, 0);
+}
+
+namespace
+{
+std::string repeatedText(const std::string& piece, int times)
+{
+    std::string text;
+    for (int i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
+// The instrument's block for this XML text (the framework's magic number, length and text).
+juce::MemoryBlock blockOfText(const std::string& text)
+{
+    juce::MemoryBlock block;
+    const juce::uint32 magic = juce::ByteOrder::swapIfBigEndian((juce::uint32) 0x21324356);
+    const juce::uint32 length = juce::ByteOrder::swapIfBigEndian((juce::uint32) text.size() + 1);
+    block.append(&magic, 4);
+    block.append(&length, 4);
+    block.append(text.c_str(), text.size() + 1);
+    return block;
+}
+
+// The VST3 wrapper's trailer after a state block: a zero word, its private data, that data's
+// size and its mark.
+juce::MemoryBlock withWrapperTrailer(juce::MemoryBlock block, const juce::MemoryBlock& privateData,
+                                     juce::uint64 statedSize)
+{
+    const juce::uint64 zero = 0;
+    const auto size = juce::ByteOrder::swapIfBigEndian(statedSize);
+    block.append(&zero, sizeof(zero));
+    block.append(privateData.getData(), privateData.getSize());
+    block.append(&size, sizeof(size));
+    block.append("JUCEPrivateData", 15);
+    return block;
+}
+
+// A value tree in the framework's binary form nested `depth` levels: a type, no properties and
+// one child per level.
+juce::MemoryBlock deepBinaryTree(int depth)
+{
+    juce::MemoryOutputStream out;
+    for (int i = 0; i < depth; ++i)
+    {
+        out.writeString("x");
+        out.writeCompressedInt(0);
+        out.writeCompressedInt(i + 1 < depth ? 1 : 0);
+    }
+    return out.getMemoryBlock();
+}
+} // namespace
+
+// A project state holding the patch and a deep pile of elements, in the instrument's XML or in
+// the wrapper's binary trailer, used to take the host down with a stack overflow. The XML is
+// refused before it is read and the patch stays as it was; of the trailer only the wrapper's own
+// flat data is read, and a trailer whose size does not fit the block leaves everything alone.
+TEST_F(HostTest, DeepNestingInAProjectStateNeverReachesARecursiveReader)
+{
+    auto host = loadInstrument();
+    ASSERT_NE(host, nullptr);
+    const auto before = host->getComponentState();
+    auto xml = treeOf(before);
+    ASSERT_NE(xml, nullptr);
+    xml->getChildByName("Filter")->setAttribute("typeId", "comb");
+    const auto text = xml->toString().toStdString();
+    const auto rootEnd = text.find('>', text.find("<TormelDrizzek")) + 1;
+    const auto withInside = [&](const std::string& inner) {
+        return text.substr(0, rootEnd) + inner + text.substr(rootEnd);
+    };
+
+    for (const auto& refused :
+         { withInside(repeatedText("<x>", 200000) + repeatedText("</x>", 200000)),
+           withInside(repeatedText("<x>", 200000)), withInside(repeatedText("<x a=\"/>\">", 200000)) })
+    {
+        host->setComponentState(blockOfText(refused));
+        EXPECT_EQ(host->getComponentState(), before);
+    }
+
+    // A size beyond the block: nothing in it is trusted.
+    host->setComponentState(withWrapperTrailer(blockOf(*xml), deepBinaryTree(4), 0xffffffffffffULL));
+    EXPECT_EQ(host->getComponentState(), before);
+
+    // A deep tree as the wrapper's private data: the state itself applies.
+    const auto deep = deepBinaryTree(200000);
+    host->setComponentState(withWrapperTrailer(blockOf(*xml), deep, deep.getSize()));
+    const auto after = treeOf(host->getComponentState());
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->getChildByName("Filter")->getStringAttribute("typeId"), "comb");
+}
+
+// A host may set a discrete parameter anywhere between its options, as pluginval's randomised
+// runs do (Mono at 0.817792). From the block that delivers it on, the host reads back the exact
+// value of the option that plays, and the state saves that option.
+TEST_F(HostTest, ADiscreteParameterReportsItsOptionFromTheMomentAHostSetsIt)
+{
+    auto host = loadInstrument();
+    ASSERT_NE(host, nullptr);
+    auto& plugin = host->plugin();
+
+    // Every discrete parameter the instrument has, with its number of options.
+    const std::map<juce::String, int> expected{
+        { "Mono", 3 },          { "Warm Filter", 7 },      { "Filter Keytrack", 2 },
+        { "Mod Algorithm", 4 }, { "Resynthesis Loop", 2 },
+    };
+    std::map<juce::String, juce::AudioProcessorParameter*> discrete;
+    for (auto* p : plugin.getParameters())
+        if (p->isAutomatable() && p != plugin.getBypassParameter() && p->isDiscrete())
+            discrete[p->getName(64)] = p;
+    EXPECT_EQ(discrete.size(), expected.size());
+    for (const auto& [name, options] : expected)
+    {
+        ASSERT_EQ(discrete.count(name), 1u) << name;
+        EXPECT_EQ(discrete[name]->getNumSteps(), options) << name;
+    }
+
+    for (const auto& [name, p] : discrete)
+    {
+        const int last = p->getNumSteps() - 1;
+        std::vector<float> inBetween{ 0.817792f };
+        for (int k = 0; k < last; ++k)
+            for (const float f : { 0.1f, 0.3f, 0.7f, 0.9f })
+                inBetween.push_back(((float) k + f) / (float) last);
+        for (const float value : inBetween)
+        {
+            p->setValue(value);
+            host->render(host->getBlockSize());
+            const int option = juce::roundToInt(value * (float) last);
+            const float exact = (float) option / (float) last;
+            EXPECT_EQ(p->getValue(), exact) << name << " set to " << value;
+            EXPECT_EQ(p->getCurrentValueAsText(), p->getText(exact, 64)) << name << " set to " << value;
+        }
+    }
+
+    // What the state saves is the option that plays.
+    auto* mono = discrete["Mono"];
+    mono->setValue(0.817792f);
+    host->render(host->getBlockSize());
+    auto saved = treeOf(host->getComponentState());
+    ASSERT_NE(saved, nullptr);
+    for (auto* child : saved->getChildWithTagNameIterator("PARAM"))
+        if (child->getStringAttribute("id") == "mono")
+            EXPECT_EQ(child->getDoubleAttribute("value"), 2.0);
+    EXPECT_EQ(mono->getValue(), 1.0f);
 }
