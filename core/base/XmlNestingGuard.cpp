@@ -56,10 +56,8 @@ public:
             return outcome(next);
         if (startsWith("<?xml"))
         {
-            const auto* close = find("?>", p);
-            if (close == nullptr)
+            if (!skipPast(0, "?>"))
                 return XmlNestingFault::none; // the reader refuses the header
-            p = close + 2;
             if (const auto next = skipSpace(true); next != Next::carryOn)
                 return outcome(next);
         }
@@ -119,6 +117,18 @@ private:
         return nullptr;
     }
 
+    // Past the mark that ends a construct starting here (its own opening mark `openLength` bytes
+    // long): a comment, an instruction, a declaration, character data. False when the text ends
+    // first, where the reader runs out of input too.
+    bool skipPast(std::size_t openLength, const char* closingMark)
+    {
+        const auto* close = find(closingMark, p + openLength);
+        if (close == nullptr)
+            return false;
+        p = close + std::strlen(closingMark);
+        return true;
+    }
+
     // One character, as the framework steps: a lead byte and its continuation bytes.
     void stepCharacter()
     {
@@ -140,20 +150,11 @@ private:
                 ++p;
             if (atEnd())
                 return Next::readerStops;
-            if (startsWith("<!--"))
+            if (startsWith("<!--") || startsWith("<?"))
             {
-                const auto* close = find("-->", p + 4);
-                if (close == nullptr)
+                const bool comment = p[1] == '!';
+                if (!skipPast(comment ? 4 : 2, comment ? "-->" : "?>"))
                     return Next::readerStops;
-                p = close + 3;
-                continue;
-            }
-            if (startsWith("<?"))
-            {
-                const auto* close = find("?>", p + 2);
-                if (close == nullptr)
-                    return Next::readerStops;
-                p = close + 2;
                 continue;
             }
             if (structural && isLocaleDependent(*p))
@@ -242,10 +243,8 @@ private:
                 return Next::readerStops;
             if (startsWith("<!--"))
             {
-                const auto* close = find("-->", p + 4);
-                if (close == nullptr)
+                if (!skipPast(4, "-->"))
                     return Next::readerStops;
-                p = close + 3;
                 continue;
             }
             if (*p == '<')
@@ -344,10 +343,8 @@ private:
             }
             if (startsWith("<![CDATA["))
             {
-                const auto* close = find("]]>", p + 9);
-                if (close == nullptr)
+                if (!skipPast(9, "]]>"))
                     return XmlNestingFault::none;
-                p = close + 3;
                 continue;
             }
             if (*p == '<')

@@ -1,5 +1,6 @@
 // The state tree: its layout, exact round trips, tolerant reads, refused blocks and host notices.
 #include "support/ProcessorTestSupport.h"
+#include "support/StateBlock.h"
 
 #include "core/base/PluginState.h"
 #include "core/base/XmlNestingGuard.h"
@@ -503,25 +504,6 @@ std::string stateTextWith(TormelDrizzekProcessor& p, const std::string& inner)
     const auto rootEnd = text.find('>', text.find("<TormelDrizzek")) + 1;
     return text.substr(0, rootEnd) + inner + text.substr(rootEnd);
 }
-
-juce::MemoryBlock blockOfText(const std::string& text)
-{
-    juce::MemoryBlock block;
-    const juce::uint32 magic = juce::ByteOrder::swapIfBigEndian((juce::uint32) 0x21324356);
-    const juce::uint32 length = juce::ByteOrder::swapIfBigEndian((juce::uint32) text.size() + 1);
-    block.append(&magic, 4);
-    block.append(&length, 4);
-    block.append(text.c_str(), text.size() + 1);
-    return block;
-}
-
-std::string repeatedText(const std::string& piece, int times)
-{
-    std::string text;
-    for (int i = 0; i < times; ++i)
-        text += piece;
-    return text;
-}
 } // namespace
 
 // A host state holding the Init patch and a deep pile of elements used to overflow the stack (and,
@@ -545,15 +527,15 @@ TEST_F(StateTree, HostileNestingIsRefusedAndChangesNothing)
     };
     for (const auto& text : cases)
     {
-        const auto block = blockOfText(text);
+        const auto block = stateBlockOfText(text);
         p.setStateInformation(block.getData(), (int) block.getSize());
         EXPECT_EQ(saveState(p), before) << text.substr(0, 200);
     }
     EXPECT_EQ(p.stateGeneration.load(), generation);
 
     // As deep as the limit allows (the root and its unknown child's nest) still loads.
-    const auto deepest = blockOfText(stateTextWith(source, repeatedText("<x>", maxXmlNestingDepth - 1)
-                                                               + repeatedText("</x>", maxXmlNestingDepth - 1)));
+    const auto deepest = stateBlockOfText(stateTextWith(source, repeatedText("<x>", maxXmlNestingDepth - 1)
+                                                                    + repeatedText("</x>", maxXmlNestingDepth - 1)));
     p.setStateInformation(deepest.getData(), (int) deepest.getSize());
     EXPECT_EQ(p.getFilterType(), 7);
 }

@@ -2,11 +2,14 @@
 #include "HostFixture.h"
 #include "support/ClickMeasure.h"
 #include "support/Measure.h"
+#include "support/StateBlock.h"
 
 #include <map>
 
 using namespace tormeldrizzek;
 using namespace tormeldrizzek::testhost;
+using tormeldrizzek::testsupport::repeatedText;
+using tormeldrizzek::testsupport::stateBlockOfText;
 
 namespace
 {
@@ -263,25 +266,6 @@ TEST_F(HostTest, AfterARestoreEveryParameterReportsItsSavedValue)
 
 namespace
 {
-std::string repeatedText(const std::string& piece, int times)
-{
-    std::string text;
-    for (int i = 0; i < times; ++i)
-        text += piece;
-    return text;
-}
-
-// The instrument's block for this XML text (the framework's magic number, length and text).
-juce::MemoryBlock blockOfText(const std::string& text)
-{
-    juce::MemoryBlock block;
-    const juce::uint32 magic = juce::ByteOrder::swapIfBigEndian((juce::uint32) 0x21324356);
-    const juce::uint32 length = juce::ByteOrder::swapIfBigEndian((juce::uint32) text.size() + 1);
-    block.append(&magic, 4);
-    block.append(&length, 4);
-    block.append(text.c_str(), text.size() + 1);
-    return block;
-}
 
 // The VST3 wrapper's trailer after a state block: a zero word, its private data, that data's
 // size and its mark.
@@ -334,7 +318,7 @@ TEST_F(HostTest, DeepNestingInAProjectStateNeverReachesARecursiveReader)
          { withInside(repeatedText("<x>", 200000) + repeatedText("</x>", 200000)),
            withInside(repeatedText("<x>", 200000)), withInside(repeatedText("<x a=\"/>\">", 200000)) })
     {
-        host->setComponentState(blockOfText(refused));
+        host->setComponentState(stateBlockOfText(refused));
         EXPECT_EQ(host->getComponentState(), before);
     }
 

@@ -59,6 +59,9 @@ TEST(XmlNestingGuard, DeepNestingIsFoundHoweverItIsWritten)
         { "with attributes", nested(deep, "<x a=\"1\" b='2'>"), XmlNestingFault::tooDeep },
         { "never closed", repeated("<x>", deep), XmlNestingFault::tooDeep },
         { "closing tags inside comments", repeated("<x><!-- </x> -->", deep), XmlNestingFault::tooDeep },
+        // The comment's end is looked for after its whole opening mark, not inside it.
+        { "a comment that seems to end where it starts", "<r><!--></r>-->" + repeated("<x>", deep),
+          XmlNestingFault::tooDeep },
         { "closing tags inside CDATA", repeated("<x><![CDATA[</x>]]>", deep), XmlNestingFault::tooDeep },
         { "closing marks inside quoted values", repeated("<x a=\"/>\" b='</x>'>", deep), XmlNestingFault::tooDeep },
         { "a quote in character data", repeated("<x>\"", deep), XmlNestingFault::tooDeep },
