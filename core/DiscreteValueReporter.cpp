@@ -11,13 +11,16 @@ DiscreteValueReporter::DiscreteValueReporter(const juce::Array<juce::AudioProces
     pending = std::make_unique<std::atomic<bool>[]>(watched.size());
     for (auto* parameter : watched)
         parameter->addListener(this);
+    // Often enough that a host reading back soon after a block sees the option; a tick that finds
+    // nothing marked costs one atomic read.
+    startTimer(reportIntervalMilliseconds);
 }
 
 DiscreteValueReporter::~DiscreteValueReporter()
 {
     for (auto* parameter : watched)
         parameter->removeListener(this);
-    cancelPendingUpdate();
+    stopTimer();
 }
 
 float DiscreteValueReporter::exactValue(const juce::RangedAudioParameter& parameter, float value)
@@ -32,16 +35,14 @@ void DiscreteValueReporter::parameterValueChanged(int parameterIndex, float newV
         {
             if (exactValue(*watched[i], newValue) == newValue)
                 return;
+            // Any thread, the audio thread among them: only a mark here.
             pending[i].store(true);
             anyPending.store(true);
-            // Off the message thread the next block reports it; a message would not be safe there.
-            if (juce::MessageManager::existsAndIsCurrentThread())
-                triggerAsyncUpdate();
             return;
         }
 }
 
-void DiscreteValueReporter::reportPending() noexcept
+void DiscreteValueReporter::reportPending()
 {
     if (!anyPending.exchange(false))
         return;
@@ -53,7 +54,7 @@ void DiscreteValueReporter::reportPending() noexcept
         }
 }
 
-void DiscreteValueReporter::handleAsyncUpdate()
+void DiscreteValueReporter::timerCallback()
 {
     reportPending();
 }

@@ -4,8 +4,9 @@
 // where it set it until the plug-in reports another: it would read back something other than
 // what plays, and a later restore that brings the option back would look to it like a change.
 // Every discrete parameter is watched here; a value that is not its option's exact value is set
-// to that value and reported to the host as soon as the framework lets a report through (inside
-// the call that delivered the value it does not).
+// to that value and reported to the host from the message thread within a timer tick. Not inside
+// the call that delivered the value (the framework holds reports back there), and not from the
+// audio thread, where a report would take the framework's listener locks.
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
@@ -14,25 +15,26 @@
 
 namespace tormeldrizzek
 {
-class DiscreteValueReporter : private juce::AudioProcessorParameter::Listener, private juce::AsyncUpdater
+class DiscreteValueReporter : private juce::AudioProcessorParameter::Listener, private juce::Timer
 {
 public:
     // Watches the discrete parameters among these; they must outlive the reporter.
     explicit DiscreteValueReporter(const juce::Array<juce::AudioProcessorParameter*>& parameters);
     ~DiscreteValueReporter() override;
 
-    // Audio thread, at the start of a block: reports the values that arrived with the block's
-    // parameter changes (the framework hands them over before the block and reports what the
-    // block sets when it ends).
-    void reportPending() noexcept;
+    // Message thread: sets each parameter marked since the last call to its option and reports
+    // that to the host. The timer calls it.
+    void reportPending();
 
     // The option's exact normalised value for a discrete parameter's value.
     static float exactValue(const juce::RangedAudioParameter& parameter, float value);
 
 private:
+    static constexpr int reportIntervalMilliseconds = 20;
+
     void parameterValueChanged(int parameterIndex, float newValue) override;
     void parameterGestureChanged(int, bool) override {}
-    void handleAsyncUpdate() override;
+    void timerCallback() override;
 
     std::vector<juce::RangedAudioParameter*> watched;
     std::unique_ptr<std::atomic<bool>[]> pending;

@@ -180,7 +180,6 @@ void TormelDrizzekProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce
 {
     juce::ScopedNoDenormals noDenormals;
     buffer.clear();
-    discreteValues.reportPending();
 
     if (parameterRefs.mono != nullptr)
         voiceManager.setMonoMode((MonoMode) roundHalfEven((float) parameterRefs.mono->getIndex()));

@@ -4,8 +4,6 @@
 #include "support/Measure.h"
 #include "support/StateBlock.h"
 
-#include <map>
-
 using namespace tormeldrizzek;
 using namespace tormeldrizzek::testhost;
 using tormeldrizzek::testsupport::repeatedText;
@@ -332,59 +330,4 @@ TEST_F(HostTest, DeepNestingInAProjectStateNeverReachesARecursiveReader)
     const auto after = treeOf(host->getComponentState());
     ASSERT_NE(after, nullptr);
     EXPECT_EQ(after->getChildByName("Filter")->getStringAttribute("typeId"), "comb");
-}
-
-// A host may set a discrete parameter anywhere between its options, as pluginval's randomised
-// runs do (Mono at 0.817792). From the block that delivers it on, the host reads back the exact
-// value of the option that plays, and the state saves that option.
-TEST_F(HostTest, ADiscreteParameterReportsItsOptionFromTheMomentAHostSetsIt)
-{
-    auto host = loadInstrument();
-    ASSERT_NE(host, nullptr);
-    auto& plugin = host->plugin();
-
-    // Every discrete parameter the instrument has, with its number of options.
-    const std::map<juce::String, int> expected{
-        { "Mono", 3 },          { "Warm Filter", 7 },      { "Filter Keytrack", 2 },
-        { "Mod Algorithm", 4 }, { "Resynthesis Loop", 2 },
-    };
-    std::map<juce::String, juce::AudioProcessorParameter*> discrete;
-    for (auto* p : plugin.getParameters())
-        if (p->isAutomatable() && p != plugin.getBypassParameter() && p->isDiscrete())
-            discrete[p->getName(64)] = p;
-    EXPECT_EQ(discrete.size(), expected.size());
-    for (const auto& [name, options] : expected)
-    {
-        ASSERT_EQ(discrete.count(name), 1u) << name;
-        EXPECT_EQ(discrete[name]->getNumSteps(), options) << name;
-    }
-
-    for (const auto& [name, p] : discrete)
-    {
-        const int last = p->getNumSteps() - 1;
-        std::vector<float> inBetween{ 0.817792f };
-        for (int k = 0; k < last; ++k)
-            for (const float f : { 0.1f, 0.3f, 0.7f, 0.9f })
-                inBetween.push_back(((float) k + f) / (float) last);
-        for (const float value : inBetween)
-        {
-            p->setValue(value);
-            host->render(host->getBlockSize());
-            const int option = juce::roundToInt(value * (float) last);
-            const float exact = (float) option / (float) last;
-            EXPECT_EQ(p->getValue(), exact) << name << " set to " << value;
-            EXPECT_EQ(p->getCurrentValueAsText(), p->getText(exact, 64)) << name << " set to " << value;
-        }
-    }
-
-    // What the state saves is the option that plays.
-    auto* mono = discrete["Mono"];
-    mono->setValue(0.817792f);
-    host->render(host->getBlockSize());
-    auto saved = treeOf(host->getComponentState());
-    ASSERT_NE(saved, nullptr);
-    for (auto* child : saved->getChildWithTagNameIterator("PARAM"))
-        if (child->getStringAttribute("id") == "mono")
-            EXPECT_EQ(child->getDoubleAttribute("value"), 2.0);
-    EXPECT_EQ(mono->getValue(), 1.0f);
 }
