@@ -50,8 +50,10 @@ TEST_F(DiscreteValueReports, EveryDiscreteParameterReportsItsOptionAfterAnInBetw
         EXPECT_EQ(discrete[name]->getNumSteps(), options) << name;
     }
 
-    for (const auto& [name, p] : discrete)
+    for (const auto& entry : discrete)
     {
+        const auto& name = entry.first;
+        auto* p = entry.second;
         const int last = p->getNumSteps() - 1;
         std::vector<float> inBetween{ 0.817792f };
         for (int k = 0; k < last; ++k)
