@@ -84,6 +84,9 @@ public:
     virtual juce::ValueTree capturePresetState() = 0;
     // Loads a preset's state with the fade; keeps the tuning while it is locked.
     virtual void applyPresetState(const juce::ValueTree& state) = 0;
+    // One sentence, naming the state by `subject`, when the last applied state or preset was
+    // applied only in part (what was left out and why, what stays); empty when it applied whole.
+    virtual juce::String describeLeftOut(const juce::String& subject) const = 0;
 };
 
 // Everything the editor window reads from the processor and asks of it: the controls its panels

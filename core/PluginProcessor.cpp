@@ -556,6 +556,11 @@ void TormelDrizzekProcessor::applyPresetState(const juce::ValueTree& state)
     fadeInAfterPresetChange();
 }
 
+juce::String TormelDrizzekProcessor::describeLeftOut(const juce::String& subject) const
+{
+    return stateHandler.describeLeftOut(subject);
+}
+
 juce::AudioProcessorEditor* TormelDrizzekProcessor::createEditor()
 {
     return new PluginEditor(*this);

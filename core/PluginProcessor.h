@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "core/ControlInterfaces.h"
+#include "core/DiscreteValueReporter.h"
 #include "core/ModuleControlPoller.h"
 #include "core/ParameterRefs.h"
 #include "core/SpectrumTap.h"
@@ -88,6 +89,7 @@ public:
     PresetManager& getPresetManager() override { return presetManager; }
     juce::ValueTree capturePresetState() override;
     void applyPresetState(const juce::ValueTree& state) override;
+    juce::String describeLeftOut(const juce::String& subject) const override;
 
     // Tells the host that the non-parameter state changed, unless this thread is applying a state.
     void notifyHostOfInternalStateChange();
@@ -162,6 +164,8 @@ private:
     WarmFilter warmFilter;
 
     juce::AudioProcessorValueTreeState parameterTree;
+    // Reports the option a discrete parameter plays back to a host that set a value in between.
+    DiscreteValueReporter discreteValues{ getParameters() };
     ParameterRefs parameterRefs;
     ModuleControlPoller modulePoller;
 

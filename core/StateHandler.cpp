@@ -1,5 +1,6 @@
 #include "core/StateHandler.h"
 
+#include "core/DiscreteValueReporter.h"
 #include "core/base/Diagnostics.h"
 #include "core/base/PluginState.h"
 #include "core/base/Utf8Text.h"
@@ -29,10 +30,15 @@ void settleDiscreteParameters(const juce::Array<juce::AudioProcessorParameter*>&
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter);
             ranged != nullptr && ranged->isDiscrete())
         {
-            const float exact = ranged->convertTo0to1(ranged->convertFrom0to1(ranged->getValue()));
+            const float exact = DiscreteValueReporter::exactValue(*ranged, ranged->getValue());
             if (exact != ranged->getValue())
                 ranged->setValueNotifyingHost(exact);
         }
+}
+// A reason inside the sentence: its own closing full stop goes.
+juce::String asClause(const juce::String& reason)
+{
+    return reason.trimEnd().trimCharactersAtEnd(".");
 }
 } // namespace
 
@@ -120,6 +126,8 @@ bool StateHandler::applyStateTree(juce::ValueTree tree)
                              + juce::String(stateFormatVersion) + "; loading best-effort.");
     }
     ScopedStateApplication applying;
+    tuningLeftOut.clear();
+    analysisLeftOut.clear();
 
     auto currentPreset = copy.getChildWithName(currentPresetStateId);
     if (currentPreset.isValid())
@@ -146,7 +154,10 @@ bool StateHandler::applyStateTree(juce::ValueTree tree)
         {
             juce::String error;
             if (!resynthesisManager.restoreStateNode(node, error))
+            {
                 diagnostics::log("stored resynthesis analysis could not be restored: " + error);
+                analysisLeftOut = error;
+            }
         }
         else
         {
@@ -215,7 +226,10 @@ void StateHandler::restoreTuningState(const juce::ValueTree& tuningNode)
     std::string error;
     if (!tuningManager.loadScaleFromText(toUtf8(tuningNode[sclTextPropertyId].toString()),
                                          toUtf8(tuningNode[kbmTextPropertyId].toString()), error, {}))
+    {
         diagnostics::log("stored tuning could not be parsed: " + fromUtf8(error));
+        tuningLeftOut = fromUtf8(error);
+    }
     if (const auto name = tuningNode[kbmNamePropertyId].toString(); name.isNotEmpty())
         tuningManager.setKbmName(toUtf8(name));
     if (tuningNode.hasProperty(tuningSourceIdPropertyId))
@@ -234,5 +248,24 @@ juce::ValueTree StateHandler::presetStateToApply(const juce::ValueTree& state, b
     if (auto oscillator = copy.getChildWithName(oscillatorStateId); oscillator.isValid())
         ResynthesisManager::stripSourceIdentity(oscillator);
     return copy;
+}
+
+juce::String StateHandler::describeLeftOut(const juce::String& subject) const
+{
+    juce::StringArray leftOut, staying;
+    if (tuningLeftOut.isNotEmpty())
+    {
+        leftOut.add("its tuning (" + asClause(tuningLeftOut) + ")");
+        staying.add("the previous tuning stays");
+    }
+    if (analysisLeftOut.isNotEmpty())
+    {
+        leftOut.add("its resynthesis analysis (" + asClause(analysisLeftOut) + ")");
+        staying.add("the Resynthesis model has no sample until one is loaded");
+    }
+    if (leftOut.isEmpty())
+        return {};
+    return subject + " was loaded without " + leftOut.joinIntoString(" and ") + "; " + staying.joinIntoString(" and ")
+           + ".";
 }
 } // namespace tormeldrizzek

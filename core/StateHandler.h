@@ -55,6 +55,11 @@ public:
     // locked, the sample's source identity removed.
     static juce::ValueTree presetStateToApply(const juce::ValueTree& state, bool tuningLocked);
 
+    // One sentence for the message line when the last applied state was applied only in part
+    // (its tuning or its resynthesis analysis could not be read): what was left out and why, and
+    // what stays. Empty when everything applied. `subject` names the state ("Kalimba").
+    juce::String describeLeftOut(const juce::String& subject) const;
+
 private:
     juce::AudioProcessorValueTreeState& parameterTree;
     ModuleControls& modules;
@@ -64,5 +69,7 @@ private:
     PresetManager& presetManager;
     std::atomic<std::int64_t>& stateGeneration;
     juce::CriticalSection& stateLock;
+    // Why the last applied state's tuning and analysis were not applied; empty when they were.
+    juce::String tuningLeftOut, analysisLeftOut;
 };
 } // namespace tormeldrizzek

@@ -170,6 +170,8 @@ void PluginEditor::wireCallbacks()
     auto& presetBar = statusBar.presetBar;
     presetBar.onMessage = [this](const juce::String& text) { reportError(text); };
     presetBar.onPresetLoaded = [this] {
+        // The bar has refreshed and said what the preset left out; the poll need not again.
+        lastStateGeneration = static_cast<std::uint64_t>(processor.stateGeneration.load());
         tuningPanel.refresh();
         modulePanel.refreshChoices();
         characterPanel.refresh();
@@ -342,6 +344,8 @@ void PluginEditor::syncAfterStateRestore()
     modulePanel.refreshChoices();
     characterPanel.refresh();
     statusBar.presetBar.refreshSelectorText();
+    if (const auto leftOut = processor.describeLeftOut("The restored state"); leftOut.isNotEmpty())
+        reportError(leftOut);
 }
 
 void PluginEditor::refreshChoiceControls()

@@ -72,6 +72,9 @@ void PresetBar::loadPreset(const PresetManager::Entry& entry)
 
     if (info.version > presetFormatVersion && onMessage)
         onMessage(entry.name + " was saved by a newer version of this plugin; some settings may not have loaded.");
+    // What the preset could not bring is said last: it is the more specific of the two.
+    if (const auto leftOut = controls.describeLeftOut(entry.name); leftOut.isNotEmpty() && onMessage)
+        onMessage(leftOut);
 }
 
 void PresetBar::stepPreset(int delta)

@@ -1,7 +1,7 @@
 #include "presets/PresetFile.h"
 
 #include "core/base/TextFile.h"
-#include "core/base/XmlInstructionGuard.h"
+#include "core/base/ExternalXml.h"
 #include "core/base/XmlValueTree.h"
 
 #include <cstring>
@@ -91,11 +91,12 @@ bool parseXml(const juce::String& xmlText, const juce::String& fallbackName, Pre
 {
     error.clear();
 
-    // The framework's reader never returns on a processing instruction inside an element.
+    // The framework's reader never returns on a processing instruction inside an element, and
+    // overflows the stack on deep nesting: such text is refused before it reaches the reader.
     const auto* utf8 = xmlText.toRawUTF8();
-    if (hasInstructionAfterDeclaration(utf8, std::strlen(utf8)))
+    if (const auto fault = findXmlTextFault(utf8, std::strlen(utf8)); fault != XmlTextFault::none)
     {
-        error = fallbackName + " is not valid XML: a processing instruction stands inside the document.";
+        error = fallbackName + " is not valid XML: " + describeXmlTextFault(fault);
         return false;
     }
 

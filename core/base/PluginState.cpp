@@ -1,8 +1,7 @@
 #include "core/base/PluginState.h"
 
 #include "core/base/Diagnostics.h"
-#include "core/base/WellFormedUtf8.h"
-#include "core/base/XmlInstructionGuard.h"
+#include "core/base/ExternalXml.h"
 
 #include <unordered_map>
 
@@ -107,6 +106,48 @@ int tuningSourceFromId(const juce::String& id)
 }
 } // namespace stateIds
 
+namespace
+{
+bool isDigit(juce::juce_wchar c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Whether a stored value reads as a number whole: a number, or a text that is a plain decimal
+// number (sign, digits, point, exponent) between optional white space. The framework would read
+// "abc" as 0 and "12abc" as 12, and the state would then save the text back as it came.
+bool readsAsNumber(const juce::var& value)
+{
+    if (value.isInt() || value.isInt64() || value.isDouble() || value.isBool())
+        return true;
+    if (!value.isString())
+        return false;
+    const auto text = value.toString().trim();
+    auto c = text.getCharPointer();
+    if (*c == '+' || *c == '-')
+        ++c;
+    int digits = 0;
+    while (isDigit(*c))
+        ++c, ++digits;
+    if (*c == '.')
+        for (++c; isDigit(*c); ++c)
+            ++digits;
+    if (digits == 0)
+        return false;
+    if (*c == 'e' || *c == 'E')
+    {
+        ++c;
+        if (*c == '+' || *c == '-')
+            ++c;
+        if (!isDigit(*c))
+            return false;
+        while (isDigit(*c))
+            ++c;
+    }
+    return c.isEmpty();
+}
+} // namespace
+
 bool hasStateRoot(const juce::ValueTree& tree)
 {
     if (tree.hasType(stateRootType))
@@ -122,7 +163,7 @@ bool isReadableStateBlock(const void* data, int sizeInBytes)
     const auto* bytes = static_cast<const char*>(data);
     const auto textLength = (int) juce::ByteOrder::littleEndianInt(bytes + 4);
     const auto size = (size_t) juce::jmin(sizeInBytes - 8, textLength);
-    return textLength <= 0 || (isWellFormedUtf8(bytes + 8, size) && !hasInstructionAfterDeclaration(bytes + 8, size));
+    return textLength <= 0 || isReadableXmlText(bytes + 8, size);
 }
 
 void completeParameterValues(juce::ValueTree& state, const juce::Array<juce::AudioProcessorParameter*>& parameters)
@@ -166,10 +207,13 @@ void completeParameterValues(juce::ValueTree& state, const juce::Array<juce::Aud
             continue;
         }
         const auto range = ranged->getNormalisableRange();
-        const double stored = child[parameterValuePropertyId];
-        const double limited = std::isfinite(stored) ? juce::jlimit((double) range.start, (double) range.end, stored)
-                                                     : (double) ranged->convertFrom0to1(ranged->getDefaultValue());
-        if (limited != stored)
+        const auto& storedValue = child[parameterValuePropertyId];
+        const bool number = readsAsNumber(storedValue);
+        const double stored = storedValue;
+        const double limited = number && std::isfinite(stored)
+                                   ? juce::jlimit((double) range.start, (double) range.end, stored)
+                                   : (double) ranged->convertFrom0to1(ranged->getDefaultValue());
+        if (!number || limited != stored)
             child.setProperty(parameterValuePropertyId, limited, nullptr);
     }
 }

@@ -49,13 +49,15 @@ int tuningSourceFromId(const juce::String& id);
 bool hasStateRoot(const juce::ValueTree& tree);
 
 // Whether a host state block may be handed to the framework's XML reader: a block whose text is
-// not well-formed UTF-8 would make it run past the block's end, and one with a processing
-// instruction inside would make it loop forever. Blocks too short to hold text pass (the reader
-// refuses them itself).
+// not well-formed UTF-8 would make it run past the block's end, one with a processing
+// instruction inside would make it loop forever, and one nesting deeper than this program's
+// states ever do would overflow the stack (isReadableXmlText). Blocks too short to hold text pass
+// (the reader refuses them itself).
 bool isReadableStateBlock(const void* data, int sizeInBytes);
 
 // Gives every ranged parameter a child in the state copy: one missing, or without a value,
-// returns to its default; a stored value outside the parameter's range (or not a number) is
-// limited to the range as the parameter will hold it, so the tree saves back what applied.
+// returns to its default; a stored value outside the parameter's range is limited to the range
+// as the parameter will hold it, and one that is not a number (a text such as "abc" or "12abc",
+// or infinite) takes the default, so the tree saves back what applied.
 void completeParameterValues(juce::ValueTree& state, const juce::Array<juce::AudioProcessorParameter*>& parameters);
 } // namespace tormeldrizzek

@@ -257,6 +257,8 @@ KeyboardMapping readKBMStream(std::istream& input)
             {
                 if (!parseDecimal(word, mapping.tuningFrequency) || mapping.tuningFrequency <= 0.0)
                     throw TuningError(label + "the " + name + " \"" + word + "\" is not a positive number of Hz.");
+                if (!(mapping.tuningFrequency >= lowestReferenceHz && mapping.tuningFrequency <= highestReferenceHz))
+                    throw TuningError(label + "the " + name + " " + word + " Hz lies outside 1 Hz to 20 kHz.");
             }
             else
             {

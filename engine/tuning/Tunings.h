@@ -17,6 +17,12 @@ namespace Tunings
 // a Tuning holds multiples of it.
 constexpr double midiNoteZeroHz = 8.17579891564371;
 
+// A keyboard mapping's reference frequency must lie where notes can sound: below 1 Hz or above
+// 20 kHz every key of an ordinary scale lands outside hearing (or outside the numbers) and the
+// instrument would play silence without a word.
+constexpr double lowestReferenceHz = 1.0;
+constexpr double highestReferenceHz = 20000.0;
+
 class TuningError : public std::exception
 {
 public:

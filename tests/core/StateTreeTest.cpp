@@ -1,7 +1,9 @@
 // The state tree: its layout, exact round trips, tolerant reads, refused blocks and host notices.
 #include "support/ProcessorTestSupport.h"
+#include "support/StateBlock.h"
 
 #include "core/base/PluginState.h"
+#include "core/base/XmlNestingGuard.h"
 
 #include <cmath>
 #include <sys/stat.h>
@@ -491,4 +493,149 @@ TEST_F(StateTree, ARepeatedParameterTakesItsFirstValueAndTheStateReadsBack)
     TormelDrizzekProcessor q;
     q.setStateInformation(first.getData(), (int) first.getSize());
     EXPECT_EQ(saveState(q), first);
+}
+
+namespace
+{
+// The state's own text with `inner` placed just inside its root element.
+std::string stateTextWith(TormelDrizzekProcessor& p, const std::string& inner)
+{
+    const auto text = stateOf(p).createXml()->toString().toStdString();
+    const auto rootEnd = text.find('>', text.find("<TormelDrizzek")) + 1;
+    return text.substr(0, rootEnd) + inner + text.substr(rootEnd);
+}
+} // namespace
+
+// A host state holding the Init patch and a deep pile of elements used to overflow the stack (and,
+// less deep, to take seconds growing with the square of the depth): it is refused before it is
+// read, and so is a document type whose entities the reader would expand without end.
+TEST_F(StateTree, HostileNestingIsRefusedAndChangesNothing)
+{
+    TormelDrizzekProcessor p;
+    p.setFilterType(5);
+    const auto before = saveState(p);
+    const auto generation = p.stateGeneration.load();
+
+    TormelDrizzekProcessor source;
+    source.setFilterType(7);
+    const std::string cases[] = {
+        stateTextWith(source, repeatedText("<x>", 200000) + repeatedText("</x>", 200000)),
+        stateTextWith(source, repeatedText("<x>", 200000)),
+        stateTextWith(source, repeatedText("<x>", maxXmlNestingDepth) + repeatedText("</x>", maxXmlNestingDepth)),
+        "<!DOCTYPE TormelDrizzek [<!ENTITY e \"&e;\">]>" + stateTextWith(source, "&e;"),
+        stateTextWith(source, "&" + repeatedText("<x>", 200000) + ";"),
+    };
+    for (const auto& text : cases)
+    {
+        const auto block = stateBlockOfText(text);
+        p.setStateInformation(block.getData(), (int) block.getSize());
+        EXPECT_EQ(saveState(p), before) << text.substr(0, 200);
+    }
+    EXPECT_EQ(p.stateGeneration.load(), generation);
+
+    // As deep as the limit allows (the root and its unknown child's nest) still loads.
+    const auto deepest = stateBlockOfText(stateTextWith(source, repeatedText("<x>", maxXmlNestingDepth - 1)
+                                                                    + repeatedText("</x>", maxXmlNestingDepth - 1)));
+    p.setStateInformation(deepest.getData(), (int) deepest.getSize());
+    EXPECT_EQ(p.getFilterType(), 7);
+}
+
+// A stored value that is not a number takes the parameter's default and saves back as it, not
+// as the text that came; a number stays as it came.
+TEST_F(StateTree, AStoredValueThatIsNotANumberTakesItsDefaultAndSavesAsIt)
+{
+    const struct
+    {
+        const char* text;
+        float applied;
+    } cases[] = {
+        { "abc", 0.0f },     { "12abc", 0.0f },   { "", 0.0f },     { " ", 0.0f },        { "0x10", 0.0f },
+        { "1e", 0.0f },      { "--5", 0.0f },     { "nan", 0.0f },  { "1e999", 0.0f },    { "1,5", 0.0f },
+        { "-700", -700.0f }, { " 12.5 ", 12.5f }, { ".5e1", 5.0f }, { "+1200", 1200.0f },
+    };
+    for (const auto& c : cases)
+    {
+        TormelDrizzekProcessor p;
+        setParameter(p, "transpose", 300.0f);
+        auto tree = stateOf(p);
+        tree.getChildWithProperty(parameterIdPropertyId, "transpose")
+            .setProperty(parameterValuePropertyId, c.text, nullptr);
+        restoreTree(p, tree);
+        EXPECT_FLOAT_EQ(parameterValue(p, "transpose"), c.applied) << "\"" << c.text << "\"";
+        const auto saved =
+            stateOf(p).getChildWithProperty(parameterIdPropertyId, "transpose")[parameterValuePropertyId];
+        EXPECT_FLOAT_EQ((float) (double) saved, c.applied) << "\"" << c.text << "\" saved as " << saved.toString();
+
+        const auto first = saveState(p);
+        TormelDrizzekProcessor q;
+        q.setStateInformation(first.getData(), (int) first.getSize());
+        EXPECT_EQ(saveState(q), first) << c.text;
+    }
+}
+
+// A state applied in part says what it left out and why, and what stays; the rest applies.
+TEST_F(StateTree, AStateAppliedInPartSaysWhatItLeftOut)
+{
+    const char* badScale = "! bad\nbad\n3\n100.0\n";
+    const char* silentMapping = "0\n0\n127\n60\n60\n1e300\n0\n";
+    juce::ValueTree corruptAnalysis(resynthesisStateId);
+    corruptAnalysis.setProperty("analysisData", juce::var(juce::MemoryBlock("\x1f\x8b not an analysis at all", 25)),
+                                nullptr);
+    const struct
+    {
+        const char* scl;
+        const char* kbm;
+        bool analysis;
+        std::vector<std::string> said;
+    } cases[] = {
+        { badScale, "", false, { "Kalimba was loaded without its tuning (Line ", "); the previous tuning stays." } },
+        { "",
+          silentMapping,
+          false,
+          { "its tuning (Line 6: the reference frequency 1e300 Hz lies outside 1 Hz to 20 kHz)" } },
+        { "",
+          "",
+          true,
+          { "Kalimba was loaded without its resynthesis analysis (The analysis data ",
+            "; the Resynthesis model has no sample until one is loaded." } },
+        { badScale,
+          "",
+          true,
+          { "without its tuning (Line ", ") and its resynthesis analysis (The analysis data ",
+            "; the previous tuning stays and the Resynthesis model has no sample until one is loaded." } },
+        { "", "", false, {} },
+    };
+    for (const auto& c : cases)
+    {
+        TormelDrizzekProcessor p;
+        auto tree = stateOf(p);
+        tree.getChildWithName(tuningStateId).setProperty(sclTextPropertyId, nineteenEdo, nullptr);
+        restoreTree(p, tree);
+        ASSERT_EQ(p.getTuningManager().getSclText(), std::string(nineteenEdo));
+        tree = stateOf(p);
+        auto tuning = tree.getChildWithName(tuningStateId);
+        if (c.scl[0] != '\0' || c.kbm[0] != '\0')
+        {
+            tuning.setProperty(sclTextPropertyId, c.scl, nullptr);
+            tuning.setProperty(kbmTextPropertyId, c.kbm, nullptr);
+        }
+        auto oscillator = tree.getChildWithName(oscillatorStateId);
+        oscillator.setProperty(oscillatorTypeIdPropertyId, "resynthesis", nullptr);
+        if (c.analysis)
+            oscillator.appendChild(corruptAnalysis.createCopy(), nullptr);
+        tree.getChildWithName(filterStateId).setProperty(filterTypeIdPropertyId, "comb", nullptr);
+
+        p.applyPresetState(tree);
+        const auto said = p.describeLeftOut("Kalimba").toStdString();
+        if (c.said.empty())
+        {
+            EXPECT_EQ(said, "");
+        }
+        for (const auto& part : c.said)
+            EXPECT_NE(said.find(part), std::string::npos) << said;
+        // Everything else applied; a tuning left out leaves the previous one in force.
+        EXPECT_EQ(p.getFilterType(), 7);
+        EXPECT_EQ(p.getOscillatorType(), OscillatorType::resynthesis);
+        EXPECT_EQ(p.getTuningManager().getSclText(), std::string(nineteenEdo));
+    }
 }

@@ -309,6 +309,46 @@ TEST_F(PresetBarTest, PresetOfTheCurrentVersionGivesNoWarning)
     EXPECT_EQ(messages, juce::StringArray(juce::String()));
 }
 
+// A preset whose Scala text does not parse loads everything else and says so, by its name.
+TEST_F(PresetBarTest, PresetWithATuningThatDoesNotParseSaysWhatItLeftOut)
+{
+    const auto file = writeUserPreset(presetsFolder().getChildFile("Broken Scale.xml"));
+    auto xml = juce::parseXML(file);
+    ASSERT_NE(xml, nullptr);
+    auto* tuning = xml->getChildByName("state")->getFirstChildElement()->getChildByName("Tuning");
+    ASSERT_NE(tuning, nullptr);
+    tuning->setAttribute("scl", "! bad\nbad\nthree\n");
+    ASSERT_TRUE(xml->writeTo(file));
+    manager.rescan(); // as the menu does before offering the file
+
+    bar.loadPreset(userEntry(file));
+    EXPECT_EQ(currentName(), "Broken Scale");
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(messages[1].startsWith("Broken Scale was loaded without its tuning (Line 3: the note count "))
+        << messages[1];
+    EXPECT_TRUE(messages[1].endsWith("); the previous tuning stays.")) << messages[1];
+}
+
+// A preset file nesting far deeper than any preset is refused before it is read, with its
+// sentence, and changes nothing.
+TEST_F(PresetBarTest, DeeplyNestedPresetIsRefusedAndChangesNothing)
+{
+    const auto file = writeUserPreset(presetsFolder().getChildFile("Deep.xml"));
+    auto text = file.loadFileAsString();
+    std::string deep;
+    for (int i = 0; i < 200000; ++i)
+        deep += "<x>";
+    text = text.replace("</state>", juce::String(deep) + "</state>");
+    ASSERT_TRUE(file.replaceWithText(text));
+    const auto generation = host.processor.stateGeneration.load();
+
+    bar.loadPreset(userEntry(file));
+    EXPECT_EQ(messages, juce::StringArray({ "Deep is not valid XML: its elements nest more than 32 levels deep." }));
+    EXPECT_EQ(currentName(), "Init");
+    EXPECT_EQ(host.processor.stateGeneration.load(), generation);
+    EXPECT_EQ(file.loadFileAsString(), text);
+}
+
 TEST_F(PresetBarTest, FailedLoadChangesNothingButTheMessage)
 {
     const auto file = writeUserPreset(presetsFolder().getChildFile("Fleeting.xml"));

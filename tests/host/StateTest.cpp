@@ -2,9 +2,12 @@
 #include "HostFixture.h"
 #include "support/ClickMeasure.h"
 #include "support/Measure.h"
+#include "support/StateBlock.h"
 
 using namespace tormeldrizzek;
 using namespace tormeldrizzek::testhost;
+using tormeldrizzek::testsupport::repeatedText;
+using tormeldrizzek::testsupport::stateBlockOfText;
 
 namespace
 {
@@ -257,4 +260,74 @@ TEST_F(HostTest, AfterARestoreEveryParameterReportsItsSavedValue)
         }
     }
     EXPECT_GT(discrete, 0);
+}
+
+namespace
+{
+
+// The VST3 wrapper's trailer after a state block: a zero word, its private data, that data's
+// size and its mark.
+juce::MemoryBlock withWrapperTrailer(juce::MemoryBlock block, const juce::MemoryBlock& privateData,
+                                     juce::uint64 statedSize)
+{
+    const juce::uint64 zero = 0;
+    const auto size = juce::ByteOrder::swapIfBigEndian(statedSize);
+    block.append(&zero, sizeof(zero));
+    block.append(privateData.getData(), privateData.getSize());
+    block.append(&size, sizeof(size));
+    block.append("JUCEPrivateData", 15);
+    return block;
+}
+
+// A value tree in the framework's binary form nested `depth` levels: a type, no properties and
+// one child per level.
+juce::MemoryBlock deepBinaryTree(int depth)
+{
+    juce::MemoryOutputStream out;
+    for (int i = 0; i < depth; ++i)
+    {
+        out.writeString("x");
+        out.writeCompressedInt(0);
+        out.writeCompressedInt(i + 1 < depth ? 1 : 0);
+    }
+    return out.getMemoryBlock();
+}
+} // namespace
+
+// A project state holding the patch and a deep pile of elements, in the instrument's XML or in
+// the wrapper's binary trailer, used to take the host down with a stack overflow. The XML is
+// refused before it is read and the patch stays as it was; of the trailer only the wrapper's own
+// flat data is read, and a trailer whose size does not fit the block leaves everything alone.
+TEST_F(HostTest, DeepNestingInAProjectStateNeverReachesARecursiveReader)
+{
+    auto host = loadInstrument();
+    ASSERT_NE(host, nullptr);
+    const auto before = host->getComponentState();
+    auto xml = treeOf(before);
+    ASSERT_NE(xml, nullptr);
+    xml->getChildByName("Filter")->setAttribute("typeId", "comb");
+    const auto text = xml->toString().toStdString();
+    const auto rootEnd = text.find('>', text.find("<TormelDrizzek")) + 1;
+    const auto withInside = [&](const std::string& inner) {
+        return text.substr(0, rootEnd) + inner + text.substr(rootEnd);
+    };
+
+    for (const auto& refused :
+         { withInside(repeatedText("<x>", 200000) + repeatedText("</x>", 200000)),
+           withInside(repeatedText("<x>", 200000)), withInside(repeatedText("<x a=\"/>\">", 200000)) })
+    {
+        host->setComponentState(stateBlockOfText(refused));
+        EXPECT_EQ(host->getComponentState(), before);
+    }
+
+    // A size beyond the block: nothing in it is trusted.
+    host->setComponentState(withWrapperTrailer(blockOf(*xml), deepBinaryTree(4), 0xffffffffffffULL));
+    EXPECT_EQ(host->getComponentState(), before);
+
+    // A deep tree as the wrapper's private data: the state itself applies.
+    const auto deep = deepBinaryTree(200000);
+    host->setComponentState(withWrapperTrailer(blockOf(*xml), deep, deep.getSize()));
+    const auto after = treeOf(host->getComponentState());
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->getChildByName("Filter")->getStringAttribute("typeId"), "comb");
 }

@@ -238,6 +238,9 @@ TEST(PresetFile, FailedWriteLeavesTheEarlierFileWhole)
 TEST(PresetFile, BadTextGivesItsSentence)
 {
     const std::string state = "<TormelDrizzek version=\"1\"/>";
+    std::string deep;
+    for (int i = 0; i < 200000; ++i)
+        deep += "<x>";
     struct Case
     {
         const char* label;
@@ -266,6 +269,11 @@ TEST(PresetFile, BadTextGivesItsSentence)
           "" },
         { "state after other child",
           "<TormelDrizzekPreset><misc/><state>" + state + "</state><state><X/></state></TormelDrizzekPreset>", "" },
+        // The recursive reader would overflow the stack on these; they are refused before it reads.
+        { "deep nesting", "<TormelDrizzekPreset><state>" + state + deep + "</state></TormelDrizzekPreset>",
+          " is not valid XML: its elements nest more than 32 levels deep." },
+        { "a document type", "<!DOCTYPE p [<!ENTITY e \"&e;\">]><TormelDrizzekPreset>&e;</TormelDrizzekPreset>",
+          " is not valid XML: it declares a document type, which this plugin does not read." },
     };
     for (const auto& c : cases)
     {

@@ -206,6 +206,11 @@ TEST(TuningsTest, RefusesBrokenMappings)
         { mappingText(3, 60, 60, 261.0, 12, "0\nq\n2\n"), { "Line 10:", "key \"q\" is neither a scale degree nor x" } },
         { mappingText(2, 60, 60, 261.0, 12, "0\n1\n2\n"), { "Line 11:", "more keys than its map size of 2" } },
         { mappingText(0, 60, 60, -3.0, 12, ""), { "Line 7:", "not a positive number of Hz" } },
+        // Frequencies no key can sound at are refused like any other fault, not played as silence.
+        { "0\n0\n127\n60\n60\n1e300\n0\n", { "Line 6:", "reference frequency 1e300 Hz lies outside 1 Hz to 20 kHz" } },
+        { "0\n0\n127\n60\n60\n0.5\n0\n", { "Line 6:", "0.5 Hz lies outside 1 Hz to 20 kHz" } },
+        { "0\n0\n127\n60\n60\n20000.5\n0\n", { "Line 6:", "20000.5 Hz lies outside" } },
+        { "0\n0\n127\n60\n60\n1e-300\n0\n", { "Line 6:", "1e-300 Hz lies outside" } },
         { mappingText(0, 60, 300, 261.0, 12, ""), { "Line 6:", "not a MIDI note" } },
         { mappingText(-1, 60, 60, 261.0, 12, ""), { "Line 2:", "map size -1 is negative" } },
         { "0\n0\n127\n60\n", { "Line 4:", "ends before its reference note" } },
@@ -216,6 +221,10 @@ TEST(TuningsTest, RefusesBrokenMappings)
         for (const auto& part : c.expectedParts)
             EXPECT_NE(message.find(part), std::string::npos) << "text: " << c.text << "\nmessage: " << message;
     }
+
+    // The ends of the range are accepted.
+    for (const double hz : { Tunings::lowestReferenceHz, Tunings::highestReferenceHz })
+        EXPECT_EQ(kbm(mappingText(0, 60, 60, hz, 12, "")).tuningFrequency, hz);
 
     // A reference key that the mapping leaves out cannot fix the tuning.
     const Tunings::Scale scale = scl(tormeldrizzek::TuningManager::builtInScaleText);
