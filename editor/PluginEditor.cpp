@@ -171,7 +171,7 @@ void PluginEditor::wireCallbacks()
     presetBar.onMessage = [this](const juce::String& text) { reportError(text); };
     presetBar.onPresetLoaded = [this] {
         // The bar has refreshed and said what the preset left out; the poll need not again.
-        lastStateGeneration = static_cast<std::uint64_t>(processor.stateGeneration.load());
+        lastStateGeneration = static_cast<std::uint64_t>(processor.getStateGeneration());
         tuningPanel.refresh();
         modulePanel.refreshChoices();
         characterPanel.refresh();
