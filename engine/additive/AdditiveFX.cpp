@@ -1,5 +1,7 @@
 #include "engine/additive/AdditiveFX.h"
 
+#include "engine/primitives/ClampUnit.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -9,44 +11,19 @@ namespace tormeldrizzek
 
 namespace
 {
-double clampUnit(float v) noexcept
-{
-    // NaN takes the lower end, like any value that is not above it.
-    return v > 1.0f ? 1.0 : (v > 0.0f ? static_cast<double>(v) : 0.0);
-}
-
 double clampTo(double v, double lo, double hi) noexcept
 {
     return v > hi ? hi : (v > lo ? v : lo);
 }
 } // namespace
 
-void AdditiveFX::Glide::set(double value, bool glide, int samples) noexcept
+void AdditiveFX::setBase(LinearGlide& base, double value, bool glide) const noexcept
 {
-    target = value;
-    if (!glide || samples < 1 || value == now)
-    {
-        now = value;
-        step = 0.0;
-        remaining = 0;
-        return;
-    }
-    step = (value - now) / samples;
-    remaining = samples;
-}
-
-void AdditiveFX::Glide::advance(int samples) noexcept
-{
-    if (remaining <= 0)
-        return;
-    if (samples >= remaining)
-    {
-        now = target; // lands exactly
-        remaining = 0;
-        return;
-    }
-    now += step * samples;
-    remaining -= samples;
+    const int samples = glideSamples();
+    if (!glide || samples < 1 || value == base.getCurrent())
+        base.jumpTo(value);
+    else
+        base.glideTo(value, samples);
 }
 
 int AdditiveFX::glideSamples() const noexcept
@@ -73,13 +50,13 @@ void AdditiveFX::applyEnvelopeSettings() noexcept
 
 double AdditiveFX::conformFor(float level) const noexcept
 {
-    return clampTo(static_cast<double>(level) * conformEnvAmount + conformBase.now, 0.0, 1.0);
+    return clampTo(static_cast<double>(level) * conformEnvAmount + conformBase.getCurrent(), 0.0, 1.0);
 }
 
 double AdditiveFX::stretchFor(float level) const noexcept
 {
-    return clampTo(static_cast<double>(level) * stretchEnvAmount + stretchBase.now, additiveFxCurve::lowestStretch,
-                   additiveFxCurve::highestStretch);
+    return clampTo(static_cast<double>(level) * stretchEnvAmount + stretchBase.getCurrent(),
+                   additiveFxCurve::lowestStretch, additiveFxCurve::highestStretch);
 }
 
 void AdditiveFX::recomputeCurrent() noexcept
@@ -122,10 +99,10 @@ void AdditiveFX::reset() noexcept
 void AdditiveFX::settle() noexcept
 {
     sounding = false;
-    stretchBase.set(stretchBase.target, false, 0);
-    conformBase.set(conformBase.target, false, 0);
-    offset.set(offset.target, false, 0);
-    offsetHz = offset.now;
+    stretchBase.jumpTo(stretchBase.getTarget());
+    conformBase.jumpTo(conformBase.getTarget());
+    offset.jumpTo(offset.getTarget());
+    offsetHz = offset.getCurrent();
     offsetGlideHz = 0.0;
     glideLow = glideHigh = 0;
     ceilingGlides = false;
@@ -151,7 +128,7 @@ void AdditiveFX::setParameter(int index, float value) noexcept
     switch (index)
     {
         case p::stretch:
-            stretchBase.set(stretchFromUnit(v), sounding, glideSamples());
+            setBase(stretchBase, stretchFromUnit(v), sounding);
             break;
         case p::stretchEnvAmount:
             stretchEnvAmount = 2.0 * v - 1.0;
@@ -173,7 +150,7 @@ void AdditiveFX::setParameter(int index, float value) noexcept
             stretchEnvelope.setReleaseTime(static_cast<float>(stretchRelease));
             break;
         case p::conformAmount:
-            conformBase.set(v, sounding, glideSamples());
+            setBase(conformBase, v, sounding);
             break;
         case p::conformEnvAmount:
             conformEnvAmount = 2.0 * v - 1.0;
@@ -198,9 +175,9 @@ void AdditiveFX::setParameter(int index, float value) noexcept
             setConformCeiling(ceilingFromUnit(v));
             break;
         case p::additiveFxOffset:
-            offset.set(offsetHzFromUnit(v), sounding, glideSamples());
+            setBase(offset, offsetHzFromUnit(v), sounding);
             if (!sounding)
-                offsetHz = offset.now;
+                offsetHz = offset.getCurrent();
             break;
         default:
             return;
@@ -222,7 +199,7 @@ float AdditiveFX::getParameter(int index) const noexcept
     switch (index)
     {
         case p::stretch:
-            return unit(unitFromStretch(stretchBase.target));
+            return unit(unitFromStretch(stretchBase.getTarget()));
         case p::stretchEnvAmount:
             return unit((stretchEnvAmount + 1.0) / 2.0);
         case p::stretchAttack:
@@ -234,7 +211,7 @@ float AdditiveFX::getParameter(int index) const noexcept
         case p::stretchRelease:
             return static_cast<float>(unitFromEnvelopeSeconds(stretchRelease));
         case p::conformAmount:
-            return static_cast<float>(conformBase.target);
+            return static_cast<float>(conformBase.getTarget());
         case p::conformEnvAmount:
             return unit((conformEnvAmount + 1.0) / 2.0);
         case p::conformAttack:
@@ -248,7 +225,7 @@ float AdditiveFX::getParameter(int index) const noexcept
         case p::conformCeiling:
             return static_cast<float>(unitFromCeiling(conformCeiling));
         case p::additiveFxOffset:
-            return unit(unitFromOffsetHz(offset.target));
+            return unit(unitFromOffsetHz(offset.getTarget()));
         default:
             return 0.0f;
     }
@@ -318,9 +295,9 @@ void AdditiveFX::beginRenderBlock(int n) noexcept
     advanceCeilingGlide(n);
     // The offset has no motion buffer: the series is built with its value at the block's start
     // and the renderer glides each partial to its value at the block's end.
-    offsetHz = offset.now;
+    offsetHz = offset.getCurrent();
     offset.advance(n > 0 ? n : 0);
-    offsetGlideHz = offset.now - offsetHz;
+    offsetGlideHz = offset.getCurrent() - offsetHz;
 
     if (n > 0 && static_cast<std::size_t>(n) <= conformMotion.size())
     {
@@ -404,13 +381,13 @@ int AdditiveFX::samplesToFollow(int n) const noexcept
 }
 
 template <typename ValueOf>
-bool AdditiveFX::fillMotion(Envelope& envelope, Glide& base, double amount, std::vector<float>& motion, bool& held,
-                            int n, ValueOf valueOf, double current) noexcept
+bool AdditiveFX::fillMotion(Envelope& envelope, LinearGlide& base, double amount, std::vector<float>& motion,
+                            bool& held, int n, ValueOf valueOf, double current) noexcept
 {
     // With no envelope amount and no glide the value holds for the whole block (a finite level
     // times zero adds nothing), so the envelope is stepped as a whole, which is the same as
     // stepping it sample by sample. A buffer that held motion is cleared once.
-    if (amount == 0.0 && !base.moving() && std::isfinite(envelope.getLevel()))
+    if (amount == 0.0 && !base.isGliding() && std::isfinite(envelope.getLevel()))
     {
         envelope.advance(n);
         if (held)

@@ -5,6 +5,7 @@
 #include "engine/additive/RowPowers.h"
 #include "engine/additive/SeriesPowers.h"
 #include "engine/modulators/Envelope.h"
+#include "engine/primitives/LinearGlide.h"
 
 #include <cstdint>
 #include <vector>
@@ -176,29 +177,19 @@ private:
     void recomputeCurrent() noexcept;
     void clearMotion() noexcept;
 
-    // A control value that glides linearly to a new target once a note has sounded.
-    struct Glide
-    {
-        double now = 0.0;
-        double target = 0.0;
-        double step = 0.0;
-        int remaining = 0;
-
-        void set(double value, bool glide, int samples) noexcept;
-        void advance(int samples) noexcept;
-        bool moving() const noexcept { return remaining > 0; }
-    };
+    // A control value glides to a new target once a note has sounded, and takes it at once before.
+    void setBase(LinearGlide& base, double value, bool glide) const noexcept;
     int glideSamples() const noexcept;
     // Fills one channel's motion buffer for a block of n samples and steps its envelope and
     // glide; true when any sample moves.
     template <typename ValueOf>
-    bool fillMotion(Envelope& envelope, Glide& base, double amount, std::vector<float>& motion, bool& held, int n,
+    bool fillMotion(Envelope& envelope, LinearGlide& base, double amount, std::vector<float>& motion, bool& held, int n,
                     ValueOf valueOf, double current) noexcept;
 
-    Glide stretchBase{ 1.0, 1.0 };
+    LinearGlide stretchBase{ 1.0 };
     double stretchEnvAmount = 0.0;
     double stretchAttack = 0.0, stretchDecay = 1.0, stretchSustain = 0.0, stretchRelease = 0.25;
-    Glide conformBase;
+    LinearGlide conformBase;
     double conformEnvAmount = 0.0;
     double conformAttack = 0.0, conformDecay = 1.0, conformSustain = 0.0, conformRelease = 0.25;
     int conformCeiling = ceilingRows;
@@ -209,7 +200,7 @@ private:
     int glideLow = 0;
     int glideHigh = 0;
     bool ceilingGlides = false;
-    Glide offset;
+    LinearGlide offset;
     double offsetHz = 0.0;
     double offsetGlideHz = 0.0;
     double sampleRate = 44100.0;

@@ -14,8 +14,8 @@ enum class SineGenerator : int
 };
 
 // The process-wide choice of the additive renderers' sine generator and of the instruction-set
-// level the polynomial generator runs at. The partial bank (AdditiveEngine) answers to these
-// names as well, which is how its owners and the "sinePath" setting reach them.
+// level the polynomial generator runs at. The partial bank (AdditiveEngine) reads them for every
+// block it renders; the "sinePath" setting and the benchmarks set them here.
 class SineGeneratorChoice
 {
 public:

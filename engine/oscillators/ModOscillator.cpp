@@ -1,6 +1,7 @@
 #include "engine/oscillators/ModOscillator.h"
 
 #include "engine/oscillators/ModuleParameters.h"
+#include "engine/primitives/ClampUnit.h"
 
 #include <cmath>
 
@@ -29,11 +30,6 @@ int roundToEven(double x) noexcept
 {
     return static_cast<int>(std::nearbyint(x));
 }
-
-double clampUnit(float v) noexcept
-{
-    return v < 0.0f ? 0.0 : (v > 1.0f ? 1.0 : static_cast<double>(v));
-}
 } // namespace
 
 ModOscillator::ModOscillator() noexcept
@@ -56,8 +52,7 @@ void ModOscillator::prepare(double newSampleRate, int maximumBlockSize)
 
 void ModOscillator::settleIndex() noexcept
 {
-    playedIndex = indexTarget = modIndex;
-    indexStep = 0.0;
+    playedIndex.jumpTo(modIndex);
 }
 
 void ModOscillator::reset() noexcept
@@ -154,14 +149,9 @@ void ModOscillator::renderAlgorithm(float* out, int numSamples, const float* sca
     const double c = carrierHz / sampleRate;
     const double m = modulatorHz / sampleRate;
     // A new control value starts a fresh line from wherever the played index is.
-    if (modIndex != indexTarget)
-    {
-        indexTarget = modIndex;
-        indexStep = (indexTarget - playedIndex) / (indexGlideSeconds * sampleRate);
-    }
-    double index = playedIndex;
-    double step = indexStep;
-    const double target = indexTarget;
+    if (modIndex != playedIndex.getTarget())
+        playedIndex.glideTo(modIndex, indexGlideSeconds * sampleRate);
+    LinearGlide index = playedIndex;
     const double carrierFeedbackDepth = 0.5 * carrierFeedback;
     const double modulatorFeedbackDepth = 0.5 * modulatorFeedback;
 
@@ -174,16 +164,7 @@ void ModOscillator::renderAlgorithm(float* out, int numSamples, const float* sca
     for (int j = 0; j < numSamples; ++j)
     {
         const double s = scale != nullptr ? static_cast<double>(scale[j]) : 1.0;
-        if (step != 0.0)
-        {
-            index += step;
-            if (step > 0.0 ? index >= target : index <= target)
-            {
-                index = target;
-                step = 0.0;
-            }
-        }
-        const double I = index * static_cast<double>(modEnvelope.getNextLevel());
+        const double I = index.next() * static_cast<double>(modEnvelope.getNextLevel());
         const double t = cp + carrierFeedbackDepth * lc;
         const double w = std::sin(twoPi * (mp + modulatorFeedbackDepth * lm));
         const double A = std::sin(twoPi * t);
@@ -222,7 +203,6 @@ void ModOscillator::renderAlgorithm(float* out, int numSamples, const float* sca
     lastCarrier = lc;
     lastModulator = lm;
     playedIndex = index;
-    indexStep = step;
 }
 
 void ModOscillator::setParameter(int index, float value) noexcept

@@ -3,6 +3,7 @@
 #include "engine/modulators/Envelope.h"
 #include "engine/additive/BlockFrequencyScale.h"
 #include "engine/oscillators/OscillatorInterface.h"
+#include "engine/primitives/LinearGlide.h"
 #include "engine/primitives/SubsonicHighPass.h"
 
 namespace tormeldrizzek
@@ -76,11 +77,8 @@ private:
     double envRelease = 0.25;
     double modIndex = 0.25;
     // The index the pair plays, which follows modIndex in a straight line over indexGlideSeconds
-    // so that a changed control neither zippers nor clicks; indexStep is that line's slope per
-    // sample towards indexTarget.
-    double playedIndex = 0.25;
-    double indexTarget = 0.25;
-    double indexStep = 0.0;
+    // so that a changed control neither zippers nor clicks.
+    LinearGlide playedIndex{ 0.25 };
     double carrierFeedback = 0.0;
     double modulatorFeedback = 0.0;
     double carrierHz = 0.0;

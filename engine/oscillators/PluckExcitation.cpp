@@ -1,7 +1,7 @@
 #include "engine/oscillators/PluckExcitation.h"
 
 #include "engine/oscillators/LinearCongruentialRandom.h"
-#include "engine/oscillators/PinkNoiseFilter.h"
+#include "engine/primitives/PinkNoiseFilter.h"
 
 #include <algorithm>
 #include <cmath>

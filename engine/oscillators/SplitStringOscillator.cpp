@@ -4,6 +4,8 @@
 #include "engine/oscillators/PluckExcitation.h"
 #include "engine/oscillators/SplitStringTuning.h"
 #include "engine/oscillators/StringResonance.h"
+#include "engine/primitives/ClampUnit.h"
+#include "engine/primitives/OnePole.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,11 +22,6 @@ constexpr double minimumDelay = 2.0;  // keeps both interpolation taps behind th
 constexpr double glideSeconds = 0.005;
 constexpr double maximumJunction = 0.98; // full tension reflects 98 %, never a closed wall
 constexpr float denormalFloor = 1e-15f;
-
-double clampUnit(float v) noexcept
-{
-    return v < 0.0f ? 0.0 : (v > 1.0f ? 1.0 : static_cast<double>(v));
-}
 
 // max(x, 2) that also sends NaN to 2, so no delay ever becomes a NaN index.
 double atLeastMinimumDelay(double x) noexcept
@@ -83,7 +80,7 @@ void SplitStringOscillator::prepare(double newSampleRate, int maximumBlockSize)
     seg2FromJunction.assign(static_cast<std::size_t>(capacity), 0.0f);
     seg2ToJunction.assign(static_cast<std::size_t>(capacity), 0.0f);
     pluckBuffer.assign(2 * static_cast<std::size_t>(capacity), 0.0f);
-    delaySmoothing = std::exp(-1.0 / (glideSeconds * sampleRate));
+    delaySmoothing = onePole::pole(glideSeconds, sampleRate);
     designRatio = 1.0;
     retune();
     renderedJunction = static_cast<float>(junction);

@@ -5,10 +5,17 @@
 
 namespace tormeldrizzek::onePole
 {
+// The share of the distance left that one sample keeps, for a time constant of `seconds` at
+// `sampleRateHz` (both positive): the pole of y = x + (y - x) * pole.
+inline double pole(double seconds, double sampleRateHz) noexcept
+{
+    return std::exp(-1.0 / (seconds * sampleRateHz));
+}
+
 // The coefficient for a time constant of `seconds` at `sampleRateHz` (both positive).
 inline double coefficient(double seconds, double sampleRateHz) noexcept
 {
-    return 1.0 - std::exp(-1.0 / (seconds * sampleRateHz));
+    return 1.0 - pole(seconds, sampleRateHz);
 }
 
 // The voice smooths its cutoff and velocity gain over 2 ms, and a jump of the cutoff parameter

@@ -2,13 +2,13 @@
 // inside an element, in the file itself or in a stored value) must neither stall the plug-in's
 // construction nor the window's reads. This executable runs under a short ctest time limit, so a
 // hang fails it instead of stalling the run.
-#include "core/FuzzReplaySupport.h"
+#include "support/FuzzReplaySupport.h"
 #include "support/ProcessorTestSupport.h"
 #include "core/SettingsFile.h"
 #include "editor/PluginEditor.h"
 #include "editor/PluginLookAndFeel.h"
 #include "editor/StatusBar.h"
-#include "editor/PanelTestSupport.h"
+#include "editor/ComponentSearch.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ namespace
 juce::StringArray labelTexts(juce::Component& root)
 {
     juce::StringArray texts;
-    for (auto* label : paneltest::descendantsOf<juce::Label>(root))
+    for (auto* label : descendantsOf<juce::Label>(root))
         texts.add(label->getText());
     return texts;
 }
@@ -43,7 +43,7 @@ TEST_F(SettingsFileTest, KeptHangInputsOpenThePluginAndItsWindow)
         IsolatedSettings settings(input.loadFileAsString());
         auto processor = std::make_unique<TormelDrizzekProcessor>();
         auto editor = std::make_unique<PluginEditor>(*processor);
-        const auto bars = paneltest::descendantsOf<StatusBar>(*editor);
+        const auto bars = descendantsOf<StatusBar>(*editor);
         ASSERT_EQ(bars.size(), 1u);
         auto* bar = bars.front();
         // The stored default preset cannot be read, so there is none.

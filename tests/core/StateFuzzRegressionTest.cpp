@@ -1,5 +1,5 @@
 // Host state blocks that once crashed the state fuzzer, restored as a host would.
-#include "core/FuzzReplaySupport.h"
+#include "support/FuzzReplaySupport.h"
 
 using namespace tormeldrizzek;
 using namespace tormeldrizzek::testsupport;

@@ -4,7 +4,7 @@
 #include "editor/PluginLookAndFeel.h"
 #include "editor/PresetBar.h"
 #include "support/TempFolder.h"
-#include "MessagePump.h"
+#include "support/MessagePump.h"
 #include "StandInScreen.h"
 
 #include <gtest/gtest.h>

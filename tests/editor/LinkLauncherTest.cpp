@@ -2,7 +2,7 @@
 // succeeds leads to nothing more.
 #include "editor/LinkLauncher.h"
 
-#include "MessagePump.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 

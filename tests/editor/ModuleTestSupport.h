@@ -5,6 +5,7 @@
 #include "editor/ComponentSearch.h"
 #include "core/ControlInterfaces.h"
 #include "core/PluginProcessor.h"
+#include "support/ComponentPixels.h"
 #include "support/ProcessorTestSupport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -87,17 +88,7 @@ struct ProcessorWithTree
 
 using tormeldrizzek::descendantsOf;
 
-// A component drawn into an image has at least one pixel that is not fully transparent.
-inline bool rendersSomething(juce::Component& component)
-{
-    const auto image = component.createComponentSnapshot(component.getLocalBounds());
-    const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readOnly);
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            if (pixels.getPixelColour(x, y).getAlpha() != 0)
-                return true;
-    return false;
-}
+using testsupport::rendersSomething;
 
 inline juce::StringArray itemTexts(const juce::ComboBox& combo)
 {

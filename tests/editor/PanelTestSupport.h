@@ -6,6 +6,7 @@
 #include "editor/ComponentSearch.h"
 #include "editor/GridRow.h"
 #include "editor/SliderWidgets.h"
+#include "support/ComponentPixels.h"
 #include "support/ParameterTreeHost.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -43,17 +44,7 @@ inline HeadingRow* headingOf(juce::Component& panel, const juce::String& title)
     return nullptr;
 }
 
-// A panel drawn into an image has at least one pixel that is not fully transparent.
-inline bool rendersSomething(juce::Component& panel)
-{
-    const auto image = panel.createComponentSnapshot(panel.getLocalBounds());
-    const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readOnly);
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            if (pixels.getPixelColour(x, y).getAlpha() != 0)
-                return true;
-    return false;
-}
+using testsupport::rendersSomething;
 
 // Where an icon button draws its current image, in the button's coordinates.
 inline juce::Rectangle<float> iconBoundsOf(juce::DrawableButton& button)

@@ -12,7 +12,7 @@
 #include "support/ProcessorTestSupport.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempFolder.h"
-#include "MessagePump.h"
+#include "support/MessagePump.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>

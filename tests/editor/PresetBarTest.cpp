@@ -2,7 +2,7 @@
 #include "editor/PluginLookAndFeel.h"
 #include "editor/PresetBar.h"
 
-#include "MessagePump.h"
+#include "support/MessagePump.h"
 #include "StandInScreen.h"
 #include "ModuleTestSupport.h"
 

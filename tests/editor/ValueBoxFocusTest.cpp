@@ -9,7 +9,7 @@
 #include "editor/SliderWidgets.h"
 #include "support/ProcessorTestSupport.h"
 #include "support/VirtualDisplay.h"
-#include "MessagePump.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 

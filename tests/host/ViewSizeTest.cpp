@@ -1,7 +1,7 @@
 // The instrument's view in a host's window, resized by the host the way the framework's VST3
 // hosting does it: the window asks the view's size check, takes the size it answers and hands it
 // to the view with onSize.
-#include "editor/MessagePump.h"
+#include "support/MessagePump.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempFolder.h"
 #include "support/VirtualDisplay.h"

@@ -1,5 +1,5 @@
 // Preset documents that once crashed the preset fuzzer, read and applied as a preset load does.
-#include "core/FuzzReplaySupport.h"
+#include "support/FuzzReplaySupport.h"
 #include "presets/PresetFile.h"
 
 using namespace tormeldrizzek;

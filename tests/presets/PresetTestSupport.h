@@ -1,4 +1,5 @@
 #pragma once
+#include "support/ScopedEnvironment.h"
 #include "support/TempFolder.h"
 // Helpers of the preset tests: a factory preset table built by the test, in the generated
 // table's shape, so the factory side can be checked without the embedded resources; a scratch
@@ -83,24 +84,8 @@ struct TempFolder : tormeldrizzek::testsupport::TempFolder
 };
 
 // Points TD_PRESETS_DIR somewhere for the life of the object and puts the earlier value back.
-class PresetsDirOverride
+struct PresetsDirOverride : testsupport::ScopedEnvironment
 {
-public:
-    explicit PresetsDirOverride(const juce::String& value)
-    {
-        if (const char* old = std::getenv("TD_PRESETS_DIR"))
-            previous = old;
-        ::setenv("TD_PRESETS_DIR", value.toRawUTF8(), 1);
-    }
-    ~PresetsDirOverride()
-    {
-        if (previous)
-            ::setenv("TD_PRESETS_DIR", previous->c_str(), 1);
-        else
-            ::unsetenv("TD_PRESETS_DIR");
-    }
-
-private:
-    std::optional<std::string> previous;
+    explicit PresetsDirOverride(const juce::String& value) : ScopedEnvironment("TD_PRESETS_DIR", value) {}
 };
 } // namespace tormeldrizzek::test

@@ -99,30 +99,8 @@ double peakFrequency(const float* x, std::size_t count, double sampleRate, doubl
             best = f;
         }
     }
-    double a = std::max(loHz, best - step), b = std::min(hiHz, best + step);
-    const double g = 0.6180339887498949;
-    double c = b - g * (b - a), d = a + g * (b - a);
-    double fc = windowedMagnitude(x, count, sampleRate, c), fd = windowedMagnitude(x, count, sampleRate, d);
-    for (int it = 0; it < 40; ++it)
-    {
-        if (fc > fd)
-        {
-            b = d;
-            d = c;
-            fd = fc;
-            c = b - g * (b - a);
-            fc = windowedMagnitude(x, count, sampleRate, c);
-        }
-        else
-        {
-            a = c;
-            c = d;
-            fc = fd;
-            d = a + g * (b - a);
-            fd = windowedMagnitude(x, count, sampleRate, d);
-        }
-    }
-    return 0.5 * (a + b);
+    return goldenSectionPeak([&](double f) { return windowedMagnitude(x, count, sampleRate, f); },
+                             std::max(loHz, best - step), std::min(hiHz, best + step), 40);
 }
 
 double rms(const float* x, std::size_t count)

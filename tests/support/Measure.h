@@ -12,6 +12,36 @@ namespace tormeldrizzek::measure
 // components lie at least four bins (sampleRate / count) away.
 double amplitudeAt(const float* x, std::size_t count, double sampleRate, double frequencyHz);
 
+// Where `valueAt` (one peak between lo and hi, no other) is largest: a golden-section search
+// narrowed `rounds` times, to about lo..hi times 0.618^rounds.
+template <typename ValueAt>
+double goldenSectionPeak(ValueAt&& valueAt, double lo, double hi, int rounds)
+{
+    const double g = 0.6180339887498949;
+    double a = lo, b = hi, c = b - g * (b - a), d = a + g * (b - a);
+    double fc = valueAt(c), fd = valueAt(d);
+    for (int i = 0; i < rounds; ++i)
+    {
+        if (fc > fd)
+        {
+            b = d;
+            d = c;
+            fd = fc;
+            c = b - g * (b - a);
+            fc = valueAt(c);
+        }
+        else
+        {
+            a = c;
+            c = d;
+            fc = fd;
+            d = a + g * (b - a);
+            fd = valueAt(d);
+        }
+    }
+    return 0.5 * (a + b);
+}
+
 // Frequency of the strongest component between loHz and hiHz: a coarse scan, then a golden
 // section search on the windowed DFT magnitude. Resolution well below a cent for a second of
 // signal.

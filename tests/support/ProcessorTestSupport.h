@@ -4,11 +4,13 @@
 // sends (and, through NotePeak.h, a note rendered for its level).
 #include "core/PluginProcessor.h"
 #include "support/NotePeak.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <unistd.h>
 
 namespace tormeldrizzek::testsupport
@@ -71,16 +73,14 @@ public:
         dir.getChildFile("Presets").createDirectory();
         if (settingsXml.isNotEmpty())
             dir.getChildFile("settings.xml").replaceWithText(settingsXml);
-        setenv("TD_SETTINGS_DIR", dir.getFullPathName().toRawUTF8(), 1);
-        setenv("TD_PRESETS_DIR", dir.getChildFile("Presets").getFullPathName().toRawUTF8(), 1);
+        settingsDir.emplace("TD_SETTINGS_DIR", dir.getFullPathName());
+        presetsDir.emplace("TD_PRESETS_DIR", dir.getChildFile("Presets").getFullPathName());
     }
-    ~IsolatedSettings()
-    {
-        unsetenv("TD_SETTINGS_DIR");
-        unsetenv("TD_PRESETS_DIR");
-        dir.deleteRecursively();
-    }
+    ~IsolatedSettings() { dir.deleteRecursively(); }
     juce::File dir;
+
+private:
+    std::optional<testsupport::ScopedEnvironment> settingsDir, presetsDir;
 };
 
 // What a test of the whole processor stands on: the framework running, and settings and presets

@@ -1,6 +1,7 @@
 #include "engine/filters/FormantFilter.h"
 #include "engine/filters/FilterMath.h"
 #include "support/FilterMeasure.h"
+#include "support/Measure.h"
 
 #include <gtest/gtest.h>
 
@@ -30,33 +31,11 @@ double expectedGain(double f, const std::array<double, 3>& formants, double reso
     return std::abs(sum);
 }
 
-// Golden-section search for the largest value of `gainAt` between lo and hi.
+// The largest value of `gainAt` between lo and hi.
 template <typename Gain>
 double peakOf(Gain&& gainAt, double lo, double hi)
 {
-    const double r = 0.6180339887498949;
-    double a = lo, b = hi, c = b - r * (b - a), d = a + r * (b - a);
-    double gc = gainAt(c), gd = gainAt(d);
-    for (int i = 0; i < 30; ++i)
-    {
-        if (gc > gd)
-        {
-            b = d;
-            d = c;
-            gd = gc;
-            c = b - r * (b - a);
-            gc = gainAt(c);
-        }
-        else
-        {
-            a = c;
-            c = d;
-            gc = gd;
-            d = a + r * (b - a);
-            gd = gainAt(d);
-        }
-    }
-    return 0.5 * (a + b);
+    return tormeldrizzek::measure::goldenSectionPeak(gainAt, lo, hi, 30);
 }
 
 struct VowelCase

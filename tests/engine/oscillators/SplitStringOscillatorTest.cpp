@@ -1,5 +1,5 @@
 #include "engine/oscillators/LinearCongruentialRandom.h"
-#include "engine/oscillators/PinkNoiseFilter.h"
+#include "engine/primitives/PinkNoiseFilter.h"
 #include "engine/oscillators/SplitStringOscillator.h"
 #include "engine/oscillators/StringResonance.h"
 #include "support/Measure.h"

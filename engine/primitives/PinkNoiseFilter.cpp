@@ -1,4 +1,4 @@
-#include "engine/oscillators/PinkNoiseFilter.h"
+#include "engine/primitives/PinkNoiseFilter.h"
 
 namespace tormeldrizzek
 {
