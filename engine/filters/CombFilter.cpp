@@ -37,6 +37,12 @@ void CombFilter::setCutoff(double cutoffHz) noexcept
         takeCutoffInEffect();
 }
 
+void CombFilter::followCutoff(double cutoffHz, int samples) noexcept
+{
+    if (glides.followCutoff(clampVoiceFilterCutoff(cutoffHz, sampleRate), samples))
+        takeCutoffInEffect();
+}
+
 void CombFilter::glideCutoff(double cutoffHz) noexcept
 {
     if (glides.glideCutoff(clampVoiceFilterCutoff(cutoffHz, sampleRate)))
