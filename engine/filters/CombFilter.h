@@ -41,9 +41,12 @@ private:
     double delaySamples = 0.0;
     double targetDelay = 0.0;
     double delayCoefficient = 1.0; // one-pole glide of the delay, 3 ms
-    // The feedback amount: resonance / 100. The followed cutoff moves every sample: each stride
-    // would bend the delay's path, a tick the comb's long ringing makes audible.
-    SettingGlides glides{ ParameterGlide::glideSeconds, 0.0 };
+    unsigned movingSamples = 0;    // counts the strides of a moving cutoff
+    double ringExponent = 0.0;     // ln of the ringing per sample of delay
+    // The feedback amount: resonance / 100. The followed cutoff moves in strides of 4 samples at
+    // 48 kHz: longer strides bend the delay's path into a tick the comb's long ringing makes
+    // audible under a host's cutoff ramp.
+    SettingGlides glides{ ParameterGlide::glideSeconds, 1.0 / 12000.0 };
     double ringPerPeriod = 0.0; // feedback that decays 60 dB in 0.5 s at this delay
     double dryGain = -1.0;
     double feedbackGain = 0.0;
