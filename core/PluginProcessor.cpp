@@ -184,7 +184,7 @@ void TormelDrizzekProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce
     if (parameterRefs.mono != nullptr)
         voiceManager.setMonoMode((MonoMode) roundHalfEven((float) parameterRefs.mono->getIndex()));
     changeFade.update();
-    updateFilter();
+    updateFilter(buffer.getNumSamples());
     if (allNotesOffRequested.exchange(false))
         voiceManager.fadeOutAllVoices();
     // Reading the provider once per block moves its reader stamp on, so replaced sources can be
@@ -272,7 +272,7 @@ void TormelDrizzekProcessor::renderVoiceSegment(juce::AudioBuffer<float>& buffer
     }
 }
 
-void TormelDrizzekProcessor::updateFilter()
+void TormelDrizzekProcessor::updateFilter(int blockSamples)
 {
     const double cutoff = parameterRefs.cutoff != nullptr ? (double) parameterRefs.cutoff->get() : 2000.0;
     const double resonance = parameterRefs.resonance != nullptr ? (double) parameterRefs.resonance->get() : 0.0;
@@ -282,17 +282,17 @@ void TormelDrizzekProcessor::updateFilter()
     if (cutoff != lastCutoff)
     {
         lastCutoff = cutoff;
-        voiceManager.setFilterCutoff(cutoff);
+        voiceManager.setFilterCutoff(cutoff, blockSamples);
     }
     if (resonance != lastResonance)
     {
         lastResonance = resonance;
-        voiceManager.setFilterResonance(resonance);
+        voiceManager.setFilterResonance(resonance, blockSamples);
     }
     if (envAmount != lastFilterEnvAmount)
     {
         lastFilterEnvAmount = envAmount;
-        voiceManager.setFilterEnvelopeAmount(envAmount);
+        voiceManager.setFilterEnvelopeAmount(envAmount, blockSamples);
     }
     const int steps =
         parameterRefs.filterKeytrackSteps != nullptr ? roundHalfEven(parameterRefs.filterKeytrackSteps->get()) : 0;

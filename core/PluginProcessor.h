@@ -152,7 +152,8 @@ private:
 
     void handleMidiMessage(const juce::MidiMessage& message);
     void renderVoiceSegment(juce::AudioBuffer<float>& buffer, int numSamples, int startSample);
-    void updateFilter();
+    // The filter settings, which the host sends once per block of blockSamples samples.
+    void updateFilter(int blockSamples);
     void applyOutputGain(juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     void applyPresetFade(juce::AudioBuffer<float>& buffer, int numSamples);
     void readSettings();

@@ -26,6 +26,7 @@ void CombFilter::setSampleRate(double sampleRateHz)
     outputLine.assign(length, 0.0);
     writeIndex = 0;
     delayCoefficient = 1.0 - std::exp(-1.0 / (0.003 * sampleRate));
+    ringExponent = -6.907755278982137 / (0.5 * sampleRate);
     calculateCoefficients();
     delaySamples = targetDelay;
     fillPending = true;
@@ -34,6 +35,12 @@ void CombFilter::setSampleRate(double sampleRateHz)
 void CombFilter::setCutoff(double cutoffHz) noexcept
 {
     if (glides.setCutoff(clampVoiceFilterCutoff(cutoffHz, sampleRate)))
+        takeCutoffInEffect();
+}
+
+void CombFilter::followCutoff(double cutoffHz, int samples) noexcept
+{
+    if (glides.followCutoff(clampVoiceFilterCutoff(cutoffHz, sampleRate), samples))
         takeCutoffInEffect();
 }
 
@@ -60,10 +67,22 @@ double CombFilter::getSample(double x) noexcept
 {
     if (glides.advanceResonance())
         applyResonance();
-    if (glides.isCutoffGliding())
+    if (glides.isCutoffGliding() && !glides.cutoffSkipsSample())
     {
         cutoff = clampVoiceFilterCutoff(glides.nextCutoff(), sampleRate);
-        calculateCoefficients();
+        // The delay and the ringing move at every stride; the ringing's exponential is taken
+        // afresh every 16 strides and where the glide ends, and between by its series for the
+        // small move of one stride: an exponential per stride cost more than the comb itself.
+        if (!glides.isCutoffGliding() || (++movingSamples & 15) == 0)
+            calculateCoefficients();
+        else
+        {
+            const double delay = sampleRate / cutoff;
+            const double x = ringExponent * (delay - targetDelay);
+            targetDelay = delay;
+            ringPerPeriod *= 1.0 + x * (1.0 + x * (0.5 + x * (1.0 / 6.0)));
+            applyResonance();
+        }
     }
     if (fillPending)
     {
@@ -114,7 +133,7 @@ void CombFilter::calculateCoefficients() noexcept
 {
     targetDelay = sampleRate / cutoff;
     // Per-period feedback that decays the ringing by 60 dB (ln 1000) in half a second at any cutoff.
-    ringPerPeriod = std::exp(-6.907755278982137 * targetDelay / (0.5 * sampleRate));
+    ringPerPeriod = std::exp(ringExponent * targetDelay);
     applyResonance();
 }
 

@@ -17,14 +17,15 @@ public:
 
     // Reallocates both histories (long enough for a 20 Hz period); not for the sample loop.
     void setSampleRate(double sampleRateHz) override;
-    // Also the voice's moving cutoff (followCutoff): the delay already follows the cutoff along
-    // its 3 ms one-pole.
     void setCutoff(double cutoffHz) noexcept override;
+    // The delay follows the followed cutoff behind its 3 ms one-pole as well.
+    void followCutoff(double cutoffHz, int samples) noexcept override;
     // While the filter sounds the cutoff glides (see CutoffGlide), and the delay behind it.
     void glideCutoff(double cutoffHz) noexcept override;
     double getCutoff() const noexcept override { return glides.cutoffTarget(); }
     // Takes effect at once on a silent filter; while it sounds the resonance glides over 5 ms.
     void setResonance(double resonance) noexcept override;
+    void setSettingLine(int samples) noexcept override { glides.setSettingLine(samples); }
     double getSample(double input) noexcept override;
     void reset() noexcept override;
     double getOutputTrim() const noexcept override { return outputTrim; }
@@ -40,8 +41,13 @@ private:
     double delaySamples = 0.0;
     double targetDelay = 0.0;
     double delayCoefficient = 1.0; // one-pole glide of the delay, 3 ms
-    SettingGlides glides;          // the feedback amount: resonance / 100
-    double ringPerPeriod = 0.0;    // feedback that decays 60 dB in 0.5 s at this delay
+    unsigned movingSamples = 0;    // counts the strides of a moving cutoff
+    double ringExponent = 0.0;     // ln of the ringing per sample of delay
+    // The feedback amount: resonance / 100. The followed cutoff moves in strides of 4 samples at
+    // 48 kHz: longer strides bend the delay's path into a tick the comb's long ringing makes
+    // audible under a host's cutoff ramp.
+    SettingGlides glides{ ParameterGlide::glideSeconds, 1.0 / 12000.0 };
+    double ringPerPeriod = 0.0; // feedback that decays 60 dB in 0.5 s at this delay
     double dryGain = -1.0;
     double feedbackGain = 0.0;
     double outputGain = 0.5;

@@ -45,6 +45,9 @@ public:
 
     // Nominally 0..100; the filter clamps and maps it.
     virtual void setResonance(double resonance) noexcept = 0;
+    // The next setResonance is a value the host sends once per block of `samples` samples, which
+    // a sounding filter follows along a line across the block.
+    virtual void setSettingLine(int samples) noexcept { (void) samples; }
 
     // One sample through the filter; audio thread.
     virtual double getSample(double input) noexcept = 0;

@@ -20,6 +20,7 @@ public:
     double getCutoff() const noexcept override { return glides.cutoffTarget(); }
     // Takes effect at once on a silent filter; while it sounds the feedback glides over 5 ms.
     void setResonance(double resonance) noexcept override;
+    void setSettingLine(int samples) noexcept override { glides.setSettingLine(samples); }
     double getSample(double input) noexcept override;
     int pairedKind() const noexcept override { return 1; }
     void getSamplePair(FilterInterface& other, double input, double otherInput, double& output,

@@ -60,6 +60,7 @@ public:
         glides.setResonance(resonanceAmount(resonance));
         self().applyResonance();
     }
+    void setSettingLine(int samples) noexcept override { glides.setSettingLine(samples); }
 
     void reset() noexcept override
     {

@@ -37,6 +37,7 @@ public:
     double getCutoff() const noexcept override { return glides.cutoffTarget(); }
     // Takes effect at once on a silent filter; while it sounds the resonance glides over 5 ms.
     void setResonance(double resonance) noexcept override;
+    void setSettingLine(int samples) noexcept override { glides.setSettingLine(samples); }
     double getSample(double input) noexcept override;
     void reset() noexcept override;
     double getOutputTrim() const noexcept override { return outputTrim; }

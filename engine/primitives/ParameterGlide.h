@@ -2,6 +2,10 @@
 // A filter setting that moves to a new value along a smooth curve over a few milliseconds, so a
 // control read once per block changes the coefficients without a step in the sound.
 #include "engine/primitives/GlideLength.h"
+#include "engine/primitives/OnePole.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace tormeldrizzek
 {
@@ -16,14 +20,19 @@ public:
     explicit ParameterGlide(double lengthSeconds = glideSeconds) noexcept : length(lengthSeconds) {}
 
     // Length of one glide at this rate; a rate that is not positive keeps the previous length.
-    void setSampleRate(double sampleRateHz) noexcept { length.setSampleRate(sampleRateHz); }
+    void setSampleRate(double sampleRateHz) noexcept
+    {
+        if (length.setSampleRate(sampleRateHz))
+            follower = onePole::coefficient(onePole::voiceSeconds, sampleRateHz);
+    }
 
     // Takes the value at once: for a filter that is not sounding there is nothing to smooth.
     void jumpTo(double value) noexcept
     {
-        current = value;
+        current = lineValue = value;
         target = value;
-        remaining = 0;
+        remaining = lineLeft = 0;
+        straight = false;
     }
 
     // Starts a glide from wherever the value is now.
@@ -33,7 +42,26 @@ public:
             return;
         start = current;
         target = value;
-        remaining = length.inSamples();
+        remaining = total = length.inSamples();
+        straight = false;
+        lineLeft = 0;
+    }
+
+    // Starts a straight line from where the line is now (the value, when none runs), over `samples`
+    // samples or the glide's length when that is longer: a value the host sends once per block of
+    // that many samples then reaches the sound as the ramp the host drew, where S-curves would
+    // join into a staircase. The value follows the line through a 2 ms one-pole, so that it starts
+    // and stops without a kink that would kick a resonant filter into ringing.
+    void lineTo(double value, int samples) noexcept
+    {
+        if (value == target && !isGliding())
+            return;
+        if (!straight)
+            lineValue = current;
+        straight = true;
+        target = value;
+        lineLeft = std::max(samples, length.inSamples());
+        lineStep = (target - lineValue) / lineLeft;
     }
 
     // A sounding filter glides to the new value; a silent one takes it at once.
@@ -48,15 +76,26 @@ public:
     // Ends a running glide on its target.
     void finish() noexcept { jumpTo(target); }
 
-    bool isGliding() const noexcept { return remaining > 0; }
+    bool isGliding() const noexcept { return remaining > 0 || straight; }
 
     // One sample along an S-curve (smoothstep): starting and ending with zero slope, the glide
     // does not kick a resonant filter into ringing. The last sample lands exactly on the target.
+    // A line is counted from its end so its steps add no rounding; its follower lands on the
+    // target once within a millionth of it.
     double next() noexcept
     {
+        if (straight)
+        {
+            if (lineLeft > 0)
+                lineValue = --lineLeft == 0 ? target : target - lineStep * lineLeft;
+            current += (lineValue - current) * follower;
+            if (lineLeft == 0 && std::abs(target - current) < 1e-6)
+                jumpTo(target);
+            return current;
+        }
         if (--remaining > 0)
         {
-            const double t = 1.0 - (double) remaining / length.inSamples();
+            const double t = 1.0 - (double) remaining / total;
             current = start + (target - start) * (t * t * (3.0 - 2.0 * t));
         }
         else
@@ -73,7 +112,11 @@ private:
     double current = 0.0;
     double start = 0.0;
     double target = 0.0;
-    int remaining = 0;
+    int remaining = 0, total = 1;
+    bool straight = false; // along a line, through the follower
+    double lineValue = 0.0, lineStep = 0.0;
+    int lineLeft = 0;
+    double follower = onePole::voiceCoefficientAt44100;
     GlideLength length;
 };
 } // namespace tormeldrizzek

@@ -11,8 +11,10 @@ namespace tormeldrizzek
 class SettingGlides
 {
 public:
-    explicit SettingGlides(double resonanceSeconds = ParameterGlide::glideSeconds) noexcept
-        : resonance(resonanceSeconds)
+    explicit SettingGlides(double resonanceSeconds = ParameterGlide::glideSeconds,
+                           double cutoffStrideSeconds = CutoffGlide::defaultStrideSeconds) noexcept
+        : resonance(resonanceSeconds),
+          cutoff(cutoffStrideSeconds)
     {
     }
 
@@ -35,7 +37,19 @@ public:
     void jumpCutoffTo(double hz) noexcept { cutoff.jumpTo(hz); }
     void finishCutoff() noexcept { cutoff.finish(); }
 
-    void setResonance(double value) noexcept { resonance.moveTo(value, sounding); }
+    // The next setResonance comes from a host that sends it once per block of `samples` samples.
+    void setSettingLine(int samples) noexcept { lineSamples = samples; }
+
+    // A sounding filter follows the resonance along a line over the block it came with (or the
+    // glide's length, when longer), a silent one takes it at once.
+    void setResonance(double value) noexcept
+    {
+        if (sounding)
+            resonance.lineTo(value, lineSamples);
+        else
+            resonance.jumpTo(value);
+        lineSamples = 0;
+    }
 
     // The first thing of every sample, from when on changes glide: true when the resonance moved.
     bool advanceResonance() noexcept
@@ -81,6 +95,7 @@ public:
 private:
     ParameterGlide resonance;
     CutoffGlide cutoff;
+    int lineSamples = 0;
     bool sounding = false;
 };
 } // namespace tormeldrizzek

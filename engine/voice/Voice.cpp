@@ -72,6 +72,8 @@ void Voice::prepare(double sampleRate) noexcept
     pitch.prepare(sampleRate);
     velocityGainCoefficient = onePole::coefficient(onePole::voiceSeconds, sampleRate);
     cutoffCoefficient = velocityGainCoefficient;
+    cutoffLine.setSampleRate(sampleRate);
+    envAmountLine.setSampleRate(sampleRate);
     lastCutoffSet = -1.0;
 }
 
@@ -99,21 +101,49 @@ void Voice::silence() noexcept
     lastCutoffSet = -1.0;
     velocityGain = 0.0;
     smoothedCutoff = -1.0;
-    cutoffJumped = false;
+    finishSettingLines();
     samplesSincePush = 0;
 }
 
-void Voice::setBaseCutoff(double hz) noexcept
+void Voice::finishSettingLines() noexcept
+{
+    if (cutoffLine.isMoving())
+        baseCutoffHz = cutoffLineTargetHz;
+    if (envAmountLine.isMoving())
+        filterEnvAmountCents = envAmountLine.getTarget();
+    cutoffLine.finish();
+    envAmountLine.finish();
+}
+
+void Voice::setBaseCutoff(double hz, int samples) noexcept
 {
     // The parameter reaches the cutoff only while no keytracked pitch replaces it.
     const bool inUse = !(keytrackEnabled && pitch.outputFilterHz > 0.0);
     const double ratio = hz / baseCutoffHz;
-    if (inUse && smoothedCutoff > 0.0 && std::isfinite(ratio) && ratio > 0.0 && ratio != 1.0)
+    if (inUse && smoothedCutoff > 0.0 && std::isfinite(ratio) && ratio > 0.0)
     {
-        smoothedCutoff *= ratio;
-        cutoffJumped = true;
+        if (!cutoffLine.isMoving())
+            cutoffLine.jumpTo(std::log2(baseCutoffHz));
+        cutoffLine.moveTo(std::log2(hz), samples);
+        cutoffLineTargetHz = hz;
+        return;
     }
-    baseCutoffHz = hz;
+    cutoffLine.jumpTo(std::log2(hz));
+    baseCutoffHz = cutoffLineTargetHz = hz;
+    lastCutoffSet = -1.0;
+}
+
+void Voice::setFilterEnvelopeAmount(double cents, int samples) noexcept
+{
+    if (smoothedCutoff > 0.0 && std::isfinite(cents))
+    {
+        if (!envAmountLine.isMoving())
+            envAmountLine.jumpTo(filterEnvAmountCents);
+        envAmountLine.moveTo(cents, samples);
+        return;
+    }
+    envAmountLine.jumpTo(cents);
+    filterEnvAmountCents = cents;
     lastCutoffSet = -1.0;
 }
 
@@ -207,23 +237,40 @@ Voice::FilterRun Voice::startFilterRun(const float* scale) const noexcept
 inline void Voice::moveCutoff(FilterRun& run, int i) noexcept
 {
     const double e = filterEnvelope.getNextLevel();
+    // The host's settings along their lines: the smoothed cutoff moves by the base's ratio, so
+    // the line reaches the filter through the follow path without the smoothing's lag.
+    double lineRatio = 1.0;
+    if (cutoffLine.isMoving())
+    {
+        const double before = baseCutoffHz;
+        const double log2Hz = cutoffLine.next();
+        baseCutoffHz = cutoffLine.isMoving() ? fastExp2(log2Hz) : cutoffLineTargetHz;
+        lineRatio = baseCutoffHz / before;
+    }
+    if (envAmountLine.isMoving())
+        filterEnvAmountCents = envAmountLine.next();
     double base = baseCutoffHz;
     if (run.keytrackHz > 0.0)
         base = i < run.scaleCount ? run.keytrackHz * static_cast<double>(run.scale[i]) : run.keytrackHz;
 
     // The exponential only when the envelope or the keytracked base moved.
-    if (i == 0 || e != run.previousLevel || base != run.previousBase)
+    if (i == 0 || e != run.previousLevel || base != run.previousBase || filterEnvAmountCents != run.previousAmount)
     {
         run.target = base * fastExp2(e * filterEnvAmountCents / 1200.0);
         run.previousLevel = e;
         run.previousBase = base;
+        run.previousAmount = filterEnvAmountCents;
     }
 
     const double previous = smoothedCutoff;
     if (smoothedCutoff < 0.0)
         smoothedCutoff = run.target;
     else
+    {
+        if (run.keytrackHz <= 0.0)
+            smoothedCutoff *= lineRatio;
         smoothedCutoff += (run.target - smoothedCutoff) * cutoffCoefficient;
+    }
     // Held at a bound a held note never meets in a sweep, so that the count cannot overflow.
     if (samplesSincePush < 1 << 20)
         ++samplesSincePush;
@@ -231,13 +278,10 @@ inline void Voice::moveCutoff(FilterRun& run, int i) noexcept
     // A push for a move of more than 1 %; -1 always pushes, at once.
     if (std::abs(smoothedCutoff - lastCutoffSet) > 0.01 * std::abs(lastCutoffSet))
     {
-        if (cutoffJumped)
-            filter->glideCutoff(smoothedCutoff);
-        else if (lastCutoffSet < 0.0 || previous < 0.0)
+        if (lastCutoffSet < 0.0 || previous < 0.0)
             filter->setCutoff(smoothedCutoff);
         else
             filter->followCutoff(smoothedCutoff, followSamples(previous));
-        cutoffJumped = false;
         lastCutoffSet = filter->getCutoff();
         samplesSincePush = 0;
     }

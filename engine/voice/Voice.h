@@ -4,6 +4,7 @@
 // voice manager; the voice only points at them.
 #include "engine/modulators/Envelope.h"
 #include "engine/primitives/OnePole.h"
+#include "engine/primitives/SettingLine.h"
 #include "engine/voice/VoicePitch.h"
 
 #include <cstdint>
@@ -26,11 +27,14 @@ struct Voice
     // Audio thread: releases a sounding voice, then returns it to the idle state at once.
     void silence() noexcept;
 
-    // Audio thread: a new value (Hz) of the cutoff parameter. Where it moves a sounding voice's
-    // cutoff, the smoothed cutoff moves by the same ratio at once and the filter glides there
-    // (see FilterInterface::glideCutoff): the jump neither clicks nor trails behind the smoothing,
-    // and what the envelope does on top of it goes on unchanged.
-    void setBaseCutoff(double hz) noexcept;
+    // Audio thread: a new value (Hz) of the cutoff parameter, which the host sends once per block
+    // of `samples` samples. A sounding voice's cutoff follows it along a line in log cutoff across
+    // the block (see SettingLine), its smoothed cutoff moving by the same ratio each sample, so a
+    // host's ramp reaches the filter as a ramp and a jump glides; what the envelope does on top of
+    // it goes on unchanged. A silent voice takes it at once.
+    void setBaseCutoff(double hz, int samples) noexcept;
+    // Audio thread: a new filter envelope amount (cents), followed along a line the same way.
+    void setFilterEnvelopeAmount(double cents, int samples) noexcept;
 
     // Audio thread: renders n samples of this voice into buffer (overwriting it). The voice's
     // pitch writes its per-sample frequency scale into scale (capacity scaleCapacity >= n).
@@ -64,8 +68,6 @@ struct Voice
     double velocityGain = 0.0;
     // Negative until the first sample after a start or reset, which jumps to the target.
     double smoothedCutoff = -1.0;
-    // The next push of the cutoff is a jump of the parameter, which the filter glides.
-    bool cutoffJumped = false;
     // Samples since the cutoff was last pushed, which the filter follows the next push over.
     int samplesSincePush = 0;
 
@@ -82,6 +84,7 @@ private:
         double keytrackHz = 0.0;
         double previousLevel = 0.0;
         double previousBase = 0.0;
+        double previousAmount = 0.0;
         double target = 0.0;
     };
 
@@ -96,6 +99,12 @@ private:
     // cutoff one sample before.
     int followSamples(double previous) const noexcept;
     void applyVelocityGain(float* buffer, int n) noexcept;
+    // A fresh start takes the host's settings where their lines lead.
+    void finishSettingLines() noexcept;
+
+    SettingLine cutoffLine; // log2 of the base cutoff
+    double cutoffLineTargetHz = 3000.0;
+    SettingLine envAmountLine;
 };
 
 // 2^x from a degree-6 Taylor polynomial of e^t around the middle of each octave, scaled by the

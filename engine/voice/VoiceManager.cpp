@@ -713,19 +713,22 @@ void VoiceManager::setPortamentoTime(double seconds) noexcept
         voice.pitch.glide.setPortamentoTime(seconds);
 }
 
-void VoiceManager::setFilterCutoff(double hz) noexcept
+void VoiceManager::setFilterCutoff(double hz, int samples) noexcept
 {
     for (auto& voice : voices)
-        voice.setBaseCutoff(hz);
+        voice.setBaseCutoff(hz, samples);
 }
 
-void VoiceManager::setFilterResonance(double resonance) noexcept
+void VoiceManager::setFilterResonance(double resonance, int samples) noexcept
 {
     for (auto& voice : voices)
     {
         voice.resonance = resonance;
         if (voice.filter != nullptr)
+        {
+            voice.filter->setSettingLine(samples);
             voice.filter->setResonance(resonance);
+        }
     }
 }
 
@@ -741,13 +744,10 @@ void VoiceManager::setFilterKeytrackEnabled(bool enabled) noexcept
         voice.keytrackEnabled = enabled;
 }
 
-void VoiceManager::setFilterEnvelopeAmount(double cents) noexcept
+void VoiceManager::setFilterEnvelopeAmount(double cents, int samples) noexcept
 {
     for (auto& voice : voices)
-    {
-        voice.filterEnvAmountCents = cents;
-        voice.lastCutoffSet = -1.0;
-    }
+        voice.setFilterEnvelopeAmount(cents, samples);
 }
 
 // ---------------------------------------------------------------- rendering

@@ -148,12 +148,14 @@ public:
     // Parameter thread: seconds of legato glide (negative counts as 0).
     void setPortamentoTime(double seconds) noexcept;
     // Audio thread: cutoff in Hz, resonance 0..100 (the filter clamps), keytrack offset in keys,
-    // filter-envelope depth in cents at level 1.
-    void setFilterCutoff(double hz) noexcept;
-    void setFilterResonance(double resonance) noexcept;
+    // filter-envelope depth in cents at level 1. Cutoff, resonance and depth come from a host once
+    // per block of `samples` samples: sounding voices follow each along a line across the block
+    // (at least 5 ms), silent ones take it at once.
+    void setFilterCutoff(double hz, int samples = 0) noexcept;
+    void setFilterResonance(double resonance, int samples = 0) noexcept;
     void setFilterKeytrackSteps(int keys) noexcept;
     void setFilterKeytrackEnabled(bool enabled) noexcept;
-    void setFilterEnvelopeAmount(double cents) noexcept;
+    void setFilterEnvelopeAmount(double cents, int samples = 0) noexcept;
 
     // ---- Rendering (audio thread) ----
     // Clears out[0..n), then adds the mono sum of every sounding voice; retires the voices

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace tormeldrizzek
@@ -451,6 +452,82 @@ TEST(FilterSound, ASlowFilterEnvelopeSweepReachesTheFilterWithoutZipper)
         const double median = 0.5 * (figures[(figures.size() - 1) / 2] + figures[figures.size() / 2]);
         EXPECT_LE(figures.back(), c.worst) << "type " << c.type << ", resonance " << c.resonance;
         EXPECT_LE(median, c.median) << "type " << c.type << ", resonance " << c.resonance;
+    }
+}
+} // namespace
+} // namespace tormeldrizzek
+
+namespace tormeldrizzek
+{
+namespace
+{
+// A held 220 Hz sine under a filter setting that the host moves along a straight line, read once
+// per block of blockSize samples: 0.5 s at the line's start, then 1.5 s along it.
+std::vector<float> playAutomatedLine(int blockSize, FilterType type, const char* id, float from, float to,
+                                     const std::vector<std::pair<const char*, float>>& fixed)
+{
+    const double rate = 48000.0;
+    Player player(rate, type, 0, blockSize);
+    player.set("attack", 0.0f);
+    player.set("sustain", 1.0f);
+    player.set("filterEnvAttack", 0.0f);
+    player.set("filterEnvSustain", 1.0f);
+    for (const auto& [name, value] : fixed)
+        player.set(name, value);
+    player.set(id, from);
+    const int rest = (int) (0.5 * rate) / blockSize, moving = (int) (1.5 * rate) / blockSize;
+    auto out = player.play(rest, true);
+    for (int b = 0; b < moving; ++b)
+    {
+        const float t = (float) b / (float) moving;
+        player.set(id, from * std::pow(to / from, t));
+        const auto piece = player.play(1);
+        out.insert(out.end(), piece.begin(), piece.end());
+    }
+    return out;
+}
+
+// The strongest line at the first three multiples of the block rate either side of the tone,
+// relative to the tone, over 1 s from 0.25 s into the line (dB).
+double blockRateSidebands(const std::vector<float>& out, int blockSize)
+{
+    const double rate = 48000.0, tone = 220.0, blockRate = rate / blockSize;
+    const float* from = out.data() + (std::size_t)(0.75 * rate);
+    const auto count = (std::size_t) rate;
+    const double toneLevel = measure::amplitudeAt(from, count, rate, tone);
+    double strongest = 0.0;
+    for (int k = 1; k <= 3; ++k)
+        for (const double hz : { tone - k * blockRate, tone + k * blockRate })
+            if (hz > 20.0)
+                strongest = std::max(strongest, measure::amplitudeAt(from, count, rate, hz));
+    return measure::toDb(strongest / toneLevel);
+}
+
+TEST(FilterSound, AHostLineReadOncePerBlockReachesTheFilterAsALine)
+{
+    // Each setting moves along the same line read once per 512-sample block and once per 8
+    // samples; the block-rate sidebands of the first stay at or under -60 dB of the tone.
+    struct Case
+    {
+        FilterType type;
+        const char* id;
+        float from, to;
+        std::vector<std::pair<const char*, float>> fixed;
+    };
+    const std::vector<Case> cases = {
+        { 3, "cutoff", 110.0f, 880.0f, { { "resonance", 50.0f }, { "filterEnvAmount", 0.0f } } },
+        { 0, "cutoff", 110.0f, 880.0f, { { "resonance", 50.0f }, { "filterEnvAmount", 0.0f } } },
+        { 2, "cutoff", 110.0f, 880.0f, { { "resonance", 50.0f }, { "filterEnvAmount", 0.0f } } },
+        { 3, "resonance", 1.0f, 100.0f, { { "cutoff", 300.0f }, { "filterEnvAmount", 0.0f } } },
+        { 2, "resonance", 1.0f, 100.0f, { { "cutoff", 300.0f }, { "filterEnvAmount", 0.0f } } },
+        { 3, "filterEnvAmount", 100.0f, 3600.0f, { { "cutoff", 100.0f }, { "resonance", 50.0f } } },
+    };
+    for (const auto& c : cases)
+    {
+        const double line = blockRateSidebands(playAutomatedLine(block, c.type, c.id, c.from, c.to, c.fixed), block);
+        const double reference = blockRateSidebands(playAutomatedLine(8, c.type, c.id, c.from, c.to, c.fixed), block);
+        EXPECT_LE(line, -60.0) << "type " << c.type << ", " << c.id << ": reference fed every 8 samples " << reference
+                               << " dB";
     }
 }
 } // namespace
