@@ -3,7 +3,7 @@
 // the wrapper reports any change: from the message thread, never from the audio thread.
 #include "support/ProcessorTestSupport.h"
 
-#include "editor/MessagePump.h"
+#include "support/MessagePump.h"
 
 #include <map>
 
