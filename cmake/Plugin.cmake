@@ -74,10 +74,10 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND (TD_FUZZ OR TD_SANITIZE OR TD_TSAN)
 endif()
 
 # Floors, lowest first, each including only those below it: the engine (engine/), the helpers
-# for text, XML, state ids and diagnostics (core/base/), the resynthesis and presets, the
+# for text, XML, state ids and diagnostics (base/), the resynthesis and presets, the
 # processor (the rest of core/), the editor.
 file(GLOB TD_SHARED_SOURCES CONFIGURE_DEPENDS
-  ${CMAKE_SOURCE_DIR}/core/base/*.cpp
+  ${CMAKE_SOURCE_DIR}/base/*.cpp
   ${CMAKE_SOURCE_DIR}/core/*.cpp
   ${CMAKE_SOURCE_DIR}/resynthesis/*.cpp
   ${CMAKE_SOURCE_DIR}/presets/*.cpp

@@ -1,6 +1,6 @@
 #include "core/SettingsFile.h"
 
-#include "core/base/ExternalXml.h"
+#include "base/ExternalXml.h"
 
 #include <cstring>
 

@@ -1,10 +1,10 @@
 #include "core/StateHandler.h"
 
 #include "core/DiscreteValueReporter.h"
-#include "core/base/Diagnostics.h"
-#include "core/base/PluginState.h"
-#include "core/base/Utf8Text.h"
-#include "core/base/XmlValueTree.h"
+#include "base/Diagnostics.h"
+#include "base/PluginState.h"
+#include "base/Utf8Text.h"
+#include "base/XmlValueTree.h"
 #include "engine/additive/QualityLevels.h"
 
 #include <unordered_set>

@@ -1,8 +1,8 @@
 #include "editor/PluginEditor.h"
 
-#include "core/base/ExternalXml.h"
+#include "base/ExternalXml.h"
 #include "core/SettingsFile.h"
-#include "core/base/XmlValueTree.h"
+#include "base/XmlValueTree.h"
 #include "editor/ComponentSearch.h"
 #include "editor/DroppedFiles.h"
 #include "editor/FileDialogLook.h"

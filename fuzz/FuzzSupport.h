@@ -4,9 +4,9 @@
 // own, a baseline state every input starts from, and the checks that turn a silent fault (a
 // non-finite sample, a state that does not read back) into a crash the fuzzer reports.
 #include "core/PluginProcessor.h"
-#include "core/base/PluginState.h"
-#include "core/base/WellFormedUtf8.h"
-#include "core/base/XmlValueTree.h"
+#include "base/PluginState.h"
+#include "base/WellFormedUtf8.h"
+#include "base/XmlValueTree.h"
 #include "presets/PresetFile.h"
 
 #include <cmath>

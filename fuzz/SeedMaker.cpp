@@ -3,7 +3,7 @@
 // encoder, the framework's audio writers), so the fuzzers start from inputs the product itself
 // produces and reads.
 #include "core/PluginProcessor.h"
-#include "core/base/PluginState.h"
+#include "base/PluginState.h"
 #include "presets/PresetFile.h"
 #include "resynthesis/ResynthesisCodec.h"
 

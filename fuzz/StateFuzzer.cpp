@@ -3,7 +3,7 @@
 // which setStateInformation runs before it touches the engine (applying is the state_apply
 // target). A completed tree must hold every parameter once, inside its range, and its text
 // must read back to the same text.
-#include "core/base/XmlValueTree.h"
+#include "base/XmlValueTree.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <cmath>

@@ -1,12 +1,12 @@
 #include "presets/PresetFile.h"
 
-#include "core/base/TextFile.h"
-#include "core/base/ExternalXml.h"
-#include "core/base/XmlValueTree.h"
+#include "base/TextFile.h"
+#include "base/ExternalXml.h"
+#include "base/XmlValueTree.h"
 
 #include <cstring>
 
-#include "core/base/PluginState.h"
+#include "base/PluginState.h"
 
 namespace tormeldrizzek::presetFile
 {

@@ -1,7 +1,7 @@
 #include "presets/PresetManager.h"
 
-#include "core/base/Diagnostics.h"
-#include "core/base/PluginState.h"
+#include "base/Diagnostics.h"
+#include "base/PluginState.h"
 #include "presets/PresetCatalogue.h"
 #include "presets/PresetFile.h"
 

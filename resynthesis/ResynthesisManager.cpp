@@ -1,6 +1,6 @@
 #include "resynthesis/ResynthesisManager.h"
 
-#include "core/base/PluginState.h"
+#include "base/PluginState.h"
 #include "resynthesis/ResynthesisCodec.h"
 #include "resynthesis/ResynthesisLimits.h"
 #include "resynthesis/ResynthesisPitchHint.h"

@@ -1,6 +1,6 @@
 #include "resynthesis/ResynthesisPitchHint.h"
 
-#include "core/base/WellFormedUtf8.h"
+#include "base/WellFormedUtf8.h"
 #include "resynthesis/ResynthesisLimits.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Lists every include that runs up or sideways between the source folders' floors, lowest first:
-#   engine  <-  core/base  <-  resynthesis, presets  <-  core  <-  editor
+#   engine  <-  base  <-  resynthesis, presets  <-  core  <-  editor
 # Inside the engine the folders stand in the order engine/CMakeLists.txt lists them (primitives at
 # the bottom), each including only from those listed before it. The processor creating its editor
 # (the framework's pattern) is the one allowed exception. The editor reaches the engine, the
@@ -28,7 +28,7 @@ engine_order=$(awk '!/^#/ { exit } /^#[ \t]+[A-Za-z0-9_]+\/[ \t]/ { sub(/^#[ \t]
 engine_folders=$(find engine -mindepth 2 -type f \( -name '*.h' -o -name '*.cpp' \) | cut -d/ -f2 | sort -u | tr '\n' ' ')
 
 # One pass over every source, in one awk: the file names it is given are the files an include may find.
-mapfile -d '' sources < <(find core engine resynthesis presets editor -type f \
+mapfile -d '' sources < <(find base core engine resynthesis presets editor -type f \
     \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.cc' -o -name '*.c' -o -name '*.mm' -o -name '*.inc' \) \
     -print0 | sort -z)
 awk -v engine_order="$engine_order" -v engine_folders="$engine_folders" '
@@ -49,14 +49,14 @@ function normalise(path,    n, parts, out, depth, i, result) {
 function floor_of(path,    parts) {
     split(path, parts, "/")
     if (parts[1] == "engine") return "engine/" (path ~ /^engine\/[^\/]+\// ? parts[2] : "")
-    if (path ~ /^core\/base\//) return "core/base"
+    if (path ~ /^base\//) return "base"
     if (parts[1] == "core" || parts[1] == "resynthesis" || parts[1] == "presets" || parts[1] == "editor")
         return parts[1]
     return ""
 }
 function rank_of(floor) {
     if (floor in engine_rank) return engine_rank[floor]
-    if (floor == "core/base") return 100
+    if (floor == "base") return 100
     if (floor == "resynthesis" || floor == "presets") return 200
     if (floor == "core") return 300
     if (floor == "editor") return 400

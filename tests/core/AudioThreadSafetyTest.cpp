@@ -7,7 +7,7 @@
 // are built on the thread that sets the type.
 #include "support/ProcessorTestSupport.h"
 
-#include "core/base/PluginState.h"
+#include "base/PluginState.h"
 #include "resynthesis/ResynthesisCodec.h"
 
 #include <gtest/gtest.h>

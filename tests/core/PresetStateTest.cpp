@@ -2,7 +2,7 @@
 // tuning lock keeps the tuning, and loading a preset while a note sounds fades without a click.
 #include "support/ProcessorTestSupport.h"
 
-#include "core/base/PluginState.h"
+#include "base/PluginState.h"
 #include "support/ClickMeasure.h"
 #include "support/Measure.h"
 

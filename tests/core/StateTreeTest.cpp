@@ -2,8 +2,8 @@
 #include "support/ProcessorTestSupport.h"
 #include "support/StateBlock.h"
 
-#include "core/base/PluginState.h"
-#include "core/base/XmlNestingGuard.h"
+#include "base/PluginState.h"
+#include "base/XmlNestingGuard.h"
 
 #include <cmath>
 #include <sys/stat.h>

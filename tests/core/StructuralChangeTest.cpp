@@ -3,7 +3,7 @@
 // click: under a held note no sample steps further than twice the sound's own largest step.
 #include "support/ProcessorTestSupport.h"
 
-#include "core/base/PluginState.h"
+#include "base/PluginState.h"
 #include "support/ClickMeasure.h"
 #include "support/Measure.h"
 

@@ -3,7 +3,7 @@
 // middle-C chord without clipping, with levels that sit together, and at full velocity leaves
 // headroom on every key and chord where it is played and clips on no key.
 #include "support/ProcessorTestSupport.h"
-#include "core/base/PluginState.h"
+#include "base/PluginState.h"
 #include "support/ClickMeasure.h"
 #include "support/FactoryPresetPlay.h"
 #include "support/Measure.h"

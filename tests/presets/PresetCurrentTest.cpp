@@ -1,5 +1,5 @@
 #include "PresetTestSupport.h"
-#include "core/base/PluginState.h"
+#include "base/PluginState.h"
 #include "presets/PresetManager.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "resynthesis/ResynthesisManager.h"
 
-#include "core/base/PluginState.h"
+#include "base/PluginState.h"
 #include "engine/oscillators/ResynthesisOscillator.h"
 #include "resynthesis/ResynthesisCodec.h"
 

@@ -11,10 +11,10 @@ make_tree() {
     local unit
     rm -rf "$tree" && mkdir -p "$tree"
     cd "$tree" || exit 1
-    mkdir -p engine/primitives engine/voice core/base resynthesis presets editor
+    mkdir -p engine/primitives engine/voice base core resynthesis presets editor
     printf '%s\n' '# The engine.' '#   primitives/   the bottom' '#   voice/        above it' \
         'add_library(x)' >engine/CMakeLists.txt
-    for unit in engine/primitives/P engine/voice/V core/base/B core/C resynthesis/R presets/S editor/E \
+    for unit in engine/primitives/P engine/voice/V base/B core/C resynthesis/R presets/S editor/E \
         editor/PluginEditor core/PluginProcessor; do
         : >"$unit.h"
         : >"$unit.cpp"
@@ -33,7 +33,7 @@ pass|editor/E.cpp|#include "core/C.h"
 pass|core/PluginProcessor.cpp|#include "editor/PluginEditor.h"
 fail|engine/voice/V.cpp|#include "../../core/C.h"
 fail|core/C.cpp|#include "base/../../editor/E.h"
-fail|core/base/B.cpp|#include "core/base/../../editor/E.h"
+fail|base/B.cpp|#include "../editor/E.h"
 fail|engine/primitives/P.cpp|#include <core/C.h>
 fail|engine/primitives/P.cpp|# include "core/C.h"
 fail|engine/primitives/P.cpp|    #include "core/C.h"
@@ -44,7 +44,7 @@ fail|engine/primitives/P.cpp|#include "core/NotWrittenYet.h"
 fail|engine/primitives/P.cpp|#include "engine/voice/V.h"
 fail|engine/primitives/P.cpp|#include "../voice/V.h"
 fail|resynthesis/R.cpp|#include "presets/S.h"
-fail|core/base/B.cpp|#include "core/C.h"
+fail|base/B.cpp|#include "core/C.h"
 fail|editor/E.cpp|#include "engine/primitives/P.h"
 fail|editor/E.cpp|#include <resynthesis/R.h>
 fail|editor/PluginEditor.h|#include "core/PluginProcessor.h"

@@ -3,7 +3,7 @@
 // path and checks as the fuzz targets: applied to a prepared processor, a chord rendered with
 // every sample finite, and the saved state reading back to itself.
 #include "support/ProcessorTestSupport.h"
-#include "core/base/PluginState.h"
+#include "base/PluginState.h"
 
 #include <gtest/gtest.h>
 

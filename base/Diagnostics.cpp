@@ -1,4 +1,4 @@
-#include "core/base/Diagnostics.h"
+#include "base/Diagnostics.h"
 
 namespace tormeldrizzek::diagnostics
 {

@@ -1,4 +1,4 @@
-#include "core/base/XmlInstructionGuard.h"
+#include "base/XmlInstructionGuard.h"
 
 namespace tormeldrizzek
 {

@@ -1,7 +1,7 @@
 // Text that would nest the framework's recursive XML reader deeper than this program's own
 // documents ever do is refused by one pass over the bytes, wherever the nesting hides.
-#include "core/base/ExternalXml.h"
-#include "core/base/XmlNestingGuard.h"
+#include "base/ExternalXml.h"
+#include "base/XmlNestingGuard.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/base/WellFormedUtf8.h"
+#include "base/WellFormedUtf8.h"
 
 namespace tormeldrizzek
 {

@@ -1,8 +1,8 @@
-#include "core/base/ExternalXml.h"
+#include "base/ExternalXml.h"
 
-#include "core/base/WellFormedUtf8.h"
-#include "core/base/XmlInstructionGuard.h"
-#include "core/base/XmlNestingGuard.h"
+#include "base/WellFormedUtf8.h"
+#include "base/XmlInstructionGuard.h"
+#include "base/XmlNestingGuard.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // The check that keeps malformed text away from the framework's string type.
-#include "core/base/WellFormedUtf8.h"
+#include "base/WellFormedUtf8.h"
 
 #include <gtest/gtest.h>
 

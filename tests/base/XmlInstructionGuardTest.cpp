@@ -1,5 +1,5 @@
 // The guard that keeps processing instructions inside a document away from the XML reader.
-#include "core/base/XmlInstructionGuard.h"
+#include "base/XmlInstructionGuard.h"
 
 #include <gtest/gtest.h>
 

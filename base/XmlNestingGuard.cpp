@@ -1,4 +1,4 @@
-#include "core/base/XmlNestingGuard.h"
+#include "base/XmlNestingGuard.h"
 
 #include <cstring>
 #include <initializer_list>

@@ -1,6 +1,6 @@
 // XML text from outside reaches the framework's reader only when it is well-formed UTF-8 with no
 // processing instruction after the declaration.
-#include "core/base/ExternalXml.h"
+#include "base/ExternalXml.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

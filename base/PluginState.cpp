@@ -1,7 +1,7 @@
-#include "core/base/PluginState.h"
+#include "base/PluginState.h"
 
-#include "core/base/Diagnostics.h"
-#include "core/base/ExternalXml.h"
+#include "base/Diagnostics.h"
+#include "base/ExternalXml.h"
 
 #include <unordered_map>
 

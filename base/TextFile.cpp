@@ -1,6 +1,6 @@
-#include "core/base/TextFile.h"
+#include "base/TextFile.h"
 
-#include "core/base/WellFormedUtf8.h"
+#include "base/WellFormedUtf8.h"
 
 #if !JUCE_WINDOWS
 #include <cerrno>

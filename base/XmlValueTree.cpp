@@ -1,4 +1,4 @@
-#include "core/base/XmlValueTree.h"
+#include "base/XmlValueTree.h"
 
 namespace tormeldrizzek
 {

@@ -1,6 +1,6 @@
 // XML from outside becomes a value tree whose nodes hold each property once, with the value
 // that the tree's readers saw, so what is applied is also what is saved back.
-#include "core/base/XmlValueTree.h"
+#include "base/XmlValueTree.h"
 
 #include <gtest/gtest.h>
 
