@@ -3,6 +3,7 @@
 // glides without a click, and a note struck after a change starts at the new setting at once.
 #include "support/ProcessorTestSupport.h"
 
+#include "support/ClickMeasure.h"
 #include "support/Measure.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr int hostBlock = 512;
-constexpr int note = 81;          // A5, 880 Hz
+constexpr int note = 81; // A5, 880 Hz
 constexpr double noteHz = 880.0;
 
 struct Player
@@ -101,7 +102,7 @@ double blockRateSidebands(const LinePlay& line, int blockSize)
     const double blockRate = rate / blockSize;
     const int window = (int) std::lround(rate / noteHz); // nulls the tone's image
     const auto offset = measure::partialOffsetHz(line.out.data(), line.out.size(), rate, line.expectedHz, window, 2);
-    const auto from = (std::size_t) (0.75 * rate), count = (std::size_t) rate;
+    const auto from = (std::size_t)(0.75 * rate), count = (std::size_t) rate;
     std::vector<float> deviation(offset.begin() + (long) from, offset.begin() + (long) (from + count));
     double strongest = 0.0;
     for (int k = 1; k <= 3; ++k)
@@ -137,14 +138,6 @@ TEST(PitchAutomation, AHostLineReadOncePerBlockMovesThePitchAsALine)
     }
 }
 
-double largestStep(const std::vector<float>& x)
-{
-    double largest = 0.0;
-    for (std::size_t i = 1; i < x.size(); ++i)
-        largest = std::max(largest, (double) std::abs(x[i] - x[i - 1]));
-    return largest;
-}
-
 TEST(PitchAutomation, AJumpGlidesWithoutAClick)
 {
     // A held sine's steps never grow past what the higher tone takes on its own, and the pitch
@@ -162,17 +155,19 @@ TEST(PitchAutomation, AJumpGlidesWithoutAClick)
             player.set("pitchEnvAmount", 0.0f);
         player.set(c.id, c.from);
         player.play(40, true);
-        const double before = largestStep(player.play(4));
+        const auto held = player.play(4);
+        const double before = measure::largestStep(held.data(), held.size());
         player.set(c.id, c.to);
         const auto across = player.play(4);
         player.play(20);
-        const double after = largestStep(player.play(4));
-        EXPECT_LE(largestStep(across), 1.05 * std::max(before, after)) << c.id;
+        const auto settled = player.play(4);
+        const double after = measure::largestStep(settled.data(), settled.size());
+        EXPECT_LE(measure::largestStep(across.data(), across.size()), 1.05 * std::max(before, after)) << c.id;
         // Over 1 to 5 ms into the jump the tone is still on its way: between the two pitches.
-        const auto* early = across.data() + (std::size_t) (0.001 * rate);
+        const auto* early = across.data() + (std::size_t)(0.001 * rate);
         const double low = noteHz * std::exp2(std::min(c.from, c.to) / 1200.0);
         const double high = noteHz * std::exp2(std::max(c.from, c.to) / 1200.0);
-        const double startHz = measure::peakFrequency(early, (std::size_t) (0.004 * rate), rate, low / 2, high * 2);
+        const double startHz = measure::peakFrequency(early, (std::size_t)(0.004 * rate), rate, low / 2, high * 2);
         EXPECT_GT(startHz, low * std::exp2(100.0 / 1200.0)) << c.id;
         EXPECT_LT(startHz, high * std::exp2(-100.0 / 1200.0)) << c.id;
     }
@@ -193,8 +188,8 @@ TEST(PitchAutomation, ANoteStruckAfterAChangeStartsAtTheNewSettingAtOnce)
             player.play(20, true);
         player.set("pitchEnvAmount", 2400.0f);
         const auto out = player.play(2, true);
-        const auto* first = out.data() + (std::size_t) (0.0015 * rate);
-        const double hz = measure::peakFrequency(first, (std::size_t) (0.004 * rate), rate, noteHz, noteHz * 8);
+        const auto* first = out.data() + (std::size_t)(0.0015 * rate);
+        const double hz = measure::peakFrequency(first, (std::size_t)(0.004 * rate), rate, noteHz, noteHz * 8);
         EXPECT_NEAR(measure::cents(hz, noteHz * 4), 0.0, 60.0) << (restruck ? "restruck" : "from rest");
     }
 }
