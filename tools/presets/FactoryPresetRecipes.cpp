@@ -109,7 +109,7 @@ const std::vector<FactoryPresetRecipe>& factoryPresetRecipes()
         recipe ("Boom", "1 Sub Bass",
                 { OscillatorType::classic, W::sine, 512, bypass,
                   { { "mono", 1 }, { "attack", 0.001f }, { "decay", 1.6f }, { "sustain", 0.0f }, { "release", 0.5f },
-                    { "pitchEnvAmount", 1200 }, { "pitchEnvDecay", 0.09f }, { "outputGain", 21 } } }),
+                    { "pitchEnvAmount", 1200 }, { "pitchEnvDecay", 0.09f }, { "outputGain", 20.5f } } }),
         // The major table's lowest rows (root, third, fifth, octave) under a low ladder: a sub with
         // a bright major colour on top.
         recipe ("Major Sub", "1 Sub Bass",
