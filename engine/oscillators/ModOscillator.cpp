@@ -12,9 +12,6 @@ namespace
 {
 constexpr double twoPi = 6.283185307179586476925286766559;
 constexpr double outputGain = 0.0625; // every model adds into the voice at 1/16
-// Long enough that a full-range index jump moves the output less per sample than the carrier
-// itself does, short enough to follow automation closely.
-constexpr double indexGlideSeconds = 0.005;
 
 // Phase in cycles back into [0, 1). Beyond 2^52 a double has no fractional bits left, so such
 // a phase (and a NaN one, which would otherwise stick for good) restarts at 0.
@@ -39,20 +36,24 @@ ModOscillator::ModOscillator() noexcept
 
 void ModOscillator::prepare(double newSampleRate, int maximumBlockSize)
 {
-    (void) maximumBlockSize;
     sampleRate = (newSampleRate > 0.0 && std::isfinite(newSampleRate)) ? newSampleRate : 44100.0;
+    settingLineSamples = maximumBlockSize;
+    for (auto* line : { &playedIndex, &playedCarrierFeedback, &playedModulatorFeedback })
+        line->setSampleRate(sampleRate);
     modEnvelope.prepare(sampleRate);
     subsonic.prepare(sampleRate);
     modEnvelope.setAttackTime(static_cast<float>(envAttack));
     modEnvelope.setDecayTime(static_cast<float>(envDecay));
     modEnvelope.setSustainLevel(static_cast<float>(envSustain));
     modEnvelope.setReleaseTime(static_cast<float>(envRelease));
-    settleIndex();
+    settleControls();
 }
 
-void ModOscillator::settleIndex() noexcept
+void ModOscillator::settleControls() noexcept
 {
     playedIndex.jumpTo(modIndex);
+    playedCarrierFeedback.jumpTo(carrierFeedback);
+    playedModulatorFeedback.jumpTo(modulatorFeedback);
 }
 
 void ModOscillator::reset() noexcept
@@ -65,7 +66,7 @@ void ModOscillator::reset() noexcept
     lastModulator = 0.0;
     subsonic.reset();
     modEnvelope.reset();
-    settleIndex();
+    settleControls();
 }
 
 void ModOscillator::start(float velocity, bool freshVoice) noexcept
@@ -78,7 +79,7 @@ void ModOscillator::start(float velocity, bool freshVoice) noexcept
         lastCarrier = 0.0;
         lastModulator = 0.0;
         subsonic.reset();
-        settleIndex();
+        settleControls();
     }
     modEnvelope.noteOn();
 }
@@ -148,12 +149,16 @@ void ModOscillator::renderAlgorithm(float* out, int numSamples, const float* sca
 {
     const double c = carrierHz / sampleRate;
     const double m = modulatorHz / sampleRate;
-    // A new control value starts a fresh line from wherever the played index is.
-    if (modIndex != playedIndex.getTarget())
-        playedIndex.glideTo(modIndex, indexGlideSeconds * sampleRate);
-    LinearGlide index = playedIndex;
-    const double carrierFeedbackDepth = 0.5 * carrierFeedback;
-    const double modulatorFeedbackDepth = 0.5 * modulatorFeedback;
+    // A new control value starts a fresh line from wherever the played value is.
+    const auto follow = [this](SettingLine& line, double control) {
+        if (control != line.getTarget())
+            line.moveTo(control, settingLineSamples);
+    };
+    follow(playedIndex, modIndex);
+    follow(playedCarrierFeedback, carrierFeedback);
+    follow(playedModulatorFeedback, modulatorFeedback);
+    SettingLine index = playedIndex, carrierFeedbackLine = playedCarrierFeedback,
+                modulatorFeedbackLine = playedModulatorFeedback;
 
     double cp = carrierPhase;
     double mp = modulatorPhase;
@@ -165,8 +170,8 @@ void ModOscillator::renderAlgorithm(float* out, int numSamples, const float* sca
     {
         const double s = scale != nullptr ? static_cast<double>(scale[j]) : 1.0;
         const double I = index.next() * static_cast<double>(modEnvelope.getNextLevel());
-        const double t = cp + carrierFeedbackDepth * lc;
-        const double w = std::sin(twoPi * (mp + modulatorFeedbackDepth * lm));
+        const double t = cp + 0.5 * carrierFeedbackLine.next() * lc;
+        const double w = std::sin(twoPi * (mp + 0.5 * modulatorFeedbackLine.next() * lm));
         const double A = std::sin(twoPi * t);
 
         double d = c * s;
@@ -203,6 +208,8 @@ void ModOscillator::renderAlgorithm(float* out, int numSamples, const float* sca
     lastCarrier = lc;
     lastModulator = lm;
     playedIndex = index;
+    playedCarrierFeedback = carrierFeedbackLine;
+    playedModulatorFeedback = modulatorFeedbackLine;
 }
 
 void ModOscillator::setParameter(int index, float value) noexcept

@@ -3,7 +3,7 @@
 #include "engine/modulators/Envelope.h"
 #include "engine/additive/BlockFrequencyScale.h"
 #include "engine/oscillators/OscillatorInterface.h"
-#include "engine/primitives/LinearGlide.h"
+#include "engine/primitives/SettingLine.h"
 #include "engine/primitives/SubsonicHighPass.h"
 
 namespace tormeldrizzek
@@ -32,13 +32,14 @@ public:
 
     const char* getName() const override { return "Modulation"; }
 
-    // A rate that is not positive means 44100; re-applies the depth envelope's settings.
+    // A rate that is not positive means 44100; re-applies the depth envelope's settings. The
+    // controls arrive once per host block of up to maximumBlockSize samples.
     void prepare(double sampleRate, int maximumBlockSize) override;
     // Forgets the planes (silent until handed again), phases, feedback and the envelope; the
-    // played index jumps to the control's value.
+    // played index and feedback depths jump to the controls' values.
     void reset() noexcept override;
     // Restarts the depth envelope; a fresh voice also restarts both phases and takes the index
-    // control's value at once. Velocity is unused.
+    // and feedback controls' values at once. Velocity is unused.
     void start(float velocity, bool freshVoice) noexcept override;
     // Releases the depth envelope; the voice's amplitude envelope ends the note.
     void stop() noexcept override;
@@ -64,8 +65,9 @@ public:
 private:
     template <int algorithmIndex>
     void renderAlgorithm(float* out, int numSamples, const float* scale) noexcept;
-    // Jumps the played index to the control's value (nothing sounds that could click).
-    void settleIndex() noexcept;
+    // Jumps the played index and feedback depths to the controls' values (nothing sounds that
+    // could click).
+    void settleControls() noexcept;
 
     double sampleRate = 44100.0;
     int algorithm = phaseModulation;
@@ -76,11 +78,13 @@ private:
     double envSustain = 0.0;
     double envRelease = 0.25;
     double modIndex = 0.25;
-    // The index the pair plays, which follows modIndex in a straight line over indexGlideSeconds
-    // so that a changed control neither zippers nor clicks.
-    LinearGlide playedIndex{ 0.25 };
     double carrierFeedback = 0.0;
     double modulatorFeedback = 0.0;
+    // What the pair plays of each: a new control value is followed along a line across the host's
+    // block (never shorter than the shortest glide), so that a host's ramp is a ramp and not a
+    // staircase at the block rate, and a jump neither zippers nor clicks.
+    SettingLine playedIndex, playedCarrierFeedback, playedModulatorFeedback;
+    int settingLineSamples = 0;
     double carrierHz = 0.0;
     double modulatorHz = 0.0;
     BlockFrequencyScale frequencyScale;

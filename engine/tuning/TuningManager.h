@@ -75,6 +75,8 @@ public:
     // Audio thread. Ratio of the key `steps` keys away to the note (pitch bend).
     double stepRatioForNote(int note, int steps) const noexcept;
 
+    // Any thread. The ratio every frequency above is multiplied by for the transposition.
+    double getTransposeRatio() const noexcept { return transposeRatio.load(std::memory_order_relaxed); }
     // Any thread. The source in force.
     TuningSource getSource() const noexcept { return source.load(); }
     // Any thread. Moves whenever what a note sounds at may have changed.

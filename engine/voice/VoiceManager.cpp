@@ -509,6 +509,12 @@ void VoiceManager::applyContinuousRetuning() noexcept
             voice.pitch.retune(bend);
 }
 
+void VoiceManager::setPitchSettingLineSamples(int samples) noexcept
+{
+    for (auto& voice : voices)
+        voice.pitch.setSettingLineSamples(samples);
+}
+
 // ---------------------------------------------------------------- oscillators and filters
 
 std::unique_ptr<VoiceManager::OscillatorBank> VoiceManager::buildOscillatorBank(OscillatorType type) const

@@ -35,6 +35,8 @@ void VoicePitch::prepare(double rate) noexcept
     pitchEnvelope.prepare(rate);
     drift.prepare(rate);
     glide.prepare(rate);
+    amountLine.setSampleRate(rate);
+    transposeLine.setSampleRate(rate);
 }
 
 void VoicePitch::setPlaneDeclarations(const int* offsets, int count) noexcept
@@ -75,8 +77,11 @@ bool VoicePitch::start(int newNote, bool legato, bool freshDrift, const PitchBen
     if (!(hz > 0.0) || !std::isfinite(hz))
         return false;
 
-    // A legato note taken while the last glide still runs starts from where the pitch is now.
-    const double previousBentHz = bentHz * glide.currentRatio();
+    // A legato note taken while the last glide (or a transposition's line) still runs starts
+    // from where the pitch is now.
+    const double previousBentHz = bentHz * glide.currentRatio() * std::exp2(transposeLine.getCurrent() / 1200.0);
+    transposeLine.jumpTo(0.0);
+    transposeRatioInUse = transposeRatioOfTuning();
     note = newNote;
     noteHz = hz;
     bentHz = hz * bend.multiplierForNote(tuningManager, note);
@@ -95,6 +100,8 @@ bool VoicePitch::start(int newNote, bool legato, bool freshDrift, const PitchBen
     }
 
     glide.noteOff();
+    // A struck note's envelope sets out at the amount in force, as sharp as its attack.
+    amountLine.jumpTo(pitchEnvelopeAmountCents.load(std::memory_order_relaxed));
     pitchEnvelope.noteOn();
     if (freshDrift)
         drift.noteOn(drift.randomPhase());
@@ -105,9 +112,18 @@ void VoicePitch::retune(const PitchBend& bend) noexcept
 {
     if (note < 0)
         return;
+    const double transposeRatio = transposeRatioOfTuning();
     const double hz = tuningHzForNote(tuningManager, note);
     if (hz > 0.0 && std::isfinite(hz))
     {
+        if (transposeRatio != transposeRatioInUse && noteHz > 0.0)
+        {
+            // The frequencies take the new transposition at once; the line starts where the pitch
+            // was and closes the gap across the block.
+            transposeLine.jumpTo(transposeLine.getCurrent() + 1200.0 * std::log2(transposeRatioInUse / transposeRatio));
+            transposeLine.moveTo(0.0, settingLineSamples);
+            transposeRatioInUse = transposeRatio;
+        }
         noteHz = hz;
         const double ratio = bend.multiplierForNote(tuningManager, note);
         ++planeChangeCounter;
@@ -193,6 +209,8 @@ void VoicePitch::reset() noexcept
     filterPlaneHz = bentFilterPlaneHz = 0.0;
     glide.reset();
     drift.reset();
+    transposeLine.jumpTo(0.0);
+    amountLine.jumpTo(pitchEnvelopeAmountCents.load(std::memory_order_relaxed));
 }
 
 void VoicePitch::stop() noexcept
@@ -200,17 +218,37 @@ void VoicePitch::stop() noexcept
     pitchEnvelope.noteOff();
 }
 
+double VoicePitch::transposeRatioOfTuning() const noexcept
+{
+    return tuningManager != nullptr ? tuningManager->getTransposeRatio() : 1.0;
+}
+
+void VoicePitch::followEnvelopeAmount() noexcept
+{
+    const double amount = pitchEnvelopeAmountCents.load(std::memory_order_relaxed);
+    if (amount == amountLine.getTarget())
+        return;
+    // Only an envelope that moves the pitch now has a step to smooth; one at rest or at level 0
+    // (held by an amount of 0, or decayed to a sustain of 0) sets out from the new amount.
+    if (note >= 0 && !pitchEnvelope.isIdle() && pitchEnvelope.getLevel() != 0.0f)
+        amountLine.moveTo(amount, settingLineSamples);
+    else
+        amountLine.jumpTo(amount);
+}
+
 void VoicePitch::advance(int n, float* scale, int scaleCapacity) noexcept
 {
     const double driftRatio = drift.advance(n);
     frequencyScaleCount = 0;
 
-    const double amount = pitchEnvelopeAmountCents.load(std::memory_order_relaxed);
-    const bool envelopeMoves = amount != 0.0 && !pitchEnvelope.isIdle();
-    const bool perSample = n >= 1 && scale != nullptr && scaleCapacity >= n && (envelopeMoves || glide.isGliding());
-    const double motionRatio = perSample
-                                   ? writeMotion(n, scale, envelopeMoves ? amount : 0.0)
-                                   : glide.advance(n) * (envelopeMoves ? stepEnvelopeWithoutScale(n, amount) : 1.0);
+    followEnvelopeAmount();
+    // An amount of exactly 0 holds the envelope where it is, unless a line is leaving 0 or on
+    // its way there.
+    const bool envelopeMoves = (amountLine.getCurrent() != 0.0 || amountLine.isMoving()) && !pitchEnvelope.isIdle();
+    const bool moves = envelopeMoves || transposeLine.isMoving();
+    const bool perSample = n >= 1 && scale != nullptr && scaleCapacity >= n && (moves || glide.isGliding());
+    const double motionRatio = perSample ? writeMotion(n, scale, envelopeMoves)
+                                         : glide.advance(n) * (moves ? stepWithoutScale(n, envelopeMoves) : 1.0);
 
     const double blockRatio = driftRatio * motionRatio;
     if (blockRatio != lastBlockRatio)
@@ -225,20 +263,21 @@ void VoicePitch::advance(int n, float* scale, int scaleCapacity) noexcept
         outputPlaneHz[j] = bentPlaneHz[j] * blockRatio;
 }
 
-double VoicePitch::writeMotion(int n, float* scale, double envelopeCents) noexcept
+double VoicePitch::writeMotion(int n, float* scale, bool envelopeMoves) noexcept
 {
-    // Glide and pitch envelope both move sample by sample; each sample takes the values before
-    // their step, so the piece starts exactly where the last one ended.
+    // Glide, transposition line and pitch envelope all move sample by sample; each sample takes
+    // the values before their step, so the piece starts exactly where the last one ended.
     const double glideStep = glide.centsPerSample();
-    const bool envelopeMoves = envelopeCents != 0.0;
     double highest = 0.0;
     double lowest = 0.0;
     for (int i = 0; i < n; ++i)
     {
-        double cents = glide.nextSampleCents(glideStep);
+        double cents = glide.nextSampleCents(glideStep) + transposeLine.getCurrent();
+        transposeLine.next();
         if (envelopeMoves)
         {
-            cents += pitchEnvelope.getLevel() * envelopeCents;
+            cents += pitchEnvelope.getLevel() * amountLine.getCurrent();
+            amountLine.next();
             pitchEnvelope.getNextLevel();
         }
         const double value = std::exp2(cents / 1200.0);
@@ -259,16 +298,24 @@ double VoicePitch::writeMotion(int n, float* scale, double envelopeCents) noexce
     return highest;
 }
 
-double VoicePitch::stepEnvelopeWithoutScale(int n, double envelopeCents) noexcept
+double VoicePitch::stepWithoutScale(int n, bool envelopeMoves) noexcept
 {
-    const double centsToOctaves = envelopeCents / 1200.0;
+    const auto ratioNow = [&] {
+        const double envelopeCents = envelopeMoves ? pitchEnvelope.getLevel() * amountLine.getCurrent() : 0.0;
+        return std::exp2((envelopeCents + transposeLine.getCurrent()) / 1200.0);
+    };
     if (n < 1)
-        return std::exp2(pitchEnvelope.getLevel() * centsToOctaves);
+        return ratioNow();
     double highest = 0.0;
     for (int i = 0; i < n; ++i)
     {
-        const double value = std::exp2(pitchEnvelope.getLevel() * centsToOctaves);
-        pitchEnvelope.getNextLevel();
+        const double value = ratioNow();
+        transposeLine.next();
+        if (envelopeMoves)
+        {
+            amountLine.next();
+            pitchEnvelope.getNextLevel();
+        }
         highest = i == 0 ? value : std::max(highest, value);
     }
     return highest;

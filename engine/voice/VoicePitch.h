@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/modulators/Envelope.h"
+#include "engine/primitives/SettingLine.h"
 #include "engine/voice/PitchBend.h"
 #include "engine/voice/PitchDrift.h"
 #include "engine/voice/PitchGlide.h"
@@ -40,13 +41,20 @@ public:
     void clearPlaneDeclarations() noexcept;
     // Keys from the note for the filter keytrack plane.
     void setFilterPlaneOffset(int keys) noexcept;
-    // Parameter thread: cents the pitch envelope moves the pitch at its peak.
+    // Parameter thread: cents the pitch envelope moves the pitch at its peak. A voice whose
+    // envelope moves its pitch follows a new amount along a line across the host's block (see
+    // setSettingLineSamples); a struck one, or one whose envelope stands at 0, takes it at once.
     void setPitchEnvelopeAmountCents(double cents) noexcept;
+    // Audio thread, once per host block: the settings the host sent with this block of `samples`
+    // samples (the pitch-envelope amount, the transposition) follow a line across it, so that a
+    // ramp the host draws moves the pitch as a ramp and not in steps at the block rate.
+    void setSettingLineSamples(int samples) noexcept { settingLineSamples = samples; }
 
     // Gives the voice a note; false (and nothing changed) when the tuning has no usable
     // frequency for it. `glide` marks a legato change of note, `freshDrift` an idle voice.
     bool start(int newNote, bool glide, bool freshDrift, const PitchBend& bend) noexcept;
-    // After a tuning change: the note's frequency, bend, planes and filter plane again.
+    // After a tuning change: the note's frequency, bend, planes and filter plane again. A new
+    // transposition is reached along a line across the host's block; any other change at once.
     void retune(const PitchBend& bend) noexcept;
     // After a bend change.
     void applyBend(const PitchBend& bend) noexcept;
@@ -91,10 +99,24 @@ public:
 
 private:
     double ratioOrOne() const noexcept { return noteHz > 0.0 ? bentHz / noteHz : 1.0; }
-    // Glide and pitch envelope (envelopeCents 0: held) per sample into scale; returns the largest ratio.
-    double writeMotion(int n, float* scale, double envelopeCents) noexcept;
-    // The pitch envelope stepped over n samples without a scale buffer; returns the largest ratio.
-    double stepEnvelopeWithoutScale(int n, double envelopeCents) noexcept;
+    // Glide, transposition line and pitch envelope (held unless envelopeMoves) per sample into
+    // scale; returns the largest ratio.
+    double writeMotion(int n, float* scale, bool envelopeMoves) noexcept;
+    // The pitch envelope and the transposition line stepped over n samples without a scale
+    // buffer; returns the largest ratio.
+    double stepWithoutScale(int n, bool envelopeMoves) noexcept;
+    // A new amount from the parameter thread sets out along its line (or is taken at once).
+    void followEnvelopeAmount() noexcept;
+    // The transposition a start or retune built the frequencies with.
+    double transposeRatioOfTuning() const noexcept;
+
+    // The pitch-envelope amount in cents as the voice applies it.
+    SettingLine amountLine;
+    // Cents from the transposed frequencies to where the pitch is on its way from the last
+    // transposition; 0 when no line runs.
+    SettingLine transposeLine;
+    double transposeRatioInUse = 1.0;
+    int settingLineSamples = 0;
 };
 
 } // namespace tormeldrizzek

@@ -67,3 +67,70 @@ TEST_F(ProcessorModulationIndex, AnIndexJumpUnderAHeldNoteDoesNotClick)
             EXPECT_LE(largestStep(out, jumpAt - 0.03, jumpAt + 0.05), 2.0 * own);
         }
 }
+
+namespace
+{
+// A held A3 through the pair (index 30 %, the depth envelope holding it) while the host moves one
+// control along a straight line, read once per block of blockSize samples: 0.5 s at the line's
+// start, then 1.5 s along it. Returns the strongest line at the first three multiples of the
+// 512-sample block rate either side of the first eight harmonics, relative to the strongest
+// harmonic, over 1 s from 0.25 s into the line (dB).
+double blockRateSidebands(const char* id, float from, float to, int blockSize)
+{
+    TormelDrizzekProcessor p;
+    p.setOscillatorType(OscillatorType::modulation);
+    p.setFilterType(1); // bypass
+    p.prepareToPlay(rate, blockSize);
+    set(p, "drift", 0.0f);
+    set(p, "modEnvAttack", 0.0f);
+    set(p, "modEnvSustain", 100.0f);
+    set(p, "modIndex", 30.0f);
+    set(p, id, from);
+    std::vector<float> out;
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    const int rest = (int) (0.5 * rate) / blockSize, moving = (int) (1.5 * rate) / blockSize;
+    for (int b = 0; b < rest + moving; ++b)
+    {
+        if (b >= rest)
+            set(p, id, from + (to - from) * (float) (b - rest) / (float) moving);
+        juce::MidiBuffer midi;
+        if (b == 0)
+            midi.addEvent(juce::MidiMessage::noteOn(1, 57, (juce::uint8) 100), 0);
+        p.processBlock(buffer, midi);
+        out.insert(out.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + blockSize);
+    }
+    const float* x = out.data() + (size_t) (0.75 * rate);
+    const auto count = (size_t) rate;
+    const double f0 = 220.0, blockRate = rate / 512.0;
+    double harmonic = 0.0, sideband = 0.0;
+    for (int h = 1; h <= 8; ++h)
+    {
+        harmonic = std::max(harmonic, measure::amplitudeAt(x, count, rate, h * f0));
+        for (int k = 1; k <= 3; ++k)
+            for (const double hz : { h * f0 - k * blockRate, h * f0 + k * blockRate })
+                sideband = std::max(sideband, measure::amplitudeAt(x, count, rate, hz));
+    }
+    return measure::toDb(sideband / harmonic);
+}
+} // namespace
+
+TEST_F(ProcessorModulationIndex, AHostLineReadOncePerBlockReachesThePairAsALine)
+{
+    // Each control moves along the same line read once per 512-sample block and once per 8
+    // samples: the block-rate sidebands of the first stand no more than 6 dB over the second's
+    // (the ramp's own spread), where a staircase puts them 20 to 50 dB over.
+    struct Case
+    {
+        const char* id;
+        float from, to;
+    };
+    const Case cases[] = { { "modIndex", 10.0f, 60.0f },
+                           { "modCarrierFeedback", 10.0f, 60.0f },
+                           { "modModulatorFeedback", 10.0f, 60.0f } };
+    for (const auto& c : cases)
+    {
+        const double line = blockRateSidebands(c.id, c.from, c.to, 512);
+        const double reference = blockRateSidebands(c.id, c.from, c.to, 8);
+        EXPECT_LE(line, reference + 6.0) << c.id << ": " << line << " dB, fed every 8 samples " << reference << " dB";
+    }
+}

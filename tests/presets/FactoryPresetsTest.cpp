@@ -247,6 +247,29 @@ TEST_P(FactoryPresetLevels, KeysAndChordsInItsRangeLeaveOneDecibelAndNoKeyReache
             << "the chord on " << juce::MidiMessage::getMidiNoteName(root, true, true, 4);
 }
 
+// Acid Bass II, the square-wave variant with the harder resonance, stands over Acid Bass I on the
+// line both are played on (C1-C3), by loudness over the phrase: levelling its top keys must not
+// sink it where it is played.
+TEST_F(FactoryPresets, AcidBassIIStandsOverAcidBassIWhereBothArePlayed)
+{
+    TormelDrizzekProcessor reference;
+    std::vector<std::pair<juce::String, double>> loudness;
+    for (const auto& entry : factoryEntries(reference.getPresetManager()))
+    {
+        if (entry.name != "Acid Bass I" && entry.name != "Acid Bass II")
+            continue;
+        TormelDrizzekProcessor processor;
+        juce::String error;
+        ASSERT_TRUE(loadSettled(processor, entry, error)) << error;
+        const auto samples = renderLine(processor, { 24, 48 });
+        loudness.emplace_back(entry.name, measure::toDb(measure::rms(samples.data(), samples.size())));
+    }
+    ASSERT_EQ(loudness.size(), 2u);
+    const auto [first, second] = std::minmax(loudness[0], loudness[1]); // "Acid Bass I" sorts first
+    EXPECT_GE(second.second - first.second, 1.5)
+        << first.first << " " << first.second << " dB, " << second.first << " " << second.second << " dB";
+}
+
 namespace tormeldrizzek::testsupport
 {
 // Names a case by its preset in gtest's messages.

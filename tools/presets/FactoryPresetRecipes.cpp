@@ -139,10 +139,14 @@ const std::vector<FactoryPresetRecipe>& factoryPresetRecipes()
                   { { "mono", 2 }, { "portamento", 0.06f }, { "release", 0.05f }, { "cutoff", 350 }, { "resonance", 80 },
                     { "filterEnvAmount", 3600 }, { "filterEnvDecay", 0.25f }, { "outputGain", 10 } } }),
         // The square-wave variant: lower cutoff, more resonance and a longer sweep, softened on top.
+        // The sweep starts at 3.3 kHz, where its resonance lands on the fundamental of the top
+        // keys (G7 most); the warm filter's lowest corner, 3 kHz, takes that back by 3 to 4 dB,
+        // while what the bass plays on its own keys (its sweep through the partials below 3 kHz)
+        // keeps its level.
         recipe ("Acid Bass II", "2 Bass",
                 { OscillatorType::classic, W::square, 512, teeBeeLpf,
                   { { "mono", 2 }, { "portamento", 0.08f }, { "release", 0.05f }, { "cutoff", 260 }, { "resonance", 90 },
-                    { "filterEnvAmount", 4400 }, { "filterEnvDecay", 0.4f }, { "warmFilter", 2 }, { "outputGain", 3 } } }),
+                    { "filterEnvAmount", 4400 }, { "filterEnvDecay", 0.4f }, { "warmFilter", 0 }, { "outputGain", 6.4f } } }),
         // An analogue mono bass: sawtooth through the transistor ladder with a plucky envelope and a
         // little drift.
         recipe ("Ana Bass I", "2 Bass",

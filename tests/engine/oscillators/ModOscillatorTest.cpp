@@ -327,9 +327,10 @@ TEST(ModOscillatorTest, MatchesThePerSampleStepsWithFeedbackAndEnvelope)
     }
 }
 
-// A new index is reached along a straight line over 5 ms (240 samples at 48 kHz), however the
-// blocks fall; a fresh note takes the new value at once.
-TEST(ModOscillatorTest, IndexChangeGlidesOverFiveMilliseconds)
+// A new index is reached along a straight line across the host's block (the 512 samples the
+// pair was prepared for; never under 5 ms), however the blocks fall; a fresh note takes the new
+// value at once.
+TEST(ModOscillatorTest, IndexChangeGlidesAcrossTheHostBlock)
 {
     for (int block : { 480, 7 })
     {
@@ -346,7 +347,7 @@ TEST(ModOscillatorTest, IndexChangeGlidesOverFiveMilliseconds)
         double worst = 0.0;
         for (int j = 0; j < 1440; ++j)
         {
-            const double I = j < 480 ? 0.0 : std::min(1.0, (j - 479) / 240.0);
+            const double I = j < 480 ? 0.0 : std::min(1.0, (j - 479) / 512.0);
             const double e = std::sin(twoPi * c * j) * I * std::sin(twoPi * m * j);
             worst = std::max(worst, std::abs(gain * highPass.process(e) - out[static_cast<std::size_t>(j)]));
         }
