@@ -162,7 +162,7 @@ TEST_F(FactoryPresets, EachLoadsAppliesAndPlaysAChordWithoutClipping)
 // At full velocity a middle-C triad leaves at least 1 dB of headroom on every preset, and no
 // preset is more than 12 dB quieter than the loudest: neither while the triad is held (1.5 s)
 // nor over its loudest 400 ms, the span of a momentary loudness reading, so that a struck sound
-// and a held one are judged alike.
+// and a held one are judged alike. Every strike of the triad keeps the headroom.
 TEST_F(FactoryPresets, FullVelocityTriadLeavesHeadroomAndLevelsSitWithinTwelveDecibels)
 {
     TormelDrizzekProcessor reference;
@@ -173,16 +173,24 @@ TEST_F(FactoryPresets, FullVelocityTriadLeavesHeadroomAndLevelsSitWithinTwelveDe
     for (const auto& entry : entries)
     {
         SCOPED_TRACE(entry.name.toStdString());
-        TormelDrizzekProcessor processor;
-        juce::String error;
-        ASSERT_TRUE(loadSettled(processor, entry, error)) << error;
-        const auto samples = renderTriad(processor, heldSeconds, 1.0, 127);
-        ASSERT_TRUE(measure::allFinite(samples.data(), samples.size()));
+        // A pluck's noise burst and a drift's phase start anew with every note, so one strike
+        // can sit a dB or more from the next: a preset's level is the mean of a few strikes.
+        const int strikes = 3;
+        double held = 0.0, loudestWindow = 0.0;
+        for (int strike = 0; strike < strikes; ++strike)
+        {
+            TormelDrizzekProcessor processor;
+            juce::String error;
+            ASSERT_TRUE(loadSettled(processor, entry, error)) << error;
+            const auto samples = renderTriad(processor, heldSeconds, 1.0, 127);
+            ASSERT_TRUE(measure::allFinite(samples.data(), samples.size()));
 
-        EXPECT_LE(measure::toDb(measure::peak(samples.data(), samples.size())), -1.0);
-        heldLevels.emplace_back(measure::toDb(measure::rms(samples.data(), (size_t) (heldSeconds * sampleRate))),
-                                entry.name);
-        loudestLevels.emplace_back(measure::toDb(loudestWindowRms(samples, 0.4)), entry.name);
+            EXPECT_LE(measure::toDb(measure::peak(samples.data(), samples.size())), -1.0);
+            held += measure::toDb(measure::rms(samples.data(), (size_t) (heldSeconds * sampleRate))) / strikes;
+            loudestWindow += measure::toDb(loudestWindowRms(samples, 0.4)) / strikes;
+        }
+        heldLevels.emplace_back(held, entry.name);
+        loudestLevels.emplace_back(loudestWindow, entry.name);
     }
     for (const auto* levels : { &heldLevels, &loudestLevels })
     {

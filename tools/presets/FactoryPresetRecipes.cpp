@@ -195,7 +195,7 @@ const std::vector<FactoryPresetRecipe>& factoryPresetRecipes()
                 { OscillatorType::classic, W::sawtooth, 512, ladderLpf,
                   { { "attack", 1.2f }, { "release", 2.5f }, { "cutoff", 250 }, { "resonance", 55 }, { "filterEnvAmount", 4800 },
                     { "filterEnvAttack", 3.0f }, { "filterEnvDecay", 4.0f }, { "filterEnvSustain", 0.7f }, { "filterEnvRelease", 3.0f },
-                    { "drift", 4 }, { "outputGain", 7 } } }),
+                    { "drift", 4 }, { "outputGain", 6.5f } } }),
 
         // ---- 4 Keys ----
         // A thumb piano: the resynthesised tine played once through, with its partials' own decays.
