@@ -1,13 +1,16 @@
 #include "engine/filters/CombFilter.h"
 
 #include "engine/filters/FilterMath.h"
+#include "engine/primitives/OnePole.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace tormeldrizzek
 {
-CombFilter::CombFilter()
+// The followed cutoff moves in strides of 4 samples at 48 kHz: longer strides bend the delay's
+// path into a tick the comb's long ringing makes audible under a host's cutoff ramp.
+CombFilter::CombFilter() : GlidingFilterBase(ParameterGlide::glideSeconds, 1.0 / 12000.0)
 {
     setSampleRate(44100.0);
 }
@@ -25,34 +28,21 @@ void CombFilter::setSampleRate(double sampleRateHz)
     inputLine.assign(length, 0.0);
     outputLine.assign(length, 0.0);
     writeIndex = 0;
-    delayCoefficient = 1.0 - std::exp(-1.0 / (0.003 * sampleRate));
+    delayCoefficient = onePole::coefficient(0.003, sampleRate);
     ringExponent = -6.907755278982137 / (0.5 * sampleRate);
     calculateCoefficients();
     delaySamples = targetDelay;
     fillPending = true;
 }
 
-void CombFilter::setCutoff(double cutoffHz) noexcept
+double CombFilter::clampCutoff(double cutoffHz) const noexcept
 {
-    if (glides.setCutoff(clampVoiceFilterCutoff(cutoffHz, sampleRate)))
-        takeCutoffInEffect();
+    return clampVoiceFilterCutoff(cutoffHz, sampleRate);
 }
 
-void CombFilter::followCutoff(double cutoffHz, int samples) noexcept
+void CombFilter::takeCutoff(double cutoffHz) noexcept
 {
-    if (glides.followCutoff(clampVoiceFilterCutoff(cutoffHz, sampleRate), samples))
-        takeCutoffInEffect();
-}
-
-void CombFilter::glideCutoff(double cutoffHz) noexcept
-{
-    if (glides.glideCutoff(clampVoiceFilterCutoff(cutoffHz, sampleRate)))
-        takeCutoffInEffect();
-}
-
-void CombFilter::takeCutoffInEffect() noexcept
-{
-    cutoff = clampVoiceFilterCutoff(glides.cutoffInEffect(), sampleRate);
+    cutoff = cutoffHz;
     calculateCoefficients();
 }
 
@@ -63,27 +53,27 @@ void CombFilter::setResonance(double resonance) noexcept
     applyResonance();
 }
 
+void CombFilter::advanceCutoff() noexcept
+{
+    cutoff = nextCutoff();
+    // The delay and the ringing move at every stride; the ringing's exponential is taken afresh
+    // every 16 strides and where the glide ends, and between by its series for the small move of
+    // one stride: an exponential per stride cost more than the comb itself.
+    if (!glides.isCutoffGliding() || (++movingSamples & 15) == 0)
+        calculateCoefficients();
+    else
+    {
+        const double delay = sampleRate / cutoff;
+        const double x = ringExponent * (delay - targetDelay);
+        targetDelay = delay;
+        ringPerPeriod *= 1.0 + x * (1.0 + x * (0.5 + x * (1.0 / 6.0)));
+        applyResonance();
+    }
+}
+
 double CombFilter::getSample(double x) noexcept
 {
-    if (glides.advanceResonance())
-        applyResonance();
-    if (glides.isCutoffGliding() && !glides.cutoffSkipsSample())
-    {
-        cutoff = clampVoiceFilterCutoff(glides.nextCutoff(), sampleRate);
-        // The delay and the ringing move at every stride; the ringing's exponential is taken
-        // afresh every 16 strides and where the glide ends, and between by its series for the
-        // small move of one stride: an exponential per stride cost more than the comb itself.
-        if (!glides.isCutoffGliding() || (++movingSamples & 15) == 0)
-            calculateCoefficients();
-        else
-        {
-            const double delay = sampleRate / cutoff;
-            const double x = ringExponent * (delay - targetDelay);
-            targetDelay = delay;
-            ringPerPeriod *= 1.0 + x * (1.0 + x * (0.5 + x * (1.0 / 6.0)));
-            applyResonance();
-        }
-    }
+    advanceSettings();
     if (fillPending)
     {
         std::fill(inputLine.begin(), inputLine.end(), x);
@@ -122,10 +112,7 @@ void CombFilter::reset() noexcept
     std::fill(outputLine.begin(), outputLine.end(), 0.0);
     writeIndex = 0;
     fillPending = true;
-    if (glides.stopResonance())
-        applyResonance();
-    if (glides.stopCutoff())
-        takeCutoffInEffect();
+    stopGlides();
     delaySamples = targetDelay;
 }
 
@@ -139,6 +126,7 @@ void CombFilter::calculateCoefficients() noexcept
 
 void CombFilter::applyResonance() noexcept
 {
+    // The feedback amount in effect, resonance / 100.
     const double a = glides.resonanceInEffect();
     dryGain = a - 1.0;
     // The cube keeps moderate resonance mostly feed-forward.

@@ -18,6 +18,7 @@ public:
 
 private:
     friend class StateVariableFilterBase<FourPoleBpfFilter>;
+    friend class GlidingFilterBase<FourPoleBpfFilter>;
     void updateCoefficients() noexcept;
     void applyResonance() noexcept;
     void clearState() noexcept;
