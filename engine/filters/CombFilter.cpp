@@ -8,9 +8,7 @@
 
 namespace tormeldrizzek
 {
-// The followed cutoff moves in strides of 4 samples at 48 kHz: longer strides bend the delay's
-// path into a tick the comb's long ringing makes audible under a host's cutoff ramp.
-CombFilter::CombFilter() : GlidingFilterBase(ParameterGlide::glideSeconds, 1.0 / 12000.0)
+CombFilter::CombFilter()
 {
     setSampleRate(44100.0);
 }
@@ -56,24 +54,44 @@ void CombFilter::setResonance(double resonance) noexcept
 void CombFilter::advanceCutoff() noexcept
 {
     cutoff = nextCutoff();
-    // The delay and the ringing move at every stride; the ringing's exponential is taken afresh
-    // every 16 strides and where the glide ends, and between by its series for the small move of
-    // one stride: an exponential per stride cost more than the comb itself.
-    if (!glides.isCutoffGliding() || (++movingSamples & 15) == 0)
+    if (!glides.isCutoffGliding())
+    {
         calculateCoefficients();
+        return;
+    }
+    // The delay and both gains go along lines, a step every sample, to where this stride's cutoff
+    // puts them by the stride's end: a path without steps, which the comb's long ringing would
+    // make audible as a tick under a host's cutoff ramp, for the price of the work once a stride.
+    // The ringing's exponential is taken afresh every 16 strides and where the glide ends, and
+    // between by its series for the small move of one stride: an exponential per stride cost more
+    // than the comb itself.
+    const double delay = sampleRate / cutoff;
+    const double perSample = 1.0 / glides.cutoffStaysFor();
+    delayStep = (delay - targetDelay) * perSample;
+    if ((++movingSamples & 15) == 0)
+    {
+        ringPerPeriod = std::exp(ringExponent * delay);
+    }
     else
     {
-        const double delay = sampleRate / cutoff;
-        const double x = ringExponent * (delay - targetDelay);
-        targetDelay = delay;
+        const double x = ringExponent * (delay - ringDelay);
         ringPerPeriod *= 1.0 + x * (1.0 + x * (0.5 + x * (1.0 / 6.0)));
-        applyResonance();
     }
+    ringDelay = delay;
+    const double feedbackFrom = feedbackGain, outputFrom = outputGain;
+    applyResonance();
+    feedbackStep = (feedbackGain - feedbackFrom) * perSample;
+    outputStep = (outputGain - outputFrom) * perSample;
+    feedbackGain = feedbackFrom;
+    outputGain = outputFrom;
 }
 
 double CombFilter::getSample(double x) noexcept
 {
     advanceSettings();
+    targetDelay += delayStep;
+    feedbackGain += feedbackStep;
+    outputGain += outputStep;
     if (fillPending)
     {
         std::fill(inputLine.begin(), inputLine.end(), x);
@@ -118,7 +136,8 @@ void CombFilter::reset() noexcept
 
 void CombFilter::calculateCoefficients() noexcept
 {
-    targetDelay = sampleRate / cutoff;
+    targetDelay = ringDelay = sampleRate / cutoff;
+    delayStep = 0.0;
     // Per-period feedback that decays the ringing by 60 dB (ln 1000) in half a second at any cutoff.
     ringPerPeriod = std::exp(ringExponent * targetDelay);
     applyResonance();
@@ -132,5 +151,7 @@ void CombFilter::applyResonance() noexcept
     // The cube keeps moderate resonance mostly feed-forward.
     feedbackGain = ringPerPeriod * a * a * a;
     outputGain = (1.0 - feedbackGain) / (1.0 - dryGain);
+    // Taken at once: a gliding resonance moves them every sample.
+    feedbackStep = outputStep = 0.0;
 }
 } // namespace tormeldrizzek

@@ -36,6 +36,9 @@ private:
     bool fillPending = true; // the next input primes the input history, so a constant cancels at once
     double delaySamples = 0.0;
     double targetDelay = 0.0;
+    double delayStep = 0.0; // per sample along a moving cutoff's stride, as the two below
+    double feedbackStep = 0.0, outputStep = 0.0;
+    double ringDelay = 0.0;        // the delay ringPerPeriod was taken for
     double delayCoefficient = 1.0; // one-pole glide of the delay, 3 ms
     unsigned movingSamples = 0;    // counts the strides of a moving cutoff
     double ringExponent = 0.0;     // ln of the ringing per sample of delay

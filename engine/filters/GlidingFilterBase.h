@@ -52,7 +52,7 @@ protected:
     {
         if (glides.advanceResonance())
             self().applyResonance();
-        if (glides.isCutoffGliding() && !glides.cutoffSkipsSample())
+        if (glides.cutoffMoves())
             self().advanceCutoff();
     }
 
