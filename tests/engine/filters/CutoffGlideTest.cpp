@@ -1,5 +1,7 @@
 // A jump of the cutoff parameter glides under a sounding filter while the voice's own cutoff keeps
-// taking effect at once on top of it; the glide must end exactly where the voice's cutoff is.
+// taking effect at once on top of it; the glide must end exactly where the voice's cutoff is. A
+// followed cutoff moves only at its strides, takes any change on the next sample, and ends
+// exactly on the push once the motion stops.
 #include "engine/filters/FilterFactory.h"
 #include "engine/primitives/CutoffGlide.h"
 
