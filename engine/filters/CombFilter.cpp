@@ -1,6 +1,7 @@
 #include "engine/filters/CombFilter.h"
 
 #include "engine/filters/FilterMath.h"
+#include "engine/primitives/OnePole.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,34 +26,21 @@ void CombFilter::setSampleRate(double sampleRateHz)
     inputLine.assign(length, 0.0);
     outputLine.assign(length, 0.0);
     writeIndex = 0;
-    delayCoefficient = 1.0 - std::exp(-1.0 / (0.003 * sampleRate));
+    delayCoefficient = onePole::coefficient(0.003, sampleRate);
     ringExponent = -6.907755278982137 / (0.5 * sampleRate);
     calculateCoefficients();
     delaySamples = targetDelay;
     fillPending = true;
 }
 
-void CombFilter::setCutoff(double cutoffHz) noexcept
+double CombFilter::clampCutoff(double cutoffHz) const noexcept
 {
-    if (glides.setCutoff(clampVoiceFilterCutoff(cutoffHz, sampleRate)))
-        takeCutoffInEffect();
+    return clampVoiceFilterCutoff(cutoffHz, sampleRate);
 }
 
-void CombFilter::followCutoff(double cutoffHz, int samples) noexcept
+void CombFilter::takeCutoff(double cutoffHz) noexcept
 {
-    if (glides.followCutoff(clampVoiceFilterCutoff(cutoffHz, sampleRate), samples))
-        takeCutoffInEffect();
-}
-
-void CombFilter::glideCutoff(double cutoffHz) noexcept
-{
-    if (glides.glideCutoff(clampVoiceFilterCutoff(cutoffHz, sampleRate)))
-        takeCutoffInEffect();
-}
-
-void CombFilter::takeCutoffInEffect() noexcept
-{
-    cutoff = clampVoiceFilterCutoff(glides.cutoffInEffect(), sampleRate);
+    cutoff = cutoffHz;
     calculateCoefficients();
 }
 
@@ -63,27 +51,47 @@ void CombFilter::setResonance(double resonance) noexcept
     applyResonance();
 }
 
+void CombFilter::advanceCutoff() noexcept
+{
+    cutoff = nextCutoff();
+    if (!glides.isCutoffGliding())
+    {
+        calculateCoefficients();
+        return;
+    }
+    // The delay and both gains go along lines, a step every sample, to where this stride's cutoff
+    // puts them by the stride's end: a path without steps, which the comb's long ringing would
+    // make audible as a tick under a host's cutoff ramp, for the price of the work once a stride.
+    // The ringing's exponential is taken afresh every 16 strides and where the glide ends, and
+    // between by its series for the small move of one stride: an exponential per stride cost more
+    // than the comb itself.
+    const double delay = sampleRate / cutoff;
+    const double perSample = 1.0 / glides.cutoffStaysFor();
+    delayStep = (delay - targetDelay) * perSample;
+    if ((++movingSamples & 15) == 0)
+    {
+        ringPerPeriod = std::exp(ringExponent * delay);
+    }
+    else
+    {
+        const double x = ringExponent * (delay - ringDelay);
+        ringPerPeriod *= 1.0 + x * (1.0 + x * (0.5 + x * (1.0 / 6.0)));
+    }
+    ringDelay = delay;
+    const double feedbackFrom = feedbackGain, outputFrom = outputGain;
+    applyResonance();
+    feedbackStep = (feedbackGain - feedbackFrom) * perSample;
+    outputStep = (outputGain - outputFrom) * perSample;
+    feedbackGain = feedbackFrom;
+    outputGain = outputFrom;
+}
+
 double CombFilter::getSample(double x) noexcept
 {
-    if (glides.advanceResonance())
-        applyResonance();
-    if (glides.isCutoffGliding() && !glides.cutoffSkipsSample())
-    {
-        cutoff = clampVoiceFilterCutoff(glides.nextCutoff(), sampleRate);
-        // The delay and the ringing move at every stride; the ringing's exponential is taken
-        // afresh every 16 strides and where the glide ends, and between by its series for the
-        // small move of one stride: an exponential per stride cost more than the comb itself.
-        if (!glides.isCutoffGliding() || (++movingSamples & 15) == 0)
-            calculateCoefficients();
-        else
-        {
-            const double delay = sampleRate / cutoff;
-            const double x = ringExponent * (delay - targetDelay);
-            targetDelay = delay;
-            ringPerPeriod *= 1.0 + x * (1.0 + x * (0.5 + x * (1.0 / 6.0)));
-            applyResonance();
-        }
-    }
+    advanceSettings();
+    targetDelay += delayStep;
+    feedbackGain += feedbackStep;
+    outputGain += outputStep;
     if (fillPending)
     {
         std::fill(inputLine.begin(), inputLine.end(), x);
@@ -122,16 +130,14 @@ void CombFilter::reset() noexcept
     std::fill(outputLine.begin(), outputLine.end(), 0.0);
     writeIndex = 0;
     fillPending = true;
-    if (glides.stopResonance())
-        applyResonance();
-    if (glides.stopCutoff())
-        takeCutoffInEffect();
+    stopGlides();
     delaySamples = targetDelay;
 }
 
 void CombFilter::calculateCoefficients() noexcept
 {
-    targetDelay = sampleRate / cutoff;
+    targetDelay = ringDelay = sampleRate / cutoff;
+    delayStep = 0.0;
     // Per-period feedback that decays the ringing by 60 dB (ln 1000) in half a second at any cutoff.
     ringPerPeriod = std::exp(ringExponent * targetDelay);
     applyResonance();
@@ -139,10 +145,13 @@ void CombFilter::calculateCoefficients() noexcept
 
 void CombFilter::applyResonance() noexcept
 {
+    // The feedback amount in effect, resonance / 100.
     const double a = glides.resonanceInEffect();
     dryGain = a - 1.0;
     // The cube keeps moderate resonance mostly feed-forward.
     feedbackGain = ringPerPeriod * a * a * a;
     outputGain = (1.0 - feedbackGain) / (1.0 - dryGain);
+    // Taken at once: a gliding resonance moves them every sample.
+    feedbackStep = outputStep = 0.0;
 }
 } // namespace tormeldrizzek

@@ -1,14 +1,14 @@
 #pragma once
 // Comb whose delay is one period of the cutoff: a feed-forward path that notches multiples of
 // the cutoff at resonance 0 crossfades into a feedback path that rings at them at resonance 100.
-#include "engine/filters/FilterInterface.h"
-#include "engine/primitives/SettingGlides.h"
+// The delay follows the cutoff in effect, gliding or followed, behind a 3 ms one-pole of its own.
+#include "engine/filters/GlidingFilterBase.h"
 
 #include <vector>
 
 namespace tormeldrizzek
 {
-class CombFilter final : public FilterInterface
+class CombFilter final : public GlidingFilterBase<CombFilter>
 {
 public:
     static constexpr double outputTrim = 1.93;
@@ -17,21 +17,17 @@ public:
 
     // Reallocates both histories (long enough for a 20 Hz period); not for the sample loop.
     void setSampleRate(double sampleRateHz) override;
-    void setCutoff(double cutoffHz) noexcept override;
-    // The delay follows the followed cutoff behind its 3 ms one-pole as well.
-    void followCutoff(double cutoffHz, int samples) noexcept override;
-    // While the filter sounds the cutoff glides (see CutoffGlide), and the delay behind it.
-    void glideCutoff(double cutoffHz) noexcept override;
-    double getCutoff() const noexcept override { return glides.cutoffTarget(); }
     // Takes effect at once on a silent filter; while it sounds the resonance glides over 5 ms.
     void setResonance(double resonance) noexcept override;
-    void setSettingLine(int samples) noexcept override { glides.setSettingLine(samples); }
     double getSample(double input) noexcept override;
     void reset() noexcept override;
     double getOutputTrim() const noexcept override { return outputTrim; }
 
 private:
-    void takeCutoffInEffect() noexcept;
+    friend class GlidingFilterBase<CombFilter>;
+    double clampCutoff(double cutoffHz) const noexcept;
+    void takeCutoff(double cutoffHz) noexcept;
+    void advanceCutoff() noexcept;
     void calculateCoefficients() noexcept;
     void applyResonance() noexcept;
 
@@ -40,14 +36,13 @@ private:
     bool fillPending = true; // the next input primes the input history, so a constant cancels at once
     double delaySamples = 0.0;
     double targetDelay = 0.0;
+    double delayStep = 0.0; // per sample along a moving cutoff's stride, as the two below
+    double feedbackStep = 0.0, outputStep = 0.0;
+    double ringDelay = 0.0;        // the delay ringPerPeriod was taken for
     double delayCoefficient = 1.0; // one-pole glide of the delay, 3 ms
     unsigned movingSamples = 0;    // counts the strides of a moving cutoff
     double ringExponent = 0.0;     // ln of the ringing per sample of delay
-    // The feedback amount: resonance / 100. The followed cutoff moves in strides of 4 samples at
-    // 48 kHz: longer strides bend the delay's path into a tick the comb's long ringing makes
-    // audible under a host's cutoff ramp.
-    SettingGlides glides{ ParameterGlide::glideSeconds, 1.0 / 12000.0 };
-    double ringPerPeriod = 0.0; // feedback that decays 60 dB in 0.5 s at this delay
+    double ringPerPeriod = 0.0;    // feedback that decays 60 dB in 0.5 s at this delay
     double dryGain = -1.0;
     double feedbackGain = 0.0;
     double outputGain = 0.5;

@@ -24,6 +24,7 @@ public:
 
 private:
     friend class StateVariableFilterBase<FormantFilter>;
+    friend class GlidingFilterBase<FormantFilter>;
     void updateCoefficients() noexcept;
     void applyResonance() noexcept;
     void clearState() noexcept;

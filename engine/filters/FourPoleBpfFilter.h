@@ -18,13 +18,18 @@ public:
 
 private:
     friend class StateVariableFilterBase<FourPoleBpfFilter>;
+    friend class GlidingFilterBase<FourPoleBpfFilter>;
     void updateCoefficients() noexcept;
     void applyResonance() noexcept;
     void clearState() noexcept;
 
-    StateVariableSection first, second;
-    double damping = 2.0;
-    double dampingSquared = 4.0;
+    // Both sections share their coefficients, kept apart from the states the sample writes: a
+    // coefficient the compiler loads in a pair with its neighbour must not share those bytes with
+    // a state stored just before, or every sample waits on that store.
     double g = 0.0;
+    double damping = 2.0;
+    double h = 1.0; // 1 / (1 + g k + g^2) of the core
+    double dampingSquared = 4.0;
+    double first[2] = { 0.0, 0.0 }, second[2] = { 0.0, 0.0 }; // s1, s2 of each section
 };
 } // namespace tormeldrizzek

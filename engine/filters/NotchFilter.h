@@ -18,6 +18,7 @@ public:
 
 private:
     friend class StateVariableFilterBase<NotchFilter>;
+    friend class GlidingFilterBase<NotchFilter>;
     void updateCoefficients() noexcept;
     void applyResonance() noexcept;
     void clearState() noexcept;

@@ -131,24 +131,6 @@ double RKLadderFilter::clampCutoff(double cutoffHz) const noexcept
     return cutoffHz > 20.0 ? std::min(cutoffHz, maximumCutoff) : 20.0;
 }
 
-void RKLadderFilter::setCutoff(double cutoffHz) noexcept
-{
-    if (glides.setCutoff(clampCutoff(cutoffHz)))
-        takeCutoff(clampCutoff(glides.cutoffInEffect()));
-}
-
-void RKLadderFilter::followCutoff(double cutoffHz, int samples) noexcept
-{
-    if (glides.followCutoff(clampCutoff(cutoffHz), samples))
-        takeCutoff(clampCutoff(glides.cutoffInEffect()));
-}
-
-void RKLadderFilter::glideCutoff(double cutoffHz) noexcept
-{
-    if (glides.glideCutoff(clampCutoff(cutoffHz)))
-        takeCutoff(clampCutoff(glides.cutoffInEffect()));
-}
-
 void RKLadderFilter::takeCutoff(double cutoffHz) noexcept
 {
     cutoff = cutoffHz;
@@ -158,6 +140,7 @@ void RKLadderFilter::takeCutoff(double cutoffHz) noexcept
 
 void RKLadderFilter::setResonance(double resonance) noexcept
 {
+    // The ladder feedback k.
     const double k = 3.5 * resonanceAmount(resonance);
     glides.setResonance(k);
     // Limited for the stiffer end of the glide, so every sample on the way stays stable.
@@ -165,12 +148,10 @@ void RKLadderFilter::setResonance(double resonance) noexcept
     applyCutoffLimit();
 }
 
-void RKLadderFilter::beginSample() noexcept
+void RKLadderFilter::applyResonance() noexcept
 {
-    if (glides.advanceResonance() && !glides.isResonanceGliding())
+    if (!glides.isResonanceGliding())
         maximumCutoff = maximumCutoffFor(glides.resonanceInEffect());
-    if (glides.isCutoffGliding() && !glides.cutoffSkipsSample())
-        takeCutoff(clampCutoff(glides.nextCutoff()));
 }
 
 namespace
@@ -192,7 +173,7 @@ inline __attribute__((always_inline)) void integrate(double (&states)[4], double
 
 double RKLadderFilter::getSample(double input) noexcept
 {
-    beginSample();
+    advanceSettings();
     integrate(stageStates, input, glides.resonanceInEffect(), stepScale);
     return stageStates[3];
 }
@@ -204,8 +185,8 @@ void RKLadderFilter::getSamplePair(FilterInterface& otherFilter, double input, d
                                    double& otherOutput) noexcept
 {
     auto& other = static_cast<RKLadderFilter&>(otherFilter);
-    beginSample();
-    other.beginSample();
+    advanceSettings();
+    other.advanceSettings();
     const __m128d x = _mm_set1_pd(input), otherX = _mm_set1_pd(otherInput);
     const __m128d k = _mm_set1_pd(glides.resonanceInEffect()), otherK = _mm_set1_pd(other.glides.resonanceInEffect());
     const __m128d scale = _mm_set1_pd(stepScale), otherScale = _mm_set1_pd(other.stepScale);
@@ -227,10 +208,7 @@ void RKLadderFilter::getSamplePair(FilterInterface& otherFilter, double input, d
 void RKLadderFilter::reset() noexcept
 {
     std::fill(std::begin(stageStates), std::end(stageStates), 0.0);
-    if (glides.stopResonance())
-        maximumCutoff = maximumCutoffFor(glides.resonanceInEffect());
-    if (glides.stopCutoff())
-        takeCutoff(glides.cutoffInEffect());
+    stopGlides();
 }
 
 double RKLadderFilter::maximumCutoffFor(double feedback) const noexcept

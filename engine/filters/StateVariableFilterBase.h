@@ -1,12 +1,11 @@
 #pragma once
 // What the state-variable voice filters share: the rate, the cutoff (clamped to the common range)
-// and the resonance amount, with their glides (see SettingGlides). Each filter supplies three
+// and the resonance amount, with their glides (see GlidingFilterBase). Each filter supplies three
 // members, reached without a virtual call: updateCoefficients() after the cutoff or rate moved,
 // applyResonance() after the resonance amount moved, and clearState() for its signal state; it
 // may name a longer resonanceGlideSeconds of its own.
-#include "engine/filters/FilterInterface.h"
 #include "engine/filters/FilterMath.h"
-#include "engine/primitives/SettingGlides.h"
+#include "engine/filters/GlidingFilterBase.h"
 #include "engine/primitives/StateVariableSection.h"
 
 #include <cmath>
@@ -14,12 +13,12 @@
 namespace tormeldrizzek
 {
 template <class Filter>
-class StateVariableFilterBase : public FilterInterface
+class StateVariableFilterBase : public GlidingFilterBase<Filter>
 {
 public:
     static constexpr double resonanceGlideSeconds = ParameterGlide::glideSeconds;
 
-    StateVariableFilterBase() noexcept : glides(Filter::resonanceGlideSeconds) {}
+    StateVariableFilterBase() noexcept : GlidingFilterBase<Filter>(Filter::resonanceGlideSeconds) {}
 
     void setSampleRate(double sampleRateHz) override
     {
@@ -27,32 +26,11 @@ public:
             return;
         sampleRate = sampleRateHz;
         glides.setSampleRate(sampleRate);
-        glides.jumpCutoffTo(clampVoiceFilterCutoff(glides.cutoffTarget(), sampleRate));
-        takeCutoff(glides.cutoffInEffect());
+        glides.jumpCutoffTo(clampCutoff(glides.cutoffTarget()));
+        setCutoffInEffect(glides.cutoffInEffect());
         self().applyResonance();
         self().updateCoefficients();
     }
-
-    void setCutoff(double cutoffHz) noexcept override
-    {
-        if (glides.setCutoff(clampVoiceFilterCutoff(cutoffHz, sampleRate)))
-            takeCutoffInEffect();
-    }
-
-    void followCutoff(double cutoffHz, int samples) noexcept override
-    {
-        if (glides.followCutoff(clampVoiceFilterCutoff(cutoffHz, sampleRate), samples))
-            takeCutoffInEffect();
-    }
-
-    // While the filter sounds the cutoff glides (see CutoffGlide).
-    void glideCutoff(double cutoffHz) noexcept override
-    {
-        if (glides.glideCutoff(clampVoiceFilterCutoff(cutoffHz, sampleRate)))
-            takeCutoffInEffect();
-    }
-
-    double getCutoff() const noexcept override { return glides.cutoffTarget(); }
 
     // Takes effect at once on a silent filter; while it sounds the resonance glides.
     void setResonance(double resonance) noexcept override
@@ -60,29 +38,15 @@ public:
         glides.setResonance(resonanceAmount(resonance));
         self().applyResonance();
     }
-    void setSettingLine(int samples) noexcept override { glides.setSettingLine(samples); }
 
     void reset() noexcept override
     {
         self().clearState();
-        if (glides.stopResonance())
-            self().applyResonance();
-        if (glides.stopCutoff())
-            takeCutoffInEffect();
+        this->stopGlides();
     }
 
 protected:
-    // The first thing of every sample: from now on setting changes glide. Written into each
-    // filter's sample, with the glide's own work kept out of it and skipped between the strides
-    // of a followed cutoff: a call on every sample cost these light filters about as much again
-    // as their sections.
-    __attribute__((always_inline)) void advanceSettings() noexcept
-    {
-        if (glides.advanceResonance())
-            self().applyResonance();
-        if (glides.isCutoffGliding() && !glides.cutoffSkipsSample())
-            advanceCutoff();
-    }
+    using GlidingFilterBase<Filter>::glides;
 
     // The resonance amount in effect, 0..1.
     double currentResonanceAmount() const noexcept { return glides.resonanceInEffect(); }
@@ -94,14 +58,23 @@ protected:
     double sampleRate = 44100.0;
 
 private:
+    friend class GlidingFilterBase<Filter>;
+
+    double clampCutoff(double cutoffHz) const noexcept { return clampVoiceFilterCutoff(cutoffHz, sampleRate); }
+
+    void takeCutoff(double cutoffHz) noexcept
+    {
+        setCutoffInEffect(cutoffHz);
+        self().updateCoefficients();
+    }
+
     // One sample of a cutoff glide.
     __attribute__((noinline)) void advanceCutoff() noexcept
     {
-        const double next = clampVoiceFilterCutoff(glides.nextCutoff(), sampleRate);
+        const double next = this->nextCutoff();
         if (!glides.isCutoffGliding())
         {
             takeCutoff(next);
-            self().updateCoefficients();
         }
         else if (next != cutoff)
         {
@@ -118,19 +91,12 @@ private:
 
     Filter& self() noexcept { return static_cast<Filter&>(*this); }
 
-    void takeCutoff(double cutoffHz) noexcept
+    void setCutoffInEffect(double cutoffHz) noexcept
     {
         cutoff = cutoffHz;
         tangent = std::tan(3.141592653589793 * cutoff / sampleRate);
     }
 
-    void takeCutoffInEffect() noexcept
-    {
-        takeCutoff(clampVoiceFilterCutoff(glides.cutoffInEffect(), sampleRate));
-        self().updateCoefficients();
-    }
-
     double tangent = std::tan(3.141592653589793 * 1000.0 / 44100.0);
-    SettingGlides glides; // the resonance amount q, 0..1
 };
 } // namespace tormeldrizzek

@@ -51,32 +51,19 @@ void TeeBeeFilter::setSampleRate(double sampleRateHz)
     }
     feedbackHighpass.setSampleRate(sampleRate);
     glides.setSampleRate(sampleRate);
-    glides.jumpCutoffTo(clampVoiceFilterCutoff(glides.cutoffTarget(), sampleRate, 200.0));
+    glides.jumpCutoffTo(clampCutoff(glides.cutoffTarget()));
     cutoff = glides.cutoffInEffect();
     calculateCoefficientsExact();
 }
 
-void TeeBeeFilter::setCutoff(double cutoffHz) noexcept
+double TeeBeeFilter::clampCutoff(double cutoffHz) const noexcept
 {
-    if (glides.setCutoff(clampVoiceFilterCutoff(cutoffHz, sampleRate, 200.0)))
-        takeCutoffInEffect();
+    return clampVoiceFilterCutoff(cutoffHz, sampleRate, 200.0);
 }
 
-void TeeBeeFilter::followCutoff(double cutoffHz, int samples) noexcept
+void TeeBeeFilter::takeCutoff(double cutoffHz) noexcept
 {
-    if (glides.followCutoff(clampVoiceFilterCutoff(cutoffHz, sampleRate, 200.0), samples))
-        takeCutoffInEffect();
-}
-
-void TeeBeeFilter::glideCutoff(double cutoffHz) noexcept
-{
-    if (glides.glideCutoff(clampVoiceFilterCutoff(cutoffHz, sampleRate, 200.0)))
-        takeCutoffInEffect();
-}
-
-void TeeBeeFilter::takeCutoffInEffect() noexcept
-{
-    cutoff = clampVoiceFilterCutoff(glides.cutoffInEffect(), sampleRate, 200.0);
+    cutoff = cutoffHz;
     calculateCoefficientsApprox4();
 }
 
@@ -91,20 +78,20 @@ void TeeBeeFilter::setResonance(double resonance) noexcept
     calculateCoefficientsApprox4();
 }
 
+void TeeBeeFilter::advanceCutoff() noexcept
+{
+    // A followed line moves only once a stride.
+    const double next = nextCutoff();
+    if (next != cutoff)
+    {
+        cutoff = next;
+        calculateCoefficientsApprox4();
+    }
+}
+
 double TeeBeeFilter::getSample(double input) noexcept
 {
-    if (glides.advanceResonance())
-        applyResonanceToApprox4();
-    if (glides.isCutoffGliding() && !glides.cutoffSkipsSample())
-    {
-        // A followed line moves only once a stride.
-        const double next = clampVoiceFilterCutoff(glides.nextCutoff(), sampleRate, 200.0);
-        if (next != cutoff)
-        {
-            cutoff = next;
-            calculateCoefficientsApprox4();
-        }
-    }
+    advanceSettings();
     const double b0 = stageCoefficient;
     const double y0 = input - feedbackHighpass.getSample(feedbackFactor * y4);
     y1 += 2.0 * b0 * (y0 - y1 + y2);
@@ -118,10 +105,7 @@ void TeeBeeFilter::reset() noexcept
 {
     y1 = y2 = y3 = y4 = 0.0;
     feedbackHighpass.reset();
-    if (glides.stopResonance())
-        applyResonanceToApprox4();
-    if (glides.stopCutoff())
-        takeCutoffInEffect();
+    stopGlides();
 }
 
 void TeeBeeFilter::calculateCoefficientsApprox4() noexcept
@@ -134,7 +118,7 @@ void TeeBeeFilter::calculateCoefficientsApprox4() noexcept
     feedbackPolynomial =
         ((((((fx + 7198.6997) * fx - 5837.7917) * fx - 476.47308) * fx + 614.95611) * fx + 213.87126) * fx + 16.998792);
     resonanceCeilingFactor = ceilingFactorFor(fx);
-    applyResonanceToApprox4();
+    applyResonance();
 }
 
 // Above 0.3 of the rate the fitted feedback brings the loop ever closer to instability: at full
@@ -152,8 +136,9 @@ double TeeBeeFilter::ceilingFactorFor(double fx) noexcept
 }
 
 // The resonance's share of the fitted coefficients: cheap enough to run every sample of a glide.
-void TeeBeeFilter::applyResonanceToApprox4() noexcept
+void TeeBeeFilter::applyResonance() noexcept
 {
+    // The resonance in effect, skewed, 0..1.
     const double r = glides.resonanceInEffect() * resonanceCeilingFactor;
     const double p = feedbackPolynomial;
     feedbackFactor = p * r;

@@ -2,12 +2,11 @@
 // Model of the 303 bass-synthesizer diode ladder: four coupled one-pole stages with the output
 // fed back through a 150 Hz high-pass, coefficients from fitted approximations so the cutoff
 // can move every sample without trigonometry.
-#include "engine/filters/FilterInterface.h"
-#include "engine/primitives/SettingGlides.h"
+#include "engine/filters/GlidingFilterBase.h"
 
 namespace tormeldrizzek
 {
-class TeeBeeFilter final : public FilterInterface
+class TeeBeeFilter final : public GlidingFilterBase<TeeBeeFilter>
 {
 public:
     static constexpr double outputTrim = 2.53;
@@ -28,24 +27,21 @@ public:
     TeeBeeFilter() noexcept;
 
     void setSampleRate(double sampleRateHz) override;
-    // Clamped to 200 Hz .. min(0.45 rate, 20 kHz): the fitted coefficients turn the ladder
-    // unstable at full resonance from about 0.456 of the rate.
-    void setCutoff(double cutoffHz) noexcept override;
-    void followCutoff(double cutoffHz, int samples) noexcept override;
-    // Clamped as setCutoff; while the filter sounds the cutoff glides (see CutoffGlide).
-    void glideCutoff(double cutoffHz) noexcept override;
-    double getCutoff() const noexcept override { return glides.cutoffTarget(); }
     // Takes effect at once on a silent filter; while it sounds the resonance glides over 5 ms.
     void setResonance(double resonance) noexcept override;
-    void setSettingLine(int samples) noexcept override { glides.setSettingLine(samples); }
     double getSample(double input) noexcept override;
     void reset() noexcept override;
     double getOutputTrim() const noexcept override { return outputTrim; }
 
 private:
-    void takeCutoffInEffect() noexcept;
+    friend class GlidingFilterBase<TeeBeeFilter>;
+    // 200 Hz .. min(0.45 rate, 20 kHz): the fitted coefficients turn the ladder unstable at full
+    // resonance from about 0.456 of the rate.
+    double clampCutoff(double cutoffHz) const noexcept;
+    void takeCutoff(double cutoffHz) noexcept;
+    void advanceCutoff() noexcept;
     void calculateCoefficientsApprox4() noexcept;
-    void applyResonanceToApprox4() noexcept;
+    void applyResonance() noexcept;
     void calculateCoefficientsExact() noexcept;
     static double ceilingFactorFor(double fx) noexcept;
 
@@ -56,7 +52,6 @@ private:
     double outputFactor = 1.0;   // g
     double cutoff = 1000.0;      // in effect this sample
     double resonanceRaw = 0.0;
-    SettingGlides glides;                // the resonance skewed, 0..1
     double feedbackPolynomial = 0.0;     // P of the fit, which depends on the cutoff only
     double resonanceCeilingFactor = 1.0; // eases the resonance at the top of the range
     double sampleRate = 44100.0;

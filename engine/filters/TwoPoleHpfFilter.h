@@ -22,6 +22,7 @@ public:
 
 private:
     friend class StateVariableFilterBase<TwoPoleHpfFilter>;
+    friend class GlidingFilterBase<TwoPoleHpfFilter>;
     void updateCoefficients() noexcept;
     void applyResonance() noexcept;
     void clearState() noexcept;

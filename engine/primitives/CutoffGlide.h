@@ -12,13 +12,16 @@
 // filter as a continuous path while a fast one (a step every sample) still takes effect on the
 // next sample. The line moves in strides of a few samples (the filter's coefficient work is then
 // shared by them): at two octaves a second a stride of 16 samples at 48 kHz moves the cutoff by
-// 0.05 %, a twentieth of the voice's step.
+// 0.05 %, a twentieth of the voice's step. A line ends only once its last stride has passed with
+// no new push: while the voice keeps pushing, the strides run on from one line to the next, and
+// the filter takes its cutoff afresh (its exact coefficients) only where the motion stops.
 #include "engine/primitives/GlideLength.h"
 #include "engine/primitives/OnePole.h"
 #include "engine/primitives/ParameterGlide.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tormeldrizzek
 {
@@ -49,6 +52,8 @@ public:
         if (hz == pushedHz && !followed)
             return false;
         voiceHz = pushedHz = hz;
+        quiet = 0;
+        settling = false;
         return true;
     }
 
@@ -63,7 +68,8 @@ public:
             return false;
         pushedHz = hz;
         following = samples;
-        untilStride = 0;
+        untilStride = quiet = 0;
+        settling = false;
         followStep = (hz - voiceHz) / samples;
         return false;
     }
@@ -86,7 +92,8 @@ public:
         // voice's own path ends where it is, the cutoff in effect does not move.
         const double ratio = voiceHz / hz, shift = std::log(ratio);
         voiceHz = pushedHz = hz;
-        following = 0;
+        following = quiet = 0;
+        settling = false;
         lag *= ratio;
         movedLag *= ratio;
         factor *= ratio;
@@ -106,23 +113,30 @@ public:
     void finish() noexcept
     {
         voiceHz = pushedHz;
-        following = untilStride = 0;
+        following = untilStride = quiet = 0;
+        settling = false;
         lag = movedLag = factor = 1.0;
         logFactor = logTarget = velocity = 0.0;
         remaining = 0;
         movePending = false;
     }
 
-    bool isGliding() const noexcept { return lag != 1.0 || movePending || remaining > 0 || following > 0; }
+    bool isGliding() const noexcept { return lag != 1.0 || movePending || remaining > 0 || following > 0 || settling; }
 
-    // Counts off one sample between the strides of a followed line, where the cutoff in effect
-    // stays, and is true then: the filter may skip next() and its own work for that sample.
-    bool skipsSample() noexcept
+    // The first thing of every sample: true when the cutoff in effect moves on it, and next() is
+    // to take it. Between the strides of a followed line, and while no glide runs, one count says
+    // there is nothing to do: a still or slowly moving cutoff then costs the sample next to nothing.
+    bool moves() noexcept
     {
-        if (untilStride == 0 || lag != 1.0 || movePending || remaining > 0)
+        if (quiet > 0)
+        {
+            --quiet;
             return false;
-        --untilStride;
-        return true;
+        }
+        if (isGliding())
+            return true;
+        quiet = std::numeric_limits<int>::max();
+        return false;
     }
 
     // One sample of the glide; returns the cutoff in effect (Hz) for the filter to clamp. It
@@ -136,9 +150,17 @@ public:
             untilStride = std::min(stride.inSamples(), following);
             following -= untilStride;
             voiceHz = pushedHz - followStep * following;
+            settling = following == 0;
+        }
+        else if (untilStride == 0)
+        {
+            settling = false;
         }
         if (untilStride > 0)
             --untilStride;
+        // No jump glides: the voice's line alone.
+        if (passesRestOfStride())
+            return voiceHz * factor;
         if (lag != 1.0)
         {
             lag += (1.0 - lag) * coefficient;
@@ -150,8 +172,13 @@ public:
             moveTo(lag);
         if (remaining > 0)
             step();
+        passesRestOfStride();
         return voiceHz * factor;
     }
+
+    // While a glide runs, the samples from the last next() on for which the cutoff it gave stays:
+    // the rest of its stride along a followed line, otherwise 1.
+    int staysFor() const noexcept { return quiet + 1; }
 
     // The cutoff in effect (Hz) before the filter's clamp: the voice's, while no glide runs.
     double getCurrent() const noexcept { return voiceHz * factor; }
@@ -159,6 +186,17 @@ public:
     double getTarget() const noexcept { return pushedHz; }
 
 private:
+    // Once no jump glides, the rest of a stride along the line, where the cutoff in effect stays,
+    // passes without a call: true then.
+    bool passesRestOfStride() noexcept
+    {
+        if (lag != 1.0 || movePending || remaining > 0)
+            return false;
+        quiet = untilStride;
+        untilStride = 0;
+        return true;
+    }
+
     // Sets out for a new factor from where the factor is, at the speed it has.
     void moveTo(double newFactor) noexcept
     {
@@ -206,6 +244,10 @@ private:
     double followStep = 0.0;  // Hz per sample along the line to pushedHz
     int following = 0;        // samples left on that line
     int untilStride = 0;      // samples until the next stride along it
+    int quiet = 0;            // samples on which the cutoff in effect stays and no call is due
+    // The line's last stride has been taken: the line ends once that stride has passed, when the
+    // voice has not pushed a new one by then.
+    bool settling = false;
     GlideLength stride;
     double lag = 1.0;         // the one-pole's factor
     double movedLag = 1.0;    // the factor of the last move

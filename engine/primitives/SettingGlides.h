@@ -63,10 +63,12 @@ public:
 
     bool isCutoffGliding() const noexcept { return cutoff.isGliding(); }
     bool isResonanceGliding() const noexcept { return resonance.isGliding(); }
-    // A sample between the strides of a followed cutoff, counted off (see CutoffGlide).
-    bool cutoffSkipsSample() noexcept { return cutoff.skipsSample(); }
+    // Every sample: true when the cutoff in effect moves on it (see CutoffGlide).
+    bool cutoffMoves() noexcept { return cutoff.moves(); }
     // One sample of the cutoff glide; the cutoff in effect, for the filter to clamp.
     double nextCutoff() noexcept { return cutoff.next(); }
+    // The samples for which the cutoff nextCutoff() gave stays, while it glides (see CutoffGlide).
+    int cutoffStaysFor() const noexcept { return cutoff.staysFor(); }
 
     // The filter falls silent: true when a resonance glide ended, for the filter to take it.
     bool stopResonance() noexcept

@@ -19,10 +19,12 @@ inline StateVariableOutputs stateVariableStep(double u, double g, double k, doub
     return { band, low, high };
 }
 
-// One section with its coefficients and state; its band output peaks at 1/k.
+// One section with its coefficients and state; its band output peaks at 1/k. The two states are
+// kept apart: stored side by side, the compiler computes them as a pair, and the shuffles that
+// takes lengthen the chain from one sample to the next by about half.
 struct StateVariableSection
 {
-    double g = 0.0, k = 2.0, h = 1.0, s1 = 0.0, s2 = 0.0;
+    double s1 = 0.0, g = 0.0, s2 = 0.0, k = 2.0, h = 1.0;
 
     void setCoefficients(double newG, double newK) noexcept
     {
