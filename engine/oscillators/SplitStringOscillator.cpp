@@ -278,11 +278,18 @@ void SplitStringOscillator::renderNextBlock(float* out, int numSamples) noexcept
     const double target1 = targetDelay1;
     const double target2 = targetDelay2;
     // Junction and loss filter move from the last block's values to the new ones across this
-    // block, so a tension or brightness change does not step.
+    // block, so a tension or brightness change does not step. A value that stays starts no line,
+    // and while neither moves the loop holds both without stepping a line (a few percent of the
+    // string's time).
     LinearGlide junctionLine = renderedJunction;
-    junctionLine.glideTo(static_cast<float>(junction), numSamples);
+    if (junctionLine.getCurrent() != static_cast<float>(junction))
+        junctionLine.glideTo(static_cast<float>(junction), numSamples);
     LinearGlide brightnessLine = renderedBrightness;
-    brightnessLine.glideTo(static_cast<float>(brightness), numSamples);
+    if (brightnessLine.getCurrent() != static_cast<float>(brightness))
+        brightnessLine.glideTo(static_cast<float>(brightness), numSamples);
+    const bool linesMove = junctionLine.isGliding() || brightnessLine.isGliding();
+    auto k = static_cast<float>(junctionLine.getCurrent());
+    auto bright = static_cast<float>(brightnessLine.getCurrent());
     const float loss = static_cast<float>(decay);
 
     float* s1To = seg1ToJunction.data();
@@ -331,8 +338,11 @@ void SplitStringOscillator::renderNextBlock(float* out, int numSamples) noexcept
         const float ab = read(s2To, tap2);
         const float y = read(s2From, tap2);
 
-        const auto k = static_cast<float>(junctionLine.next());
-        const auto bright = static_cast<float>(brightnessLine.next());
+        if (linesMove)
+        {
+            k = static_cast<float>(junctionLine.next());
+            bright = static_cast<float>(brightnessLine.next());
+        }
         const float B = k * R + (1.0f - k) * ab;
         const float A = (1.0f + k) * R - k * ab;
 
