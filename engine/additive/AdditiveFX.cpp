@@ -99,9 +99,9 @@ void AdditiveFX::reset() noexcept
 void AdditiveFX::settle() noexcept
 {
     sounding = false;
-    stretchBase.jumpTo(stretchBase.getTarget());
-    conformBase.jumpTo(conformBase.getTarget());
-    offset.jumpTo(offset.getTarget());
+    stretchBase.finish();
+    conformBase.finish();
+    offset.finish();
     offsetHz = offset.getCurrent();
     offsetGlideHz = 0.0;
     glideLow = glideHigh = 0;
@@ -296,7 +296,7 @@ void AdditiveFX::beginRenderBlock(int n) noexcept
     // The offset has no motion buffer: the series is built with its value at the block's start
     // and the renderer glides each partial to its value at the block's end.
     offsetHz = offset.getCurrent();
-    offset.advance(n > 0 ? n : 0);
+    offset.advance(n);
     offsetGlideHz = offset.getCurrent() - offsetHz;
 
     if (n > 0 && static_cast<std::size_t>(n) <= conformMotion.size())
@@ -316,8 +316,8 @@ void AdditiveFX::beginRenderBlock(int n) noexcept
     }
     conformEnvelope.advance(n);
     stretchEnvelope.advance(n);
-    conformBase.advance(n > 0 ? n : 0);
-    stretchBase.advance(n > 0 ? n : 0);
+    conformBase.advance(n);
+    stretchBase.advance(n);
     conform = conformEnd = conformFor(conformEnvelope.getLevel());
     stretch = stretchEnd = stretchFor(stretchEnvelope.getLevel());
     clearMotion();

@@ -83,8 +83,8 @@ void SplitStringOscillator::prepare(double newSampleRate, int maximumBlockSize)
     delaySmoothing = onePole::pole(glideSeconds, sampleRate);
     designRatio = 1.0;
     retune();
-    renderedJunction = static_cast<float>(junction);
-    renderedBrightness = static_cast<float>(brightness);
+    renderedJunction.jumpTo(static_cast<float>(junction));
+    renderedBrightness.jumpTo(static_cast<float>(brightness));
     writeIndex = 0;
     lastOutput = 0.0f;
     plucked = false;
@@ -232,8 +232,8 @@ void SplitStringOscillator::pluck() noexcept
 {
     delay1 = targetDelay1;
     delay2 = targetDelay2;
-    renderedJunction = static_cast<float>(junction);
-    renderedBrightness = static_cast<float>(brightness);
+    renderedJunction.jumpTo(static_cast<float>(junction));
+    renderedBrightness.jumpTo(static_cast<float>(brightness));
     const auto wholeSamples = [this](double delay) {
         if (!(delay > 0.0))
             return 0;
@@ -278,11 +278,18 @@ void SplitStringOscillator::renderNextBlock(float* out, int numSamples) noexcept
     const double target1 = targetDelay1;
     const double target2 = targetDelay2;
     // Junction and loss filter move from the last block's values to the new ones across this
-    // block, so a tension or brightness change does not step.
-    float k = renderedJunction;
-    const float junctionStep = (static_cast<float>(junction) - k) / static_cast<float>(numSamples);
-    float bright = renderedBrightness;
-    const float brightnessStep = (static_cast<float>(brightness) - bright) / static_cast<float>(numSamples);
+    // block, so a tension or brightness change does not step. A value that stays starts no line,
+    // and while neither moves the loop holds both without stepping a line (a few percent of the
+    // string's time).
+    LinearGlide junctionLine = renderedJunction;
+    if (junctionLine.getCurrent() != static_cast<float>(junction))
+        junctionLine.glideTo(static_cast<float>(junction), numSamples);
+    LinearGlide brightnessLine = renderedBrightness;
+    if (brightnessLine.getCurrent() != static_cast<float>(brightness))
+        brightnessLine.glideTo(static_cast<float>(brightness), numSamples);
+    const bool linesMove = junctionLine.isGliding() || brightnessLine.isGliding();
+    auto k = static_cast<float>(junctionLine.getCurrent());
+    auto bright = static_cast<float>(brightnessLine.getCurrent());
     const float loss = static_cast<float>(decay);
 
     float* s1To = seg1ToJunction.data();
@@ -331,8 +338,11 @@ void SplitStringOscillator::renderNextBlock(float* out, int numSamples) noexcept
         const float ab = read(s2To, tap2);
         const float y = read(s2From, tap2);
 
-        k += junctionStep;
-        bright += brightnessStep;
+        if (linesMove)
+        {
+            k = static_cast<float>(junctionLine.next());
+            bright = static_cast<float>(brightnessLine.next());
+        }
         const float B = k * R + (1.0f - k) * ab;
         const float A = (1.0f + k) * R - k * ab;
 
@@ -353,8 +363,8 @@ void SplitStringOscillator::renderNextBlock(float* out, int numSamples) noexcept
 
     delay1 = d1;
     delay2 = d2;
-    renderedJunction = static_cast<float>(junction);
-    renderedBrightness = static_cast<float>(brightness);
+    renderedJunction = junctionLine;
+    renderedBrightness = brightnessLine;
     writeIndex = j;
     lastOutput = last;
     lastScale = s;

@@ -3,6 +3,7 @@
 #include "engine/oscillators/LinearCongruentialRandom.h"
 #include "engine/additive/BlockFrequencyScale.h"
 #include "engine/oscillators/OscillatorInterface.h"
+#include "engine/primitives/LinearGlide.h"
 
 #include <cstdint>
 #include <vector>
@@ -103,8 +104,10 @@ private:
     std::vector<float> pluckBuffer;
     int writeIndex = 0;
     float lastOutput = 0.0f;
-    float renderedJunction = 0.0f; // the junction and brightness the last sample used
-    float renderedBrightness = 0.5f;
+    // The junction and brightness the samples use, each block along a line from the last block's
+    // values to the new ones.
+    LinearGlide renderedJunction{ 0.0 };
+    LinearGlide renderedBrightness{ 0.5 };
     double lastScale = 0.0; // frequency scale of the last rendered sample; 0 until one after a pluck
     bool plucked = false;
     LinearCongruentialRandom random;

@@ -1,10 +1,11 @@
 #pragma once
-// A control value that moves to a new target along a straight line: the glide of a setting whose
-// path has no resonance to kick, so its slope may start and stop at once (a modulation index, an
-// overtone effect's base value). A line follows either one sample at a time (next) or a block
-// at a time (advance); either way it ends exactly on its target.
-#include <cmath>
-
+// A value that moves to a new target along a straight line: the one straight line of the engine,
+// for a setting whose path has no resonance to kick, so its slope may start and stop at once (a
+// modulation index, an overtone effect's base value, a setting a host sends once per block).
+// Every value on the line is counted from its end, the target less the step times the samples
+// still to go, so a long line gathers no rounding and its last sample lands exactly on the
+// target. A line is followed one sample at a time (next) or a block at a time (advance), to the
+// same values.
 namespace tormeldrizzek
 {
 class LinearGlide
@@ -16,54 +17,51 @@ public:
     void jumpTo(double value) noexcept
     {
         current = target = value;
-        step = 0.0;
-        remaining = 0;
+        remaining = 0.0;
     }
 
     // A line from where the value is now to `value` over `samples` samples (positive; a length
-    // in seconds times a rate need not come out whole).
+    // in seconds times a rate need not come out whole, and the line then ends on the sample after
+    // its length runs out).
     void glideTo(double value, double samples) noexcept
     {
         target = value;
+        remaining = samples;
         step = (value - current) / samples;
-        remaining = (int) std::ceil(samples);
     }
 
-    // One sample along the line; the sample that reaches or passes the target lands on it.
+    // Ends a running line on its target.
+    void finish() noexcept { jumpTo(target); }
+
+    // One sample along the line; the value after it.
     double next() noexcept
     {
-        if (step != 0.0)
-        {
-            current += step;
-            if (step > 0.0 ? current >= target : current <= target)
-                jumpTo(target);
-        }
+        if (remaining > 0.0)
+            moveOn(1.0);
         return current;
     }
 
-    // `samples` samples (not negative) along the line at once; the line's last sample lands on
-    // the target.
+    // `samples` samples along the line at once; none, or fewer, leave it where it is.
     void advance(int samples) noexcept
     {
-        if (remaining <= 0)
-            return;
-        if (samples >= remaining)
-        {
-            jumpTo(target);
-            return;
-        }
-        current += step * samples;
-        remaining -= samples;
+        if (remaining > 0.0 && samples > 0)
+            moveOn(static_cast<double>(samples));
     }
 
-    bool isGliding() const noexcept { return remaining > 0; }
+    bool isGliding() const noexcept { return remaining > 0.0; }
     double getCurrent() const noexcept { return current; }
     double getTarget() const noexcept { return target; }
 
 private:
+    void moveOn(double samples) noexcept
+    {
+        remaining -= samples;
+        current = remaining > 0.0 ? target - step * remaining : target;
+    }
+
     double current;
     double target;
     double step = 0.0;
-    int remaining = 0;
+    double remaining = 0.0; // samples to the line's end; whole unless the length was not
 };
 } // namespace tormeldrizzek

@@ -2,6 +2,7 @@
 // A filter setting that moves to a new value along a smooth curve over a few milliseconds, so a
 // control read once per block changes the coefficients without a step in the sound.
 #include "engine/primitives/GlideLength.h"
+#include "engine/primitives/LinearGlide.h"
 #include "engine/primitives/OnePole.h"
 
 #include <algorithm>
@@ -29,9 +30,9 @@ public:
     // Takes the value at once: for a filter that is not sounding there is nothing to smooth.
     void jumpTo(double value) noexcept
     {
-        current = lineValue = value;
-        target = value;
-        remaining = lineLeft = 0;
+        current = target = value;
+        line.jumpTo(value);
+        remaining = 0;
         straight = false;
     }
 
@@ -44,7 +45,6 @@ public:
         target = value;
         remaining = total = length.inSamples();
         straight = false;
-        lineLeft = 0;
     }
 
     // Starts a straight line from where the line is now (the value, when none runs), over `samples`
@@ -57,11 +57,10 @@ public:
         if (value == target && !isGliding())
             return;
         if (!straight)
-            lineValue = current;
+            line.jumpTo(current);
         straight = true;
         target = value;
-        lineLeft = std::max(samples, length.inSamples());
-        lineStep = (target - lineValue) / lineLeft;
+        line.glideTo(value, std::max(samples, length.inSamples()));
     }
 
     // A sounding filter glides to the new value; a silent one takes it at once.
@@ -80,16 +79,13 @@ public:
 
     // One sample along an S-curve (smoothstep): starting and ending with zero slope, the glide
     // does not kick a resonant filter into ringing. The last sample lands exactly on the target.
-    // A line is counted from its end so its steps add no rounding; its follower lands on the
-    // target once within a millionth of it.
+    // A line's follower lands on the target once within a millionth of it.
     double next() noexcept
     {
         if (straight)
         {
-            if (lineLeft > 0)
-                lineValue = --lineLeft == 0 ? target : target - lineStep * lineLeft;
-            current += (lineValue - current) * follower;
-            if (lineLeft == 0 && std::abs(target - current) < 1e-6)
+            current += (line.next() - current) * follower;
+            if (!line.isGliding() && std::abs(target - current) < 1e-6)
                 jumpTo(target);
             return current;
         }
@@ -114,8 +110,7 @@ private:
     double target = 0.0;
     int remaining = 0, total = 1;
     bool straight = false; // along a line, through the follower
-    double lineValue = 0.0, lineStep = 0.0;
-    int lineLeft = 0;
+    LinearGlide line;
     double follower = onePole::voiceCoefficientAt44100;
     GlideLength length;
 };

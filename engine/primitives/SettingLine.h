@@ -4,6 +4,7 @@
 // rate. A line never takes less than ParameterGlide::glideSeconds, so a single jump still glides.
 // The price is up to one block of lag behind the host.
 #include "engine/primitives/GlideLength.h"
+#include "engine/primitives/LinearGlide.h"
 #include "engine/primitives/ParameterGlide.h"
 
 #include <algorithm>
@@ -17,45 +18,30 @@ public:
     void setSampleRate(double sampleRateHz) noexcept { shortest.setSampleRate(sampleRateHz); }
 
     // Takes value at once and ends a running line.
-    void jumpTo(double value) noexcept
-    {
-        current = target = value;
-        remaining = 0;
-    }
+    void jumpTo(double value) noexcept { line.jumpTo(value); }
 
     // Sets out from where it is to value over `samples` samples, or the shortest line when that is
     // longer; a value that is not finite, or a start that is not, is taken at once.
     void moveTo(double value, int samples) noexcept
     {
-        if (!std::isfinite(value) || !std::isfinite(current))
-        {
-            jumpTo(value);
-            return;
-        }
-        target = value;
-        remaining = std::max(samples, shortest.inSamples());
-        step = (target - current) / remaining;
+        if (!std::isfinite(value) || !std::isfinite(line.getCurrent()))
+            line.jumpTo(value);
+        else
+            line.glideTo(value, std::max(samples, shortest.inSamples()));
     }
 
-    void finish() noexcept { jumpTo(target); }
+    void finish() noexcept { line.finish(); }
 
-    bool isMoving() const noexcept { return remaining > 0; }
+    bool isMoving() const noexcept { return line.isGliding(); }
 
-    // One sample along the line, counted from its end so the steps add no rounding; the last
-    // sample lands exactly on the target.
-    double next() noexcept
-    {
-        if (remaining > 0)
-            current = --remaining == 0 ? target : target - step * remaining;
-        return current;
-    }
+    // One sample along the line; the last sample lands exactly on the target.
+    double next() noexcept { return line.next(); }
 
-    double getCurrent() const noexcept { return current; }
-    double getTarget() const noexcept { return target; }
+    double getCurrent() const noexcept { return line.getCurrent(); }
+    double getTarget() const noexcept { return line.getTarget(); }
 
 private:
-    double current = 0.0, target = 0.0, step = 0.0;
-    int remaining = 0;
+    LinearGlide line;
     GlideLength shortest{ ParameterGlide::glideSeconds };
 };
 } // namespace tormeldrizzek

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 using tormeldrizzek::LinearGlide;
 
 namespace
@@ -63,5 +67,43 @@ TEST(LinearGlideTest, ANewTargetStartsFromWhereTheValueIs)
     EXPECT_EQ(glide.getCurrent(), 3.0);
     EXPECT_EQ(glide.getTarget(), 3.0);
     EXPECT_FALSE(glide.isGliding());
+}
+
+// Followed a block at a time, in blocks of any size, a line passes through the very values it
+// takes sample by sample, whole length or not.
+TEST(LinearGlideTest, BlocksAndSamplesPassThroughTheSameValues)
+{
+    for (const Line line : { Line{ 0.0, 1.0, 1000.0 }, Line{ 0.3, -0.7, 333.5 }, Line{ 1e-3, 0.1, 7.0 } })
+        for (const int block : { 1, 3, 64 })
+        {
+            LinearGlide bySample(line.from), byBlock(line.from);
+            bySample.glideTo(line.to, line.samples);
+            byBlock.glideTo(line.to, line.samples);
+            int taken = 0;
+            while (byBlock.isGliding() && taken < 2000)
+            {
+                byBlock.advance(block);
+                for (int j = 0; j < block; ++j)
+                    bySample.next();
+                taken += block;
+                ASSERT_EQ(byBlock.getCurrent(), bySample.getCurrent()) << "block " << block << ", sample " << taken;
+            }
+            EXPECT_EQ(byBlock.getCurrent(), line.to);
+            EXPECT_FALSE(bySample.isGliding());
+        }
+}
+
+// A long line whose step no double holds exactly stays on the straight line all the way (a
+// line built by adding its step up would wander from it by many thousands of roundings).
+TEST(LinearGlideTest, ALongLineGathersNoRounding)
+{
+    const double samples = 1000003.0;
+    LinearGlide glide(0.0);
+    glide.glideTo(1.0, samples);
+    double worst = 0.0;
+    for (int k = 1; k < static_cast<int>(samples); ++k)
+        worst = std::max(worst, std::abs(glide.next() - k / samples));
+    EXPECT_LE(worst, 4.0 * std::numeric_limits<double>::epsilon());
+    EXPECT_EQ(glide.next(), 1.0);
 }
 } // namespace
