@@ -2,6 +2,7 @@
 
 #include "resynthesis/ResynthesisFirstPass.h"
 #include "resynthesis/ResynthesisHarmonicSum.h"
+#include "resynthesis/ResynthesisHearingWeight.h"
 #include "resynthesis/ResynthesisHighTone.h"
 #include "resynthesis/ResynthesisLimits.h"
 #include "resynthesis/ResynthesisOctaveEvidence.h"
@@ -16,12 +17,16 @@ namespace tormeldrizzek
 {
 namespace
 {
-constexpr int correlationOrder = 12; // 4096 points: the 2048-sample frame zero-padded
-constexpr int correlationSize = 1 << correlationOrder;
-constexpr int maxLag = 1792;
-// Below this rate a 2048-sample frame lasts longer than a spoken syllable holds its pitch
-// (a quarter of a second at 8 kHz), so frames are half as long there.
-constexpr double shortFrameRate = 12000.0;
+// Frames last as long at every rate (2048 samples at 44.1 kHz) and follow each other every
+// quarter of that: a pitch is read from stretches short enough to hold it, and a phrase's frames
+// are equally spaced in time, so their median is the median of its contour over time.
+constexpr double frameSeconds = 2048.0 / 44100.0;
+constexpr int hopsPerFrame = 4;
+// A frame compares lags up to this share of its length; beyond it too little is compared.
+constexpr double reachOfFrame = 0.875;
+// Frames long enough for the period of the lowest root, for tones whose period the short frames
+// cannot reach: the lowest root's period fits this many times.
+constexpr double longFramePeriods = 2.4;
 constexpr double quietRms = 0.0031622776601683794; // 10^-2.5
 constexpr double dipThreshold = 0.15;
 constexpr double octaveCheckFloor = 0.02;
@@ -35,37 +40,81 @@ constexpr double halfEvidenceRatio = 0.1; // -20 dB
 constexpr double roughDipThreshold = 0.35;
 constexpr double roughDipMargin = 0.1;
 constexpr double roughAlikeShare = 0.5;
+// A rough frame counts only where a frame beside it (they overlap by three quarters) heard about
+// the same pitch: a voice's pitch holds over a hop, chance dips do not.
+constexpr double roughNeighbourCents = 100.0;
 // The most voiced frames a signal needs for them to give its pitch.
 constexpr int fewestVoicedFrames = 3;
-// Frames more than 20 dB under the loudest are not looked at.
-constexpr double quietestShareOfLoudest = 0.1;
+// Frames that sound more than 20 dB under the loudest are not looked at.
+constexpr double quietestShareOfLoudest = 0.01; // of its weighted power
+// Frames of a held tone agree within this, and its partials may move it this far.
+constexpr double steadyCents = 25.0;
+// An estimate's own partial this strong against the one an octave up keeps the octave.
+constexpr double ownPartialShare = 0.1; // -20 dB
 
 double limitHz(double f)
 {
     return std::clamp(f, resynthesisLowestRootHz, resynthesisHighestRootHz);
 }
 
+// Where the frames lie and how far they look.
+struct FrameGrid
+{
+    int size = 0;
+    int hop = 0;
+    int lagLimit = 0;
+    int order = 0; // of the correlation transform: at least size + lagLimit points
+
+    static FrameGrid make(int size, int lagLimit)
+    {
+        FrameGrid g;
+        g.size = size;
+        g.hop = std::max(1, size / hopsPerFrame);
+        g.lagLimit = lagLimit;
+        g.order = 1;
+        while ((1 << g.order) < size + lagLimit)
+            ++g.order;
+        return g;
+    }
+
+    static FrameGrid shortFrames(double sampleRate)
+    {
+        const int size = (int) std::lround(frameSeconds * sampleRate);
+        return make(size, (int) std::min(std::ceil(sampleRate / resynthesisLowestRootHz), reachOfFrame * size));
+    }
+
+    static FrameGrid longFrames(double sampleRate)
+    {
+        const double lowestPeriod = sampleRate / resynthesisLowestRootHz;
+        return make((int) std::ceil(longFramePeriods * lowestPeriod), (int) std::ceil(lowestPeriod));
+    }
+};
+
 // Fixed work buffers of the time-domain estimate, allocated once per call.
 struct DifferenceWork
 {
-    DifferenceWork(int lagLimit, int frameLength)
-        : size(frameLength),
-          fft(correlationOrder),
-          spectrum((std::size_t) correlationSize * 2),
-          centred((std::size_t) resynthesisPitchFrameSize),
-          energy((std::size_t) resynthesisPitchFrameSize + 1),
-          difference((std::size_t) lagLimit + 1),
-          normalised((std::size_t) lagLimit + 1)
+    DifferenceWork(const FrameGrid& g, double sampleRate)
+        : size(g.size),
+          fftSize(1 << g.order),
+          fft(g.order),
+          spectrum((std::size_t) fftSize * 2),
+          centred((std::size_t) g.size),
+          energy((std::size_t) g.size + 1),
+          difference((std::size_t) g.lagLimit + 1),
+          normalised((std::size_t) g.lagLimit + 1),
+          heard(hearingPowerGains(fftSize, sampleRate))
     {
     }
 
-    const int size; // samples per frame, at most resynthesisPitchFrameSize
+    const int size; // samples per frame
+    const int fftSize;
     juce::dsp::FFT fft;
     std::vector<float> spectrum;
     std::vector<float> centred;
     std::vector<double> energy;
     std::vector<double> difference;
     std::vector<double> normalised;
+    std::vector<double> heard; // per bin of the transform
 };
 
 // What one frame gives: a fundamental within range, a pitch above the range (a whistle, a high
@@ -74,15 +123,20 @@ struct FrameResult
 {
     double inRange = 0.0;
     double above = 0.0;
-    double weak = 0.0; // a rough voice's pitch within range, from its best dip (see below)
+    double weak = 0.0;     // a rough voice's pitch within range, from its best dip (see below)
+    bool beyond = false;   // the difference still falls at the longest lag: a period out of reach
+    double loudness = 0.0; // the frame's power as heard
 };
 
-double refinedLag(int t, int lagLimit, const std::vector<double>& nd)
+// The dip's lag to a fraction of a sample, on a parabola through the raw difference: the
+// normalised one leans towards short lags (it grows with the lag), which at low rates, a few
+// samples to a period, reads several cents sharp.
+double refinedLag(int t, int lagLimit, const std::vector<double>& d)
 {
     double lag = t;
     if (t < lagLimit)
     {
-        const double a = nd[(std::size_t) t - 1], b = nd[(std::size_t) t], c = nd[(std::size_t) t + 1];
+        const double a = d[(std::size_t) t - 1], b = d[(std::size_t) t], c = d[(std::size_t) t + 1];
         const double curvature = a - 2.0 * b + c;
         if (std::abs(curvature) > 1e-12)
         {
@@ -117,14 +171,14 @@ double roughFramePitch(double sampleRate, int lagLimit, const DifferenceWork& w,
         {
             if (!(unlikeness(k) < roughAlikeShare))
                 return 0.0;
-            const double f = sampleRate / refinedLag(k, lagLimit, nd);
+            const double f = sampleRate / refinedLag(k, lagLimit, w.difference);
             return f >= resynthesisLowestRootHz && f <= resynthesisHighestRootHz ? f : 0.0;
         }
     }
     return 0.0;
 }
 
-FrameResult frameFundamental(const float* x, double sampleRate, int lagLimit, double quietest, DifferenceWork& w)
+FrameResult frameFundamental(const float* x, double sampleRate, int lagLimit, DifferenceWork& w)
 {
     double sumSquares = 0.0, sum = 0.0;
     for (int i = 0; i < w.size; ++i)
@@ -132,7 +186,7 @@ FrameResult frameFundamental(const float* x, double sampleRate, int lagLimit, do
         sumSquares += (double) x[i] * x[i];
         sum += x[i];
     }
-    if (std::sqrt(sumSquares / w.size) < quietest)
+    if (std::sqrt(sumSquares / w.size) < quietRms)
         return {};
 
     const double mean = sum / w.size;
@@ -149,11 +203,13 @@ FrameResult frameFundamental(const float* x, double sampleRate, int lagLimit, do
     std::fill(w.spectrum.begin(), w.spectrum.end(), 0.0f);
     std::copy(w.centred.begin(), w.centred.begin() + w.size, w.spectrum.begin());
     w.fft.performRealOnlyForwardTransform(w.spectrum.data(), true);
-    for (int k = 0; k <= correlationSize / 2; ++k)
+    FrameResult result;
+    for (int k = 0; k <= w.fftSize / 2; ++k)
     {
         const float re = w.spectrum[(std::size_t)(2 * k)], im = w.spectrum[(std::size_t)(2 * k + 1)];
         w.spectrum[(std::size_t)(2 * k)] = re * re + im * im;
         w.spectrum[(std::size_t)(2 * k + 1)] = 0.0f;
+        result.loudness += w.heard[(std::size_t) k] * w.spectrum[(std::size_t)(2 * k)];
     }
     w.fft.performRealOnlyInverseTransform(w.spectrum.data());
     const float* r = w.spectrum.data();
@@ -189,9 +245,21 @@ FrameResult frameFundamental(const float* x, double sampleRate, int lagLimit, do
             break;
         }
     if (t < 0)
-        return { 0.0, 0.0, roughFramePitch(sampleRate, lagLimit, w, unlikeness) };
+    {
+        // Still falling at the longest lag, with nothing as deep before it: the period lies
+        // beyond what the frame can compare.
+        const auto deepest = std::min_element(nd.begin() + 2, nd.begin() + lagLimit + 1);
+        result.beyond = deepest == nd.begin() + lagLimit && *deepest < roughDipThreshold;
+        result.weak = result.beyond ? 0.0 : roughFramePitch(sampleRate, lagLimit, w, unlikeness);
+        return result;
+    }
     while (t + 1 <= lagLimit && nd[(std::size_t) t + 1] < nd[(std::size_t) t])
         ++t;
+    if (t == lagLimit)
+    {
+        result.beyond = true;
+        return result;
+    }
     double v = nd[(std::size_t) t];
     // A first dip above the range never gives a fundamental, even when the octave check below
     // would move it into range; it only tells of a tone above the range.
@@ -215,13 +283,15 @@ FrameResult frameFundamental(const float* x, double sampleRate, int lagLimit, do
         v = best;
     }
 
-    const double lag = refinedLag(t, lagLimit, nd);
+    const double lag = refinedLag(t, lagLimit, d);
     if (lag <= 0.0)
-        return {};
+        return result;
     const double f = sampleRate / lag;
     if (startsAbove)
-        return { 0.0, f > resynthesisHighestRootHz ? f : 0.0 };
-    return { f >= resynthesisLowestRootHz && f <= resynthesisHighestRootHz ? f : 0.0, 0.0 };
+        result.above = f > resynthesisHighestRootHz ? f : 0.0;
+    else
+        result.inRange = f >= resynthesisLowestRootHz && f <= resynthesisHighestRootHz ? f : 0.0;
+    return result;
 }
 
 double medianOf(std::vector<double>& values)
@@ -246,6 +316,7 @@ struct FramePitches
     std::vector<ResynthesisFramePitch> rough;
     std::vector<double> above;
     int frames = 0; // every frame examined
+    int beyond = 0; // frames whose period lies beyond their longest lag
 
     // Most voiced frames are a rough voice's, or those under the threshold are too few to go by.
     bool isRough() const
@@ -272,6 +343,20 @@ struct FramePitches
         return all;
     }
 
+    // The middle half of the frames lies within `steadyCents` of each other: a held tone.
+    bool isSteady(const std::vector<ResynthesisFramePitch>& voicedFrames) const
+    {
+        if ((int) voicedFrames.size() < fewestVoiced() || voicedFrames.empty())
+            return false;
+        std::vector<double> values;
+        values.reserve(voicedFrames.size());
+        for (const auto& frame : voicedFrames)
+            values.push_back(frame.hz);
+        std::sort(values.begin(), values.end());
+        const double low = values[values.size() / 4], high = values[(3 * values.size()) / 4];
+        return low > 0.0 && 1200.0 * std::log2(high / low) <= steadyCents;
+    }
+
     // The median of the voiced frames; 0 when they are too few. A rough voice's frames scatter
     // more, and the mean of two middle ones far apart would be a pitch no frame gave: its
     // median is the lower middle frame.
@@ -291,42 +376,63 @@ struct FramePitches
     }
 };
 
-FramePitches collectFramePitches(const float* samples, int count, double sampleRate)
+FramePitches collectFramePitches(const float* samples, int count, double sampleRate, const FrameGrid& grid)
 {
     FramePitches pitches;
-    const int size = sampleRate < shortFrameRate ? resynthesisPitchFrameSize / 2 : resynthesisPitchFrameSize;
-    const int hop = size / 2;
-    if (samples == nullptr || !(sampleRate > 0.0) || count < size)
-        return pitches;
-    const int lagLimit = (int) std::min<double>(std::ceil(sampleRate / resynthesisLowestRootHz),
-                                                maxLag * size / resynthesisPitchFrameSize);
-    if (lagLimit < 5)
+    if (samples == nullptr || !(sampleRate > 0.0) || grid.size < 1 || count < grid.size || grid.lagLimit < 5)
         return pitches;
 
-    // The pauses of a recording hold its hum and rumble, periodic enough to pass for a voice
-    // far below it: only frames within reach of the loudest count.
+    DifferenceWork work(grid, sampleRate);
+    pitches.frames = (count - grid.size) / grid.hop + 1;
+    std::vector<FrameResult> results;
+    results.reserve((std::size_t) pitches.frames);
     double loudest = 0.0;
-    for (int start = 0; start + size <= count; start += hop)
+    for (int start = 0; start + grid.size <= count; start += grid.hop)
     {
-        double sumSquares = 0.0;
-        for (int i = 0; i < size; ++i)
-            sumSquares += (double) samples[start + i] * samples[start + i];
-        loudest = std::max(loudest, std::sqrt(sumSquares / size));
+        results.push_back(frameFundamental(samples + start, sampleRate, grid.lagLimit, work));
+        loudest = std::max(loudest, results.back().loudness);
     }
-    const double quietest = std::max(quietRms, loudest * quietestShareOfLoudest);
 
-    DifferenceWork work(lagLimit, size);
-    pitches.frames = (count - size) / hop + 1;
-    pitches.inRange.reserve((std::size_t)(count / hop + 1));
-    for (int start = 0; start + size <= count; start += hop)
+    // The pauses of a recording hold its hum, breath and rumble, periodic enough to pass for a
+    // voice far below it and often as strong, yet far quieter to the ear: only frames that sound
+    // within reach of the loudest count.
+    const double quietest = loudest * quietestShareOfLoudest;
+    const auto pitchAt = [&](std::size_t i) {
+        return i < results.size() && results[i].loudness >= quietest ? std::max(results[i].inRange, results[i].weak)
+                                                                     : 0.0;
+    };
+    const auto agrees = [](double a, double b) {
+        return a > 0.0 && b > 0.0 && std::abs(1200.0 * std::log2(a / b)) <= roughNeighbourCents;
+    };
+    pitches.inRange.reserve(results.size());
+    for (std::size_t i = 0; i < results.size(); ++i)
     {
-        const FrameResult r = frameFundamental(samples + start, sampleRate, lagLimit, quietest, work);
+        const FrameResult& r = results[i];
+        if (!(r.loudness >= quietest) || !(r.loudness > 0.0))
+            continue;
+        const ResynthesisFramePitch at{ (int) i * grid.hop, 0.0, grid.size };
         if (r.inRange > 0.0)
-            pitches.inRange.push_back({ start, r.inRange });
-        else if (r.weak > 0.0)
-            pitches.rough.push_back({ start, r.weak });
+            pitches.inRange.push_back({ at.start, r.inRange, at.length });
+        else if (r.weak > 0.0 && ((i > 0 && agrees(r.weak, pitchAt(i - 1))) || agrees(r.weak, pitchAt(i + 1))))
+            pitches.rough.push_back({ at.start, r.weak, at.length });
         else if (r.above > 0.0)
             pitches.above.push_back(r.above);
+        else if (r.beyond)
+            ++pitches.beyond;
+    }
+    return pitches;
+}
+
+// The short frames' pitches; where most of the voiced frames found a period longer than they can
+// compare (a tone just above the lowest root), those of frames long enough for it.
+FramePitches framePitchesOf(const float* samples, int count, double sampleRate)
+{
+    FramePitches pitches = collectFramePitches(samples, count, sampleRate, FrameGrid::shortFrames(sampleRate));
+    if (pitches.beyond > (int) (pitches.inRange.size() + pitches.rough.size()))
+    {
+        FramePitches longer = collectFramePitches(samples, count, sampleRate, FrameGrid::longFrames(sampleRate));
+        if (!longer.inRange.empty() || !longer.rough.empty())
+            return longer;
     }
     return pitches;
 }
@@ -343,7 +449,7 @@ int fundamentalProbeFftSize(double sampleRate)
 
 double estimateFundamental(const float* samples, int count, double sampleRate)
 {
-    const FramePitches pitches = collectFramePitches(samples, count, sampleRate);
+    const FramePitches pitches = framePitchesOf(samples, count, sampleRate);
     return pitches.estimateOf(pitches.voiced());
 }
 
@@ -433,7 +539,7 @@ double estimateFromAverageSpectrum(const std::vector<float>& spectrum, double sa
 double detectFundamental(const float* samples, int count, double sampleRate, std::atomic<bool>& cancel,
                          std::atomic<float>* progress, float progressFrom, float progressTo)
 {
-    FramePitches pitches = collectFramePitches(samples, count, sampleRate);
+    FramePitches pitches = framePitchesOf(samples, count, sampleRate);
     const std::vector<ResynthesisFramePitch> voiced = pitches.voiced();
     const double estimate = pitches.estimateOf(voiced);
     if (cancel.load())
@@ -452,6 +558,14 @@ double detectFundamental(const float* samples, int count, double sampleRate, std
     else if (estimate > 0.0)
     {
         f = validateFundamentalAgainstSpectrum(estimate, spectrum, sampleRate, summary.fftSize);
+        // The peak test above looks for a partial within a bin of each candidate; a gliding or
+        // wavering pitch smears its partials, its median can miss its own peak by more, and a small
+        // peak near twice it would win. Where the estimate's own partial is there, spread as it
+        // may be, and not far under the one an octave up, the octave stays.
+        if (f > estimate
+            && partialLevelNear(estimate, spectrum, sampleRate, summary.fftSize)
+                   >= ownPartialShare * partialLevelNear(f, spectrum, sampleRate, summary.fftSize))
+            f = estimate;
         // The averaged spectrum of a voice is dense enough that half of any estimate explains it
         // as well as the estimate does; the lower octave is taken only where the frames show it.
         // A rough voice's frames already took the shortest period they show; its averaged
@@ -461,6 +575,14 @@ double detectFundamental(const float* samples, int count, double sampleRate, std
         // Detuned voices of an ensemble make the period look twice as long; the spectrum has the
         // last word on an octave it holds nothing at.
         f = confirmOctaveAgainstSpectrum(f, spectrum, sampleRate, summary.fftSize);
+        // A period of a few samples (a high tone at a low rate) is read a few cents off between
+        // them; where the frames agree on a steady pitch, its partials give it exactly.
+        if (f == estimate && pitches.isSteady(voiced))
+        {
+            const double exact = pitchOnPartials(f, spectrum, sampleRate, summary.fftSize);
+            if (std::abs(1200.0 * std::log2(exact / f)) <= steadyCents)
+                f = exact;
+        }
     }
     else
     {

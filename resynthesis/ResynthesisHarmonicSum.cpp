@@ -146,6 +146,42 @@ ResynthesisHarmonicFit harmonicSumFundamental(const std::vector<float>& spectrum
     return { hz, harmonicContrast(hz, levels) >= harmonicContrastDb };
 }
 
+double partialLevelNear(double hz, const std::vector<float>& spectrum, double sampleRate, int fftSize)
+{
+    if (!(hz > 0.0) || !std::isfinite(hz) || spectrum.size() < 3 || !(sampleRate > 0.0) || fftSize < 1)
+        return 0.0;
+    return SpectrumLevels(spectrum, sampleRate, fftSize).at(hz);
+}
+
+double pitchOnPartials(double hz, const std::vector<float>& spectrum, double sampleRate, int fftSize)
+{
+    if (!(hz > 0.0) || !std::isfinite(hz) || spectrum.size() < 3 || !(sampleRate > 0.0) || fftSize < 1)
+        return hz;
+    const SpectrumLevels levels(spectrum, sampleRate, fftSize);
+    if (!levels.usable())
+        return hz;
+    const int harmonics = std::min(8, (int) std::floor(levels.top() / hz));
+    double strongest = 0.0;
+    for (int h = 1; h <= harmonics; ++h)
+        strongest = std::max(strongest, levels.at(h * hz));
+    double sum = 0.0, weights = 0.0;
+    for (int h = 1; h <= harmonics; ++h)
+    {
+        const double level = levels.at(h * hz);
+        if (!(level >= strongRatio * strongest) || !(level > 0.0))
+            continue;
+        const double reach = std::max(1.5 * levels.binWidth(), 0.02 * h * hz);
+        const double partial = strongestSpectralPeakHz(spectrum, sampleRate, fftSize, h * hz - reach, h * hz + reach);
+        if (partial > 0.0)
+        {
+            const double weight = h * level;
+            sum += weight * partial / h;
+            weights += weight;
+        }
+    }
+    return weights > 0.0 ? sum / weights : hz;
+}
+
 double confirmOctaveAgainstSpectrum(double hz, const std::vector<float>& spectrum, double sampleRate, int fftSize)
 {
     if (!(hz > 0.0) || !std::isfinite(hz) || spectrum.size() < 3 || !(sampleRate > 0.0) || fftSize < 1)

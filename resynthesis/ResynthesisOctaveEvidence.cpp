@@ -12,11 +12,13 @@ namespace tormeldrizzek
 {
 namespace
 {
-// Long enough (about 80 ms) that the point halfway between two harmonics of a low voice lies
-// outside their main lobes, short enough that intonation does not smear the lower harmonics.
+// Long enough (about 80 ms, and five periods of the lowest frame pitch that counts) that the
+// point halfway between two harmonics lies outside their main lobes (two bins either side under
+// the Hann window), short enough that intonation does not smear the lower harmonics.
 constexpr double evidenceSeconds = 0.08;
+constexpr double evidencePeriods = 5.0;
 constexpr int smallestEvidenceOrder = 11;
-constexpr int largestEvidenceOrder = 14;
+constexpr int largestEvidenceOrder = 15;
 // Only the lower harmonics: above a few kHz a speaking voice's harmonics are weak and smeared.
 constexpr double highestHarmonicHz = 3000.0;
 constexpr int mostHarmonics = 24;
@@ -24,10 +26,11 @@ constexpr int mostHarmonics = 24;
 // which the lower pitch counts as present in the frame (-13 dB).
 constexpr double oddShareThreshold = 0.05;
 
-int evidenceOrder(double sampleRate)
+int evidenceOrder(double sampleRate, double lowestHz)
 {
+    const double seconds = std::max(evidenceSeconds, evidencePeriods / lowestHz);
     int order = smallestEvidenceOrder;
-    while (order < largestEvidenceOrder && (double) (1 << order) < evidenceSeconds * sampleRate)
+    while (order < largestEvidenceOrder && (double) (1 << order) < seconds * sampleRate)
         ++order;
     return order;
 }
@@ -53,7 +56,8 @@ bool lowerOctaveIsPresent(const float* samples, int count, double sampleRate, do
     if (samples == nullptr || count <= 0 || !(sampleRate > 0.0) || !(estimateHz > 0.0) || frames.empty())
         return false;
 
-    const int order = evidenceOrder(sampleRate);
+    const double lowerBound = estimateHz / std::sqrt(2.0);
+    const int order = evidenceOrder(sampleRate, lowerBound);
     const int size = 1 << order;
     juce::dsp::FFT fft(order);
     std::vector<float> work((std::size_t) size * 2);
@@ -61,18 +65,23 @@ bool lowerOctaveIsPresent(const float* samples, int count, double sampleRate, do
     const double binHz = sampleRate / size;
     const int lastBin = size / 2 - 1;
     const double topHz = std::min(highestHarmonicHz, 0.45 * sampleRate);
-    const double lowerBound = estimateHz / std::sqrt(2.0);
 
-    int votes = 0;
+    // Each frame votes with its energy: a few quiet frames of breath or creak an octave down do
+    // not outvote the sound itself.
+    double votes = 0.0, cast = 0.0;
     for (const auto& frame : frames)
     {
+        double energy = 0.0;
+        for (int i = std::max(0, frame.start); i < std::min(count, frame.start + frame.length); ++i)
+            energy += (double) samples[i] * samples[i];
+        cast += energy;
         // A frame that itself found the longer period already saw the lower pitch.
         if (frame.hz < lowerBound)
         {
-            ++votes;
+            votes += energy;
             continue;
         }
-        const int begin = frame.start + resynthesisPitchFrameSize / 2 - size / 2;
+        const int begin = frame.start + frame.length / 2 - size / 2;
         std::fill(work.begin(), work.end(), 0.0f);
         for (int i = std::max(0, -begin); i < size && begin + i < count; ++i)
             work[(std::size_t) i] = window[(std::size_t) i] * samples[begin + i];
@@ -88,9 +97,9 @@ bool lowerOctaveIsPresent(const float* samples, int count, double sampleRate, do
             odd += strongestIn(work.data(), lastBin, binHz, (k - 0.5) * f - reach, (k - 0.5) * f + reach);
         }
         if (own > 0.0 && odd >= oddShareThreshold * own)
-            ++votes;
+            votes += energy;
     }
-    return 2 * votes > (int) frames.size();
+    return cast > 0.0 && 2.0 * votes > cast;
 }
 
 } // namespace tormeldrizzek

@@ -428,3 +428,41 @@ TEST(ResynthesisFundamental, SoundsWithoutAPitchHaveNone)
     EXPECT_EQ(detect(noise(rate, 1.5, 0.4), rate), 0.0);
     EXPECT_EQ(detect(noise(44100.0, 3.0, 2.0), 44100.0), 0.0);
 }
+
+namespace
+{
+// A sawtooth's harmonics (1 / k) up to `topHz`, so that it stays band-limited at every rate.
+std::vector<float> sawtooth(double f0, double topHz, double seconds, double rate)
+{
+    std::vector<double> amplitudes;
+    for (int k = 1; k * f0 <= std::min(topHz, 0.45 * rate); ++k)
+        amplitudes.push_back(0.4 / k);
+    return harmonicTone(f0, amplitudes, seconds, rate);
+}
+} // namespace
+
+// Down to the lowest root, a low tone reads at its own period, not at the longest lag a frame
+// compares (which at 48 kHz would be about 26.8 Hz).
+TEST(ResynthesisFundamental, TonesNearTheLowestRootReadAtTheirOwnPeriod)
+{
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+        for (double f0 : { 20.5, 22.0, 25.0, 26.5, 28.0 })
+        {
+            const auto x = sawtooth(f0, 2000.0, 2.0, rate);
+            EXPECT_NEAR(cents(detect(x, rate), f0), 0.0, 5.0) << f0 << " Hz at " << rate;
+        }
+}
+
+// A tone reads within 2 cents at every rate, the lowest included, where a period spans only a
+// few samples and the dip's position between them decides.
+TEST(ResynthesisFundamental, TonesReadTrueAtEveryRate)
+{
+    for (double rate : { 8000.0, 11025.0, 16000.0, 22050.0, 44100.0, 48000.0, 96000.0 })
+        for (double f0 : { 440.0, 880.0, 1500.0 })
+        {
+            const auto sine = harmonicTone(f0, { 0.5 }, 1.0, rate);
+            EXPECT_NEAR(cents(detect(sine, rate), f0), 0.0, 2.0) << "sine " << f0 << " Hz at " << rate;
+            const auto rich = sawtooth(f0, 0.45 * rate, 1.0, rate);
+            EXPECT_NEAR(cents(detect(rich, rate), f0), 0.0, 2.0) << "sawtooth " << f0 << " Hz at " << rate;
+        }
+}
