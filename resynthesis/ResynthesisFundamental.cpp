@@ -93,7 +93,7 @@ struct FrameGrid
 // Fixed work buffers of the time-domain estimate, allocated once per call.
 struct DifferenceWork
 {
-    DifferenceWork(const FrameGrid& g, double sampleRate)
+    explicit DifferenceWork(const FrameGrid& g)
         : size(g.size),
           fftSize(1 << g.order),
           fft(g.order),
@@ -101,8 +101,7 @@ struct DifferenceWork
           centred((std::size_t) g.size),
           energy((std::size_t) g.size + 1),
           difference((std::size_t) g.lagLimit + 1),
-          normalised((std::size_t) g.lagLimit + 1),
-          heard(hearingPowerGains(fftSize, sampleRate))
+          normalised((std::size_t) g.lagLimit + 1)
     {
     }
 
@@ -114,7 +113,6 @@ struct DifferenceWork
     std::vector<double> energy;
     std::vector<double> difference;
     std::vector<double> normalised;
-    std::vector<double> heard; // per bin of the transform
 };
 
 // What one frame gives: a fundamental within range, a pitch above the range (a whistle, a high
@@ -126,6 +124,7 @@ struct FrameResult
     double weak = 0.0;     // a rough voice's pitch within range, from its best dip (see below)
     bool beyond = false;   // the difference still falls at the longest lag: a period out of reach
     double loudness = 0.0; // the frame's power as heard
+    bool silent = false;   // under the quietest level looked at
 };
 
 // The dip's lag to a fraction of a sample, on a parabola through the raw difference: the
@@ -186,8 +185,12 @@ FrameResult frameFundamental(const float* x, double sampleRate, int lagLimit, Di
         sumSquares += (double) x[i] * x[i];
         sum += x[i];
     }
+    FrameResult result;
     if (std::sqrt(sumSquares / w.size) < quietRms)
-        return {};
+    {
+        result.silent = true;
+        return result;
+    }
 
     const double mean = sum / w.size;
     w.energy[0] = 0.0;
@@ -203,13 +206,11 @@ FrameResult frameFundamental(const float* x, double sampleRate, int lagLimit, Di
     std::fill(w.spectrum.begin(), w.spectrum.end(), 0.0f);
     std::copy(w.centred.begin(), w.centred.begin() + w.size, w.spectrum.begin());
     w.fft.performRealOnlyForwardTransform(w.spectrum.data(), true);
-    FrameResult result;
     for (int k = 0; k <= w.fftSize / 2; ++k)
     {
         const float re = w.spectrum[(std::size_t)(2 * k)], im = w.spectrum[(std::size_t)(2 * k + 1)];
         w.spectrum[(std::size_t)(2 * k)] = re * re + im * im;
         w.spectrum[(std::size_t)(2 * k + 1)] = 0.0f;
-        result.loudness += w.heard[(std::size_t) k] * w.spectrum[(std::size_t)(2 * k)];
     }
     w.fft.performRealOnlyInverseTransform(w.spectrum.data());
     const float* r = w.spectrum.data();
@@ -315,8 +316,9 @@ struct FramePitches
     std::vector<ResynthesisFramePitch> inRange;
     std::vector<ResynthesisFramePitch> rough;
     std::vector<double> above;
-    int frames = 0; // every frame examined
-    int beyond = 0; // frames whose period lies beyond their longest lag
+    int frames = 0;  // every frame examined
+    int beyond = 0;  // frames whose period lies beyond their longest lag
+    int audible = 0; // frames loud enough to be looked at
 
     // Most voiced frames are a rough voice's, or those under the threshold are too few to go by.
     bool isRough() const
@@ -382,14 +384,19 @@ FramePitches collectFramePitches(const float* samples, int count, double sampleR
     if (samples == nullptr || !(sampleRate > 0.0) || grid.size < 1 || count < grid.size || grid.lagLimit < 5)
         return pitches;
 
-    DifferenceWork work(grid, sampleRate);
+    DifferenceWork work(grid);
     pitches.frames = (count - grid.size) / grid.hop + 1;
+    const std::vector<float> heard = heardSignal(samples, count, sampleRate);
     std::vector<FrameResult> results;
     results.reserve((std::size_t) pitches.frames);
     double loudest = 0.0;
     for (int start = 0; start + grid.size <= count; start += grid.hop)
     {
         results.push_back(frameFundamental(samples + start, sampleRate, grid.lagLimit, work));
+        double power = 0.0;
+        for (int i = start; i < start + grid.size; ++i)
+            power += (double) heard[(std::size_t) i] * heard[(std::size_t) i];
+        results.back().loudness = results.back().silent ? 0.0 : power;
         loudest = std::max(loudest, results.back().loudness);
     }
 
@@ -410,6 +417,7 @@ FramePitches collectFramePitches(const float* samples, int count, double sampleR
         const FrameResult& r = results[i];
         if (!(r.loudness >= quietest) || !(r.loudness > 0.0))
             continue;
+        ++pitches.audible;
         const ResynthesisFramePitch at{ (int) i * grid.hop, 0.0, grid.size };
         if (r.inRange > 0.0)
             pitches.inRange.push_back({ at.start, r.inRange, at.length });
@@ -575,6 +583,14 @@ double detectFundamental(const float* samples, int count, double sampleRate, std
         // Detuned voices of an ensemble make the period look twice as long; the spectrum has the
         // last word on an octave it holds nothing at.
         f = confirmOctaveAgainstSpectrum(f, spectrum, sampleRate, summary.fftSize);
+        // Inharmonic partials (a glockenspiel's bar, a bell) have no common period; the one the
+        // frames settle on lies between them, and the spectrum's own series tells the pitch.
+        if (!spectrumHoldsPitch(f, spectrum, sampleRate, summary.fftSize))
+        {
+            const ResynthesisHarmonicFit fit = harmonicSumFundamental(spectrum, sampleRate, summary.fftSize);
+            if (fit.harmonic && spectrumHoldsPitch(fit.hz, spectrum, sampleRate, summary.fftSize))
+                f = fit.hz;
+        }
         // A period of a few samples (a high tone at a low rate) is read a few cents off between
         // them; where the frames agree on a steady pitch, its partials give it exactly.
         if (f == estimate && pitches.isSteady(voiced))

@@ -1,5 +1,6 @@
 #include "resynthesis/ResynthesisHarmonicSum.h"
 
+#include "resynthesis/ResynthesisHearingWeight.h"
 #include "resynthesis/ResynthesisHighTone.h"
 #include "resynthesis/ResynthesisLimits.h"
 
@@ -151,6 +152,28 @@ double partialLevelNear(double hz, const std::vector<float>& spectrum, double sa
     if (!(hz > 0.0) || !std::isfinite(hz) || spectrum.size() < 3 || !(sampleRate > 0.0) || fftSize < 1)
         return 0.0;
     return SpectrumLevels(spectrum, sampleRate, fftSize).at(hz);
+}
+
+bool spectrumHoldsPitch(double hz, const std::vector<float>& spectrum, double sampleRate, int fftSize)
+{
+    if (!(hz > 0.0) || !std::isfinite(hz) || spectrum.size() < 3 || !(sampleRate > 0.0) || fftSize < 1)
+        return false;
+    const SpectrumLevels levels(spectrum, sampleRate, fftSize);
+    if (!levels.usable())
+        return false;
+    // Levels as heard: a rumble far below a voice may be the strongest partial of the spectrum
+    // without being what a listener hears.
+    const auto heard = [&](double f) { return levels.at(f) * std::sqrt(hearingPowerGain(f)); };
+    double strongest = 0.0;
+    for (int k = 1; k * levels.binWidth() <= levels.top(); ++k)
+        strongest = std::max(strongest, spectrum[(std::size_t) k] * std::sqrt(hearingPowerGain(k * levels.binWidth())));
+    if (heard(hz) >= silentRatio * strongest)
+        return true;
+    int held = 0;
+    for (int h = 2; h <= 8 && h * hz <= levels.top(); ++h)
+        if (heard(h * hz) >= strongRatio * strongest)
+            ++held;
+    return held >= 2;
 }
 
 double pitchOnPartials(double hz, const std::vector<float>& spectrum, double sampleRate, int fftSize)

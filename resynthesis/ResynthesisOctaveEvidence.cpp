@@ -1,6 +1,7 @@
 #include "resynthesis/ResynthesisOctaveEvidence.h"
 
 #include "resynthesis/ResynthesisFirstPass.h"
+#include "resynthesis/ResynthesisHearingWeight.h"
 #include "resynthesis/ResynthesisLimits.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -66,19 +67,13 @@ bool lowerOctaveIsPresent(const float* samples, int count, double sampleRate, do
     const int lastBin = size / 2 - 1;
     const double topHz = std::min(highestHarmonicHz, 0.45 * sampleRate);
 
-    // Each frame votes with its energy: a few quiet frames of breath or creak an octave down do
-    // not outvote the sound itself.
-    double votes = 0.0, cast = 0.0;
+    int votes = 0;
     for (const auto& frame : frames)
     {
-        double energy = 0.0;
-        for (int i = std::max(0, frame.start); i < std::min(count, frame.start + frame.length); ++i)
-            energy += (double) samples[i] * samples[i];
-        cast += energy;
         // A frame that itself found the longer period already saw the lower pitch.
         if (frame.hz < lowerBound)
         {
-            votes += energy;
+            ++votes;
             continue;
         }
         const int begin = frame.start + frame.length / 2 - size / 2;
@@ -93,13 +88,16 @@ bool lowerOctaveIsPresent(const float* samples, int count, double sampleRate, do
         double own = 0.0, odd = 0.0;
         for (int k = 1; k <= harmonics; ++k)
         {
-            own += strongestIn(work.data(), lastBin, binHz, k * f - reach, k * f + reach);
-            odd += strongestIn(work.data(), lastBin, binHz, (k - 0.5) * f - reach, (k - 0.5) * f + reach);
+            // Weighed as heard: rumble and hum under a low note fill the gaps between its
+            // harmonics with energy that carries no pitch a listener would hear.
+            own += hearingPowerGain(k * f) * strongestIn(work.data(), lastBin, binHz, k * f - reach, k * f + reach);
+            odd += hearingPowerGain((k - 0.5) * f)
+                   * strongestIn(work.data(), lastBin, binHz, (k - 0.5) * f - reach, (k - 0.5) * f + reach);
         }
         if (own > 0.0 && odd >= oddShareThreshold * own)
-            votes += energy;
+            ++votes;
     }
-    return cast > 0.0 && 2.0 * votes > cast;
+    return 2 * votes > (int) frames.size();
 }
 
 } // namespace tormeldrizzek

@@ -466,3 +466,61 @@ TEST(ResynthesisFundamental, TonesReadTrueAtEveryRate)
             EXPECT_NEAR(cents(detect(rich, rate), f0), 0.0, 2.0) << "sawtooth " << f0 << " Hz at " << rate;
         }
 }
+
+namespace
+{
+// Partials at `ratios` of `f0`, each with its amplitude and its decay time in seconds.
+struct Partial
+{
+    double ratio, amplitude, decaySeconds;
+};
+
+std::vector<float> struck(double f0, const std::vector<Partial>& partials, double seconds, double rate)
+{
+    std::vector<float> x((size_t) (seconds * rate));
+    for (size_t n = 0; n < x.size(); ++n)
+    {
+        const double t = (double) n / rate;
+        double v = 0.0;
+        for (const auto& p : partials)
+            v += p.amplitude * std::exp(-t / p.decaySeconds) * std::sin(twoPi * p.ratio * f0 * t);
+        x[n] = (float) v;
+    }
+    return x;
+}
+
+// A low periodic rumble (a 29 Hz hum with its octave) around `inside`, as loud in energy as the
+// sound it surrounds.
+std::vector<float> withRumble(const std::vector<float>& inside, double rate, double seconds)
+{
+    const auto rumble = harmonicTone(29.0, { 0.3, 0.1 }, seconds, rate);
+    std::vector<float> x(rumble.begin(), rumble.end());
+    x.insert(x.end(), inside.begin(), inside.end());
+    x.insert(x.end(), rumble.begin(), rumble.end());
+    return x;
+}
+} // namespace
+
+// Sounds whose pitch a listener hears at once: a bar's inharmonic partials (the lowest is its
+// pitch, the others lie at no multiple of it, so no period fits them all) and a short word between
+// stretches of rumble that outlast it, stronger in energy yet far quieter to the ear.
+TEST(ResynthesisFundamental, SoundsReadAsTheyAreHeard)
+{
+    const double rate = 44100.0;
+    const std::vector<Partial> bar = { { 1.0, 0.5, 4.0 }, { 2.756, 0.3, 2.0 }, { 5.404, 0.1, 1.0 } };
+    struct Case
+    {
+        const char* what;
+        std::vector<float> signal;
+        double expected, centsWithin;
+    };
+    const Case cases[] = {
+        { "glockenspiel bar", struck(1845.0, bar, 1.5, rate), 1845.0, 10.0 },
+        { "bar an octave lower", struck(922.5, bar, 1.5, rate), 922.5, 10.0 },
+        // Its intonation drifts by 3 %.
+        { "short word in rumble", withRumble(voice(109.0, rate, 0.5, 21u, 0.002), rate, 1.5), 109.0, 100.0 },
+        { "shorter word in rumble", withRumble(voice(131.0, rate, 0.35, 22u, 0.002), rate, 1.2), 131.0, 100.0 },
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(cents(detect(c.signal, rate), c.expected), 0.0, c.centsWithin) << c.what;
+}
