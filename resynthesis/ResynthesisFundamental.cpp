@@ -23,7 +23,7 @@ namespace
 constexpr double frameSeconds = 2048.0 / 44100.0;
 constexpr int hopsPerFrame = 4;
 // A frame compares lags up to this share of its length; beyond it too little is compared.
-constexpr double reachOfFrame = 0.875;
+constexpr double reachOfFrame = 0.5;
 // Frames long enough for the period of the lowest root, for tones whose period the short frames
 // cannot reach: the lowest root's period fits this many times.
 constexpr double longFramePeriods = 2.4;
@@ -45,10 +45,14 @@ constexpr double roughAlikeShare = 0.5;
 constexpr double roughNeighbourCents = 100.0;
 // The most voiced frames a signal needs for them to give its pitch.
 constexpr int fewestVoicedFrames = 3;
-// Frames that sound more than 20 dB under the loudest are not looked at.
-constexpr double quietestShareOfLoudest = 0.01; // of its weighted power
+// Frames that sound more than 30 dB under the loudest are not looked at.
+constexpr double quietestShareOfLoudest = 0.001; // of its weighted power
 // Frames of a held tone agree within this, and its partials may move it this far.
 constexpr double steadyCents = 25.0;
+// The bands that tell a voice without its fundamental (see lacksItsLowestBand).
+constexpr double pi = 3.141592653589793;
+constexpr double lowestBandHz = 250.0, lowestBandShare = 0.05;
+constexpr double harmonicBandHz = 1000.0, harmonicBandShare = 0.3;
 // An estimate's own partial this strong against the one an octave up keeps the octave.
 constexpr double ownPartialShare = 0.1; // -20 dB
 
@@ -145,6 +149,32 @@ double refinedLag(int t, int lagLimit, const std::vector<double>& d)
         }
     }
     return lag;
+}
+
+// The lag `t`, or a multiple of it (`multiple` times, repeatedly) whose dip is much deeper:
+// under `ratio` times the dip at `t`, and its stretches alike in the same ratio against their own
+// loudness (at long lags the normalisation alone would pass two quiet stretches).
+template <typename Unlikeness>
+int longerPeriod(int t, int lagLimit, const DifferenceWork& w, const Unlikeness& unlikeness, double ratio, int multiple)
+{
+    const auto& nd = w.normalised;
+    double v = nd[(std::size_t) t];
+    while (v > octaveCheckFloor && multiple * t <= lagLimit)
+    {
+        int bestLag = multiple * t;
+        double best = nd[(std::size_t) bestLag];
+        for (int lag = multiple * t - 2; lag <= std::min(multiple * t + 2, lagLimit); ++lag)
+            if (nd[(std::size_t) lag] < best)
+            {
+                best = nd[(std::size_t) lag];
+                bestLag = lag;
+            }
+        if (!(best < ratio * v) || !(unlikeness(bestLag) < ratio * unlikeness(t)))
+            break;
+        t = bestLag;
+        v = best;
+    }
+    return t;
 }
 
 // A speaking voice with jitter, shimmer, creak and breath seldom dips under the threshold, yet
@@ -261,28 +291,12 @@ FrameResult frameFundamental(const float* x, double sampleRate, int lagLimit, Di
         result.beyond = true;
         return result;
     }
-    double v = nd[(std::size_t) t];
     // A first dip above the range never gives a fundamental, even when the octave check below
     // would move it into range; it only tells of a tone above the range.
     const bool startsAbove = sampleRate / t > resynthesisHighestRootHz;
 
     // A dip at twice the lag that is much deeper means the first dip was an octave too high.
-    while (v > octaveCheckFloor && 2 * t <= lagLimit)
-    {
-        int bestLag = 2 * t;
-        double best = nd[(std::size_t) bestLag];
-        for (int lag = 2 * t - 2; lag <= std::min(2 * t + 2, lagLimit); ++lag)
-            if (nd[(std::size_t) lag] < best)
-            {
-                best = nd[(std::size_t) lag];
-                bestLag = lag;
-            }
-        // Judged against the stretches' own loudness too, for the same reason.
-        if (!(best < 0.5 * v) || !(unlikeness(bestLag) < 0.5 * unlikeness(t)))
-            break;
-        t = bestLag;
-        v = best;
-    }
+    t = longerPeriod(t, lagLimit, w, unlikeness, 0.5, 2);
 
     const double lag = refinedLag(t, lagLimit, d);
     if (lag <= 0.0)
@@ -331,13 +345,12 @@ struct FramePitches
     // one in eight of its frames.
     int fewestVoiced() const { return std::clamp(frames / 8, 1, fewestVoicedFrames); }
 
-    // The frames the pitch is read from: those under the threshold, unless they are the fewer,
-    // as in a natural voice, where one or two odd frames would otherwise decide; then every
-    // voiced frame, in the order of the signal.
+    // The frames the pitch is read from: every voiced frame, in the order of the signal. A
+    // phrase's glides dip less deep than its held vowels; its root is the median of the whole
+    // contour, not of its steadiest part. (A rough frame has a neighbour that agrees with it, so
+    // one or two odd frames do not decide.)
     std::vector<ResynthesisFramePitch> voiced() const
     {
-        if (!isRough())
-            return inRange;
         std::vector<ResynthesisFramePitch> all;
         all.reserve(inRange.size() + rough.size());
         std::merge(inRange.begin(), inRange.end(), rough.begin(), rough.end(), std::back_inserter(all),
@@ -431,10 +444,43 @@ FramePitches collectFramePitches(const float* samples, int count, double sampleR
     return pitches;
 }
 
+// Under 5 % of the energy below about 250 Hz, and over 30 % below about 1 kHz (each through two
+// one-pole low-passes).
+bool lacksItsLowestBand(const float* samples, int count, double sampleRate)
+{
+    const double low = std::exp(-2.0 * pi * lowestBandHz / sampleRate);
+    const double harmonics = std::exp(-2.0 * pi * harmonicBandHz / sampleRate);
+    double a1 = 0.0, a2 = 0.0, b1 = 0.0, b2 = 0.0, lowEnergy = 0.0, harmonicEnergy = 0.0, all = 0.0;
+    for (int i = 0; i < count; ++i)
+    {
+        const double x = samples[i];
+        a1 = (1.0 - low) * x + low * a1;
+        a2 = (1.0 - low) * a1 + low * a2;
+        b1 = (1.0 - harmonics) * x + harmonics * b1;
+        b2 = (1.0 - harmonics) * b1 + harmonics * b2;
+        lowEnergy += a2 * a2;
+        harmonicEnergy += b2 * b2;
+        all += x * x;
+    }
+    return all > 0.0 && lowEnergy < lowestBandShare * all && harmonicEnergy > harmonicBandShare * all;
+}
+
 // The short frames' pitches; where most of the voiced frames found a period longer than they can
 // compare (a tone just above the lowest root), those of frames long enough for it.
 FramePitches framePitchesOf(const float* samples, int count, double sampleRate)
 {
+    // Where the band of a voice's fundamental is empty while the band of its lower harmonics is
+    // full (a telephone's band, 300 to 3400 Hz), frames look at the signal's positive half, as the
+    // ear's hair cells do: the difference tones of the harmonics that remain bring the period
+    // back, where otherwise a formant's ringing passes for it.
+    std::vector<float> halfWave;
+    if (samples != nullptr && count > 0 && sampleRate > 0.0 && lacksItsLowestBand(samples, count, sampleRate))
+    {
+        halfWave.resize((std::size_t) count);
+        for (int i = 0; i < count; ++i)
+            halfWave[(std::size_t) i] = std::max(0.0f, samples[i]);
+        samples = halfWave.data();
+    }
     FramePitches pitches = collectFramePitches(samples, count, sampleRate, FrameGrid::shortFrames(sampleRate));
     if (pitches.beyond > (int) (pitches.inRange.size() + pitches.rough.size()))
     {
