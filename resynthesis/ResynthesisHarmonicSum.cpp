@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace tormeldrizzek
 {
@@ -79,6 +80,18 @@ private:
     double highest = 0.0;
 };
 
+// The spectrum's levels, where `hz` and the spectrum can be judged at all.
+std::optional<SpectrumLevels> levelsToJudge(double hz, const std::vector<float>& spectrum, double sampleRate,
+                                            int fftSize)
+{
+    if (!(hz > 0.0) || !std::isfinite(hz) || spectrum.size() < 3 || !(sampleRate > 0.0) || fftSize < 1)
+        return std::nullopt;
+    std::optional<SpectrumLevels> levels(std::in_place, spectrum, sampleRate, fftSize);
+    if (!levels->usable())
+        return std::nullopt;
+    return levels;
+}
+
 int harmonicsOf(double hz, const SpectrumLevels& levels)
 {
     return std::clamp((int) std::floor(levels.top() / hz), 1, mostHarmonics);
@@ -149,18 +162,16 @@ ResynthesisHarmonicFit harmonicSumFundamental(const std::vector<float>& spectrum
 
 double partialLevelNear(double hz, const std::vector<float>& spectrum, double sampleRate, int fftSize)
 {
-    if (!(hz > 0.0) || !std::isfinite(hz) || spectrum.size() < 3 || !(sampleRate > 0.0) || fftSize < 1)
-        return 0.0;
-    return SpectrumLevels(spectrum, sampleRate, fftSize).at(hz);
+    const auto judged = levelsToJudge(hz, spectrum, sampleRate, fftSize);
+    return judged ? judged->at(hz) : 0.0;
 }
 
 bool spectrumHoldsPitch(double hz, const std::vector<float>& spectrum, double sampleRate, int fftSize)
 {
-    if (!(hz > 0.0) || !std::isfinite(hz) || spectrum.size() < 3 || !(sampleRate > 0.0) || fftSize < 1)
+    const auto judged = levelsToJudge(hz, spectrum, sampleRate, fftSize);
+    if (!judged)
         return false;
-    const SpectrumLevels levels(spectrum, sampleRate, fftSize);
-    if (!levels.usable())
-        return false;
+    const SpectrumLevels& levels = *judged;
     // Levels as heard: a rumble far below a voice may be the strongest partial of the spectrum
     // without being what a listener hears.
     const auto heard = [&](double f) { return levels.at(f) * std::sqrt(hearingPowerGain(f)); };
@@ -178,11 +189,10 @@ bool spectrumHoldsPitch(double hz, const std::vector<float>& spectrum, double sa
 
 double pitchOnPartials(double hz, const std::vector<float>& spectrum, double sampleRate, int fftSize)
 {
-    if (!(hz > 0.0) || !std::isfinite(hz) || spectrum.size() < 3 || !(sampleRate > 0.0) || fftSize < 1)
+    const auto judged = levelsToJudge(hz, spectrum, sampleRate, fftSize);
+    if (!judged)
         return hz;
-    const SpectrumLevels levels(spectrum, sampleRate, fftSize);
-    if (!levels.usable())
-        return hz;
+    const SpectrumLevels& levels = *judged;
     const int harmonics = std::min(8, (int) std::floor(levels.top() / hz));
     double strongest = 0.0;
     for (int h = 1; h <= harmonics; ++h)
@@ -207,11 +217,10 @@ double pitchOnPartials(double hz, const std::vector<float>& spectrum, double sam
 
 double confirmOctaveAgainstSpectrum(double hz, const std::vector<float>& spectrum, double sampleRate, int fftSize)
 {
-    if (!(hz > 0.0) || !std::isfinite(hz) || spectrum.size() < 3 || !(sampleRate > 0.0) || fftSize < 1)
+    const auto judged = levelsToJudge(hz, spectrum, sampleRate, fftSize);
+    if (!judged)
         return hz;
-    const SpectrumLevels levels(spectrum, sampleRate, fftSize);
-    if (!levels.usable())
-        return hz;
+    const SpectrumLevels& levels = *judged;
     const double strongest = levels.strongest();
     // Up: nothing at it, while an octave above is strong and everything on the way up (each
     // octave and its odd multiples, which only it could explain) holds nothing.
