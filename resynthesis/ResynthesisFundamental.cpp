@@ -53,6 +53,8 @@ constexpr double steadyCents = 25.0;
 constexpr double pi = 3.141592653589793;
 constexpr double lowestBandHz = 250.0, lowestBandShare = 0.05;
 constexpr double harmonicBandHz = 1000.0, harmonicBandShare = 0.3;
+// How near half the short frames' pitch the long frames' must lie to replace it.
+constexpr double octaveSlackCents = 100.0;
 // An estimate's own partial this strong against the one an octave up keeps the octave.
 constexpr double ownPartialShare = 0.1; // -20 dB
 
@@ -481,11 +483,27 @@ FramePitches framePitchesOf(const float* samples, int count, double sampleRate)
             halfWave[(std::size_t) i] = std::max(0.0f, samples[i]);
         samples = halfWave.data();
     }
-    FramePitches pitches = collectFramePitches(samples, count, sampleRate, FrameGrid::shortFrames(sampleRate));
+    const FrameGrid shortGrid = FrameGrid::shortFrames(sampleRate);
+    FramePitches pitches = collectFramePitches(samples, count, sampleRate, shortGrid);
     if (pitches.beyond > (int) (pitches.inRange.size() + pitches.rough.size()))
     {
         FramePitches longer = collectFramePitches(samples, count, sampleRate, FrameGrid::longFrames(sampleRate));
         if (!longer.inRange.empty() || !longer.rough.empty())
+            return longer;
+    }
+    // A pitch read from rough dips whose period, doubled, lies beyond the short frames' reach may
+    // be the upper octave of one they cannot see (a contrabass's low E, whose second harmonic
+    // leads; a clean dip would have been checked at twice its lag); frames long
+    // enough to compare the lower period have the last word where they find it and the short
+    // frames' spectra show it.
+    const double estimate = pitches.estimateOf(pitches.voiced());
+    if (estimate > 0.0 && pitches.isRough() && 2 * (int) std::ceil(sampleRate / estimate) > shortGrid.lagLimit
+        && shortGrid.lagLimit < (int) std::ceil(sampleRate / resynthesisLowestRootHz))
+    {
+        FramePitches longer = collectFramePitches(samples, count, sampleRate, FrameGrid::longFrames(sampleRate));
+        const double lower = longer.estimateOf(longer.voiced());
+        if (lower > 0.0 && std::abs(1200.0 * std::log2(2.0 * lower / estimate)) < octaveSlackCents
+            && lowerOctaveIsPresent(samples, count, sampleRate, estimate, pitches.voiced()))
             return longer;
     }
     return pitches;
