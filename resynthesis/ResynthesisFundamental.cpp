@@ -641,8 +641,10 @@ double detectFundamental(const float* samples, int count, double sampleRate, std
         // The averaged spectrum of a voice is dense enough that half of any estimate explains it
         // as well as the estimate does; the lower octave is taken only where the frames show it.
         // A rough voice's frames already took the shortest period they show; its averaged
-        // spectrum, smeared by intonation, cannot prove a lower one.
-        if (f < estimate && (pitches.isRough() || !lowerOctaveIsPresent(samples, count, sampleRate, estimate, voiced)))
+        // spectrum, smeared by intonation, cannot prove a lower one. Only the clean frames judge:
+        // a rough frame's breath and jitter fill its spectrum between the harmonics.
+        if (f < estimate
+            && (pitches.isRough() || !lowerOctaveIsPresent(samples, count, sampleRate, estimate, pitches.inRange)))
             f = estimate;
         // Detuned voices of an ensemble make the period look twice as long; the spectrum has the
         // last word on an octave it holds nothing at.

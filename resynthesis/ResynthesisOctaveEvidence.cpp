@@ -26,6 +26,10 @@ constexpr int mostHarmonics = 24;
 // Energy of the odd harmonics of the lower pitch against that of the frame's harmonics, above
 // which the lower pitch counts as present in the frame (-13 dB).
 constexpr double oddShareThreshold = 0.05;
+// A partial of the lower pitch stands out of what lies a quarter of the frame's pitch either side
+// of it (3 dB over their mean): where a glide or breath smears the spectrum the point halfway
+// between two harmonics is filled as evenly as the points beside it, and that is no pitch.
+constexpr double oddPeakOverFlanks = 2.0;
 
 int evidenceOrder(double sampleRate, double lowestHz)
 {
@@ -91,8 +95,13 @@ bool lowerOctaveIsPresent(const float* samples, int count, double sampleRate, do
             // Weighed as heard: rumble and hum under a low note fill the gaps between its
             // harmonics with energy that carries no pitch a listener would hear.
             own += hearingPowerGain(k * f) * strongestIn(work.data(), lastBin, binHz, k * f - reach, k * f + reach);
-            odd += hearingPowerGain((k - 0.5) * f)
-                   * strongestIn(work.data(), lastBin, binHz, (k - 0.5) * f - reach, (k - 0.5) * f + reach);
+            const double between =
+                strongestIn(work.data(), lastBin, binHz, (k - 0.5) * f - reach, (k - 0.5) * f + reach);
+            const double flanks = 0.5
+                                  * (strongestIn(work.data(), lastBin, binHz, (k - 0.75) * f, (k - 0.75) * f)
+                                     + strongestIn(work.data(), lastBin, binHz, (k - 0.25) * f, (k - 0.25) * f));
+            if (between > oddPeakOverFlanks * flanks)
+                odd += hearingPowerGain((k - 0.5) * f) * between;
         }
         if (own > 0.0 && odd >= oddShareThreshold * own)
             ++votes;

@@ -19,7 +19,8 @@ struct ResynthesisFramePitch
 // Worker thread: whether a pitch an octave below `estimateHz` is really there, frame by frame.
 // Halfway between the harmonics of a frame's own pitch lie the odd harmonics of half of it; a
 // frame votes for the lower pitch when those carry a real share of the energy of the harmonics, as
-// heard (or when the frame itself already gave the lower pitch). True when most voiced frames do.
+// heard, each standing out of the spectrum beside it (a glide's or breath's smear fills the gaps
+// evenly), or when the frame itself already gave the lower pitch. True when most frames do.
 bool lowerOctaveIsPresent(const float* samples, int count, double sampleRate, double estimateHz,
                           const std::vector<ResynthesisFramePitch>& frames);
 
