@@ -2,6 +2,7 @@
 
 #include "resynthesis/ResynthesisFirstPass.h"
 #include "resynthesis/ResynthesisHarmonicSum.h"
+#include "resynthesis/ResynthesisHearingWeight.h"
 #include "resynthesis/ResynthesisHighTone.h"
 #include "resynthesis/ResynthesisLimits.h"
 #include "resynthesis/ResynthesisOctaveEvidence.h"
@@ -16,12 +17,16 @@ namespace tormeldrizzek
 {
 namespace
 {
-constexpr int correlationOrder = 12; // 4096 points: the 2048-sample frame zero-padded
-constexpr int correlationSize = 1 << correlationOrder;
-constexpr int maxLag = 1792;
-// Below this rate a 2048-sample frame lasts longer than a spoken syllable holds its pitch
-// (a quarter of a second at 8 kHz), so frames are half as long there.
-constexpr double shortFrameRate = 12000.0;
+// Frames last as long at every rate (2048 samples at 44.1 kHz) and follow each other every
+// quarter of that: a pitch is read from stretches short enough to hold it, and a phrase's frames
+// are equally spaced in time, so their median is the median of its contour over time.
+constexpr double frameSeconds = 2048.0 / 44100.0;
+constexpr int hopsPerFrame = 4;
+// A frame compares lags up to this share of its length; beyond it too little is compared.
+constexpr double reachOfFrame = 0.5;
+// Frames long enough for the period of the lowest root, for tones whose period the short frames
+// cannot reach: the lowest root's period fits this many times.
+constexpr double longFramePeriods = 2.4;
 constexpr double quietRms = 0.0031622776601683794; // 10^-2.5
 constexpr double dipThreshold = 0.15;
 constexpr double octaveCheckFloor = 0.02;
@@ -35,31 +40,79 @@ constexpr double halfEvidenceRatio = 0.1; // -20 dB
 constexpr double roughDipThreshold = 0.35;
 constexpr double roughDipMargin = 0.1;
 constexpr double roughAlikeShare = 0.5;
+// A rough frame counts only where a frame beside it (they overlap by three quarters) heard about
+// the same pitch: a voice's pitch holds over a hop, chance dips do not.
+constexpr double roughNeighbourCents = 100.0;
 // The most voiced frames a signal needs for them to give its pitch.
 constexpr int fewestVoicedFrames = 3;
-// Frames more than 20 dB under the loudest are not looked at.
-constexpr double quietestShareOfLoudest = 0.1;
+// Frames that sound more than 30 dB under the loudest are not looked at.
+constexpr double quietestShareOfLoudest = 0.001; // of its weighted power
+// Frames of a held tone agree within this, and its partials may move it this far.
+constexpr double steadyCents = 25.0;
+// The bands that tell a voice without its fundamental (see lacksItsLowestBand).
+constexpr double pi = 3.141592653589793;
+constexpr double lowestBandHz = 250.0, lowestBandShare = 0.05;
+constexpr double harmonicBandHz = 1000.0, harmonicBandShare = 0.3;
+// How near half the short frames' pitch the long frames' must lie to replace it.
+constexpr double octaveSlackCents = 100.0;
+// An estimate's own partial this strong against the one an octave up keeps the octave.
+constexpr double ownPartialShare = 0.1; // -20 dB
 
 double limitHz(double f)
 {
     return std::clamp(f, resynthesisLowestRootHz, resynthesisHighestRootHz);
 }
 
+// Where the frames lie and how far they look.
+struct FrameGrid
+{
+    int size = 0;
+    int hop = 0;
+    int lagLimit = 0;
+    int order = 0; // of the correlation transform: at least size + lagLimit points
+
+    static FrameGrid make(int size, int lagLimit)
+    {
+        FrameGrid g;
+        g.size = size;
+        g.hop = std::max(1, size / hopsPerFrame);
+        g.lagLimit = lagLimit;
+        g.order = 1;
+        while ((1 << g.order) < size + lagLimit)
+            ++g.order;
+        return g;
+    }
+
+    static FrameGrid shortFrames(double sampleRate)
+    {
+        const int size = (int) std::lround(frameSeconds * sampleRate);
+        return make(size, (int) std::min(std::ceil(sampleRate / resynthesisLowestRootHz), reachOfFrame * size));
+    }
+
+    static FrameGrid longFrames(double sampleRate)
+    {
+        const double lowestPeriod = sampleRate / resynthesisLowestRootHz;
+        return make((int) std::ceil(longFramePeriods * lowestPeriod), (int) std::ceil(lowestPeriod));
+    }
+};
+
 // Fixed work buffers of the time-domain estimate, allocated once per call.
 struct DifferenceWork
 {
-    DifferenceWork(int lagLimit, int frameLength)
-        : size(frameLength),
-          fft(correlationOrder),
-          spectrum((std::size_t) correlationSize * 2),
-          centred((std::size_t) resynthesisPitchFrameSize),
-          energy((std::size_t) resynthesisPitchFrameSize + 1),
-          difference((std::size_t) lagLimit + 1),
-          normalised((std::size_t) lagLimit + 1)
+    explicit DifferenceWork(const FrameGrid& g)
+        : size(g.size),
+          fftSize(1 << g.order),
+          fft(g.order),
+          spectrum((std::size_t) fftSize * 2),
+          centred((std::size_t) g.size),
+          energy((std::size_t) g.size + 1),
+          difference((std::size_t) g.lagLimit + 1),
+          normalised((std::size_t) g.lagLimit + 1)
     {
     }
 
-    const int size; // samples per frame, at most resynthesisPitchFrameSize
+    const int size; // samples per frame
+    const int fftSize;
     juce::dsp::FFT fft;
     std::vector<float> spectrum;
     std::vector<float> centred;
@@ -74,15 +127,21 @@ struct FrameResult
 {
     double inRange = 0.0;
     double above = 0.0;
-    double weak = 0.0; // a rough voice's pitch within range, from its best dip (see below)
+    double weak = 0.0;     // a rough voice's pitch within range, from its best dip (see below)
+    bool beyond = false;   // the difference still falls at the longest lag: a period out of reach
+    double loudness = 0.0; // the frame's power as heard
+    bool silent = false;   // under the quietest level looked at
 };
 
-double refinedLag(int t, int lagLimit, const std::vector<double>& nd)
+// The dip's lag to a fraction of a sample, on a parabola through the raw difference: the
+// normalised one leans towards short lags (it grows with the lag), which at low rates, a few
+// samples to a period, reads several cents sharp.
+double refinedLag(int t, int lagLimit, const std::vector<double>& d)
 {
     double lag = t;
     if (t < lagLimit)
     {
-        const double a = nd[(std::size_t) t - 1], b = nd[(std::size_t) t], c = nd[(std::size_t) t + 1];
+        const double a = d[(std::size_t) t - 1], b = d[(std::size_t) t], c = d[(std::size_t) t + 1];
         const double curvature = a - 2.0 * b + c;
         if (std::abs(curvature) > 1e-12)
         {
@@ -92,6 +151,32 @@ double refinedLag(int t, int lagLimit, const std::vector<double>& nd)
         }
     }
     return lag;
+}
+
+// The lag `t`, or a multiple of it (`multiple` times, repeatedly) whose dip is much deeper:
+// under `ratio` times the dip at `t`, and its stretches alike in the same ratio against their own
+// loudness (at long lags the normalisation alone would pass two quiet stretches).
+template <typename Unlikeness>
+int longerPeriod(int t, int lagLimit, const DifferenceWork& w, const Unlikeness& unlikeness, double ratio, int multiple)
+{
+    const auto& nd = w.normalised;
+    double v = nd[(std::size_t) t];
+    while (v > octaveCheckFloor && multiple * t <= lagLimit)
+    {
+        int bestLag = multiple * t;
+        double best = nd[(std::size_t) bestLag];
+        for (int lag = multiple * t - 2; lag <= std::min(multiple * t + 2, lagLimit); ++lag)
+            if (nd[(std::size_t) lag] < best)
+            {
+                best = nd[(std::size_t) lag];
+                bestLag = lag;
+            }
+        if (!(best < ratio * v) || !(unlikeness(bestLag) < ratio * unlikeness(t)))
+            break;
+        t = bestLag;
+        v = best;
+    }
+    return t;
 }
 
 // A speaking voice with jitter, shimmer, creak and breath seldom dips under the threshold, yet
@@ -117,14 +202,14 @@ double roughFramePitch(double sampleRate, int lagLimit, const DifferenceWork& w,
         {
             if (!(unlikeness(k) < roughAlikeShare))
                 return 0.0;
-            const double f = sampleRate / refinedLag(k, lagLimit, nd);
+            const double f = sampleRate / refinedLag(k, lagLimit, w.difference);
             return f >= resynthesisLowestRootHz && f <= resynthesisHighestRootHz ? f : 0.0;
         }
     }
     return 0.0;
 }
 
-FrameResult frameFundamental(const float* x, double sampleRate, int lagLimit, double quietest, DifferenceWork& w)
+FrameResult frameFundamental(const float* x, double sampleRate, int lagLimit, DifferenceWork& w)
 {
     double sumSquares = 0.0, sum = 0.0;
     for (int i = 0; i < w.size; ++i)
@@ -132,8 +217,12 @@ FrameResult frameFundamental(const float* x, double sampleRate, int lagLimit, do
         sumSquares += (double) x[i] * x[i];
         sum += x[i];
     }
-    if (std::sqrt(sumSquares / w.size) < quietest)
-        return {};
+    FrameResult result;
+    if (std::sqrt(sumSquares / w.size) < quietRms)
+    {
+        result.silent = true;
+        return result;
+    }
 
     const double mean = sum / w.size;
     w.energy[0] = 0.0;
@@ -149,7 +238,7 @@ FrameResult frameFundamental(const float* x, double sampleRate, int lagLimit, do
     std::fill(w.spectrum.begin(), w.spectrum.end(), 0.0f);
     std::copy(w.centred.begin(), w.centred.begin() + w.size, w.spectrum.begin());
     w.fft.performRealOnlyForwardTransform(w.spectrum.data(), true);
-    for (int k = 0; k <= correlationSize / 2; ++k)
+    for (int k = 0; k <= w.fftSize / 2; ++k)
     {
         const float re = w.spectrum[(std::size_t)(2 * k)], im = w.spectrum[(std::size_t)(2 * k + 1)];
         w.spectrum[(std::size_t)(2 * k)] = re * re + im * im;
@@ -189,39 +278,37 @@ FrameResult frameFundamental(const float* x, double sampleRate, int lagLimit, do
             break;
         }
     if (t < 0)
-        return { 0.0, 0.0, roughFramePitch(sampleRate, lagLimit, w, unlikeness) };
+    {
+        // Still falling at the longest lag, with nothing as deep before it: the period lies
+        // beyond what the frame can compare.
+        const auto deepest = std::min_element(nd.begin() + 2, nd.begin() + lagLimit + 1);
+        result.beyond = deepest == nd.begin() + lagLimit && *deepest < roughDipThreshold;
+        result.weak = result.beyond ? 0.0 : roughFramePitch(sampleRate, lagLimit, w, unlikeness);
+        return result;
+    }
     while (t + 1 <= lagLimit && nd[(std::size_t) t + 1] < nd[(std::size_t) t])
         ++t;
-    double v = nd[(std::size_t) t];
+    if (t == lagLimit)
+    {
+        result.beyond = true;
+        return result;
+    }
     // A first dip above the range never gives a fundamental, even when the octave check below
     // would move it into range; it only tells of a tone above the range.
     const bool startsAbove = sampleRate / t > resynthesisHighestRootHz;
 
     // A dip at twice the lag that is much deeper means the first dip was an octave too high.
-    while (v > octaveCheckFloor && 2 * t <= lagLimit)
-    {
-        int bestLag = 2 * t;
-        double best = nd[(std::size_t) bestLag];
-        for (int lag = 2 * t - 2; lag <= std::min(2 * t + 2, lagLimit); ++lag)
-            if (nd[(std::size_t) lag] < best)
-            {
-                best = nd[(std::size_t) lag];
-                bestLag = lag;
-            }
-        // Judged against the stretches' own loudness too, for the same reason.
-        if (!(best < 0.5 * v) || !(unlikeness(bestLag) < 0.5 * unlikeness(t)))
-            break;
-        t = bestLag;
-        v = best;
-    }
+    t = longerPeriod(t, lagLimit, w, unlikeness, 0.5, 2);
 
-    const double lag = refinedLag(t, lagLimit, nd);
+    const double lag = refinedLag(t, lagLimit, d);
     if (lag <= 0.0)
-        return {};
+        return result;
     const double f = sampleRate / lag;
     if (startsAbove)
-        return { 0.0, f > resynthesisHighestRootHz ? f : 0.0 };
-    return { f >= resynthesisLowestRootHz && f <= resynthesisHighestRootHz ? f : 0.0, 0.0 };
+        result.above = f > resynthesisHighestRootHz ? f : 0.0;
+    else
+        result.inRange = f >= resynthesisLowestRootHz && f <= resynthesisHighestRootHz ? f : 0.0;
+    return result;
 }
 
 double medianOf(std::vector<double>& values)
@@ -245,7 +332,9 @@ struct FramePitches
     std::vector<ResynthesisFramePitch> inRange;
     std::vector<ResynthesisFramePitch> rough;
     std::vector<double> above;
-    int frames = 0; // every frame examined
+    int frames = 0;  // every frame examined
+    int beyond = 0;  // frames whose period lies beyond their longest lag
+    int audible = 0; // frames loud enough to be looked at
 
     // Most voiced frames are a rough voice's, or those under the threshold are too few to go by.
     bool isRough() const
@@ -258,18 +347,31 @@ struct FramePitches
     // one in eight of its frames.
     int fewestVoiced() const { return std::clamp(frames / 8, 1, fewestVoicedFrames); }
 
-    // The frames the pitch is read from: those under the threshold, unless they are the fewer,
-    // as in a natural voice, where one or two odd frames would otherwise decide; then every
-    // voiced frame, in the order of the signal.
+    // The frames the pitch is read from: every voiced frame, in the order of the signal. A
+    // phrase's glides dip less deep than its held vowels; its root is the median of the whole
+    // contour, not of its steadiest part. (A rough frame has a neighbour that agrees with it, so
+    // one or two odd frames do not decide.)
     std::vector<ResynthesisFramePitch> voiced() const
     {
-        if (!isRough())
-            return inRange;
         std::vector<ResynthesisFramePitch> all;
         all.reserve(inRange.size() + rough.size());
         std::merge(inRange.begin(), inRange.end(), rough.begin(), rough.end(), std::back_inserter(all),
                    [](const auto& a, const auto& b) { return a.start < b.start; });
         return all;
+    }
+
+    // The middle half of the frames lies within `steadyCents` of each other: a held tone.
+    bool isSteady(const std::vector<ResynthesisFramePitch>& voicedFrames) const
+    {
+        if ((int) voicedFrames.size() < fewestVoiced() || voicedFrames.empty())
+            return false;
+        std::vector<double> values;
+        values.reserve(voicedFrames.size());
+        for (const auto& frame : voicedFrames)
+            values.push_back(frame.hz);
+        std::sort(values.begin(), values.end());
+        const double low = values[values.size() / 4], high = values[(3 * values.size()) / 4];
+        return low > 0.0 && 1200.0 * std::log2(high / low) <= steadyCents;
     }
 
     // The median of the voiced frames; 0 when they are too few. A rough voice's frames scatter
@@ -291,42 +393,118 @@ struct FramePitches
     }
 };
 
-FramePitches collectFramePitches(const float* samples, int count, double sampleRate)
+FramePitches collectFramePitches(const float* samples, int count, double sampleRate, const FrameGrid& grid)
 {
     FramePitches pitches;
-    const int size = sampleRate < shortFrameRate ? resynthesisPitchFrameSize / 2 : resynthesisPitchFrameSize;
-    const int hop = size / 2;
-    if (samples == nullptr || !(sampleRate > 0.0) || count < size)
-        return pitches;
-    const int lagLimit = (int) std::min<double>(std::ceil(sampleRate / resynthesisLowestRootHz),
-                                                maxLag * size / resynthesisPitchFrameSize);
-    if (lagLimit < 5)
+    if (samples == nullptr || !(sampleRate > 0.0) || grid.size < 1 || count < grid.size || grid.lagLimit < 5)
         return pitches;
 
-    // The pauses of a recording hold its hum and rumble, periodic enough to pass for a voice
-    // far below it: only frames within reach of the loudest count.
+    DifferenceWork work(grid);
+    pitches.frames = (count - grid.size) / grid.hop + 1;
+    const std::vector<float> heard = heardSignal(samples, count, sampleRate);
+    std::vector<FrameResult> results;
+    results.reserve((std::size_t) pitches.frames);
     double loudest = 0.0;
-    for (int start = 0; start + size <= count; start += hop)
+    for (int start = 0; start + grid.size <= count; start += grid.hop)
     {
-        double sumSquares = 0.0;
-        for (int i = 0; i < size; ++i)
-            sumSquares += (double) samples[start + i] * samples[start + i];
-        loudest = std::max(loudest, std::sqrt(sumSquares / size));
+        results.push_back(frameFundamental(samples + start, sampleRate, grid.lagLimit, work));
+        double power = 0.0;
+        for (int i = start; i < start + grid.size; ++i)
+            power += (double) heard[(std::size_t) i] * heard[(std::size_t) i];
+        results.back().loudness = results.back().silent ? 0.0 : power;
+        loudest = std::max(loudest, results.back().loudness);
     }
-    const double quietest = std::max(quietRms, loudest * quietestShareOfLoudest);
 
-    DifferenceWork work(lagLimit, size);
-    pitches.frames = (count - size) / hop + 1;
-    pitches.inRange.reserve((std::size_t)(count / hop + 1));
-    for (int start = 0; start + size <= count; start += hop)
+    // The pauses of a recording hold its hum, breath and rumble, periodic enough to pass for a
+    // voice far below it and often as strong, yet far quieter to the ear: only frames that sound
+    // within reach of the loudest count.
+    const double quietest = loudest * quietestShareOfLoudest;
+    const auto pitchAt = [&](std::size_t i) {
+        return i < results.size() && results[i].loudness >= quietest ? std::max(results[i].inRange, results[i].weak)
+                                                                     : 0.0;
+    };
+    const auto agrees = [](double a, double b) {
+        return a > 0.0 && b > 0.0 && std::abs(1200.0 * std::log2(a / b)) <= roughNeighbourCents;
+    };
+    pitches.inRange.reserve(results.size());
+    for (std::size_t i = 0; i < results.size(); ++i)
     {
-        const FrameResult r = frameFundamental(samples + start, sampleRate, lagLimit, quietest, work);
+        const FrameResult& r = results[i];
+        if (!(r.loudness >= quietest) || !(r.loudness > 0.0))
+            continue;
+        ++pitches.audible;
+        const ResynthesisFramePitch at{ (int) i * grid.hop, 0.0, grid.size };
         if (r.inRange > 0.0)
-            pitches.inRange.push_back({ start, r.inRange });
-        else if (r.weak > 0.0)
-            pitches.rough.push_back({ start, r.weak });
+            pitches.inRange.push_back({ at.start, r.inRange, at.length });
+        else if (r.weak > 0.0 && ((i > 0 && agrees(r.weak, pitchAt(i - 1))) || agrees(r.weak, pitchAt(i + 1))))
+            pitches.rough.push_back({ at.start, r.weak, at.length });
         else if (r.above > 0.0)
             pitches.above.push_back(r.above);
+        else if (r.beyond)
+            ++pitches.beyond;
+    }
+    return pitches;
+}
+
+// Under 5 % of the energy below about 250 Hz, and over 30 % below about 1 kHz (each through two
+// one-pole low-passes).
+bool lacksItsLowestBand(const float* samples, int count, double sampleRate)
+{
+    const double low = std::exp(-2.0 * pi * lowestBandHz / sampleRate);
+    const double harmonics = std::exp(-2.0 * pi * harmonicBandHz / sampleRate);
+    double a1 = 0.0, a2 = 0.0, b1 = 0.0, b2 = 0.0, lowEnergy = 0.0, harmonicEnergy = 0.0, all = 0.0;
+    for (int i = 0; i < count; ++i)
+    {
+        const double x = samples[i];
+        a1 = (1.0 - low) * x + low * a1;
+        a2 = (1.0 - low) * a1 + low * a2;
+        b1 = (1.0 - harmonics) * x + harmonics * b1;
+        b2 = (1.0 - harmonics) * b1 + harmonics * b2;
+        lowEnergy += a2 * a2;
+        harmonicEnergy += b2 * b2;
+        all += x * x;
+    }
+    return all > 0.0 && lowEnergy < lowestBandShare * all && harmonicEnergy > harmonicBandShare * all;
+}
+
+// The short frames' pitches; where most of the voiced frames found a period longer than they can
+// compare (a tone just above the lowest root), those of frames long enough for it.
+FramePitches framePitchesOf(const float* samples, int count, double sampleRate)
+{
+    // Where the band of a voice's fundamental is empty while the band of its lower harmonics is
+    // full (a telephone's band, 300 to 3400 Hz), frames look at the signal's positive half, as the
+    // ear's hair cells do: the difference tones of the harmonics that remain bring the period
+    // back, where otherwise a formant's ringing passes for it.
+    std::vector<float> halfWave;
+    if (samples != nullptr && count > 0 && sampleRate > 0.0 && lacksItsLowestBand(samples, count, sampleRate))
+    {
+        halfWave.resize((std::size_t) count);
+        for (int i = 0; i < count; ++i)
+            halfWave[(std::size_t) i] = std::max(0.0f, samples[i]);
+        samples = halfWave.data();
+    }
+    const FrameGrid shortGrid = FrameGrid::shortFrames(sampleRate);
+    FramePitches pitches = collectFramePitches(samples, count, sampleRate, shortGrid);
+    if (pitches.beyond > (int) (pitches.inRange.size() + pitches.rough.size()))
+    {
+        FramePitches longer = collectFramePitches(samples, count, sampleRate, FrameGrid::longFrames(sampleRate));
+        if (!longer.inRange.empty() || !longer.rough.empty())
+            return longer;
+    }
+    // A pitch read from rough dips whose period, doubled, lies beyond the short frames' reach may
+    // be the upper octave of one they cannot see (a contrabass's low E, whose second harmonic
+    // leads; a clean dip would have been checked at twice its lag); frames long
+    // enough to compare the lower period have the last word where they find it and the short
+    // frames' spectra show it.
+    const double estimate = pitches.estimateOf(pitches.voiced());
+    if (estimate > 0.0 && pitches.isRough() && 2 * (int) std::ceil(sampleRate / estimate) > shortGrid.lagLimit
+        && shortGrid.lagLimit < (int) std::ceil(sampleRate / resynthesisLowestRootHz))
+    {
+        FramePitches longer = collectFramePitches(samples, count, sampleRate, FrameGrid::longFrames(sampleRate));
+        const double lower = longer.estimateOf(longer.voiced());
+        if (lower > 0.0 && std::abs(1200.0 * std::log2(2.0 * lower / estimate)) < octaveSlackCents
+            && lowerOctaveIsPresent(samples, count, sampleRate, estimate, pitches.voiced()))
+            return longer;
     }
     return pitches;
 }
@@ -343,7 +521,7 @@ int fundamentalProbeFftSize(double sampleRate)
 
 double estimateFundamental(const float* samples, int count, double sampleRate)
 {
-    const FramePitches pitches = collectFramePitches(samples, count, sampleRate);
+    const FramePitches pitches = framePitchesOf(samples, count, sampleRate);
     return pitches.estimateOf(pitches.voiced());
 }
 
@@ -433,7 +611,7 @@ double estimateFromAverageSpectrum(const std::vector<float>& spectrum, double sa
 double detectFundamental(const float* samples, int count, double sampleRate, std::atomic<bool>& cancel,
                          std::atomic<float>* progress, float progressFrom, float progressTo)
 {
-    FramePitches pitches = collectFramePitches(samples, count, sampleRate);
+    FramePitches pitches = framePitchesOf(samples, count, sampleRate);
     const std::vector<ResynthesisFramePitch> voiced = pitches.voiced();
     const double estimate = pitches.estimateOf(voiced);
     if (cancel.load())
@@ -452,15 +630,41 @@ double detectFundamental(const float* samples, int count, double sampleRate, std
     else if (estimate > 0.0)
     {
         f = validateFundamentalAgainstSpectrum(estimate, spectrum, sampleRate, summary.fftSize);
+        // The peak test above looks for a partial within a bin of each candidate; a gliding or
+        // wavering pitch smears its partials, its median can miss its own peak by more, and a small
+        // peak near twice it would win. Where the estimate's own partial is there, spread as it
+        // may be, and not far under the one an octave up, the octave stays.
+        if (f > estimate
+            && partialLevelNear(estimate, spectrum, sampleRate, summary.fftSize)
+                   >= ownPartialShare * partialLevelNear(f, spectrum, sampleRate, summary.fftSize))
+            f = estimate;
         // The averaged spectrum of a voice is dense enough that half of any estimate explains it
         // as well as the estimate does; the lower octave is taken only where the frames show it.
         // A rough voice's frames already took the shortest period they show; its averaged
-        // spectrum, smeared by intonation, cannot prove a lower one.
-        if (f < estimate && (pitches.isRough() || !lowerOctaveIsPresent(samples, count, sampleRate, estimate, voiced)))
+        // spectrum, smeared by intonation, cannot prove a lower one. Only the clean frames judge:
+        // a rough frame's breath and jitter fill its spectrum between the harmonics.
+        if (f < estimate
+            && (pitches.isRough() || !lowerOctaveIsPresent(samples, count, sampleRate, estimate, pitches.inRange)))
             f = estimate;
         // Detuned voices of an ensemble make the period look twice as long; the spectrum has the
         // last word on an octave it holds nothing at.
         f = confirmOctaveAgainstSpectrum(f, spectrum, sampleRate, summary.fftSize);
+        // Inharmonic partials (a glockenspiel's bar, a bell) have no common period; the one the
+        // frames settle on lies between them, and the spectrum's own series tells the pitch.
+        if (!spectrumHoldsPitch(f, spectrum, sampleRate, summary.fftSize))
+        {
+            const ResynthesisHarmonicFit fit = harmonicSumFundamental(spectrum, sampleRate, summary.fftSize);
+            if (fit.harmonic && spectrumHoldsPitch(fit.hz, spectrum, sampleRate, summary.fftSize))
+                f = fit.hz;
+        }
+        // A period of a few samples (a high tone at a low rate) is read a few cents off between
+        // them; where the frames agree on a steady pitch, its partials give it exactly.
+        if (f == estimate && pitches.isSteady(voiced))
+        {
+            const double exact = pitchOnPartials(f, spectrum, sampleRate, summary.fftSize);
+            if (std::abs(1200.0 * std::log2(exact / f)) <= steadyCents)
+                f = exact;
+        }
     }
     else
     {

@@ -1,10 +1,12 @@
 #include "resynthesis/ResynthesisHarmonicSum.h"
 
+#include "resynthesis/ResynthesisHearingWeight.h"
 #include "resynthesis/ResynthesisHighTone.h"
 #include "resynthesis/ResynthesisLimits.h"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace tormeldrizzek
 {
@@ -78,6 +80,18 @@ private:
     double highest = 0.0;
 };
 
+// The spectrum's levels, where `hz` and the spectrum can be judged at all.
+std::optional<SpectrumLevels> levelsToJudge(double hz, const std::vector<float>& spectrum, double sampleRate,
+                                            int fftSize)
+{
+    if (!(hz > 0.0) || !std::isfinite(hz) || spectrum.size() < 3 || !(sampleRate > 0.0) || fftSize < 1)
+        return std::nullopt;
+    std::optional<SpectrumLevels> levels(std::in_place, spectrum, sampleRate, fftSize);
+    if (!levels->usable())
+        return std::nullopt;
+    return levels;
+}
+
 int harmonicsOf(double hz, const SpectrumLevels& levels)
 {
     return std::clamp((int) std::floor(levels.top() / hz), 1, mostHarmonics);
@@ -146,13 +160,67 @@ ResynthesisHarmonicFit harmonicSumFundamental(const std::vector<float>& spectrum
     return { hz, harmonicContrast(hz, levels) >= harmonicContrastDb };
 }
 
+double partialLevelNear(double hz, const std::vector<float>& spectrum, double sampleRate, int fftSize)
+{
+    const auto judged = levelsToJudge(hz, spectrum, sampleRate, fftSize);
+    return judged ? judged->at(hz) : 0.0;
+}
+
+bool spectrumHoldsPitch(double hz, const std::vector<float>& spectrum, double sampleRate, int fftSize)
+{
+    const auto judged = levelsToJudge(hz, spectrum, sampleRate, fftSize);
+    if (!judged)
+        return false;
+    const SpectrumLevels& levels = *judged;
+    // Levels as heard: a rumble far below a voice may be the strongest partial of the spectrum
+    // without being what a listener hears.
+    const auto heard = [&](double f) { return levels.at(f) * std::sqrt(hearingPowerGain(f)); };
+    double strongest = 0.0;
+    for (int k = 1; k * levels.binWidth() <= levels.top(); ++k)
+        strongest = std::max(strongest, spectrum[(std::size_t) k] * std::sqrt(hearingPowerGain(k * levels.binWidth())));
+    if (heard(hz) >= silentRatio * strongest)
+        return true;
+    int held = 0;
+    for (int h = 2; h <= 8 && h * hz <= levels.top(); ++h)
+        if (heard(h * hz) >= strongRatio * strongest)
+            ++held;
+    return held >= 2;
+}
+
+double pitchOnPartials(double hz, const std::vector<float>& spectrum, double sampleRate, int fftSize)
+{
+    const auto judged = levelsToJudge(hz, spectrum, sampleRate, fftSize);
+    if (!judged)
+        return hz;
+    const SpectrumLevels& levels = *judged;
+    const int harmonics = std::min(8, (int) std::floor(levels.top() / hz));
+    double strongest = 0.0;
+    for (int h = 1; h <= harmonics; ++h)
+        strongest = std::max(strongest, levels.at(h * hz));
+    double sum = 0.0, weights = 0.0;
+    for (int h = 1; h <= harmonics; ++h)
+    {
+        const double level = levels.at(h * hz);
+        if (!(level >= strongRatio * strongest) || !(level > 0.0))
+            continue;
+        const double reach = std::max(1.5 * levels.binWidth(), 0.02 * h * hz);
+        const double partial = strongestSpectralPeakHz(spectrum, sampleRate, fftSize, h * hz - reach, h * hz + reach);
+        if (partial > 0.0)
+        {
+            const double weight = h * level;
+            sum += weight * partial / h;
+            weights += weight;
+        }
+    }
+    return weights > 0.0 ? sum / weights : hz;
+}
+
 double confirmOctaveAgainstSpectrum(double hz, const std::vector<float>& spectrum, double sampleRate, int fftSize)
 {
-    if (!(hz > 0.0) || !std::isfinite(hz) || spectrum.size() < 3 || !(sampleRate > 0.0) || fftSize < 1)
+    const auto judged = levelsToJudge(hz, spectrum, sampleRate, fftSize);
+    if (!judged)
         return hz;
-    const SpectrumLevels levels(spectrum, sampleRate, fftSize);
-    if (!levels.usable())
-        return hz;
+    const SpectrumLevels& levels = *judged;
     const double strongest = levels.strongest();
     // Up: nothing at it, while an octave above is strong and everything on the way up (each
     // octave and its odd multiples, which only it could explain) holds nothing.

@@ -29,4 +29,19 @@ ResynthesisHarmonicFit harmonicSumFundamental(const std::vector<float>& spectrum
 // validateFundamentalAgainstSpectrum.) Stays within 2000 Hz.
 double confirmOctaveAgainstSpectrum(double hz, const std::vector<float>& spectrum, double sampleRate, int fftSize);
 
+// The level of the partial near `hz`: the largest bin within 2 % of it (at least a bin and a half
+// either side), where a wavering or gliding partial spreads; 0 outside the spectrum.
+double partialLevelNear(double hz, const std::vector<float>& spectrum, double sampleRate, int fftSize);
+
+// Whether the spectrum holds `hz` as a pitch: a partial at it (40 dB or less under the strongest,
+// levels weighed as heard), or, for a missing fundamental, strong partials (20 dB or less under
+// it) at two or more of its harmonics 2..8. A bell's or a bar's inharmonic partials line up with no common period; the
+// time-domain period they give a compromise between them holds neither.
+bool spectrumHoldsPitch(double hz, const std::vector<float>& spectrum, double sampleRate, int fftSize);
+
+// A steady tone's pitch made exact on its first partials: each of the first eight within 20 dB of
+// the strongest of them gives its peak (refined on a log-parabola) over its number, weighed by
+// its level and number (a higher partial pins the pitch finer). `hz` when none is found.
+double pitchOnPartials(double hz, const std::vector<float>& spectrum, double sampleRate, int fftSize);
+
 } // namespace tormeldrizzek

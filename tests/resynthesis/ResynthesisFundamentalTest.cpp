@@ -428,3 +428,210 @@ TEST(ResynthesisFundamental, SoundsWithoutAPitchHaveNone)
     EXPECT_EQ(detect(noise(rate, 1.5, 0.4), rate), 0.0);
     EXPECT_EQ(detect(noise(44100.0, 3.0, 2.0), 44100.0), 0.0);
 }
+
+namespace
+{
+// A sawtooth's harmonics (1 / k) up to `topHz`, so that it stays band-limited at every rate.
+std::vector<float> sawtooth(double f0, double topHz, double seconds, double rate)
+{
+    std::vector<double> amplitudes;
+    for (int k = 1; k * f0 <= std::min(topHz, 0.45 * rate); ++k)
+        amplitudes.push_back(0.4 / k);
+    return harmonicTone(f0, amplitudes, seconds, rate);
+}
+} // namespace
+
+// Down to the lowest root, a low tone reads at its own period, not at the longest lag a frame
+// compares (which at 48 kHz would be about 26.8 Hz).
+TEST(ResynthesisFundamental, TonesNearTheLowestRootReadAtTheirOwnPeriod)
+{
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+        for (double f0 : { 20.5, 22.0, 25.0, 26.5, 28.0 })
+        {
+            const auto x = sawtooth(f0, 2000.0, 2.0, rate);
+            EXPECT_NEAR(cents(detect(x, rate), f0), 0.0, 5.0) << f0 << " Hz at " << rate;
+        }
+}
+
+// A tone reads within 2 cents at every rate, the lowest included, where a period spans only a
+// few samples and the dip's position between them decides.
+TEST(ResynthesisFundamental, TonesReadTrueAtEveryRate)
+{
+    for (double rate : { 8000.0, 11025.0, 16000.0, 22050.0, 44100.0, 48000.0, 96000.0 })
+        for (double f0 : { 440.0, 880.0, 1500.0 })
+        {
+            const auto sine = harmonicTone(f0, { 0.5 }, 1.0, rate);
+            EXPECT_NEAR(cents(detect(sine, rate), f0), 0.0, 2.0) << "sine " << f0 << " Hz at " << rate;
+            const auto rich = sawtooth(f0, 0.45 * rate, 1.0, rate);
+            EXPECT_NEAR(cents(detect(rich, rate), f0), 0.0, 2.0) << "sawtooth " << f0 << " Hz at " << rate;
+        }
+}
+
+namespace
+{
+// Partials at `ratios` of `f0`, each with its amplitude and its decay time in seconds.
+struct Partial
+{
+    double ratio, amplitude, decaySeconds;
+};
+
+std::vector<float> struck(double f0, const std::vector<Partial>& partials, double seconds, double rate)
+{
+    std::vector<float> x((size_t) (seconds * rate));
+    for (size_t n = 0; n < x.size(); ++n)
+    {
+        const double t = (double) n / rate;
+        double v = 0.0;
+        for (const auto& p : partials)
+            v += p.amplitude * std::exp(-t / p.decaySeconds) * std::sin(twoPi * p.ratio * f0 * t);
+        x[n] = (float) v;
+    }
+    return x;
+}
+
+// A low periodic rumble (a 29 Hz hum with its octave) around `inside`, as loud in energy as the
+// sound it surrounds.
+std::vector<float> withRumble(const std::vector<float>& inside, double rate, double seconds)
+{
+    const auto rumble = harmonicTone(29.0, { 0.3, 0.1 }, seconds, rate);
+    std::vector<float> x(rumble.begin(), rumble.end());
+    x.insert(x.end(), inside.begin(), inside.end());
+    x.insert(x.end(), rumble.begin(), rumble.end());
+    return x;
+}
+} // namespace
+
+// Sounds whose pitch a listener hears at once: a bar's inharmonic partials (the lowest is its
+// pitch, the others lie at no multiple of it, so no period fits them all) and a short word between
+// stretches of rumble that outlast it, stronger in energy yet far quieter to the ear.
+TEST(ResynthesisFundamental, SoundsReadAsTheyAreHeard)
+{
+    const double rate = 44100.0;
+    const std::vector<Partial> bar = { { 1.0, 0.5, 4.0 }, { 2.756, 0.3, 2.0 }, { 5.404, 0.1, 1.0 } };
+    struct Case
+    {
+        const char* what;
+        std::vector<float> signal;
+        double expected, centsWithin;
+    };
+    const Case cases[] = {
+        { "glockenspiel bar", struck(1845.0, bar, 1.5, rate), 1845.0, 10.0 },
+        { "bar an octave lower", struck(922.5, bar, 1.5, rate), 922.5, 10.0 },
+        // Its intonation drifts by 3 %.
+        { "short word in rumble", withRumble(voice(109.0, rate, 0.5, 21u, 0.002), rate, 1.5), 109.0, 100.0 },
+        { "shorter word in rumble", withRumble(voice(131.0, rate, 0.35, 22u, 0.002), rate, 1.2), 131.0, 100.0 },
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(cents(detect(c.signal, rate), c.expected), 0.0, c.centsWithin) << c.what;
+}
+
+namespace
+{
+// A spoken phrase: syllables of 0.18 s with pauses of 0.06 s between, its pitch following
+// `contour` (Hz at a time in seconds) with 1 % jitter, harmonics falling at 6 dB per octave with a
+// vowel-like lift around 700 Hz, only those within lowHz..highHz (a telephone keeps 300 to 3400 Hz).
+template <typename Contour>
+std::vector<float> phrase(const Contour& contour, double seconds, double rate, unsigned seed, double lowHz,
+                          double highHz)
+{
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> jitter(0.0, 0.01);
+    std::vector<float> x((size_t) (seconds * rate));
+    double phase = 0.0, periodFactor = 1.0;
+    for (size_t n = 0; n < x.size(); ++n)
+    {
+        const double t = (double) n / rate;
+        const double within = std::fmod(t, 0.24);
+        if (within >= 0.18)
+            continue;
+        const double f = contour(t) * periodFactor;
+        phase += f / rate;
+        if (phase >= 1.0)
+        {
+            phase -= 1.0;
+            periodFactor = 1.0 + jitter(rng);
+        }
+        double v = 0.0;
+        for (int k = 1; k * f <= std::min(highHz, 0.45 * rate); ++k)
+            if (k * f >= lowHz)
+            {
+                const double lift = 1.0 + 2.0 * std::exp(-std::pow((k * f - 700.0) / 250.0, 2.0));
+                v += lift / k * std::sin(twoPi * k * phase);
+            }
+        x[n] = (float) (0.15 * v * std::sin(3.14159265358979 * within / 0.18));
+    }
+    return x;
+}
+
+// The time-weighted median of a contour over a phrase's syllables, as a listener hears its root.
+template <typename Contour>
+double contourMedian(const Contour& contour, double seconds)
+{
+    std::vector<double> values;
+    for (double t = 0.0; t < seconds; t += 0.001)
+        if (std::fmod(t, 0.24) < 0.18)
+            values.push_back(contour(t));
+    std::nth_element(values.begin(), values.begin() + (std::ptrdiff_t)(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
+} // namespace
+
+// A voice heard through a telephone (300 to 3400 Hz at 8 kHz): its fundamental and often its
+// second harmonic are gone, yet it is plainly voiced and keeps its pitch, which the difference of
+// its harmonics still carries.
+TEST(ResynthesisFundamental, TelephoneVoicesKeepTheirPitch)
+{
+    // Spoken phrases through a telephone band (see tools/fixtures/make-telephone-voices.sh for the
+    // pitch of their full-band originals), their contours spreading 250 to 420 cents.
+    struct Recorded
+    {
+        const char* name;
+        double hz;
+    };
+    for (const Recorded r :
+         { Recorded{ "voices/telephone-statement.wav", 100.4 }, Recorded{ "voices/telephone-exclamation.wav", 98.6 },
+           Recorded{ "voices/telephone-syllables.wav", 100.6 } })
+    {
+        double recordedRate = 0.0;
+        const auto x = recording(r.name, recordedRate);
+        ASSERT_FALSE(x.empty()) << r.name;
+        EXPECT_NEAR(cents(detect(x, recordedRate), r.hz), 0.0, 100.0) << r.name;
+    }
+
+    const double rate = 8000.0;
+    for (double f0 : { 85.0, 100.0, 120.0, 140.0, 210.0 })
+        for (unsigned seed : { 31u, 32u })
+        {
+            const auto steady = [f0](double t) { return f0 * (1.0 + 0.03 * std::sin(twoPi * 0.7 * t)); };
+            const auto x = phrase(steady, 1.5, rate, seed, 300.0, 3400.0);
+            EXPECT_NEAR(cents(detect(x, rate), contourMedian(steady, 1.5)), 0.0, 100.0) << f0 << " seed " << seed;
+        }
+}
+
+// A phrase whose pitch moves (a rise and fall over a slow decline, spreading a few hundred cents):
+// its root is the median of its contour over time, not that of its steadiest stretches, at full
+// band and through a telephone.
+TEST(ResynthesisFundamental, MovingPhrasesReadAtTheMedianOfTheirContour)
+{
+    struct Case
+    {
+        double startHz, accentOctaves, declineOctaves, rate, lowHz, highHz;
+    };
+    const Case cases[] = {
+        { 110.0, 0.3, 0.2, 22050.0, 0.0, 11000.0 }, { 110.0, 0.6, 0.3, 22050.0, 0.0, 11000.0 },
+        { 200.0, 0.5, 0.4, 44100.0, 0.0, 20000.0 }, { 100.0, 0.4, 0.2, 8000.0, 300.0, 3400.0 },
+        { 130.0, 0.6, 0.4, 8000.0, 300.0, 3400.0 },
+    };
+    for (const auto& c : cases)
+    {
+        const double seconds = 2.4;
+        const auto contour = [&c, seconds](double t) {
+            return c.startHz
+                   * std::exp2(c.accentOctaves * std::sin(3.14159265358979 * t / seconds)
+                               - c.declineOctaves * t / seconds);
+        };
+        const auto x = phrase(contour, seconds, c.rate, 41u, c.lowHz, c.highHz);
+        EXPECT_NEAR(cents(detect(x, c.rate), contourMedian(contour, seconds)), 0.0, 100.0)
+            << c.startHz << " Hz, accent " << c.accentOctaves << " at " << c.rate << " (" << c.lowHz << " Hz up)";
+    }
+}

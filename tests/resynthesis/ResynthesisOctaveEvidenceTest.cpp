@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace tormeldrizzek;
 using namespace tormeldrizzek::fixtures;
 
@@ -74,4 +76,28 @@ TEST(ResynthesisOctaveEvidence, NothingToJudgeIsNoEvidence)
     EXPECT_FALSE(lowerOctaveIsPresent(x.data(), (int) x.size(), 0.0, 200.0, frames));
     const std::vector<float> silence(48000, 0.0f);
     EXPECT_FALSE(lowerOctaveIsPresent(silence.data(), (int) silence.size(), 48000.0, 200.0, frames));
+}
+
+// A voice whose pitch sweeps fast (a spoken question's rise) smears its upper harmonics over the
+// gaps between them (its harmonics about as strong up to 3 kHz, as through a voice's formants);
+// the gaps fill evenly, with no partial of a lower pitch standing out of them.
+TEST(ResynthesisOctaveEvidence, AGlideSmearingItsHarmonicsIsNoLowerPitch)
+{
+    const double rate = 16000.0, from = 160.0, to = 320.0, seconds = 0.6;
+    const int count = (int) (seconds * rate);
+    std::vector<float> x((std::size_t) count);
+    const auto pitchAt = [&](int i) { return from * std::pow(to / from, i / (double) count); };
+    double phase = 0.0;
+    for (int i = 0; i < count; ++i)
+    {
+        double v = 0.0;
+        for (int k = 1; k * pitchAt(i) < 0.45 * rate; ++k)
+            v += std::sin(k * phase) / 8.0;
+        x[(std::size_t) i] = (float) (0.3 * v);
+        phase += 2.0 * 3.141592653589793 * pitchAt(i) / rate;
+    }
+    std::vector<ResynthesisFramePitch> frames;
+    for (int start = 0; start + 744 <= count; start += 186)
+        frames.push_back({ start, pitchAt(start + 372), 744 });
+    EXPECT_FALSE(lowerOctaveIsPresent(x.data(), count, rate, pitchAt(count / 2), frames));
 }
