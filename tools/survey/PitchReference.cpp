@@ -1,0 +1,43 @@
+// Prints the reference pitch of each audio file named on the command line, one tab-separated line
+// per file: the path, the time-weighted median of its voiced frames in Hz (0 when it has no clear
+// pitch or cannot be read), their interquartile spread in cents and the voiced seconds. With
+// --contour first, every frame follows its file's line: seconds, Hz (0 unvoiced) and the dip.
+// The surveys of the resynthesis detector take their references from it.
+#include "ReferencePitchTracker.h"
+
+#include "resynthesis/ResynthesisSourceReader.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+using namespace tormeldrizzek;
+
+int main(int argc, char** argv)
+{
+    int first = 1;
+    const bool contour = argc > 1 && std::strcmp(argv[1], "--contour") == 0;
+    if (contour)
+        ++first;
+    const ReferencePitchTracker tracker;
+    for (int i = first; i < argc; ++i)
+    {
+        const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(argv[i]));
+        std::atomic<bool> cancel{ false };
+        ResynthesisMonoSource source;
+        juce::String error;
+        if (readResynthesisSource(file, cancel, source, error) != ResynthesisStepResult::ok)
+        {
+            std::printf("%s\t0\t0\t0\t%s\n", argv[i], error.toRawUTF8());
+            continue;
+        }
+        const auto frames = tracker.track(source.samples.data(), (int) source.samples.size(), source.sampleRate);
+        const auto summary = tracker.summarise(frames);
+        std::printf("%s\t%.3f\t%.1f\t%.2f\n", argv[i], summary.medianHz, summary.spreadCents, summary.voicedSeconds);
+        if (contour)
+            for (const auto& frame : frames)
+                std::printf("  %.3f\t%.3f\t%.3f\n", frame.seconds, frame.hz, frame.dip);
+        std::fflush(stdout);
+    }
+    return 0;
+}
