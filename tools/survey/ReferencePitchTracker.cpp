@@ -10,35 +10,76 @@ namespace
 {
 constexpr double pi = 3.14159265358979323846;
 
-// The sample at a fractional position, by a Hann-windowed sinc over 32 neighbours: linear or cubic
-// interpolation would bias a period of a few samples (880 Hz at 8 kHz) by several cents.
-double sampleAt(const float* x, double position)
+// A signal read a fractional number of samples later, by a Hann-windowed sinc over 32 neighbours:
+// linear or cubic interpolation would bias a period of a few samples (880 Hz at 8 kHz) by several
+// cents. The kernel is the same for every sample of one shift, so it is made once.
+class FractionalShift
 {
-    constexpr int half = 16;
-    const auto base = (int) std::floor(position);
-    const double frac = position - base;
-    if (frac == 0.0)
-        return x[base];
-    double sum = 0.0;
-    for (int k = -half + 1; k <= half; ++k)
+public:
+    explicit FractionalShift(double shift)
     {
-        const double t = (double) k - frac;
-        const double sinc = std::sin(pi * t) / (pi * t);
-        const double window = 0.5 + 0.5 * std::cos(pi * t / half);
-        sum += x[base + k] * sinc * window;
+        whole_ = (int) std::floor(shift);
+        const double frac = shift - whole_;
+        for (int k = 0; k < taps; ++k)
+        {
+            const double t = (double) (k - half + 1) - frac;
+            const double sinc = t == 0.0 ? 1.0 : std::sin(pi * t) / (pi * t);
+            weights_[k] = sinc * (0.5 + 0.5 * std::cos(pi * t / half));
+        }
     }
-    return sum;
-}
+
+    double at(const float* x, int index) const
+    {
+        const float* base = x + index + whole_ - half + 1;
+        double sum = 0.0;
+        for (int k = 0; k < taps; ++k)
+            sum += base[k] * weights_[k];
+        return sum;
+    }
+
+private:
+    static constexpr int half = 16;
+    static constexpr int taps = 2 * half;
+    int whole_ = 0;
+    double weights_[taps] = {};
+};
 
 // The difference of the window with itself a lag later, both halves placed symmetrically about
 // the window's own place (`centred` is its first sample), so a glide reads at the frame's centre
 // whatever the lag.
 double squaredDifference(const float* centred, int window, double lag)
 {
+    const FractionalShift early(-0.5 * lag);
+    const FractionalShift late(0.5 * lag);
     double sum = 0.0;
     for (int j = 0; j < window; ++j)
     {
-        const double d = sampleAt(centred, j - 0.5 * lag) - sampleAt(centred, j + 0.5 * lag);
+        const double d = early.at(centred, j) - late.at(centred, j);
+        sum += d * d;
+    }
+    return sum;
+}
+
+// The coarse difference at a whole lag, in float lanes the compiler can vectorise: this loop is
+// nearly all of the tracker's time, and the picked lag is refined in double afterwards.
+double laggedDifference(const float* early, int lag, int window)
+{
+    constexpr int lanes = 8;
+    float partial[lanes] = {};
+    const float* late = early + lag;
+    int j = 0;
+    for (; j + lanes <= window; j += lanes)
+        for (int k = 0; k < lanes; ++k)
+        {
+            const float d = early[j + k] - late[j + k];
+            partial[k] += d * d;
+        }
+    double sum = 0.0;
+    for (float p : partial)
+        sum += p;
+    for (; j < window; ++j)
+    {
+        const double d = (double) early[j] - late[j];
         sum += d * d;
     }
     return sum;
@@ -85,7 +126,7 @@ std::vector<ReferencePitchTracker::Frame> ReferencePitchTracker::track(const flo
     const int hop = std::max(1, (int) std::lround(settings_.hopSeconds * sampleRate));
     const int minLag = std::max(2, (int) std::floor(sampleRate / settings_.maxHz));
     const int maxLag = (int) std::ceil(sampleRate / settings_.minHz) + 2;
-    constexpr int margin = 20; // room for the interpolator's taps around the longest lag
+    constexpr int margin = 20;                 // room for the interpolator's taps around the longest lag
     const int reach = maxLag / 2 + 2 + margin; // how far a lagged copy reaches out of the window, either side
     if (numSamples < window + 2 * reach)
         return frames;
@@ -118,14 +159,7 @@ std::vector<ReferencePitchTracker::Frame> ReferencePitchTracker::track(const flo
         normalised[0] = 1.0;
         for (int lag = 1; lag <= maxLag + 1; ++lag)
         {
-            double sum = 0.0;
-            const float* early = x - lag / 2;
-            const float* late = early + lag;
-            for (int j = 0; j < window; ++j)
-            {
-                const double d = (double) early[j] - late[j];
-                sum += d * d;
-            }
+            const double sum = laggedDifference(x - lag / 2, lag, window);
             difference[(size_t) lag] = sum;
             running += sum;
             normalised[(size_t) lag] = running > 0.0 ? sum * lag / running : 1.0;
@@ -142,8 +176,8 @@ std::vector<ReferencePitchTracker::Frame> ReferencePitchTracker::track(const flo
             }
         }
         if (best < 0)
-            best = (int) (std::min_element(normalised.begin() + minLag, normalised.begin() + maxLag + 1) -
-                          normalised.begin());
+            best = (int) (std::min_element(normalised.begin() + minLag, normalised.begin() + maxLag + 1)
+                          - normalised.begin());
         frame.dip = normalised[(size_t) best];
         if (frame.dip < settings_.voicingThreshold && best < maxLag)
         {

@@ -11,7 +11,7 @@ namespace tormeldrizzek
 // shipped.
 class ReferencePitchTracker
 {
-  public:
+public:
     struct Settings
     {
         double windowSeconds = 0.040; // short enough to follow a spoken glide
@@ -47,7 +47,7 @@ class ReferencePitchTracker
     // voiced for less than `minVoicedSeconds` reads as no clear pitch.
     Summary summarise(const std::vector<Frame>& frames, double minVoicedSeconds = 0.1) const;
 
-  private:
+private:
     double refinePeriod(const float* frame, int window, double lag) const;
 
     Settings settings_;
