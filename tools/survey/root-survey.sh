@@ -22,7 +22,10 @@ cut -f2 "$manifest" | xargs -d '\n' -r -P "${JOBS:-3}" -n 10 "$binary" > "$readi
 
 echo "binary: $binary"
 echo "manifest: $manifest ($(wc -l < "$manifest") files)"
-awk -F'\t' -v worst="${WORST:-40}" '
+# Steady sounds worth seeing one by one: telephone beeps, the lowest bass and piano notes, a
+# pizzicato, a glockenspiel and a sung vowel that once read an octave off.
+named='/(beep-877[^/]*|(acoustic-bass|finger-bass|contrabass)-28|grand-piano-33|pizzicato-62|glockenspiel-94|voice-oohs-68)\.wav$'
+awk -F'\t' -v worst="${WORST:-40}" -v NAMED="$named" '
 function cents(a, b) { return 1200 * log(a / b) / log(2) }
 function abs(x) { return x < 0 ? -x : x }
 function pct(a, b) { return b > 0 ? sprintf("%5.1f%%", 100 * a / b) : "    -" }
@@ -58,6 +61,11 @@ FILENAME == ARGV[1] { reading[$1] = $2; next }
         b = band "\t" bucket(spread)
         bucketFiles[b]++; bucketWithin[b] += ok
     }
+    if (family == "synthetic" && !none) {
+        synthFiles++; synthWithin2 += abs(err) <= 2; synthWithin5 += abs(err) <= 5
+        if (abs(err) > 2) { n = split(path, parts, "/"); synthOff[++nsynth] = sprintf("%-34s %10.3f %9.3f %+8.1f", parts[n], hz, ref, err) }
+    }
+    if (path ~ NAMED) named[++nnamed] = sprintf("%-22s %10s %9.2f %+8.1f  %s", family, none ? "no pitch" : sprintf("%.2f", hz), ref, none ? 0 : err, path)
     if (voiced) {
         badness = none ? 100000 : abs(err)
         if (badness > 100) { bad[++nbad] = badness; badLine[nbad] = sprintf("%-22s %10s %9.2f %+8.0f  %s", family, none ? "no pitch" : sprintf("%.2f", hz), ref, none ? 0 : err, path) }
@@ -84,6 +92,10 @@ END {
         b = bands[k] "\t" names[i]
         if (bucketFiles[b]) printf "%-10s %-10s %6d %6d %s\n", bands[k], names[i], bucketFiles[b], bucketWithin[b], "(" pct(bucketWithin[b], bucketFiles[b]) ")"
     }
+    printf "\nsynthetic tones read: %d, within 2 c: %d, within 5 c: %d; off by more than 2 c:\n", synthFiles, synthWithin2, synthWithin5
+    for (i = 1; i <= nsynth; i++) print "  " synthOff[i]
+    printf "\nnamed notes and beeps (reading, reference, cents off)\n"
+    for (i = 1; i <= nnamed; i++) print named[i]
     if (missing) printf "\n%d files had no reading\n", missing
     printf "\nworst files (reading, reference, cents off)\n"
     for (i = 1; i <= nbad; i++) idx[i] = i
