@@ -2,6 +2,7 @@
 // per file: the path, the time-weighted median of its voiced frames in Hz (0 when it has no clear
 // pitch or cannot be read), their interquartile spread in cents and the voiced seconds. With
 // --contour first, every frame follows its file's line: seconds, Hz (0 unvoiced) and the dip.
+// --voicing DIP and --silence-db DB change the tracker's voicing threshold and silence floor.
 // The surveys of the resynthesis detector take their references from it.
 #include "ReferencePitchTracker.h"
 
@@ -9,17 +10,34 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 using namespace tormeldrizzek;
 
 int main(int argc, char** argv)
 {
     int first = 1;
-    const bool contour = argc > 1 && std::strcmp(argv[1], "--contour") == 0;
-    if (contour)
-        ++first;
-    const ReferencePitchTracker tracker;
+    bool contour = false;
+    ReferencePitchTracker::Settings settings;
+    for (; first < argc && std::strncmp(argv[first], "--", 2) == 0; ++first)
+    {
+        const auto option = std::string(argv[first]);
+        if (option == "--contour")
+            contour = true;
+        else if (option == "--voicing" && first + 1 < argc)
+            settings.voicingThreshold = std::atof(argv[++first]);
+        else if (option == "--silence-db" && first + 1 < argc)
+            settings.silenceDb = std::atof(argv[++first]);
+        else
+        {
+            std::fprintf(stderr, "Unknown option %s: the options are --contour, --voicing DIP and --silence-db DB.\n",
+                         argv[first]);
+            return 1;
+        }
+    }
+    const ReferencePitchTracker tracker(settings);
     for (int i = first; i < argc; ++i)
     {
         const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(argv[i]));

@@ -186,7 +186,34 @@ std::vector<ReferencePitchTracker::Frame> ReferencePitchTracker::track(const flo
         }
         frames.push_back(frame);
     }
+    dropSlips(frames);
     return frames;
+}
+
+void ReferencePitchTracker::dropSlips(std::vector<Frame>& frames) const
+{
+    std::vector<double> cents(frames.size(), 0.0);
+    for (size_t i = 0; i < frames.size(); ++i)
+        if (frames[i].hz > 0.0)
+            cents[i] = 1200.0 * std::log2(frames[i].hz / 440.0);
+    std::vector<double> around;
+    std::vector<size_t> slipped;
+    const auto reach = (size_t) std::max(1, settings_.slipFrames);
+    for (size_t i = 0; i < frames.size(); ++i)
+    {
+        if (frames[i].hz <= 0.0)
+            continue;
+        around.clear();
+        for (size_t j = i > reach ? i - reach : 0; j < std::min(frames.size(), i + reach + 1); ++j)
+            if (frames[j].hz > 0.0)
+                around.push_back(cents[j]);
+        std::nth_element(around.begin(), around.begin() + (long) around.size() / 2, around.end());
+        if (std::abs(cents[i] - around[around.size() / 2]) > settings_.slipCents)
+            slipped.push_back(i);
+    }
+    // Decided on the contour as tracked, then dropped, so one slip does not move its neighbours' test.
+    for (size_t i : slipped)
+        frames[i].hz = 0.0;
 }
 
 ReferencePitchTracker::Summary ReferencePitchTracker::summarise(const std::vector<Frame>& frames,

@@ -19,8 +19,12 @@ public:
         double minHz = 20.0;
         double maxHz = 2500.0;
         double dipThreshold = 0.15;    // the first lag under it is the period (YIN's absolute threshold)
-        double voicingThreshold = 0.3; // a frame whose best dip stays above it has no pitch
-        double silenceDb = -45.0;      // frames this far under the loudest are not heard as voiced
+        double voicingThreshold = 0.4; // a frame whose best dip stays above it has no pitch
+        double silenceDb = -35.0;      // frames this far under the loudest are not heard as voiced
+        // A frame further than this from the median of the voiced frames around it (within
+        // `slipFrames` either side) is a slip to another period, not a move of the voice.
+        double slipCents = 600.0;
+        int slipFrames = 5;
     };
 
     struct Frame
@@ -49,6 +53,7 @@ public:
 
 private:
     double refinePeriod(const float* frame, int window, double lag) const;
+    void dropSlips(std::vector<Frame>& frames) const;
 
     Settings settings_;
 };

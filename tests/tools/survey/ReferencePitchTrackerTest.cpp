@@ -89,6 +89,27 @@ TEST(ReferencePitchTracker, AGlideReadsItsMiddleOverTime)
     EXPECT_NEAR(summary.spreadCents, 0.5 * (last - first), 3.0);
 }
 
+// A blip far above the tone, shorter than the neighbourhood a frame is judged in, is a slip: no
+// frame reads it, and the frames of the steady tone around it stay.
+TEST(ReferencePitchTracker, ABriefJumpFarFromItsNeighboursIsDropped)
+{
+    const double rate = 16000.0;
+    auto x = harmonicTone(200.0, 200.0, rate, 1.0);
+    const auto blip = harmonicTone(710.0, 710.0, rate, 0.05);
+    std::copy(blip.begin(), blip.end(), x.begin() + (long) (0.5 * rate));
+    const ReferencePitchTracker tracker;
+    const auto frames = tracker.track(x.data(), (int) x.size(), rate);
+    int voiced = 0;
+    for (const auto& frame : frames)
+    {
+        if (frame.hz <= 0.0)
+            continue;
+        ++voiced;
+        EXPECT_NEAR(centsBetween(frame.hz, 200.0), 0.0, 600.0) << frame.seconds;
+    }
+    EXPECT_GT(voiced, (int) frames.size() - 10);
+}
+
 TEST(ReferencePitchTracker, NoiseAndSilenceHaveNoClearPitch)
 {
     const double rate = 22050.0;
