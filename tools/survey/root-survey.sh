@@ -3,7 +3,8 @@
 # the files, how many read within 100 cents of the reference, octave errors (within 100 cents of
 # twice or half the reference), other misses, and "no clear pitch" on voiced files (on unpitched
 # files, how many are called that). For speech, full band and telephone band, also the share within
-# 100 cents by the spread of the file's own contour; then the worst files.
+# 100 cents by the spread of the file's own contour and by the kind of utterance; the synthetic
+# tones more than 2 cents off; a few steady notes and beeps one by one; then the worst files.
 #
 #   root-survey.sh BINARY [MANIFEST]
 # Environment: TD_SURVEY_DIR (default ~/.cache/tormel-drizzek/survey; the manifest is looked for
@@ -60,6 +61,9 @@ FILENAME == ARGV[1] { reading[$1] = $2; next }
         band = family ~ /^speech-/ ? "full band" : "phone"
         b = band "\t" bucket(spread)
         bucketFiles[b]++; bucketWithin[b] += ok
+        kind = match(path, /-(word|greeting|syllables|statement|question|exclamation)[-.]/) ? substr(path, RSTART + 1, RLENGTH - 2) : "recorded"
+        k = band "\t" kind
+        kinds[kind] = 1; kindFiles[k]++; kindWithin[k] += ok; kindOctave[k] += octave; kindNone[k] += none
     }
     if (family == "synthetic" && !none) {
         synthFiles++; synthWithin2 += abs(err) <= 2; synthWithin5 += abs(err) <= 5
@@ -96,6 +100,12 @@ END {
     for (i = 1; i <= nsynth; i++) print "  " synthOff[i]
     printf "\nnamed notes and beeps (reading, reference, cents off)\n"
     for (i = 1; i <= nnamed; i++) print named[i]
+    printf "\nspoken files by kind\n%-10s %-12s %6s %16s %8s %14s\n", "band", "kind", "files", "within 100 c", "octave", "no clear pitch"
+    split("word|greeting|syllables|statement|question|exclamation|recorded", kindNames, "|")
+    for (k = 1; k <= 2; k++) for (i = 1; i <= 7; i++) {
+        b = bands[k] "\t" kindNames[i]
+        if (kindFiles[b]) printf "%-10s %-12s %6d %6d %s %8d %14d\n", bands[k], kindNames[i], kindFiles[b], kindWithin[b], "(" pct(kindWithin[b], kindFiles[b]) ")", kindOctave[b], kindNone[b]
+    }
     if (missing) printf "\n%d files had no reading\n", missing
     printf "\nworst files (reading, reference, cents off)\n"
     for (i = 1; i <= nbad; i++) idx[i] = i
