@@ -3,7 +3,8 @@
 # the repository (nothing here is committed), and its manifest with a reference root per file:
 #   speech-*     words, syllables and phrases: espeak-ng in 21 languages and several voices (plain,
 #                with a wide pitch range, rough), festival and flite voices built on recorded
-#                speakers, and the recorded speech alsa-utils ships. Reference: the time-weighted
+#                speakers, and recorded speech: alsa-utils' channel names and Asterisk's telephone
+#                prompts in five languages. Reference: the time-weighted
 #                median of the file's voiced contour from td-pitch-reference (files it hears no
 #                pitch in are left out).
 #   phone-*      each of those band-limited as a telephone line is (8 kHz, 300-3400 Hz). Reference:
@@ -14,7 +15,8 @@
 #   unpitched    noise (the detector must call it "no clear pitch").
 # A re-run makes only what is missing. Needs Debian's espeak-ng, festival with its festvox voices,
 # flite, fluidsynth, fluid-soundfont-gm, timgm6mb-soundfont, musescore-general-soundfont-small,
-# alsa-utils and sox (a voice or font that is not installed is skipped).
+# alsa-utils, asterisk-core-sounds-{en,es,fr,it,ru}-wav and sox (a voice, font or recording that is
+# not installed is skipped).
 #
 #   make-root-material.sh [PITCH_REFERENCE]   default: build/tools/td-pitch-reference
 # Environment: TD_SURVEY_DIR (default ~/.cache/tormel-drizzek/survey), JOBS (default 3).
@@ -169,6 +171,16 @@ for f in /usr/share/sounds/alsa/*.wav; do
     else
         speech recorded "speech/recorded/$name" copy "$f"
     fi
+done
+
+# Recorded speakers: the telephone prompts Asterisk's sound packages ship (8 kHz, full telephone
+# bandwidth, fundamental kept), every eighth file of each voice.
+for voice in /usr/share/asterisk/sounds/{en_US_f_Allison,es_MX_f_Allison,fr_CA_f_June,it_IT_m_Carlo,ru_RU_f_IvrvoiceRU}; do
+    [[ -d "$voice" ]] || continue
+    find "$voice" -name '*.wav' | sort | awk 'NR % 8 == 1' | while read -r f; do
+        name="$(basename "$voice")-$(realpath --relative-to="$voice" "$f" | tr / _)"
+        speech prompts "speech/prompts/$name" copy "$f"
+    done
 done
 
 # Sound fonts.
