@@ -80,7 +80,13 @@ midi_note() {
 }
 export -f make_one midi_note
 
-run_jobs() { xargs -d '\n' -r -P "$jobs" -n 1 bash -c 'make_one "$1"' _ ; }
+# Only the files still missing go to the workers, so a re-run starts no process for the rest.
+run_jobs() {
+    while IFS= read -r line; do
+        target="${line#*$'\t'}"
+        [[ -s "${target%%$'\t'*}" ]] || printf '%s\n' "$line"
+    done | xargs -d '\n' -r -P "$jobs" -n 1 bash -c 'make_one "$1"' _
+}
 
 # --- what to make, and its label (family, path, label: a frequency, "speech", "phone:SOURCE", "noise") ---
 jobs_file="$out/jobs.tsv"
