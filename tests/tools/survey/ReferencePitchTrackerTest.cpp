@@ -1,0 +1,132 @@
+#include "ReferencePitchTracker.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+using namespace tormeldrizzek;
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+
+double centsBetween(double hz, double reference)
+{
+    return 1200.0 * std::log2(hz / reference);
+}
+
+// A band-limited sawtooth whose frequency moves from `startHz` to `endHz` along a straight line in
+// cents; `firstHarmonic` above 1 leaves the fundamental out, as a telephone line does.
+std::vector<float> harmonicTone(double startHz, double endHz, double rate, double seconds, int firstHarmonic = 1)
+{
+    std::vector<float> x((size_t) (seconds * rate));
+    double phase = 0.0;
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const double t = (double) i / (double) x.size();
+        const double hz = startHz * std::pow(endHz / startHz, t);
+        double sum = 0.0;
+        for (int h = firstHarmonic; h * hz < 0.45 * rate && h <= 60; ++h)
+            sum += std::sin(h * phase) / h;
+        x[i] = (float) (0.3 * sum);
+        phase = std::fmod(phase + 2.0 * pi * hz / rate, 2.0 * pi);
+    }
+    return x;
+}
+
+ReferencePitchTracker::Summary summaryOf(const std::vector<float>& x, double rate)
+{
+    const ReferencePitchTracker tracker;
+    return tracker.summarise(tracker.track(x.data(), (int) x.size(), rate));
+}
+} // namespace
+
+TEST(ReferencePitchTracker, SteadyTonesReadWithinTwoCentsAtEveryRate)
+{
+    struct Case
+    {
+        double hz;
+        double rate;
+    };
+    const Case cases[] = { { 25.0, 44100.0 },  { 27.5, 8000.0 },    { 41.2, 22050.0 },  { 440.0, 8000.0 },
+                           { 880.0, 8000.0 },  { 440.0, 11025.0 },  { 880.0, 16000.0 }, { 877.0, 22050.0 },
+                           { 440.0, 48000.0 }, { 1845.0, 44100.0 }, { 110.0, 96000.0 } };
+    for (const Case& c : cases)
+    {
+        const auto summary = summaryOf(harmonicTone(c.hz, c.hz, c.rate, 0.6), c.rate);
+        EXPECT_NEAR(centsBetween(summary.medianHz, c.hz), 0.0, 2.0) << c.hz << " Hz at " << c.rate;
+        EXPECT_LT(summary.spreadCents, 2.0) << c.hz << " Hz at " << c.rate;
+    }
+}
+
+TEST(ReferencePitchTracker, AMissingFundamentalIsStillTheRoot)
+{
+    const double rate = 8000.0;
+    const auto summary = summaryOf(harmonicTone(110.0, 110.0, rate, 0.6, 3), rate);
+    EXPECT_NEAR(centsBetween(summary.medianHz, 110.0), 0.0, 2.0);
+}
+
+// A glide spends equal time on every cent it passes, so over the frames tracked the median is the
+// pitch at their middle and the interquartile range half the cents they span; each frame reads the
+// pitch at its own centre.
+TEST(ReferencePitchTracker, AGlideReadsItsMiddleOverTime)
+{
+    const double rate = 16000.0;
+    const double seconds = 1.5;
+    const auto x = harmonicTone(150.0, 300.0, rate, seconds);
+    const ReferencePitchTracker tracker;
+    const auto frames = tracker.track(x.data(), (int) x.size(), rate);
+    ASSERT_GT(frames.size(), 100u);
+    const auto glideCentsAt = [&](double t) { return 1200.0 * t / seconds; };
+    for (const auto& frame : frames)
+        EXPECT_NEAR(centsBetween(frame.hz, 150.0), glideCentsAt(frame.seconds), 3.0) << frame.seconds;
+    const double first = glideCentsAt(frames.front().seconds);
+    const double last = glideCentsAt(frames.back().seconds);
+    const auto summary = tracker.summarise(frames);
+    EXPECT_NEAR(centsBetween(summary.medianHz, 150.0), 0.5 * (first + last), 3.0);
+    EXPECT_NEAR(summary.spreadCents, 0.5 * (last - first), 3.0);
+}
+
+// A blip far above the tone, shorter than the neighbourhood a frame is judged in, is a slip: no
+// frame reads it, and the frames of the steady tone around it stay.
+TEST(ReferencePitchTracker, ABriefJumpFarFromItsNeighboursIsDropped)
+{
+    const double rate = 16000.0;
+    auto x = harmonicTone(200.0, 200.0, rate, 1.0);
+    const auto blip = harmonicTone(710.0, 710.0, rate, 0.05);
+    std::copy(blip.begin(), blip.end(), x.begin() + (long) (0.5 * rate));
+    const ReferencePitchTracker tracker;
+    const auto frames = tracker.track(x.data(), (int) x.size(), rate);
+    int voiced = 0;
+    for (const auto& frame : frames)
+    {
+        if (frame.hz <= 0.0)
+            continue;
+        ++voiced;
+        EXPECT_NEAR(centsBetween(frame.hz, 200.0), 0.0, 600.0) << frame.seconds;
+    }
+    EXPECT_GT(voiced, (int) frames.size() - 10);
+}
+
+TEST(ReferencePitchTracker, NoiseAndSilenceHaveNoClearPitch)
+{
+    const double rate = 22050.0;
+    std::mt19937 random(7);
+    std::normal_distribution<float> gauss(0.0f, 0.2f);
+    std::vector<float> noise((size_t) rate);
+    for (float& s : noise)
+        s = gauss(random);
+    EXPECT_EQ(summaryOf(noise, rate).medianHz, 0.0);
+    EXPECT_EQ(summaryOf(std::vector<float>((size_t) rate, 0.0f), rate).medianHz, 0.0);
+}
+
+TEST(ReferencePitchTracker, ShortOrEmptyInputGivesNoFrames)
+{
+    const ReferencePitchTracker tracker;
+    const std::vector<float> tiny(100, 0.5f);
+    EXPECT_TRUE(tracker.track(tiny.data(), (int) tiny.size(), 44100.0).empty());
+    EXPECT_TRUE(tracker.track(nullptr, 0, 44100.0).empty());
+    EXPECT_EQ(tracker.summarise({}).medianHz, 0.0);
+}
