@@ -508,6 +508,11 @@ juce::String TormelDrizzekProcessor::getTuningStatusText() const
 
 void TormelDrizzekProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
+    // A host hands over the values it still holds just before it asks for the state, and reads
+    // its own copies right after: an in-between value of a discrete parameter is reported as its
+    // option here, before the state is written, not at the next timer tick.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        discreteValues.reportPending();
     stateHandler.save(destData);
 }
 
