@@ -434,7 +434,7 @@ bool TormelDrizzekProcessor::loadTuningFiles(const juce::File* scl, const juce::
     {
         const juce::ScopedLock lock(stateLock);
         error.clear();
-        juce::String sclText, kbmText;
+        std::string sclText, kbmText;
         if (scl != nullptr && !textFile::readTuningFile(*scl, sclText, error))
             return false;
         if (kbm != nullptr && !textFile::readTuningFile(*kbm, kbmText, error))
@@ -442,7 +442,8 @@ bool TormelDrizzekProcessor::loadTuningFiles(const juce::File* scl, const juce::
         const juce::String mappingName = kbm != nullptr ? kbm->getFileNameWithoutExtension() : juce::String();
         std::string message;
         TuningManager::TextFault fault = TuningManager::TextFault::none;
-        ok = tuningManager.loadScaleFromText(toUtf8(sclText), toUtf8(kbmText), message, toUtf8(mappingName), &fault);
+        ok = tuningManager.loadScaleFromText(std::move(sclText), std::move(kbmText), message, toUtf8(mappingName),
+                                             &fault);
         if (!ok)
             error = tuningErrorNamingFiles(fromUtf8(message), fault, scl, kbm);
     }
