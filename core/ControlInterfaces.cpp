@@ -1,11 +1,11 @@
 #include "core/ControlInterfaces.h"
 
-#include "resynthesis/ResynthesisSourceReader.h"
+#include "resynthesis/ResynthesisAnalyser.h"
 
 namespace tormeldrizzek
 {
 bool ResynthesisControls::resynthesisFileOpens(const juce::File& file, juce::String& error)
 {
-    return resynthesisSourceOpens(file, error);
+    return resynthesisFileAnalyses(file, error);
 }
 } // namespace tormeldrizzek

@@ -65,8 +65,8 @@ class ResynthesisControls
 {
 public:
     virtual ~ResynthesisControls() = default;
-    // Any thread: whether `file` opens as audio the resynthesis can read, from its header and
-    // first frame only; on failure `error` holds the reader's sentence for it.
+    // Any thread: whether `file` opens as audio the resynthesis can analyse, cheaply (see
+    // resynthesisFileAnalyses); on failure `error` holds the reader's or the analysis's sentence.
     static bool resynthesisFileOpens(const juce::File& file, juce::String& error);
     virtual ResynthesisStatus getResynthesisStatus() const = 0;
     virtual bool loadResynthesisFile(const juce::File& file, juce::String& error) = 0;

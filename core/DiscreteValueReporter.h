@@ -4,7 +4,8 @@
 // where it set it until the plug-in reports another: it would read back something other than
 // what plays, and a later restore that brings the option back would look to it like a change.
 // Every discrete parameter is watched here; a value that is not its option's exact value is set
-// to that value and reported to the host from the message thread within a timer tick. Not inside
+// to that value and reported to the host from the message thread within a timer tick, or sooner
+// when the host asks for the state (it hands over its held values just before). Not inside
 // the call that delivered the value (the framework holds reports back there), and not from the
 // audio thread, where a report would take the framework's listener locks.
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -23,7 +24,7 @@ public:
     ~DiscreteValueReporter() override;
 
     // Message thread: sets each parameter marked since the last call to its option and reports
-    // that to the host. The timer calls it.
+    // that to the host. The timer calls it, and so does the processor before it writes a state.
     void reportPending();
 
     // The option's exact normalised value for a discrete parameter's value.

@@ -435,7 +435,7 @@ bool TormelDrizzekProcessor::loadTuningFiles(const juce::File* scl, const juce::
     {
         const juce::ScopedLock lock(stateLock);
         error.clear();
-        juce::String sclText, kbmText;
+        std::string sclText, kbmText;
         if (scl != nullptr && !textFile::readTuningFile(*scl, sclText, error))
             return false;
         if (kbm != nullptr && !textFile::readTuningFile(*kbm, kbmText, error))
@@ -443,7 +443,8 @@ bool TormelDrizzekProcessor::loadTuningFiles(const juce::File* scl, const juce::
         const juce::String mappingName = kbm != nullptr ? kbm->getFileNameWithoutExtension() : juce::String();
         std::string message;
         TuningManager::TextFault fault = TuningManager::TextFault::none;
-        ok = tuningManager.loadScaleFromText(toUtf8(sclText), toUtf8(kbmText), message, toUtf8(mappingName), &fault);
+        ok = tuningManager.loadScaleFromText(std::move(sclText), std::move(kbmText), message, toUtf8(mappingName),
+                                             &fault);
         if (!ok)
             error = tuningErrorNamingFiles(fromUtf8(message), fault, scl, kbm);
     }
@@ -509,6 +510,11 @@ juce::String TormelDrizzekProcessor::getTuningStatusText() const
 
 void TormelDrizzekProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
+    // A host hands over the values it still holds just before it asks for the state, and reads
+    // its own copies right after: an in-between value of a discrete parameter is reported as its
+    // option here, before the state is written, not at the next timer tick.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        discreteValues.reportPending();
     stateHandler.save(destData);
 }
 

@@ -170,4 +170,22 @@ ResynthesisAnalysisResult analyseResynthesisFile(const ResynthesisAnalysisReques
     }
 }
 
+bool resynthesisFileAnalyses(const juce::File& file, juce::String& error)
+{
+    bool readWhole = false;
+    if (!resynthesisSourceOpens(file, error, &readWhole))
+        return false;
+    if (!readWhole)
+        return true;
+    std::atomic<bool> cancel{ false };
+    std::atomic<float> progress{ 0.0f };
+    ResynthesisAnalysisRequest request;
+    request.file = file;
+    const auto result = analyseResynthesisFile(request, cancel, progress);
+    if (result.analysis != nullptr)
+        return true;
+    error = result.error.isNotEmpty() ? result.error : juce::String("Could not analyse the file.");
+    return false;
+}
+
 } // namespace tormeldrizzek

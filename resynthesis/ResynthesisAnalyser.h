@@ -53,4 +53,10 @@ struct ResynthesisAnalysisResult
 ResynthesisAnalysisResult analyseResynthesisFile(const ResynthesisAnalysisRequest& request, std::atomic<bool>& cancel,
                                                  std::atomic<float>& progress);
 
+// Any thread: whether `file` can be analysed, asked before it may replace a patch. A file that
+// does not open, or is silent once its DC offset is removed, is refused with the reader's
+// sentence (cheaply: see resynthesisSourceOpens); a short one is analysed whole with the default
+// settings and refused with the analysis's sentence when that fails.
+bool resynthesisFileAnalyses(const juce::File& file, juce::String& error);
+
 } // namespace tormeldrizzek

@@ -16,6 +16,10 @@ constexpr double resynthesisDefaultRootHz = 261.6255653005986;
 // as silent; a whisper at -40 dBFS or a pianissimo note at -60 dBFS lies far above it.
 constexpr float resynthesisSilentPeak = 2.0f / 32768.0f;
 
+// A file no longer than this is analysed whole before it may replace a patch: a sound this short
+// (a click, a few periods) may be too short for the analysis, and analysing it costs little.
+constexpr double resynthesisShortFileSeconds = 1.0;
+
 // Samples per frame of the time-domain fundamental estimate (half that at low sample rates).
 constexpr int resynthesisPitchFrameSize = 2048;
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <new>
 
@@ -182,6 +183,65 @@ ReadOutcome decode(juce::InputStream& stream, std::atomic<bool>& cancel, Resynth
     out.truncated = total == cap && decoder.read(interleaved.data(), 1) == 1;
     return ReadOutcome::ok;
 }
+// Sound reaches beyond the silence threshold both from 0 and from its own mean.
+bool isSound(float peak, float peakAroundItsMean) noexcept
+{
+    return peak > resynthesisSilentPeak && peakAroundItsMean > resynthesisSilentPeak;
+}
+
+float peakOf(const std::vector<float>& samples)
+{
+    float loudest = 0.0f;
+    for (float s : samples)
+        loudest = std::max(loudest, std::abs(s));
+    return loudest;
+}
+
+// How far the samples reach from their mean, computed as the analysis removes it.
+float peakAroundMean(const std::vector<float>& samples)
+{
+    if (samples.empty())
+        return 0.0f;
+    double sum = 0.0;
+    for (float s : samples)
+        sum += s;
+    const double mean = sum / (double) samples.size();
+    float loudest = 0.0f;
+    for (float s : samples)
+        loudest = std::max(loudest, std::abs((float) (s - mean)));
+    return loudest;
+}
+
+// The range, mean and power of one signal as it is read, for telling sound from a DC offset
+// without keeping the samples.
+struct RunningLevel
+{
+    float lowest = std::numeric_limits<float>::max();
+    float highest = std::numeric_limits<float>::lowest();
+    double sum = 0.0;
+    double power = 0.0;
+    std::int64_t count = 0;
+
+    void add(float value) noexcept
+    {
+        lowest = std::min(lowest, value);
+        highest = std::max(highest, value);
+        sum += value;
+        power += (double) value * value;
+        ++count;
+    }
+    // Beyond the silence threshold on both sides of any mean: sound, whatever the rest holds.
+    bool spreadBeyondSilence() const noexcept { return count > 0 && highest - lowest > 2.0f * resynthesisSilentPeak; }
+    float peak() const noexcept { return count == 0 ? 0.0f : std::max(std::abs(highest), std::abs(lowest)); }
+    // As peakAroundMean() gives it for these samples.
+    float peakAroundMean() const noexcept
+    {
+        if (count == 0)
+            return 0.0f;
+        const double mean = sum / (double) count;
+        return std::max(std::abs((float) (highest - mean)), std::abs((float) (lowest - mean)));
+    }
+};
 } // namespace
 
 ResynthesisStepResult readResynthesisStream(juce::InputStream& stream, const juce::String& name,
@@ -230,10 +290,9 @@ ResynthesisStepResult readResynthesisStream(juce::InputStream& stream, const juc
         return ResynthesisStepResult::failed;
     }
 
-    float loudest = 0.0f;
-    for (float s : out.samples)
-        loudest = std::max(loudest, std::abs(s));
-    if (out.samples.empty() || !(loudest > resynthesisSilentPeak))
+    // The analysis removes the signal's mean (a DC offset is no partial): a file that holds
+    // nothing else is silent, however far its samples lie from 0.
+    if (out.samples.empty() || !isSound(peakOf(out.samples), peakAroundMean(out.samples)))
     {
         empty(out);
         error = "The file is silent.";
@@ -258,8 +317,10 @@ ResynthesisStepResult readResynthesisSource(const juce::File& file, std::atomic<
     return readResynthesisStream(buffered, name, cancel, out, error);
 }
 
-bool resynthesisSourceOpens(const juce::File& file, juce::String& error)
+bool resynthesisSourceOpens(const juce::File& file, juce::String& error, bool* readToItsEnd)
 {
+    if (readToItsEnd != nullptr)
+        *readToItsEnd = false;
     const juce::String unreadable = "Could not read " + file.getFileName() + ".";
     const auto stream = openFile(file);
     if (stream == nullptr)
@@ -274,15 +335,27 @@ bool resynthesisSourceOpens(const juce::File& file, juce::String& error)
         error = unreadable;
         return false;
     }
-    // Read on until the first sound: a recording has it within its first block, and only a
-    // silent file is read to its end (as far as the analysis would read it), so that it is
-    // refused here, before it can replace a patch, with the analysis's own sentence. The block
-    // where the sound starts is read whole, so that values no audio holds are met here too.
+    // Read on until the sound is certain, and over a short file's whole length: a recording is
+    // certain within its first block, and only a file that may be silent once its DC offset is
+    // removed is read to its end (as far as the analysis would read it), so that it is refused
+    // here, before it can replace a patch, with the reader's own sentence. The block where the
+    // sound is found is read whole, so that values no audio holds are met here too.
     const int channels = decoder.getChannelCount();
     const int blockFrames = std::max(1, std::min(blockSamples, blockValues / channels));
     std::vector<float> interleaved((std::size_t) channels * (std::size_t) blockFrames);
     const auto cap = (std::int64_t) std::floor(decoder.getSampleRate() * capSeconds + 0.5);
+    const auto shortFrames = (std::int64_t) std::ceil(decoder.getSampleRate() * resynthesisShortFileSeconds);
+    const float scale = 1.0f / (float) channels;
+    RunningLevel mix;
+    std::vector<RunningLevel> alone((std::size_t) channels);
     std::int64_t total = 0;
+    bool ended = false;
+    auto soundIsCertain = [&] {
+        // The reader may take one channel alone, so each must hold sound as well as the mix.
+        return mix.spreadBeyondSilence() && std::all_of(alone.begin(), alone.end(), [](const RunningLevel& l) {
+                   return l.spreadBeyondSilence();
+               });
+    };
     while (total < cap)
     {
         const int want = (int) std::min<std::int64_t>(blockFrames, cap - total);
@@ -294,28 +367,54 @@ bool resynthesisSourceOpens(const juce::File& file, juce::String& error)
                 error = unreadable;
                 return false;
             }
+            ended = true;
             break;
         }
         const auto values = (std::size_t) got * (std::size_t) channels;
-        bool sound = false;
         for (std::size_t i = 0; i < values; ++i)
-            switch (levelOf(interleaved[i]))
+            if (levelOf(interleaved[i]) == SampleLevel::unreadable)
             {
-                case SampleLevel::unreadable:
-                    error = unreadable;
-                    return false;
-                case SampleLevel::sound:
-                    sound = true;
-                    break;
-                case SampleLevel::silent:
-                    break;
+                error = unreadable;
+                return false;
             }
-        if (sound)
-            return true;
+        for (int i = 0; i < got; ++i)
+        {
+            const float* frame = interleaved.data() + (std::size_t) i * (std::size_t) channels;
+            float value = 0.0f;
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                const float sample = std::isfinite(frame[ch]) ? frame[ch] : 0.0f;
+                alone[(std::size_t) ch].add(sample);
+                value += frame[ch];
+            }
+            value *= scale;
+            mix.add(std::isfinite(value) ? value : 0.0f);
+        }
         total += got;
         if (got < want)
+        {
+            ended = true;
             break;
+        }
+        if (total > shortFrames && soundIsCertain())
+            return true;
     }
+    if (readToItsEnd != nullptr)
+        *readToItsEnd = ended && total <= shortFrames;
+    if (soundIsCertain())
+        return true;
+
+    // Read through: decide as the reader does, on the mix or on the channel it would take alone.
+    const RunningLevel* heard = &mix;
+    if (channels > 1)
+    {
+        const auto loudest = std::max_element(
+            alone.begin(), alone.end(), [](const RunningLevel& a, const RunningLevel& b) { return a.power < b.power; });
+        if (mix.power * cancellingMixRatio < loudest->power)
+            heard = &*loudest;
+    }
+    if (isSound(heard->peak(), heard->peakAroundMean()))
+        return true;
     error = "The file is silent.";
     return false;
 }

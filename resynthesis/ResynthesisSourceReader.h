@@ -31,10 +31,11 @@ ResynthesisStepResult readResynthesisSource(const juce::File& file, std::atomic<
 ResynthesisStepResult readResynthesisStream(juce::InputStream& stream, const juce::String& name,
                                             std::atomic<bool>& cancel, ResynthesisMonoSource& out, juce::String& error);
 
-// Any thread: whether `file` opens as audio that the reader above can decode and holds sound,
-// reading only up to its first sample that is not silent, so it is cheap to ask before the
-// analysis is started (only a silent file is read through). On failure `error` holds the
-// reader's sentence for it.
-bool resynthesisSourceOpens(const juce::File& file, juce::String& error);
+// Any thread: whether `file` opens as audio that the reader above can decode and holds sound
+// once its DC offset is removed, reading only as far as that is certain (a recording's first
+// block), so it is cheap to ask before the analysis is started (only a file that may be silent
+// is read through). On failure `error` holds the reader's sentence for it. `readToItsEnd`, when
+// given, tells whether the file was read whole because it is short (resynthesisShortFileSeconds).
+bool resynthesisSourceOpens(const juce::File& file, juce::String& error, bool* readToItsEnd = nullptr);
 
 } // namespace tormeldrizzek

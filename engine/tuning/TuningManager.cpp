@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 #include <thread>
 
 namespace tormeldrizzek
@@ -59,29 +58,18 @@ private:
     TuningManager::Snapshot* snapshot;
 };
 
-struct ParsedTuning
-{
-    std::shared_ptr<const Tunings::Tuning> tuning;
-    std::string sclRaw;
-    std::string kbmRaw;
-};
-
-ParsedTuning parseTuning(const std::string& scl, const std::string& kbm, TuningManager::TextFault& stage)
+// Reads the texts in place: a text of megabytes is neither copied nor split into copies.
+std::shared_ptr<const Tunings::Tuning> parseTuning(const std::string& scl, const std::string& kbm,
+                                                   TuningManager::TextFault& stage)
 {
     stage = TuningManager::TextFault::scale;
-    std::istringstream sclStream(scl);
-    Tunings::Scale scale = Tunings::readSCLStream(sclStream);
+    Tunings::Scale scale = Tunings::parseSCLData(scl);
     scale.name = "Scale from patch";
     stage = TuningManager::TextFault::mapping;
-    std::istringstream kbmStream(kbm);
-    Tunings::KeyboardMapping mapping = Tunings::readKBMStream(kbmStream);
+    Tunings::KeyboardMapping mapping = Tunings::parseKBMData(kbm);
     mapping.name = "Mapping from patch";
     stage = TuningManager::TextFault::both;
-    ParsedTuning parsed;
-    parsed.sclRaw = scale.rawText;
-    parsed.kbmRaw = mapping.rawText;
-    parsed.tuning = std::make_shared<const Tunings::Tuning>(scale, mapping, false);
-    return parsed;
+    return std::make_shared<const Tunings::Tuning>(std::move(scale), std::move(mapping), false);
 }
 } // namespace
 
@@ -398,10 +386,10 @@ void TuningManager::loadDefaultScale()
     try
     {
         TextFault stage = TextFault::none;
-        ParsedTuning parsed = parseTuning(builtInScaleText, builtInMappingText, stage);
-        sclText = parsed.sclRaw;
-        kbmText = parsed.kbmRaw;
-        publishFromTexts(std::move(parsed.tuning));
+        auto tuning = parseTuning(builtInScaleText, builtInMappingText, stage);
+        sclText = builtInScaleText;
+        kbmText = builtInMappingText;
+        publishFromTexts(std::move(tuning));
     }
     catch (const std::exception&)
     {
@@ -409,30 +397,32 @@ void TuningManager::loadDefaultScale()
     }
 }
 
-bool TuningManager::loadScaleFromText(const std::string& scl, const std::string& kbm, std::string& error,
+bool TuningManager::loadScaleFromText(std::string scl, std::string kbm, std::string& error,
                                       const std::string& kbmNameIn, TextFault* fault)
 {
     error.clear();
     if (fault != nullptr)
         *fault = TextFault::none;
-    const std::string effectiveScl = scl.empty() ? sclText : scl;
-    const std::string effectiveKbm = kbm.empty() ? kbmText : kbm;
+    const bool keepsScl = scl.empty();
+    const bool keepsKbm = kbm.empty();
+    const std::string& effectiveScl = keepsScl ? sclText : scl;
+    const std::string& effectiveKbm = keepsKbm ? kbmText : kbm;
     if (effectiveScl.empty() || effectiveKbm.empty())
     {
         error = "There is no scale text to parse.";
         return false;
     }
 
-    // The tuning in force was read from these very texts: reading them again would build the
+    // The tuning in force was read from the stored texts: reading them again would build the
     // same tables, so a state or preset that keeps the tuning costs no parse.
-    const bool unchanged = tuningIsFromTexts && effectiveScl == parsedScl && effectiveKbm == parsedKbm;
-    ParsedTuning parsed;
+    const bool unchanged = tuningIsFromTexts && effectiveScl == sclText && effectiveKbm == kbmText;
+    std::shared_ptr<const Tunings::Tuning> tuning;
     if (!unchanged)
     {
         TextFault stage = TextFault::none;
         try
         {
-            parsed = parseTuning(effectiveScl, effectiveKbm, stage);
+            tuning = parseTuning(effectiveScl, effectiveKbm, stage);
         }
         catch (const std::exception& e)
         {
@@ -443,14 +433,17 @@ bool TuningManager::loadScaleFromText(const std::string& scl, const std::string&
         }
     }
 
-    sclText = effectiveScl;
-    kbmText = effectiveKbm;
     if (!kbmNameIn.empty())
         kbmName = kbmNameIn;
-    else if (!kbm.empty())
+    else if (!keepsKbm)
         kbmName = effectiveKbm == builtInMappingText ? builtInMappingName : "";
+    // The texts are taken over, not copied: a scale text may be megabytes.
+    if (!keepsScl)
+        sclText = std::move(scl);
+    if (!keepsKbm)
+        kbmText = std::move(kbm);
     if (!unchanged)
-        publishFromTexts(std::move(parsed.tuning));
+        publishFromTexts(std::move(tuning));
     return true;
 }
 
@@ -530,8 +523,6 @@ void TuningManager::publish(std::shared_ptr<const Tunings::Tuning> tuning)
 void TuningManager::publishFromTexts(std::shared_ptr<const Tunings::Tuning> tuning)
 {
     publish(std::move(tuning));
-    parsedScl = sclText;
-    parsedKbm = kbmText;
     tuningIsFromTexts = true;
 }
 

@@ -108,8 +108,8 @@ public:
     // Message thread. Parses and publishes a scale and mapping; an empty text keeps the stored
     // one. On failure writes one sentence into `error` (and, when asked, which text it is about
     // into `fault`), returns false and changes nothing.
-    bool loadScaleFromText(const std::string& scl, const std::string& kbm, std::string& error,
-                           const std::string& kbmNameIn, TextFault* fault = nullptr);
+    bool loadScaleFromText(std::string scl, std::string kbm, std::string& error, const std::string& kbmNameIn,
+                           TextFault* fault = nullptr);
 
     // The publication protocol. tryAcquire gives the caller one reference (or null); release
     // drops one, freeing the snapshot with the last. A reader never drops the last: retire keeps
@@ -124,7 +124,7 @@ private:
 
     // Publisher, with room for one more entry on the retired list (publish makes it).
     void retire(Snapshot* snapshot) noexcept;
-    // Publishes the tuning parsed from sclText and kbmText and remembers those texts.
+    // Publishes the tuning parsed from sclText and kbmText and marks it as theirs.
     void publishFromTexts(std::shared_ptr<const Tunings::Tuning> tuning);
     void waitForReaders() const noexcept;
     // Publisher: frees the retired snapshots that only the list still holds.
@@ -145,9 +145,8 @@ private:
     std::atomic<double> transposeCents{ 0.0 };
     std::atomic<double> transposeRatio{ 1.0 };
     MTSClient* mtsClient = nullptr;
-    // Message thread: the texts the tuning in force was parsed from, when it was (a tuning
+    // Message thread: the tuning in force was parsed from sclText and kbmText (a tuning
     // published directly was not).
-    std::string parsedScl, parsedKbm;
     bool tuningIsFromTexts = false;
 };
 

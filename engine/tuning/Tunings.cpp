@@ -3,42 +3,42 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <iterator>
+#include <utility>
 
 namespace Tunings
 {
 
 namespace
 {
-struct Line
-{
-    std::string text; // without its line end
-    int number = 0;   // 1-based
-};
-
+// Every piece of text below is a view into the text being read: a file of any size is read in
+// one pass, and no line, word or trimmed copy of a line is ever made (a line may be megabytes).
 std::string readAll(std::istream& input)
 {
-    return std::string(std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>());
+    std::string text;
+    char buffer[1 << 16];
+    while (input.read(buffer, sizeof(buffer)) || input.gcount() > 0)
+        text.append(buffer, static_cast<std::size_t>(input.gcount()));
+    return text;
 }
 
-// Splits on line feeds and drops the carriage return of Windows line ends.
-std::vector<Line> splitLines(const std::string& text)
+// Calls visit(line, number) for each line (1-based), split on line feeds, without the carriage
+// returns of Windows line ends.
+template <typename Visit>
+void forEachLine(std::string_view text, Visit&& visit)
 {
-    std::vector<Line> lines;
     std::size_t start = 0;
     int number = 1;
     while (start < text.size())
     {
         std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
+        if (end == std::string_view::npos)
             end = text.size();
-        std::string line = text.substr(start, end - start);
+        std::string_view line = text.substr(start, end - start);
         while (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back({ std::move(line), number++ });
+            line.remove_suffix(1);
+        visit(line, number++);
         start = end + 1;
     }
-    return lines;
 }
 
 bool isSpace(char c)
@@ -46,7 +46,7 @@ bool isSpace(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
 }
 
-std::string trim(const std::string& s)
+std::string_view trim(std::string_view s)
 {
     std::size_t a = 0;
     std::size_t b = s.size();
@@ -57,20 +57,54 @@ std::string trim(const std::string& s)
     return s.substr(a, b - a);
 }
 
-bool isComment(const std::string& line)
+bool isComment(std::string_view line)
 {
-    const std::string t = trim(line);
+    const std::string_view t = trim(line);
     return !t.empty() && t.front() == '!';
 }
 
 // The first whitespace-separated word; whatever follows it on the line is commentary.
-std::string firstWord(const std::string& line)
+std::string_view firstWord(std::string_view line)
 {
-    const std::string t = trim(line);
+    const std::string_view t = trim(line);
     std::size_t end = 0;
     while (end < t.size() && !isSpace(t[end]))
         ++end;
     return t.substr(0, end);
+}
+
+bool isUtf8Continuation(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xc0) == 0x80;
+}
+
+// `text` whole when it is at most 2 x keep bytes long; otherwise its first and last `keep`
+// bytes (never splitting a character) with "..." between them.
+std::string shortenedInMiddle(std::string_view text, std::size_t keep)
+{
+    if (text.size() <= 2 * keep)
+        return std::string(text);
+    std::size_t headEnd = keep;
+    while (headEnd > 0 && isUtf8Continuation(text[headEnd]))
+        --headEnd;
+    std::size_t tailStart = text.size() - keep;
+    while (tailStart < text.size() && isUtf8Continuation(text[tailStart]))
+        ++tailStart;
+    std::string out(text.substr(0, headEnd));
+    out += "...";
+    out.append(text.substr(tailStart));
+    return out;
+}
+
+// A word as a sentence names it: a word of megabytes would make a sentence no line can show.
+std::string shown(std::string_view word)
+{
+    return shortenedInMiddle(word, 24);
+}
+
+std::string quoted(std::string_view word)
+{
+    return "\"" + shown(word) + "\"";
 }
 
 std::string lineLabel(int number)
@@ -79,7 +113,7 @@ std::string lineLabel(int number)
 }
 
 // Parsed with from_chars so a host's locale cannot change the decimal point.
-bool parseWholeNumber(const std::string& word, std::int64_t& value)
+bool parseWholeNumber(std::string_view word, std::int64_t& value)
 {
     const char* first = word.data();
     const char* last = word.data() + word.size();
@@ -91,7 +125,7 @@ bool parseWholeNumber(const std::string& word, std::int64_t& value)
     return result.ec == std::errc() && result.ptr == last;
 }
 
-bool parseDecimal(const std::string& word, double& value)
+bool parseDecimal(std::string_view word, double& value)
 {
     const char* first = word.data();
     const char* last = word.data() + word.size();
@@ -103,7 +137,7 @@ bool parseDecimal(const std::string& word, double& value)
     return result.ec == std::errc() && result.ptr == last && std::isfinite(value);
 }
 
-bool parseInt(const std::string& word, int& value)
+bool parseInt(std::string_view word, int& value)
 {
     std::int64_t wide = 0;
     if (!parseWholeNumber(word, wide) || wide < -2147483647LL || wide > 2147483647LL)
@@ -112,17 +146,17 @@ bool parseInt(const std::string& word, int& value)
     return true;
 }
 
-Tone parseTone(const std::string& word, int lineNumber)
+Tone parseTone(std::string_view word, int lineNumber)
 {
     Tone tone;
-    tone.text = word;
     tone.lineNumber = lineNumber;
-    const std::string label = lineLabel(lineNumber);
-    if (word.find('.') != std::string::npos)
+    // Made only for a sentence: a scale may have a million pitches.
+    const auto label = [lineNumber] { return lineLabel(lineNumber); };
+    if (word.find('.') != std::string_view::npos)
     {
         tone.kind = Tone::Kind::cents;
         if (!parseDecimal(word, tone.cents))
-            throw TuningError(label + "\"" + word + "\" is not a number of cents.");
+            throw TuningError(label() + quoted(word) + " is not a number of cents.");
         return tone;
     }
 
@@ -130,22 +164,20 @@ Tone parseTone(const std::string& word, int lineNumber)
     const std::size_t slash = word.find('/');
     std::int64_t numerator = 0;
     std::int64_t denominator = 1;
-    if (slash != std::string::npos)
+    if (slash != std::string_view::npos)
     {
         if (!parseWholeNumber(word.substr(0, slash), numerator)
             || !parseWholeNumber(word.substr(slash + 1), denominator))
-            throw TuningError(label + "\"" + word + "\" is not a ratio of two whole numbers.");
+            throw TuningError(label() + quoted(word) + " is not a ratio of two whole numbers.");
     }
     else if (!parseWholeNumber(word, numerator))
     {
         throw TuningError(
-            label + "\"" + word
-            + "\" is not a pitch; write cents with a decimal point, a ratio such as 3/2 or a whole number.");
+            label() + quoted(word)
+            + " is not a pitch; write cents with a decimal point, a ratio such as 3/2 or a whole number.");
     }
     if (numerator <= 0 || denominator <= 0)
-        throw TuningError(label + "the ratio \"" + word + "\" is not positive.");
-    tone.numerator = numerator;
-    tone.denominator = denominator;
+        throw TuningError(label() + "the ratio " + quoted(word) + " is not positive.");
     tone.cents = 1200.0 * (std::log2(static_cast<double>(numerator)) - std::log2(static_cast<double>(denominator)));
     return tone;
 }
@@ -166,14 +198,15 @@ int floorMod(int a, int b)
 const char* kbmFieldNames[] = { "map size",       "first MIDI note",     "last MIDI note",      "middle note",
                                 "reference note", "reference frequency", "formal octave degree" };
 constexpr int kbmHeaderFields = 7;
+
+// The description is only ever shown, on one line: one of megabytes is kept by its start and
+// its end. The scale's text, which the instrument stores, keeps it as the file gives it.
+constexpr std::size_t descriptionBytesKept = 256;
 } // namespace
 
-Scale readSCLStream(std::istream& input)
+Scale parseSCLData(std::string_view text)
 {
     Scale scale;
-    scale.rawText = readAll(input);
-    const std::vector<Line> lines = splitLines(scale.rawText);
-
     enum class Expect
     {
         description,
@@ -183,44 +216,49 @@ Scale readSCLStream(std::istream& input)
     };
     Expect expect = Expect::description;
     int lastLine = 0;
-    for (const Line& line : lines)
-    {
-        lastLine = line.number;
-        if (isComment(line.text))
-            continue;
-        const std::string word = firstWord(line.text);
+    forEachLine(text, [&](std::string_view line, int number) {
+        lastLine = number;
+        if (isComment(line))
+            return;
+        const std::string_view word = firstWord(line);
         switch (expect)
         {
             case Expect::description:
-                scale.description = trim(line.text);
+                scale.description = shortenedInMiddle(trim(line), descriptionBytesKept);
                 expect = Expect::count;
                 break;
             case Expect::count:
             {
                 if (word.empty())
-                    throw TuningError(lineLabel(line.number) + "the note count is missing.");
+                    throw TuningError(lineLabel(number) + "the note count is missing.");
                 if (!parseInt(word, scale.count))
-                    throw TuningError(lineLabel(line.number) + "the note count \"" + word
-                                      + "\" is not a whole number.");
+                    throw TuningError(lineLabel(number) + "the note count " + quoted(word) + " is not a whole number.");
                 if (scale.count < 1)
-                    throw TuningError(lineLabel(line.number) + "the note count must be at least 1, not " + word + ".");
+                    throw TuningError(lineLabel(number) + "the note count must be at least 1, not " + shown(word)
+                                      + ".");
+                {
+                    // Room for the pitches at once, but never for more than the rest of the
+                    // text can hold (two bytes a pitch): a count is only a claim.
+                    const auto rest = text.size() - static_cast<std::size_t>(line.data() + line.size() - text.data());
+                    scale.tones.reserve(std::min<std::size_t>(static_cast<std::size_t>(scale.count), rest / 2 + 1));
+                }
                 expect = Expect::pitches;
                 break;
             }
             case Expect::pitches:
                 if (word.empty())
                     break;
-                scale.tones.push_back(parseTone(word, line.number));
+                scale.tones.push_back(parseTone(word, number));
                 if (static_cast<int>(scale.tones.size()) == scale.count)
                     expect = Expect::done;
                 break;
             case Expect::done:
                 if (!word.empty())
-                    throw TuningError(lineLabel(line.number) + "there are more pitches than the note count of "
+                    throw TuningError(lineLabel(number) + "there are more pitches than the note count of "
                                       + std::to_string(scale.count) + ".");
                 break;
         }
-    }
+    });
 
     if (expect == Expect::description)
         throw TuningError("The scale text has no description line and no pitches.");
@@ -232,23 +270,19 @@ Scale readSCLStream(std::istream& input)
     return scale;
 }
 
-KeyboardMapping readKBMStream(std::istream& input)
+KeyboardMapping parseKBMData(std::string_view text)
 {
     KeyboardMapping mapping;
-    mapping.rawText = readAll(input);
-    const std::vector<Line> lines = splitLines(mapping.rawText);
-
     int field = 0;
     int lastLine = 0;
-    for (const Line& line : lines)
-    {
-        lastLine = line.number;
-        if (isComment(line.text))
-            continue;
-        const std::string word = firstWord(line.text);
+    forEachLine(text, [&](std::string_view line, int number) {
+        lastLine = number;
+        if (isComment(line))
+            return;
+        const std::string_view word = firstWord(line);
         if (word.empty())
-            continue;
-        const std::string label = lineLabel(line.number);
+            return;
+        const auto label = [number] { return lineLabel(number); };
 
         if (field < kbmHeaderFields)
         {
@@ -256,20 +290,22 @@ KeyboardMapping readKBMStream(std::istream& input)
             if (field == 5)
             {
                 if (!parseDecimal(word, mapping.tuningFrequency) || mapping.tuningFrequency <= 0.0)
-                    throw TuningError(label + "the " + name + " \"" + word + "\" is not a positive number of Hz.");
+                    throw TuningError(label() + "the " + name + " " + quoted(word)
+                                      + " is not a positive number of Hz.");
                 if (!(mapping.tuningFrequency >= lowestReferenceHz && mapping.tuningFrequency <= highestReferenceHz))
-                    throw TuningError(label + "the " + name + " " + word + " Hz lies outside 1 Hz to 20 kHz.");
+                    throw TuningError(label() + "the " + name + " " + shown(word) + " Hz lies outside 1 Hz to 20 kHz.");
             }
             else
             {
                 int value = 0;
                 if (!parseInt(word, value))
-                    throw TuningError(label + "the " + name + " \"" + word + "\" is not a whole number.");
+                    throw TuningError(label() + "the " + name + " " + quoted(word) + " is not a whole number.");
                 const bool isNote = field >= 1 && field <= 4;
                 if (isNote && (value < 0 || value > 127))
-                    throw TuningError(label + "the " + name + " " + word + " is not a MIDI note from 0 to 127.");
+                    throw TuningError(label() + "the " + name + " " + shown(word)
+                                      + " is not a MIDI note from 0 to 127.");
                 if (!isNote && value < 0)
-                    throw TuningError(label + "the " + name + " " + word + " is negative.");
+                    throw TuningError(label() + "the " + name + " " + shown(word) + " is negative.");
                 switch (field)
                 {
                     case 0:
@@ -293,26 +329,42 @@ KeyboardMapping readKBMStream(std::istream& input)
                 }
             }
             ++field;
-            continue;
+            return;
         }
 
         if (static_cast<int>(mapping.keys.size()) >= mapping.count)
-            throw TuningError(label + "the mapping has more keys than its map size of " + std::to_string(mapping.count)
-                              + ".");
+            throw TuningError(label() + "the mapping has more keys than its map size of "
+                              + std::to_string(mapping.count) + ".");
         int degree = -1;
         if (word != "x" && word != "X")
         {
             if (!parseInt(word, degree) || degree < 0)
-                throw TuningError(label + "the key \"" + word + "\" is neither a scale degree nor x.");
+                throw TuningError(label() + "the key " + quoted(word) + " is neither a scale degree nor x.");
         }
         mapping.keys.push_back(degree);
-    }
+    });
 
     if (field < kbmHeaderFields)
         throw TuningError(lineLabel(lastLine) + "the mapping text ends before its " + kbmFieldNames[field] + ".");
     if (static_cast<int>(mapping.keys.size()) < mapping.count)
         throw TuningError(lineLabel(lastLine) + "the mapping text lists " + std::to_string(mapping.keys.size())
                           + " of the " + std::to_string(mapping.count) + " keys its map size announces.");
+    return mapping;
+}
+
+Scale readSCLStream(std::istream& input)
+{
+    std::string text = readAll(input);
+    Scale scale = parseSCLData(text);
+    scale.rawText = std::move(text);
+    return scale;
+}
+
+KeyboardMapping readKBMStream(std::istream& input)
+{
+    std::string text = readAll(input);
+    KeyboardMapping mapping = parseKBMData(text);
+    mapping.rawText = std::move(text);
     return mapping;
 }
 
@@ -325,15 +377,14 @@ Tuning::Tuning()
     {
         Tone tone;
         tone.cents = 100.0 * i;
-        tone.text = std::to_string(100 * i) + ".0";
         scale.tones.push_back(tone);
     }
     build(false);
 }
 
-Tuning::Tuning(const Scale& s, const KeyboardMapping& m, bool allowTuningCenterOnUnmapped)
-    : scale(s),
-      keyboardMapping(m)
+Tuning::Tuning(Scale s, KeyboardMapping m, bool allowTuningCenterOnUnmapped)
+    : scale(std::move(s)),
+      keyboardMapping(std::move(m))
 {
     build(allowTuningCenterOnUnmapped);
 }

@@ -8,6 +8,7 @@
 #include <exception>
 #include <istream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Tunings
@@ -33,7 +34,8 @@ private:
     std::string message;
 };
 
-// One pitch line of a scale: cents (written with a ".") or a ratio ("a/b" or a whole number).
+// One pitch line of a scale: cents (written with a ".") or a ratio ("a/b" or a whole number),
+// kept as its cents. Small, so that a scale of a million pitches stays a few megabytes.
 struct Tone
 {
     enum class Kind
@@ -42,17 +44,14 @@ struct Tone
         ratio
     };
     Kind kind = Kind::cents;
-    double cents = 0.0;
-    std::int64_t numerator = 1;
-    std::int64_t denominator = 1;
-    std::string text; // the pitch as written
     int lineNumber = 0;
+    double cents = 0.0;
 };
 
 struct Scale
 {
     std::string name;
-    std::string description;
+    std::string description; // at most a few hundred bytes: a longer one keeps its start and end
     std::string rawText;
     int count = 0;
     std::vector<Tone> tones; // degrees 1..count; the last one is the period
@@ -75,6 +74,10 @@ struct KeyboardMapping
 // Throws TuningError (line number and what is wrong) on bad input.
 Scale readSCLStream(std::istream& input);
 KeyboardMapping readKBMStream(std::istream& input);
+// The same for a text in memory, read in place (rawText stays empty): time and memory grow
+// with the text's length alone, whatever its lines hold.
+Scale parseSCLData(std::string_view text);
+KeyboardMapping parseKBMData(std::string_view text);
 
 class Tuning
 {
@@ -86,7 +89,7 @@ public:
     Tuning();
     // Throws TuningError when the mapping's reference key is unmapped (unless allowed) or
     // when the scale gives frequencies that are not finite and positive.
-    Tuning(const Scale& scale, const KeyboardMapping& mapping, bool allowTuningCenterOnUnmapped = false);
+    Tuning(Scale scale, KeyboardMapping mapping, bool allowTuningCenterOnUnmapped = false);
 
     // Hz for a note -256..255 (clamped).
     double frequencyForMidiNote(int note) const noexcept;

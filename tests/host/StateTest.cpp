@@ -4,6 +4,8 @@
 #include "support/Measure.h"
 #include "support/StateBlock.h"
 
+#include <thread>
+
 using namespace tormeldrizzek;
 using namespace tormeldrizzek::testhost;
 using tormeldrizzek::testsupport::repeatedText;
@@ -260,6 +262,51 @@ TEST_F(HostTest, AfterARestoreEveryParameterReportsItsSavedValue)
         }
     }
     EXPECT_GT(discrete, 0);
+}
+
+// A validator's thread sets every discrete parameter between two options and the host at once
+// takes the state and reads the values back: the host holds such a value until the next timer
+// tick of its own, and it reaches the instrument only as the state is taken. What it reads back,
+// and what the state holds, is the option that plays.
+TEST_F(HostTest, AnInBetweenValueSetFromAnotherThreadReadsBackAsItsOptionOnceTheStateIsTaken)
+{
+    auto host = loadInstrument();
+    ASSERT_NE(host, nullptr);
+    auto& plugin = host->plugin();
+    std::vector<juce::AudioProcessorParameter*> discrete;
+    for (auto* p : plugin.getParameters())
+        if (p->isDiscrete() && p->isAutomatable() && p != plugin.getBypassParameter())
+            discrete.push_back(p);
+    ASSERT_FALSE(discrete.empty());
+
+    for (const float fraction : { 0.3f, 0.670002f, 0.817792f })
+    {
+        SCOPED_TRACE(fraction);
+        std::vector<float> options;
+        // Distinct from the value each holds, so every one is handed over.
+        for (auto* p : discrete)
+        {
+            const int last = p->getNumSteps() - 1;
+            const float value = p->getValue() < 0.5f ? fraction : 1.0f - fraction;
+            options.push_back((float) juce::roundToInt(value * (float) last) / (float) last);
+        }
+        std::thread validator([&] {
+            for (auto* p : discrete)
+                p->setValueNotifyingHost(p->getValue() < 0.5f ? fraction : 1.0f - fraction);
+        });
+        validator.join();
+
+        const auto state = host->getState();
+        for (size_t i = 0; i < discrete.size(); ++i)
+            EXPECT_EQ(discrete[i]->getValue(), options[i]) << discrete[i]->getName(64);
+
+        // The state carries the options: a restore after other values brings them back exactly.
+        for (auto* p : discrete)
+            p->setValue(0.5f);
+        host->setState(state);
+        for (size_t i = 0; i < discrete.size(); ++i)
+            EXPECT_EQ(discrete[i]->getValue(), options[i]) << discrete[i]->getName(64) << " after the restore";
+    }
 }
 
 namespace

@@ -460,8 +460,9 @@ TEST(ResynthesisAnalyser, ADcOffsetDoesNotMoveTheFundamental)
     EXPECT_LT(peak.first, 2.0);
 }
 
-// Files that hold no pitch are refused with the fundamental's sentence instead of loading as a
-// sample that plays nothing.
+// Files that hold no pitch are refused with a sentence instead of loading as a sample that plays
+// nothing: a DC offset alone is silence once removed, a click too short for a fundamental gets
+// the fundamental's sentence.
 TEST(ResynthesisAnalyser, FilesWithoutAPitchAreRefused)
 {
     TempFolder tmp;
@@ -469,12 +470,16 @@ TEST(ResynthesisAnalyser, FilesWithoutAPitchAreRefused)
     const auto dcOnly = tmp.file("dc.wav"), click = tmp.file("click.wav");
     ASSERT_TRUE(writeMono(dcOnly, std::vector<float>(48000, 0.25f), rate, 32));
     ASSERT_TRUE(writeMono(click, harmonicTone(1000.0, { 0.5 }, 24.0 / rate, rate), rate, 32));
-    for (const auto& file : { dcOnly, click })
+    const std::pair<juce::File, juce::String> cases[] = {
+        { dcOnly, "The file is silent." },
+        { click, "Could not determine the fundamental frequency of click.wav." },
+    };
+    for (const auto& [file, sentence] : cases)
     {
         const auto r = analyse(file);
         EXPECT_EQ(r.analysis, nullptr) << file.getFileName();
         EXPECT_FALSE(r.cancelled);
-        EXPECT_EQ(r.error, "Could not determine the fundamental frequency of " + file.getFileName() + ".");
+        EXPECT_EQ(r.error, sentence);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "resynthesis/ResynthesisSourceReader.h"
+#include "resynthesis/ResynthesisAnalyser.h"
 #include "resynthesis/ResynthesisResampler.h"
 
 #include "ResynthesisAudioFixtures.h"
@@ -234,15 +235,21 @@ TEST(ResynthesisSourceReader, SilentAndEmptyFilesAreRefused)
         EXPECT_EQ(r.error, "The file is silent.");
         expectEmpty(r.source);
     }
-    // Just above the threshold is sound.
+    // Just above the threshold is sound (around its mean, as the analysis sees it: a constant
+    // value is an offset, not sound).
     const auto faint = tmp.file("faint.wav");
-    ASSERT_TRUE(writeMono(faint, std::vector<float>(4800, 2.5f / 32768.0f), 48000.0, 32));
+    std::vector<float> faintSamples(4800, 2.5f / 32768.0f);
+    for (size_t i = 1; i < faintSamples.size(); i += 2)
+        faintSamples[i] = -faintSamples[i];
+    ASSERT_TRUE(writeMono(faint, faintSamples, 48000.0, 32));
     EXPECT_EQ(readFile(faint).result, ResynthesisStepResult::ok);
 }
 
-// Files no recording makes (samples near the float limit, a rate of 1 Hz, an AIFF rate of 0) and
-// dithered "silence" are refused by the reader and by the check made before a load, with the
-// same sentence; quiet recordings read.
+// Files no recording makes (samples near the float limit, a rate of 1 Hz, an AIFF rate of 0),
+// dithered "silence", silence on a DC offset and sounds too short to analyse are refused by the
+// check made before a load with the sentence the reader or the analysis would give later; the
+// reader refuses its own cases with that sentence. Quiet recordings, a tone on an offset and
+// short sounds the analysis takes read and pass the check.
 TEST(ResynthesisSourceReader, HostileAndDitheredFilesAreRefusedAndQuietOnesRead)
 {
     TempFolder tmp;
@@ -254,18 +261,47 @@ TEST(ResynthesisSourceReader, HostileAndDitheredFilesAreRefusedAndQuietOnesRead)
         const auto file = testsupport::writeCase(tmp.folder, c);
         const auto r = readFile(file);
         juce::String checkError;
-        const bool opens = resynthesisSourceOpens(file, checkError);
+        const bool analyses = resynthesisFileAnalyses(file, checkError);
         if (c.refusal.isEmpty())
         {
             EXPECT_EQ(r.result, ResynthesisStepResult::ok) << c.name << ": " << r.error;
-            EXPECT_TRUE(opens) << c.name << ": " << checkError;
+            EXPECT_TRUE(analyses) << c.name << ": " << checkError;
+            continue;
+        }
+        EXPECT_FALSE(analyses) << c.name;
+        EXPECT_EQ(checkError, c.refusal) << c.name;
+        const bool readerRefuses = c.refusal.startsWith("Could not read") || c.refusal == "The file is silent.";
+        if (!readerRefuses)
+        {
+            EXPECT_EQ(r.result, ResynthesisStepResult::ok) << c.name << ": " << r.error;
             continue;
         }
         EXPECT_EQ(r.result, ResynthesisStepResult::failed) << c.name;
         EXPECT_EQ(r.error, c.refusal) << c.name;
         expectEmpty(r.source);
-        EXPECT_FALSE(opens) << c.name;
-        EXPECT_EQ(checkError, c.refusal) << c.name;
+    }
+
+    // A stereo file whose channels cancel in the mix is read from its louder channel, and is
+    // silent when that channel is only an offset; one whose mix holds the tone is sound. The
+    // check and the reader agree on both.
+    const auto tone = testsupport::sixteenBitTone();
+    for (const bool offsetIsLouder : { true, false })
+    {
+        juce::MemoryOutputStream data;
+        for (std::size_t i = 0; i < tone.size(); ++i)
+        {
+            data.writeShort(offsetIsLouder ? (short) 16000 : (short) (tone[i] / 2 - 8000));
+            data.writeShort(offsetIsLouder ? (short) (tone[i] / 64 - 15900) : (short) 8000);
+        }
+        const auto file = tmp.file(offsetIsLouder ? "offset-louder.wav" : "tone-in-mix.wav");
+        const auto bytes = testsupport::stereoWav(data.getMemoryBlock());
+        ASSERT_TRUE(file.replaceWithData(bytes.getData(), bytes.getSize()));
+        juce::String checkError;
+        const bool analyses = resynthesisFileAnalyses(file, checkError);
+        const auto r = readFile(file);
+        EXPECT_EQ(analyses, r.result == ResynthesisStepResult::ok) << file.getFileName() << ": " << checkError;
+        EXPECT_EQ(r.result, offsetIsLouder ? ResynthesisStepResult::failed : ResynthesisStepResult::ok)
+            << file.getFileName();
     }
 
     // A value out of all reason later in a file that starts as sound spoils it too.
@@ -594,13 +630,15 @@ TEST(ResynthesisSourceReader, ManyChannelsReadEveryFrameAveraged)
     const int channels = 256, frames = 1000;
     const int dataBytes = channels * frames * 2;
     const auto wav = craftedWav(48000, (std::uint16_t) channels, (std::uint32_t) dataBytes, dataBytes, [](int i) {
-        return (short) ((i % channels) < channels / 2 ? 16384 : 8192); // average 0.375
+        // Average 0.375 with a sign that alternates from frame to frame: sound, not an offset.
+        const short magnitude = (i % channels) < channels / 2 ? 16384 : 8192;
+        return (short) ((i / channels) % 2 == 0 ? magnitude : -magnitude);
     });
     const auto file = tmp.file("many.wav");
     ASSERT_TRUE(file.replaceWithData(wav.getData(), wav.getSize()));
     const auto r = readFile(file);
     ASSERT_EQ(r.result, ResynthesisStepResult::ok) << r.error;
     ASSERT_EQ(r.source.samples.size(), (size_t) frames);
-    for (float s : r.source.samples)
-        ASSERT_FLOAT_EQ(s, 0.375f);
+    for (int f = 0; f < frames; ++f)
+        ASSERT_FLOAT_EQ(r.source.samples[(size_t) f], f % 2 == 0 ? 0.375f : -0.375f);
 }

@@ -21,8 +21,10 @@ inline std::vector<short> sixteenBitTone(int frames = 24000, std::function<short
     return out;
 }
 
-// A mono WAV of the given encoding (1 integer PCM, 3 float) holding the sample bytes `data`.
-inline juce::MemoryBlock monoWav(short formatTag, short bits, std::uint32_t rate, const juce::MemoryBlock& data)
+// A WAV of the given encoding (1 integer PCM, 3 float) and channels holding the interleaved
+// sample bytes `data`.
+inline juce::MemoryBlock wavOf(short formatTag, short bits, std::uint32_t rate, short channels,
+                               const juce::MemoryBlock& data)
 {
     juce::MemoryOutputStream out;
     const int dataBytes = (int) data.getSize();
@@ -31,15 +33,27 @@ inline juce::MemoryBlock monoWav(short formatTag, short bits, std::uint32_t rate
     out.write("WAVEfmt ", 8);
     out.writeInt(16);
     out.writeShort(formatTag);
-    out.writeShort(1);
+    out.writeShort(channels);
     out.writeInt((int) rate);
-    out.writeInt((int) (rate * (std::uint32_t) bits / 8u));
-    out.writeShort((short) (bits / 8));
+    out.writeInt((int) (rate * (std::uint32_t) channels * (std::uint32_t) bits / 8u));
+    out.writeShort((short) (channels * bits / 8));
     out.writeShort(bits);
     out.write("data", 4);
     out.writeInt(dataBytes);
     out << data;
     return out.getMemoryBlock();
+}
+
+// A mono WAV of the given encoding (1 integer PCM, 3 float) holding the sample bytes `data`.
+inline juce::MemoryBlock monoWav(short formatTag, short bits, std::uint32_t rate, const juce::MemoryBlock& data)
+{
+    return wavOf(formatTag, bits, rate, 1, data);
+}
+
+// A stereo 16-bit PCM WAV at 48 kHz holding the interleaved sample bytes `data`.
+inline juce::MemoryBlock stereoWav(const juce::MemoryBlock& data)
+{
+    return wavOf(1, 16, 48000, 2, data);
 }
 
 // A mono 16-bit PCM WAV at `rate` holding `samples`.
@@ -104,6 +118,14 @@ inline std::vector<short> ditheredSilence(int steps)
     });
 }
 
+// `samples` moved by `offset` steps: a DC offset.
+inline std::vector<short> offsetBy(int offset, std::vector<short> samples)
+{
+    for (auto& s : samples)
+        s = (short) juce::jlimit(-32768, 32767, s + offset);
+    return samples;
+}
+
 // One file of a table: its name, its bytes, and the sentence its refusal gives (empty for a file
 // that loads).
 struct AudioCase
@@ -125,11 +147,22 @@ inline std::vector<AudioCase> refusedAudioFiles()
         { "zero-rate.aiff", sixteenBitAiff(0.0, sixteenBitTone()), "Could not read zero-rate.aiff." },
         { "dithered.wav", sixteenBitWav(48000, ditheredSilence(1)), "The file is silent." },
         { "dithered-twice.wav", sixteenBitWav(48000, ditheredSilence(2)), "The file is silent." },
+        // Silent once the DC offset the analysis removes is gone.
+        { "offset-dithered.wav", sixteenBitWav(48000, offsetBy(3000, ditheredSilence(1))), "The file is silent." },
+        { "offset.wav", sixteenBitWav(48000, sixteenBitTone(48000, [](int) { return (short) 16000; })),
+          "The file is silent." },
+        { "one-sample.wav", sixteenBitWav(48000, { 16000 }), "The file is silent." },
+        // Sound too short for the analysis to find a fundamental in.
+        { "click-first.wav",
+          sixteenBitWav(48000, sixteenBitTone(48000, [](int i) { return (short) (i == 0 ? 30000 : 0); })),
+          "Could not determine the fundamental frequency of click-first.wav." },
+        { "three-hundred-samples.wav", sixteenBitWav(48000, sixteenBitTone(300)),
+          "Could not determine the fundamental frequency of three-hundred-samples.wav." },
     };
 }
 
-// Quiet files that are sound and load: a whisper-like noise at -40 dBFS and a pianissimo tone at
-// -60 dBFS.
+// Files that are sound and load: a whisper-like noise at -40 dBFS, a pianissimo tone at -60 dBFS,
+// a tone on a DC offset, a click amid silence and a tone shorter than one analysis frame.
 inline std::vector<AudioCase> quietAudioFiles()
 {
     juce::Random random(7);
@@ -141,6 +174,12 @@ inline std::vector<AudioCase> quietAudioFiles()
         { "whisper-40.wav", sixteenBitWav(48000, whisper), {} },
         { "pp-60.wav", sixteenBitWav(48000, pianissimo), {} },
         { "tone.aiff", sixteenBitAiff(48000.0, sixteenBitTone()), {} },
+        // Short sounds and sound on a DC offset that the analysis takes.
+        { "offset-tone.wav", sixteenBitWav(48000, offsetBy(8000, sixteenBitTone())), {} },
+        { "click-amid.wav",
+          sixteenBitWav(48000, sixteenBitTone(48000, [](int i) { return (short) (i == 24000 ? 30000 : 0); })),
+          {} },
+        { "shorter-than-a-frame.wav", sixteenBitWav(48000, sixteenBitTone(1000)), {} },
     };
 }
 

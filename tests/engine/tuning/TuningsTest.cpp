@@ -271,3 +271,67 @@ TEST(TuningsTest, RandomTextEitherParsesOrIsRefusedWithASentence)
         }
     }
 }
+
+// Files of megabytes in one line or in a million: the description is kept by its start and its
+// end (whole characters), while the text the instrument stores stays the file's byte for byte;
+// a word of megabytes in a sentence is named by its start and end; a million pitches read.
+TEST(TuningsTest, MegabyteLinesAndMillionsOfLinesReadWithShortSentences)
+{
+    const std::string start = "Stretched \xc3\xa9tude ";
+    std::string description = start;
+    while (description.size() < 5 * 1024 * 1024)
+        description += "nineteen \xe2\x82\xac ";
+    description += "the end";
+    const std::string text = "! huge.scl\n" + description + "\n1\n2/1\n";
+    const Tunings::Scale scale = scl(text);
+    EXPECT_EQ(scale.rawText, text);
+    EXPECT_LE(scale.description.size(), 600u);
+    EXPECT_EQ(scale.description.rfind(start, 0), 0u) << scale.description.substr(0, 80);
+    EXPECT_NE(scale.description.find("..."), std::string::npos);
+    EXPECT_EQ(scale.description.substr(scale.description.size() - 7), "the end");
+    // Cut between whole characters: every lead byte has all its continuation bytes.
+    for (std::size_t i = 0; i < scale.description.size();)
+    {
+        const auto lead = static_cast<unsigned char>(scale.description[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 0;
+        ASSERT_NE(length, 0u) << "a stray continuation byte at " << i;
+        ASSERT_LE(i + length, scale.description.size());
+        for (std::size_t k = 1; k < length; ++k)
+            ASSERT_EQ(static_cast<unsigned char>(scale.description[i + k]) & 0xc0, 0x80) << "at " << i;
+        i += length;
+    }
+    // A short description stays whole.
+    EXPECT_EQ(scl("  Just a scale  \n1\n2/1\n").description, "Just a scale");
+
+    const std::string hugeWord(3 * 1024 * 1024, '7');
+    struct Case
+    {
+        std::string text;
+        std::string expectedParts[2];
+    };
+    const Case cases[] = {
+        { "desc\n1\n" + hugeWord + "/x\n", { "Line 3: \"7777", "7/x\" is not a ratio of two whole numbers." } },
+        { "desc\n" + hugeWord + "x\n", { "Line 2: the note count \"7777", "77x\" is not a whole number." } },
+        { "desc\n1\n0." + hugeWord + ".\n", { "Line 3: \"0.77", "7.\" is not a number of cents." } },
+    };
+    for (const Case& c : cases)
+    {
+        const std::string message = errorOf([&] { scl(c.text); });
+        EXPECT_LE(message.size(), 200u);
+        EXPECT_EQ(message.rfind(c.expectedParts[0], 0), 0u) << message;
+        EXPECT_NE(message.find(c.expectedParts[1]), std::string::npos) << message;
+    }
+    const std::string mappingMessage = errorOf([&] { kbm("0\n0\n127\n60\n60\n261.6\n" + hugeWord + "x\n"); });
+    EXPECT_LE(mappingMessage.size(), 200u);
+    EXPECT_EQ(mappingMessage.rfind("Line 7: the formal octave degree \"7777", 0), 0u) << mappingMessage;
+    EXPECT_NE(mappingMessage.find("77x\" is not a whole number."), std::string::npos) << mappingMessage;
+
+    std::string many = "! many\nMany notes\n1000000\n";
+    for (int i = 1; i < 1000000; ++i)
+        many += "100.0\n";
+    many += "2/1\n";
+    const Tunings::Scale manyNotes = scl(many);
+    EXPECT_EQ(manyNotes.tones.size(), 1000000u);
+    EXPECT_DOUBLE_EQ(manyNotes.tones.back().cents, 1200.0);
+    EXPECT_EQ(manyNotes.tones.back().lineNumber, 1000003);
+}
