@@ -5,6 +5,7 @@
 #include "resynthesis/ResynthesisHearingWeight.h"
 #include "resynthesis/ResynthesisHighTone.h"
 #include "resynthesis/ResynthesisLimits.h"
+#include "resynthesis/ResynthesisOctaveContour.h"
 #include "resynthesis/ResynthesisOctaveEvidence.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -39,6 +40,9 @@ constexpr double halfEvidenceRatio = 0.1; // -20 dB
 // its stretches alike within this share.
 constexpr double roughDipThreshold = 0.35;
 constexpr double roughDipMargin = 0.1;
+// A voice without its lowest band is read from its positive half, whose clipped edges leave every
+// period's dip shallower: its rough frames may dip this deep (a neighbour must still agree).
+constexpr double bandLimitedRoughDipThreshold = 0.4;
 constexpr double roughAlikeShare = 0.5;
 // A rough frame counts only where a frame beside it (they overlap by three quarters) heard about
 // the same pitch: a voice's pitch holds over a hop, chance dips do not.
@@ -55,6 +59,11 @@ constexpr double lowestBandHz = 250.0, lowestBandShare = 0.05;
 constexpr double harmonicBandHz = 1000.0, harmonicBandShare = 0.3;
 // How near half the short frames' pitch the long frames' must lie to replace it.
 constexpr double octaveSlackCents = 100.0;
+// Frames of one stretch of voice lie at most this many hops apart; an octave's jump between them
+// costs as much as this many frames taken an octave down whose doubled period dips no deeper than
+// their own (one that dips half as deep costs nothing).
+constexpr int contourGapHops = 2;
+constexpr double contourJumpCost = 2.0;
 // An estimate's own partial this strong against the one an octave up keeps the octave.
 constexpr double ownPartialShare = 0.1; // -20 dB
 
@@ -113,6 +122,7 @@ struct DifferenceWork
 
     const int size; // samples per frame
     const int fftSize;
+    double roughThreshold = roughDipThreshold;
     juce::dsp::FFT fft;
     std::vector<float> spectrum;
     std::vector<float> centred;
@@ -131,6 +141,11 @@ struct FrameResult
     bool beyond = false;   // the difference still falls at the longest lag: a period out of reach
     double loudness = 0.0; // the frame's power as heard
     bool silent = false;   // under the quietest level looked at
+    // The in-range pitch an octave down (its period doubled, where the frame reaches it and the
+    // stretches are alike there), and both dips' depths: what a contour weighs its octave by.
+    double lower = 0.0;
+    double depth = 1.0;
+    double lowerDepth = 1.0;
 };
 
 // The dip's lag to a fraction of a sample, on a parabola through the raw difference: the
@@ -185,15 +200,16 @@ int longerPeriod(int t, int lagLimit, const DifferenceWork& w, const Unlikeness&
 // and the stretches it compares are alike enough. Lags beyond half the frame are not used: there
 // too little of the frame is compared to tell a period from two quiet stretches.
 template <typename Unlikeness>
-double roughFramePitch(double sampleRate, int lagLimit, const DifferenceWork& w, const Unlikeness& unlikeness)
+double roughFramePitch(double sampleRate, int lagLimit, const DifferenceWork& w, const Unlikeness& unlikeness,
+                       int& lagFound)
 {
     const auto& nd = w.normalised;
     const int first = std::max(2, (int) std::ceil(sampleRate / resynthesisHighestRootHz));
     const int last = std::min(lagLimit - 1, w.size / 2);
-    double deepest = roughDipThreshold;
+    double deepest = w.roughThreshold;
     for (int k = first; k <= last; ++k)
         deepest = std::min(deepest, nd[(std::size_t) k]);
-    if (!(deepest < roughDipThreshold))
+    if (!(deepest < w.roughThreshold))
         return 0.0;
     for (int k = first; k <= last; ++k)
     {
@@ -203,10 +219,32 @@ double roughFramePitch(double sampleRate, int lagLimit, const DifferenceWork& w,
             if (!(unlikeness(k) < roughAlikeShare))
                 return 0.0;
             const double f = sampleRate / refinedLag(k, lagLimit, w.difference);
+            lagFound = k;
             return f >= resynthesisLowestRootHz && f <= resynthesisHighestRootHz ? f : 0.0;
         }
     }
     return 0.0;
+}
+
+// The frame's pitch an octave down, where the frame reaches twice the period `t` and the stretches
+// are alike there, with both dips' depths.
+template <typename Alike>
+void findLowerOctave(FrameResult& result, int t, double sampleRate, int lagLimit, const DifferenceWork& w,
+                     const Alike& stretchesAlike)
+{
+    const auto& nd = w.normalised;
+    if (2 * t + 2 > lagLimit)
+        return;
+    int lowerLag = 2 * t;
+    for (int k = 2 * t - 2; k <= 2 * t + 2; ++k)
+        if (nd[(std::size_t) k] < nd[(std::size_t) lowerLag])
+            lowerLag = k;
+    const double lower = sampleRate / refinedLag(lowerLag, lagLimit, w.difference);
+    if (!stretchesAlike(lowerLag) || lower < resynthesisLowestRootHz)
+        return;
+    result.lower = lower;
+    result.depth = nd[(std::size_t) t];
+    result.lowerDepth = nd[(std::size_t) lowerLag];
 }
 
 FrameResult frameFundamental(const float* x, double sampleRate, int lagLimit, DifferenceWork& w)
@@ -283,7 +321,10 @@ FrameResult frameFundamental(const float* x, double sampleRate, int lagLimit, Di
         // beyond what the frame can compare.
         const auto deepest = std::min_element(nd.begin() + 2, nd.begin() + lagLimit + 1);
         result.beyond = deepest == nd.begin() + lagLimit && *deepest < roughDipThreshold;
-        result.weak = result.beyond ? 0.0 : roughFramePitch(sampleRate, lagLimit, w, unlikeness);
+        int roughLag = 0;
+        result.weak = result.beyond ? 0.0 : roughFramePitch(sampleRate, lagLimit, w, unlikeness, roughLag);
+        if (result.weak > 0.0)
+            findLowerOctave(result, roughLag, sampleRate, lagLimit, w, stretchesAlike);
         return result;
     }
     while (t + 1 <= lagLimit && nd[(std::size_t) t + 1] < nd[(std::size_t) t])
@@ -308,6 +349,8 @@ FrameResult frameFundamental(const float* x, double sampleRate, int lagLimit, Di
         result.above = f > resynthesisHighestRootHz ? f : 0.0;
     else
         result.inRange = f >= resynthesisLowestRootHz && f <= resynthesisHighestRootHz ? f : 0.0;
+    if (result.inRange > 0.0)
+        findLowerOctave(result, t, sampleRate, lagLimit, w, stretchesAlike);
     return result;
 }
 
@@ -393,13 +436,46 @@ struct FramePitches
     }
 };
 
-FramePitches collectFramePitches(const float* samples, int count, double sampleRate, const FrameGrid& grid)
+// A voice without its lowest partial shows its second harmonic as the period in some frames, most
+// where that harmonic sits on the first formant; each such frame alone cannot tell (a doubled
+// period always dips about as deep), but the frames beside it can: each frame takes the octave
+// that keeps the contour smooth, a lower octave costing it by how much shallower its dip is than
+// the frame's own reading.
+void followContourOctaves(std::vector<ResynthesisFramePitch>& clean, std::vector<ResynthesisFramePitch>& rough,
+                          const std::vector<FrameResult>& results, int hop)
+{
+    std::vector<ResynthesisFramePitch*> frames;
+    frames.reserve(clean.size() + rough.size());
+    for (auto& f : clean)
+        frames.push_back(&f);
+    for (auto& f : rough)
+        frames.push_back(&f);
+    std::sort(frames.begin(), frames.end(), [](const auto* a, const auto* b) { return a->start < b->start; });
+    std::vector<ResynthesisOctaveChoice> choices;
+    choices.reserve(frames.size());
+    for (const auto* frame : frames)
+    {
+        const FrameResult& r = results[(std::size_t)(frame->start / hop)];
+        // Dips under the octave check's floor are all as deep as a period's can be.
+        const double shallower =
+            std::log2(std::max(r.lowerDepth, octaveCheckFloor) / std::max(r.depth, octaveCheckFloor));
+        choices.push_back({ frame->start, frame->hz, r.lower, std::max(0.0, 1.0 + shallower) });
+    }
+    const std::vector<double> chosen = followOctaves(choices, contourGapHops * hop, contourJumpCost);
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        frames[i]->hz = chosen[i];
+}
+
+FramePitches collectFramePitches(const float* samples, int count, double sampleRate, const FrameGrid& grid,
+                                 bool bandLimited)
 {
     FramePitches pitches;
     if (samples == nullptr || !(sampleRate > 0.0) || grid.size < 1 || count < grid.size || grid.lagLimit < 5)
         return pitches;
 
     DifferenceWork work(grid);
+    if (bandLimited)
+        work.roughThreshold = bandLimitedRoughDipThreshold;
     pitches.frames = (count - grid.size) / grid.hop + 1;
     const std::vector<float> heard = heardSignal(samples, count, sampleRate);
     std::vector<FrameResult> results;
@@ -443,6 +519,8 @@ FramePitches collectFramePitches(const float* samples, int count, double sampleR
         else if (r.beyond)
             ++pitches.beyond;
     }
+    if (bandLimited)
+        followContourOctaves(pitches.inRange, pitches.rough, results, grid.hop);
     return pitches;
 }
 
@@ -476,7 +554,9 @@ FramePitches framePitchesOf(const float* samples, int count, double sampleRate)
     // ear's hair cells do: the difference tones of the harmonics that remain bring the period
     // back, where otherwise a formant's ringing passes for it.
     std::vector<float> halfWave;
-    if (samples != nullptr && count > 0 && sampleRate > 0.0 && lacksItsLowestBand(samples, count, sampleRate))
+    const bool bandLimited =
+        samples != nullptr && count > 0 && sampleRate > 0.0 && lacksItsLowestBand(samples, count, sampleRate);
+    if (bandLimited)
     {
         halfWave.resize((std::size_t) count);
         for (int i = 0; i < count; ++i)
@@ -484,10 +564,11 @@ FramePitches framePitchesOf(const float* samples, int count, double sampleRate)
         samples = halfWave.data();
     }
     const FrameGrid shortGrid = FrameGrid::shortFrames(sampleRate);
-    FramePitches pitches = collectFramePitches(samples, count, sampleRate, shortGrid);
+    FramePitches pitches = collectFramePitches(samples, count, sampleRate, shortGrid, bandLimited);
     if (pitches.beyond > (int) (pitches.inRange.size() + pitches.rough.size()))
     {
-        FramePitches longer = collectFramePitches(samples, count, sampleRate, FrameGrid::longFrames(sampleRate));
+        FramePitches longer =
+            collectFramePitches(samples, count, sampleRate, FrameGrid::longFrames(sampleRate), bandLimited);
         if (!longer.inRange.empty() || !longer.rough.empty())
             return longer;
     }
@@ -500,7 +581,8 @@ FramePitches framePitchesOf(const float* samples, int count, double sampleRate)
     if (estimate > 0.0 && pitches.isRough() && 2 * (int) std::ceil(sampleRate / estimate) > shortGrid.lagLimit
         && shortGrid.lagLimit < (int) std::ceil(sampleRate / resynthesisLowestRootHz))
     {
-        FramePitches longer = collectFramePitches(samples, count, sampleRate, FrameGrid::longFrames(sampleRate));
+        FramePitches longer =
+            collectFramePitches(samples, count, sampleRate, FrameGrid::longFrames(sampleRate), bandLimited);
         const double lower = longer.estimateOf(longer.voiced());
         if (lower > 0.0 && std::abs(1200.0 * std::log2(2.0 * lower / estimate)) < octaveSlackCents
             && lowerOctaveIsPresent(samples, count, sampleRate, estimate, pitches.voiced()))

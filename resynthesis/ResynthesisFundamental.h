@@ -26,7 +26,8 @@ double detectFundamental(const float* samples, int count, double sampleRate, std
 // quarter frame; frames long enough for the lowest root where a period lies beyond them) of a
 // cumulative-mean-normalised difference function with an octave check, a rough voice's frames
 // read by their best dip where a neighbour agrees; frames more than 30 dB under the loudest as
-// heard are left out, and a voice without its lowest band is read from its positive half. 0 when
+// heard are left out, and a voice without its lowest band is read from its positive half, its frames
+// at the octave that keeps their contour smooth and its rough frames allowed shallower dips. 0 when
 // too few frames give a value within range.
 double estimateFundamental(const float* samples, int count, double sampleRate);
 

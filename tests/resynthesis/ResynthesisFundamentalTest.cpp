@@ -582,7 +582,8 @@ double contourMedian(const Contour& contour, double seconds)
 TEST(ResynthesisFundamental, TelephoneVoicesKeepTheirPitch)
 {
     // Spoken phrases through a telephone band (see tools/fixtures/make-telephone-voices.sh for the
-    // pitch of their full-band originals), their contours spreading 250 to 420 cents.
+    // pitch of their full-band originals), their contours spreading 250 to 420 cents, and two short
+    // words of a low voice, whose periods dip shallow in every frame yet are plainly voiced.
     struct Recorded
     {
         const char* name;
@@ -590,7 +591,8 @@ TEST(ResynthesisFundamental, TelephoneVoicesKeepTheirPitch)
     };
     for (const Recorded r :
          { Recorded{ "voices/telephone-statement.wav", 100.4 }, Recorded{ "voices/telephone-exclamation.wav", 98.6 },
-           Recorded{ "voices/telephone-syllables.wav", 100.6 } })
+           Recorded{ "voices/telephone-syllables.wav", 100.6 }, Recorded{ "voices/telephone-word.wav", 80.1 },
+           Recorded{ "voices/telephone-greeting.wav", 79.4 } })
     {
         double recordedRate = 0.0;
         const auto x = recording(r.name, recordedRate);
