@@ -581,7 +581,7 @@ double contourMedian(const Contour& contour, double seconds)
 // its harmonics still carries.
 TEST(ResynthesisFundamental, TelephoneVoicesKeepTheirPitch)
 {
-    // Spoken phrases through a telephone band (see tools/fixtures/make-telephone-voices.sh for the
+    // Spoken phrases through a telephone band (see tools/fixtures/make-voices.sh for the
     // pitch of their full-band originals), their contours spreading 250 to 420 cents, and two short
     // words of a low voice, whose periods dip shallow in every frame yet are plainly voiced.
     struct Recorded
