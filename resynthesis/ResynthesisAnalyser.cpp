@@ -35,12 +35,7 @@ ResynthesisAnalysisResult failedResult(const juce::String& error, bool truncated
 // Returns the largest magnitude left.
 float removeDc(std::vector<float>& samples)
 {
-    if (samples.empty())
-        return 0.0f;
-    double sum = 0.0;
-    for (float s : samples)
-        sum += s;
-    const double mean = sum / (double) samples.size();
+    const double mean = resynthesisSampleMean(samples);
     float loudest = 0.0f;
     for (float& s : samples)
     {

@@ -200,12 +200,7 @@ float peakOf(const std::vector<float>& samples)
 // How far the samples reach from their mean, computed as the analysis removes it.
 float peakAroundMean(const std::vector<float>& samples)
 {
-    if (samples.empty())
-        return 0.0f;
-    double sum = 0.0;
-    for (float s : samples)
-        sum += s;
-    const double mean = sum / (double) samples.size();
+    const double mean = resynthesisSampleMean(samples);
     float loudest = 0.0f;
     for (float s : samples)
         loudest = std::max(loudest, std::abs((float) (s - mean)));
@@ -315,6 +310,16 @@ ResynthesisStepResult readResynthesisSource(const juce::File& file, std::atomic<
     // libsndfile reads in small pieces; a buffer saves a system call for each.
     juce::BufferedInputStream buffered(*stream, 1 << 16);
     return readResynthesisStream(buffered, name, cancel, out, error);
+}
+
+double resynthesisSampleMean(const std::vector<float>& samples) noexcept
+{
+    if (samples.empty())
+        return 0.0;
+    double sum = 0.0;
+    for (float s : samples)
+        sum += s;
+    return sum / (double) samples.size();
 }
 
 bool resynthesisSourceOpens(const juce::File& file, juce::String& error, bool* readToItsEnd)

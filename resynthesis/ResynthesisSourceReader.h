@@ -38,4 +38,8 @@ ResynthesisStepResult readResynthesisStream(juce::InputStream& stream, const juc
 // given, tells whether the file was read whole because it is short (resynthesisShortFileSeconds).
 bool resynthesisSourceOpens(const juce::File& file, juce::String& error, bool* readToItsEnd = nullptr);
 
+// The mean of `samples` (0 when there are none): the DC offset that the analysis removes and
+// that the reader's silence test looks past, worked out alike for both.
+double resynthesisSampleMean(const std::vector<float>& samples) noexcept;
+
 } // namespace tormeldrizzek

@@ -34,7 +34,9 @@ TEST(ResynthesisOctaveContour, LowersOnlyTheFramesThatJumpedAnOctaveUp)
         { "one frame up", { 100, 102, 208, 104, 105 }, 0.5, { 100, 102, 104, 104, 105 } },
         { "two frames up", { 100, 202, 204, 104, 105 }, 0.5, { 100, 101, 102, 104, 105 } },
         { "a glide", { 100, 110, 121, 133, 146 }, 0.0, { 100, 110, 121, 133, 146 } },
-        { "a long run up costs more", { 100, 200, 200, 200, 200, 200, 200, 100 }, 0.9,
+        { "a long run up costs more",
+          { 100, 200, 200, 200, 200, 200, 200, 100 },
+          0.9,
           { 100, 200, 200, 200, 200, 200, 200, 100 } },
     };
     for (const Case& c : cases)
