@@ -255,9 +255,9 @@ TEST_P(FactoryPresetLevels, KeysAndChordsInItsRangeLeaveOneDecibelAndNoKeyReache
             << "the chord on " << juce::MidiMessage::getMidiNoteName(root, true, true, 4);
 }
 
-// Acid Bass II, the square-wave variant with the harder resonance, stands over Acid Bass I on the
-// line both are played on (C1-C3), by loudness over the phrase: levelling its top keys must not
-// sink it where it is played.
+// Acid Bass II, the square-wave variant with the harder resonance, stands about 3 dB over Acid
+// Bass I on the line both are played on (C1-C3), by loudness over the phrase: levelling its top
+// keys must not sink it where it is played.
 TEST_F(FactoryPresets, AcidBassIIStandsOverAcidBassIWhereBothArePlayed)
 {
     TormelDrizzekProcessor reference;
@@ -274,7 +274,7 @@ TEST_F(FactoryPresets, AcidBassIIStandsOverAcidBassIWhereBothArePlayed)
     }
     ASSERT_EQ(loudness.size(), 2u);
     const auto [first, second] = std::minmax(loudness[0], loudness[1]); // "Acid Bass I" sorts first
-    EXPECT_GE(second.second - first.second, 1.5)
+    EXPECT_GE(second.second - first.second, 2.5)
         << first.first << " " << first.second << " dB, " << second.first << " " << second.second << " dB";
 }
 

@@ -142,11 +142,12 @@ const std::vector<FactoryPresetRecipe>& factoryPresetRecipes()
         // The sweep starts at 3.3 kHz, where its resonance lands on the fundamental of the top
         // keys (G7 most); the warm filter's lowest corner, 3 kHz, takes that back by 3 to 4 dB,
         // while what the bass plays on its own keys (its sweep through the partials below 3 kHz)
-        // keeps its level.
+        // keeps its level. Resonance 82 rather than 90 takes another dB off G7 and leaves C1-C3 as
+        // they were (their difference lies 40 dB under them), which buys the bass its level there.
         recipe ("Acid Bass II", "2 Bass",
                 { OscillatorType::classic, W::square, 512, teeBeeLpf,
-                  { { "mono", 2 }, { "portamento", 0.08f }, { "release", 0.05f }, { "cutoff", 260 }, { "resonance", 90 },
-                    { "filterEnvAmount", 4400 }, { "filterEnvDecay", 0.4f }, { "warmFilter", 0 }, { "outputGain", 6.4f } } }),
+                  { { "mono", 2 }, { "portamento", 0.08f }, { "release", 0.05f }, { "cutoff", 260 }, { "resonance", 82 },
+                    { "filterEnvAmount", 4400 }, { "filterEnvDecay", 0.4f }, { "warmFilter", 0 }, { "outputGain", 7.2f } } }),
         // An analogue mono bass: sawtooth through the transistor ladder with a plucky envelope and a
         // little drift.
         recipe ("Ana Bass I", "2 Bass",
