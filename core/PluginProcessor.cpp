@@ -185,7 +185,7 @@ void TormelDrizzekProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce
         voiceManager.setMonoMode((MonoMode) roundHalfEven((float) parameterRefs.mono->getIndex()));
     changeFade.update();
     updateFilter(buffer.getNumSamples());
-    voiceManager.setPitchSettingLineSamples(buffer.getNumSamples());
+    voiceManager.setSettingLineSamples(buffer.getNumSamples());
     if (allNotesOffRequested.exchange(false))
         voiceManager.fadeOutAllVoices();
     // Reading the provider once per block moves its reader stamp on, so replaced sources can be

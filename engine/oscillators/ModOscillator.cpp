@@ -37,7 +37,7 @@ ModOscillator::ModOscillator() noexcept
 void ModOscillator::prepare(double newSampleRate, int maximumBlockSize)
 {
     sampleRate = (newSampleRate > 0.0 && std::isfinite(newSampleRate)) ? newSampleRate : 44100.0;
-    settingLineSamples = maximumBlockSize;
+    settingLineSamples = maximumBlockSize; // until the first block says how long it is
     for (auto* line : { &playedIndex, &playedCarrierFeedback, &playedModulatorFeedback })
         line->setSampleRate(sampleRate);
     modEnvelope.prepare(sampleRate);

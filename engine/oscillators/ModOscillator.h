@@ -54,6 +54,9 @@ public:
     // Used only for a block of exactly `count` samples; null or count <= 0 clears it.
     void setFrequencyScale(const float* perSample, int count) noexcept override;
 
+    // The index and feedback depths that arrive with a host block follow a line across it.
+    void setSettingLineSamples(int samples) noexcept override { settingLineSamples = samples; }
+
     // Adds the pair's output, scaled by 1/16, to out[0..numSamples).
     void renderNextBlock(float* out, int numSamples) noexcept override;
 

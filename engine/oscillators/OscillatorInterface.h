@@ -61,6 +61,10 @@ public:
         (void) count;
     }
 
+    // Audio thread, at the start of every host block of `samples` samples: controls that arrive
+    // with the block and would step audibly at block rate follow a line across it.
+    virtual void setSettingLineSamples(int samples) noexcept { (void) samples; }
+
     // Renders numSamples samples and ADDS them to out.
     virtual void renderNextBlock(float* out, int numSamples) noexcept = 0;
 

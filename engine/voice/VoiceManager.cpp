@@ -509,10 +509,13 @@ void VoiceManager::applyContinuousRetuning() noexcept
             voice.pitch.retune(bend);
 }
 
-void VoiceManager::setPitchSettingLineSamples(int samples) noexcept
+void VoiceManager::setSettingLineSamples(int samples) noexcept
 {
     for (auto& voice : voices)
         voice.pitch.setSettingLineSamples(samples);
+    for (auto& oscillator : oscillators)
+        if (oscillator != nullptr)
+            oscillator->setSettingLineSamples(samples);
 }
 
 // ---------------------------------------------------------------- oscillators and filters

@@ -100,9 +100,10 @@ public:
     void setPitchBendRange(int up, int down) noexcept;
     // Re-reads the tuning for every sounding voice (after a tuning change).
     void applyContinuousRetuning() noexcept;
-    // Audio thread, at the start of every host block of `samples` samples: the pitch settings
-    // that come with the block (transposition, pitch-envelope amount) follow a line across it.
-    void setPitchSettingLineSamples(int samples) noexcept;
+    // Audio thread, at the start of every host block of `samples` samples: the settings that come
+    // with the block (transposition, pitch-envelope amount, the oscillators' stepped controls)
+    // follow a line across it.
+    void setSettingLineSamples(int samples) noexcept;
 
     // ---- Modules and filters ----
     // Builds the 24 oscillators of a type for the prepared rate and block size. Allocates: any

@@ -134,3 +134,53 @@ TEST_F(ProcessorModulationIndex, AHostLineReadOncePerBlockReachesThePairAsALine)
         EXPECT_LE(line, reference + 6.0) << c.id << ": " << line << " dB, fed every 8 samples " << reference << " dB";
     }
 }
+
+namespace
+{
+// A held A3 through the phase-modulation pair, its index jumping 0 -> 80 % at 0.2 s, played in
+// 64-sample blocks by a processor prepared for blocks of `prepared` samples.
+std::vector<float> indexJumpInSmallBlocks(int prepared)
+{
+    constexpr int small = 64;
+    TormelDrizzekProcessor p;
+    p.setOscillatorType(OscillatorType::modulation);
+    p.setFilterType(1); // bypass
+    p.prepareToPlay(rate, prepared);
+    set(p, "drift", 0.0f);
+    set(p, "modAlgorithm", 1.0f);
+    set(p, "modEnvAttack", 0.0f);
+    set(p, "modEnvSustain", 100.0f);
+    set(p, "modIndex", 0.0f);
+    std::vector<float> out;
+    juce::AudioBuffer<float> buffer(2, small);
+    for (int b = 0; b < (int) (0.4 * rate) / small; ++b)
+    {
+        if (b == (int) (0.2 * rate) / small)
+            set(p, "modIndex", 80.0f);
+        juce::MidiBuffer midi;
+        if (b == 0)
+            midi.addEvent(juce::MidiMessage::noteOn(1, 57, (juce::uint8) 100), 0);
+        p.processBlock(buffer, midi);
+        out.insert(out.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + small);
+    }
+    return out;
+}
+} // namespace
+
+// A host that prepares for large blocks and then sends small ones hears an index change across the
+// block it came with, as one preparing for the small blocks does, not across the prepared size
+// (4096 samples, 85 ms of lag).
+TEST_F(ProcessorModulationIndex, AChangeFollowsTheBlockItCameWithNotThePreparedSize)
+{
+    const auto preparedSmall = indexJumpInSmallBlocks(64);
+    const auto preparedLarge = indexJumpInSmallBlocks(4096);
+    ASSERT_EQ(preparedSmall.size(), preparedLarge.size());
+    double peak = 0.0, difference = 0.0;
+    for (size_t i = (size_t) (0.2 * rate) + 256; i < preparedSmall.size(); ++i)
+    {
+        peak = std::max(peak, (double) std::abs(preparedSmall[i]));
+        difference = std::max(difference, (double) std::abs(preparedSmall[i] - preparedLarge[i]));
+    }
+    ASSERT_GT(peak, 1.0e-3);
+    EXPECT_LE(difference, 1.0e-3 * peak);
+}
