@@ -70,6 +70,17 @@ TEST_F(ProcessorModulationIndex, AnIndexJumpUnderAHeldNoteDoesNotClick)
 
 namespace
 {
+// The pair alone: no filter, no drift, its depth envelope holding the index from the start.
+void prepareBarePair(TormelDrizzekProcessor& p, int blockSize)
+{
+    p.setOscillatorType(OscillatorType::modulation);
+    p.setFilterType(1); // bypass
+    p.prepareToPlay(rate, blockSize);
+    set(p, "drift", 0.0f);
+    set(p, "modEnvAttack", 0.0f);
+    set(p, "modEnvSustain", 100.0f);
+}
+
 // A held A3 through the pair (index 30 %, the depth envelope holding it) while the host moves one
 // control along a straight line, read once per block of blockSize samples: 0.5 s at the line's
 // start, then 1.5 s along it. Returns the strongest line at the first three multiples of the
@@ -78,12 +89,7 @@ namespace
 double blockRateSidebands(const char* id, float from, float to, int blockSize)
 {
     TormelDrizzekProcessor p;
-    p.setOscillatorType(OscillatorType::modulation);
-    p.setFilterType(1); // bypass
-    p.prepareToPlay(rate, blockSize);
-    set(p, "drift", 0.0f);
-    set(p, "modEnvAttack", 0.0f);
-    set(p, "modEnvSustain", 100.0f);
+    prepareBarePair(p, blockSize);
     set(p, "modIndex", 30.0f);
     set(p, id, from);
     std::vector<float> out;
@@ -143,13 +149,8 @@ std::vector<float> indexJumpInSmallBlocks(int prepared)
 {
     constexpr int small = 64;
     TormelDrizzekProcessor p;
-    p.setOscillatorType(OscillatorType::modulation);
-    p.setFilterType(1); // bypass
-    p.prepareToPlay(rate, prepared);
-    set(p, "drift", 0.0f);
+    prepareBarePair(p, prepared);
     set(p, "modAlgorithm", 1.0f);
-    set(p, "modEnvAttack", 0.0f);
-    set(p, "modEnvSustain", 100.0f);
     set(p, "modIndex", 0.0f);
     std::vector<float> out;
     juce::AudioBuffer<float> buffer(2, small);
