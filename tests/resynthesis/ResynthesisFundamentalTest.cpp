@@ -592,7 +592,11 @@ TEST(ResynthesisFundamental, TelephoneVoicesKeepTheirPitch)
     for (const Recorded r :
          { Recorded{ "voices/telephone-statement.wav", 100.4 }, Recorded{ "voices/telephone-exclamation.wav", 98.6 },
            Recorded{ "voices/telephone-syllables.wav", 100.6 }, Recorded{ "voices/telephone-word.wav", 80.1 },
-           Recorded{ "voices/telephone-greeting.wav", 79.4 } })
+           Recorded{ "voices/telephone-greeting.wav", 79.4 },
+           // A low diphone voice whose frames follow its first formant's ringing, at 4 to 5 times
+           // its pitch.
+           Recorded{ "voices/telephone-diphone-word.wav", 97.3 },
+           Recorded{ "voices/telephone-diphone-phrase.wav", 93.8 } })
     {
         double recordedRate = 0.0;
         const auto x = recording(r.name, recordedRate);
