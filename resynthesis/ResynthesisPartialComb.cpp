@@ -141,7 +141,12 @@ double ResynthesisPartialComb::misfitAt(double pitch, double spacingHz) const
         while (above < partials.size() && partials[above].hz <= at + tolerance)
             own = std::max(own, partials[above++].level);
         if (below == 0 || above == partials.size() || partials[above].hz - partials[below - 1].hz > 2.0 * spacingHz)
+        {
+            // At the edge of the partials' band or beside a gap, a harmonic still counts where it
+            // holds a partial.
+            teeth += own;
             continue;
+        }
         const Partial& lo = partials[below - 1];
         const Partial& hi = partials[above];
         const double level = lo.level + (hi.level - lo.level) * (at - lo.hz) / (hi.hz - lo.hz);
