@@ -1,5 +1,6 @@
 #include "resynthesis/ResynthesisFundamental.h"
 
+#include "resynthesis/ResynthesisCombContour.h"
 #include "resynthesis/ResynthesisFirstPass.h"
 #include "resynthesis/ResynthesisHarmonicSum.h"
 #include "resynthesis/ResynthesisHearingWeight.h"
@@ -55,7 +56,11 @@ constexpr double quietestShareOfLoudest = 0.001; // of its weighted power
 constexpr double steadyCents = 25.0;
 // The bands that tell a voice without its fundamental (see lacksItsLowestBand).
 constexpr double pi = 3.141592653589793;
-constexpr double lowestBandHz = 250.0, lowestBandShare = 0.05;
+// A telephone's band leaves under 1 % below about 250 Hz, through four one-pole low-passes (24 dB
+// an octave, steep enough that a female voice's strong second harmonic at 400 Hz does not leak
+// past it); a voice's fundamental, even a weak one, puts more there.
+constexpr double lowestBandHz = 250.0, lowestBandShare = 0.01;
+constexpr int lowestBandPoles = 4;
 constexpr double harmonicBandHz = 1000.0, harmonicBandShare = 0.3;
 // How near half the short frames' pitch the long frames' must lie to replace it.
 constexpr double octaveSlackCents = 100.0;
@@ -466,8 +471,30 @@ void followContourOctaves(std::vector<ResynthesisFramePitch>& clean, std::vector
         frames[i]->hz = chosen[i];
 }
 
+// A voice without its lowest band: every voiced frame's pitch at the subharmonic of its reading
+// whose harmonics explain the partials of `original` (the signal before its positive half) around
+// it, along a smooth contour.
+void followPartialCombs(std::vector<ResynthesisFramePitch>& clean, std::vector<ResynthesisFramePitch>& rough,
+                        const float* original, int count, double sampleRate, const FrameGrid& grid)
+{
+    std::vector<ResynthesisFramePitch> frames;
+    frames.reserve(clean.size() + rough.size());
+    std::merge(clean.begin(), clean.end(), rough.begin(), rough.end(), std::back_inserter(frames),
+               [](const auto& a, const auto& b) { return a.start < b.start; });
+    const std::vector<double> chosen = pitchesOnPartialCombs(frames, original, count, sampleRate,
+                                                             sampleRate / grid.lagLimit, contourGapHops * grid.hop);
+    std::size_t i = 0, j = 0;
+    for (std::size_t n = 0; n < frames.size(); ++n)
+    {
+        if (i < clean.size() && clean[i].start == frames[n].start)
+            clean[i++].hz = chosen[n];
+        else
+            rough[j++].hz = chosen[n];
+    }
+}
+
 FramePitches collectFramePitches(const float* samples, int count, double sampleRate, const FrameGrid& grid,
-                                 bool bandLimited)
+                                 bool bandLimited, const float* original = nullptr)
 {
     FramePitches pitches;
     if (samples == nullptr || !(sampleRate > 0.0) || grid.size < 1 || count < grid.size || grid.lagLimit < 5)
@@ -521,24 +548,28 @@ FramePitches collectFramePitches(const float* samples, int count, double sampleR
     }
     if (bandLimited)
         followContourOctaves(pitches.inRange, pitches.rough, results, grid.hop);
+    if (bandLimited && original != nullptr)
+        followPartialCombs(pitches.inRange, pitches.rough, original, count, sampleRate, grid);
     return pitches;
 }
 
-// Under 5 % of the energy below about 250 Hz, and over 30 % below about 1 kHz (each through two
-// one-pole low-passes).
+// Under 1 % of the energy below about 250 Hz (through four one-pole low-passes), and over 30 %
+// below about 1 kHz (through two).
 bool lacksItsLowestBand(const float* samples, int count, double sampleRate)
 {
     const double low = std::exp(-2.0 * pi * lowestBandHz / sampleRate);
     const double harmonics = std::exp(-2.0 * pi * harmonicBandHz / sampleRate);
-    double a1 = 0.0, a2 = 0.0, b1 = 0.0, b2 = 0.0, lowEnergy = 0.0, harmonicEnergy = 0.0, all = 0.0;
+    double a[lowestBandPoles] = {};
+    double b1 = 0.0, b2 = 0.0, lowEnergy = 0.0, harmonicEnergy = 0.0, all = 0.0;
     for (int i = 0; i < count; ++i)
     {
         const double x = samples[i];
-        a1 = (1.0 - low) * x + low * a1;
-        a2 = (1.0 - low) * a1 + low * a2;
+        double lowPassed = x;
+        for (double& pole : a)
+            lowPassed = pole = (1.0 - low) * lowPassed + low * pole;
         b1 = (1.0 - harmonics) * x + harmonics * b1;
         b2 = (1.0 - harmonics) * b1 + harmonics * b2;
-        lowEnergy += a2 * a2;
+        lowEnergy += lowPassed * lowPassed;
         harmonicEnergy += b2 * b2;
         all += x * x;
     }
@@ -554,6 +585,7 @@ FramePitches framePitchesOf(const float* samples, int count, double sampleRate)
     // ear's hair cells do: the difference tones of the harmonics that remain bring the period
     // back, where otherwise a formant's ringing passes for it.
     std::vector<float> halfWave;
+    const float* original = samples;
     const bool bandLimited =
         samples != nullptr && count > 0 && sampleRate > 0.0 && lacksItsLowestBand(samples, count, sampleRate);
     if (bandLimited)
@@ -564,7 +596,7 @@ FramePitches framePitchesOf(const float* samples, int count, double sampleRate)
         samples = halfWave.data();
     }
     const FrameGrid shortGrid = FrameGrid::shortFrames(sampleRate);
-    FramePitches pitches = collectFramePitches(samples, count, sampleRate, shortGrid, bandLimited);
+    FramePitches pitches = collectFramePitches(samples, count, sampleRate, shortGrid, bandLimited, original);
     if (pitches.beyond > (int) (pitches.inRange.size() + pitches.rough.size()))
     {
         FramePitches longer =
@@ -605,6 +637,11 @@ double estimateFundamental(const float* samples, int count, double sampleRate)
 {
     const FramePitches pitches = framePitchesOf(samples, count, sampleRate);
     return pitches.estimateOf(pitches.voiced());
+}
+
+std::vector<ResynthesisFramePitch> fundamentalFrames(const float* samples, int count, double sampleRate)
+{
+    return framePitchesOf(samples, count, sampleRate).voiced();
 }
 
 double validateFundamentalAgainstSpectrum(double f0, const std::vector<float>& spectrum, double sampleRate, int fftSize)

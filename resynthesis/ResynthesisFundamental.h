@@ -1,5 +1,7 @@
 #pragma once
 
+#include "resynthesis/ResynthesisOctaveEvidence.h"
+
 #include <atomic>
 #include <vector>
 
@@ -30,6 +32,10 @@ double detectFundamental(const float* samples, int count, double sampleRate, std
 // at the octave that keeps their contour smooth and its rough frames allowed shallower dips. 0 when
 // too few frames give a value within range.
 double estimateFundamental(const float* samples, int count, double sampleRate);
+
+// The voiced frames that estimate is the median of, in the order of the signal (for surveys that
+// compare a detector's contour with a reference tracker's).
+std::vector<ResynthesisFramePitch> fundamentalFrames(const float* samples, int count, double sampleRate);
 
 // The probe pass's FFT size: at most about 4 Hz per bin, as far as the accepted sizes allow.
 int fundamentalProbeFftSize(double sampleRate);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -592,7 +593,11 @@ TEST(ResynthesisFundamental, TelephoneVoicesKeepTheirPitch)
     for (const Recorded r :
          { Recorded{ "voices/telephone-statement.wav", 100.4 }, Recorded{ "voices/telephone-exclamation.wav", 98.6 },
            Recorded{ "voices/telephone-syllables.wav", 100.6 }, Recorded{ "voices/telephone-word.wav", 80.1 },
-           Recorded{ "voices/telephone-greeting.wav", 79.4 } })
+           Recorded{ "voices/telephone-greeting.wav", 79.4 },
+           // A low diphone voice whose frames follow its first formant's ringing, at 4 to 5 times
+           // its pitch.
+           Recorded{ "voices/telephone-diphone-word.wav", 97.3 },
+           Recorded{ "voices/telephone-diphone-phrase.wav", 93.8 } })
     {
         double recordedRate = 0.0;
         const auto x = recording(r.name, recordedRate);
@@ -636,4 +641,38 @@ TEST(ResynthesisFundamental, MovingPhrasesReadAtTheMedianOfTheirContour)
         EXPECT_NEAR(cents(detect(x, c.rate), contourMedian(contour, seconds)), 0.0, 100.0)
             << c.startHz << " Hz, accent " << c.accentOctaves << " at " << c.rate << " (" << c.lowHz << " Hz up)";
     }
+}
+
+// The frames a survey sets beside a reference tracker's contour are those the estimate is the
+// median of: in the order of the signal, every one within range, their median the estimate; for a
+// voice without its lowest band, each frame at its pitch rather than at its formant's ringing.
+TEST(ResynthesisFundamental, TheVoicedFramesAreThoseTheEstimateIsTheMedianOf)
+{
+    const double rate = 44100.0;
+    const auto tone = sawtooth(220.0, 5000.0, 1.0, rate);
+    const auto frames = fundamentalFrames(tone.data(), (int) tone.size(), rate);
+    ASSERT_GE(frames.size(), 10u);
+    std::vector<double> values;
+    for (std::size_t i = 0; i < frames.size(); ++i)
+    {
+        if (i > 0)
+        {
+            EXPECT_GT(frames[i].start, frames[i - 1].start);
+        }
+        EXPECT_GE(frames[i].hz, 20.0);
+        EXPECT_LE(frames[i].hz, 2000.0);
+        values.push_back(frames[i].hz);
+    }
+    std::sort(values.begin(), values.end());
+    EXPECT_NEAR(values[values.size() / 2], estimateFundamental(tone.data(), (int) tone.size(), rate), 0.5);
+
+    double recordedRate = 0.0;
+    const auto word = recording("voices/telephone-diphone-word.wav", recordedRate);
+    ASSERT_FALSE(word.empty());
+    const auto voiced = fundamentalFrames(word.data(), (int) word.size(), recordedRate);
+    ASSERT_FALSE(voiced.empty());
+    int nearThePitch = 0;
+    for (const auto& frame : voiced)
+        nearThePitch += std::abs(cents(frame.hz, 97.3)) <= 300.0;
+    EXPECT_GT(2 * nearThePitch, (int) voiced.size());
 }

@@ -1,0 +1,73 @@
+#include "resynthesis/ResynthesisCombContour.h"
+
+#include "resynthesis/ResynthesisPartialComb.h"
+#include "resynthesis/ResynthesisPitchPath.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tormeldrizzek
+{
+namespace
+{
+// As long as a frame (2048 samples at 44.1 kHz): its Hann window resolves harmonics 45 Hz apart
+// and intonation hardly moves the lower ones within it.
+constexpr double combSeconds = 2048.0 / 44100.0;
+// A speaking voice's partials above this are weak and smeared by its jitter.
+constexpr double highestPartialHz = 3000.0;
+// The most subharmonics a reading is taken down to: a formant rings at a low harmonic (the first
+// formant of a 90 Hz voice at its 4th to 7th).
+constexpr int mostSubharmonics = 8;
+// Where a subharmonic's pitch is looked for around the reading over its number: a formant rings at
+// its own frequency, near a harmonic, not on it.
+constexpr double subharmonicReach = 0.08;
+// What a frame pays for its candidate's misfit (0..2), and for each octave its candidate lies
+// under the reading (a pure tone's partial fits every subharmonic alike: the reading stays); an
+// octave's jump between neighbouring frames costs `jumpCost` (a few frames' clear evidence
+// outweighs it, one frame's does not).
+constexpr double misfitCost = 4.0;
+constexpr double octaveDownCost = 0.1;
+constexpr double jumpCost = 4.0;
+// The widest spacing of harmonics expected: more than a voice's harmonics lie apart (the frame's
+// reading, a little more where it glides), at least that of a high voice.
+constexpr double smallestSpacingHz = 300.0;
+constexpr double spacingOfReading = 1.5;
+} // namespace
+
+std::vector<double> pitchesOnPartialCombs(const std::vector<ResynthesisFramePitch>& frames, const float* samples,
+                                          int count, double sampleRate, double lowestHz, int longestGap)
+{
+    if (samples == nullptr || count <= 0 || !(sampleRate > 0.0))
+    {
+        std::vector<double> same;
+        for (const auto& frame : frames)
+            same.push_back(frame.hz);
+        return same;
+    }
+    ResynthesisPartialComb comb(sampleRate, combSeconds, highestPartialHz);
+    std::vector<ResynthesisPitchCandidates> candidates;
+    candidates.reserve(frames.size());
+    for (const auto& frame : frames)
+    {
+        ResynthesisPitchCandidates c;
+        c.start = frame.start;
+        comb.analyse(samples, count, frame.start + frame.length / 2);
+        const double spacing = std::max(smallestSpacingHz, spacingOfReading * frame.hz);
+        for (int k = 1; k <= mostSubharmonics && frame.hz / k >= lowestHz; ++k)
+        {
+            const ResynthesisCombFit fit = comb.fit(frame.hz / k, spacing, subharmonicReach);
+            // The reading itself keeps its period's precision; a subharmonic takes its partials'.
+            c.hz.push_back(k == 1 ? frame.hz : fit.hz);
+            c.cost.push_back(misfitCost * fit.misfit + octaveDownCost * std::log2((double) k));
+        }
+        if (c.hz.empty())
+        {
+            c.hz.push_back(frame.hz);
+            c.cost.push_back(0.0);
+        }
+        candidates.push_back(std::move(c));
+    }
+    return followPitchPath(candidates, longestGap, jumpCost);
+}
+
+} // namespace tormeldrizzek
