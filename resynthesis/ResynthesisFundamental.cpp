@@ -71,12 +71,16 @@ constexpr double octaveSlackCents = 100.0;
 // costs as much as this many units of a frame's evidence for either octave (see below).
 constexpr int contourGapHops = 2;
 constexpr double contourJumpCost = 2.0;
-// Odd harmonics of the lower octave this loud against the reading's harmonics beside them (see
-// ResynthesisOddHarmonics) make a frame's two octaves cost it alike; every 3 dB louder or softer
-// is a unit of cost for one of them, up to two.
-constexpr double evenOddLevelDb = -2.0;
+// A frame's evidence for the octave below its reading, as a cost (negative where it favours it):
+// odd harmonics of the lower octave this loud against the reading's harmonics beside them (see
+// ResynthesisOddHarmonics) are neutral, every 3 dB louder or softer a unit for one side, up to two;
+// and a doubled period that dips half as deep as the reading's costs two units more (one that
+// dips deeper, as much less). A voice whose periods alternate (a creaky or breathy one) may show
+// odd harmonics of half its pitch as well, but its doubled period dips shallower than its own.
+constexpr double evenOddLevelDb = -7.0;
 constexpr double oddLevelPerCostDb = 3.0;
 constexpr double mostOctaveCost = 2.0;
+constexpr double costPerShallowerOctave = 2.0;
 // An estimate's own partial this strong against the one an octave up keeps the octave.
 constexpr double ownPartialShare = 0.1; // -20 dB
 
@@ -158,6 +162,7 @@ struct FrameResult
     // The in-range pitch an octave down (its period doubled, where the frame reaches it and the
     // stretches are alike there): the other octave a contour may take the frame at.
     double lower = 0.0;
+    double depth = 1.0, lowerDepth = 1.0; // the normalised difference at the reading's period and twice it
 };
 
 // The dip's lag to a fraction of a sample, on a parabola through the raw difference: the
@@ -239,7 +244,7 @@ double roughFramePitch(double sampleRate, int lagLimit, const DifferenceWork& w,
 }
 
 // The frame's pitch an octave down, where the frame reaches twice the period `t` and the stretches
-// are alike there.
+// are alike there, with both dips' depths.
 template <typename Alike>
 void findLowerOctave(FrameResult& result, int t, double sampleRate, int lagLimit, const DifferenceWork& w,
                      const Alike& stretchesAlike)
@@ -255,6 +260,8 @@ void findLowerOctave(FrameResult& result, int t, double sampleRate, int lagLimit
     if (!stretchesAlike(lowerLag) || lower < resynthesisLowestRootHz)
         return;
     result.lower = lower;
+    result.depth = nd[(std::size_t) t];
+    result.lowerDepth = nd[(std::size_t) lowerLag];
 }
 
 FrameResult frameFundamental(const float* x, double sampleRate, int lagLimit, DifferenceWork& w)
@@ -474,7 +481,11 @@ void followContourOctaves(std::vector<ResynthesisFramePitch>& clean, std::vector
         {
             const double level =
                 oddHarmonics.lowerOctaveLevel(band, count, frame->start + frame->length / 2, frame->hz, lowestBandHz);
-            lowerCost = std::clamp((evenOddLevelDb - level) / oddLevelPerCostDb, -mostOctaveCost, mostOctaveCost);
+            // Dips under the octave check's floor are all as deep as a period's can be.
+            const double shallower =
+                std::log2(std::max(r.lowerDepth, octaveCheckFloor) / std::max(r.depth, octaveCheckFloor));
+            lowerCost = std::clamp((evenOddLevelDb - level) / oddLevelPerCostDb, -mostOctaveCost, mostOctaveCost)
+                        + costPerShallowerOctave * shallower;
         }
         choices.push_back({ frame->start, frame->hz, r.lower, lowerCost });
     }

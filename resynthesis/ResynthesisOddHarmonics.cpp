@@ -17,6 +17,8 @@ constexpr double stretchSeconds = 0.064;
 constexpr double highestHarmonicHz = 3000.0;
 // Floors the powers so that an empty bin (digital silence) gives a finite level.
 constexpr double tinyPower = 1e-20;
+// A harmonic of the reading is there when it lies within 50 dB of the stretch's strongest partial.
+constexpr double presentShareOfStrongest = 1e-5;
 
 int orderFor(double sampleRate)
 {
@@ -55,6 +57,7 @@ double ResynthesisOddHarmonics::lowerOctaveLevel(const float* samples, int count
     // higher harmonics further, and a glide smears them.
     const double reach = hz / 12.0;
     const double topHz = std::min(highestHarmonicHz, 0.45 * sampleRate);
+    const double present = presentShareOfStrongest * strongestPowerIn(magnitudes, lastBin, binHz, lowestHz, topHz);
     double sumDb = 0.0;
     int counted = 0;
     for (double odd = 0.5 * hz; odd + 0.5 * hz <= topHz; odd += hz)
@@ -66,6 +69,10 @@ double ResynthesisOddHarmonics::lowerOctaveLevel(const float* samples, int count
             strongestPowerIn(magnitudes, lastBin, binHz, odd - 0.5 * hz - reach, odd - 0.5 * hz + reach);
         const double above =
             strongestPowerIn(magnitudes, lastBin, binHz, odd + 0.5 * hz - reach, odd + 0.5 * hz + reach);
+        // Only between harmonics of the reading that are there: a tone without them (a sine) has
+        // nothing but leakage on either side to weigh against.
+        if (!(std::min(below, above) > present))
+            continue;
         sumDb += 10.0 * std::log10((level + tinyPower) / (std::sqrt(below * above) + tinyPower));
         ++counted;
     }

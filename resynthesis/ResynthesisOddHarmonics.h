@@ -20,9 +20,9 @@ public:
     explicit ResynthesisOddHarmonics(double sampleRate);
 
     // The mean, in dB, of each odd harmonic of half `hz` (from lowestHz up to 3 kHz) against the
-    // two harmonics of `hz` beside it, in the stretch centred on sample `centre` of `samples`
-    // (count long). About 0 where the voice is at half `hz`, far below where it is at `hz`;
-    // `nothingHeard` where no odd harmonic lies in the band.
+    // two harmonics of `hz` beside it, where those are there, in the stretch centred on sample
+    // `centre` of `samples` (count long). About 0 where the voice is at half `hz`, far below where
+    // it is at `hz`; `nothingHeard` where no odd harmonic lies in the band between two that are.
     double lowerOctaveLevel(const float* samples, int count, int centre, double hz, double lowestHz);
 
     static constexpr double nothingHeard = -100.0;

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <vector>
 
 using namespace tormeldrizzek;
@@ -62,9 +61,15 @@ TEST(ResynthesisOddHarmonics, NothingToJudgeSaysSo)
     // No odd harmonic of half 2.9 kHz lies with both neighbours within 250 Hz..3 kHz.
     EXPECT_EQ(odd.lowerOctaveLevel(voice.data(), (int) voice.size(), 2000, 2900.0, 250.0),
               ResynthesisOddHarmonics::nothingHeard);
-    // Silence and a stretch beyond the signal give a finite level, never a pitch's.
-    const double quiet = odd.lowerOctaveLevel(silence.data(), (int) silence.size(), 2000, 400.0, 250.0);
-    EXPECT_TRUE(std::isfinite(quiet));
-    EXPECT_LE(quiet, 0.5);
-    EXPECT_TRUE(std::isfinite(odd.lowerOctaveLevel(voice.data(), (int) voice.size(), 100000, 400.0, 250.0)));
+    // A plain sine has no harmonics of its own to weigh anything against.
+    const auto sine = bandTone(
+        440.0, 0.0, 440.0, [](int) { return 0.3; }, 0.5, 48000.0);
+    ResynthesisOddHarmonics at48k(48000.0);
+    EXPECT_EQ(at48k.lowerOctaveLevel(sine.data(), (int) sine.size(), 12000, 440.0, 250.0),
+              ResynthesisOddHarmonics::nothingHeard);
+    // Silence and a stretch beyond the signal hold nothing either.
+    EXPECT_EQ(odd.lowerOctaveLevel(silence.data(), (int) silence.size(), 2000, 400.0, 250.0),
+              ResynthesisOddHarmonics::nothingHeard);
+    EXPECT_EQ(odd.lowerOctaveLevel(voice.data(), (int) voice.size(), 100000, 400.0, 250.0),
+              ResynthesisOddHarmonics::nothingHeard);
 }
