@@ -644,6 +644,11 @@ double estimateFundamental(const float* samples, int count, double sampleRate)
     return pitches.estimateOf(pitches.voiced());
 }
 
+std::vector<ResynthesisFramePitch> voicedFramePitches(const float* samples, int count, double sampleRate)
+{
+    return framePitchesOf(samples, count, sampleRate).voiced();
+}
+
 double validateFundamentalAgainstSpectrum(double f0, const std::vector<float>& spectrum, double sampleRate, int fftSize)
 {
     if (!std::isfinite(f0) || !(f0 > 0.0) || !(sampleRate > 0.0) || fftSize <= 0 || spectrum.size() <= 2)

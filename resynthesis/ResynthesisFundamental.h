@@ -1,5 +1,7 @@
 #pragma once
 
+#include "resynthesis/ResynthesisOctaveEvidence.h"
+
 #include <atomic>
 #include <vector>
 
@@ -30,6 +32,11 @@ double detectFundamental(const float* samples, int count, double sampleRate, std
 // at the octave that keeps their contour smooth and its rough frames allowed shallower dips. 0 when
 // too few frames give a value within range.
 double estimateFundamental(const float* samples, int count, double sampleRate);
+
+// The voiced frames estimateFundamental takes its median over, in the order of the signal, each at
+// the pitch (and octave) it counts with: for comparing the detector's contour with another
+// tracker's.
+std::vector<ResynthesisFramePitch> voicedFramePitches(const float* samples, int count, double sampleRate);
 
 // The probe pass's FFT size: at most about 4 Hz per bin, as far as the accepted sizes allow.
 int fundamentalProbeFftSize(double sampleRate);

@@ -657,3 +657,32 @@ TEST(ResynthesisFundamental, MovingPhrasesReadAtTheMedianOfTheirContour)
             << c.startHz << " Hz, accent " << c.accentOctaves << " at " << c.rate << " (" << c.lowHz << " Hz up)";
     }
 }
+
+// The frames a survey sets beside a reference tracker's contour are those the estimate is the
+// median of, in the order of the signal, at the octave they count with.
+TEST(ResynthesisFundamental, VoicedFramesAreThoseTheEstimateIsTheMedianOf)
+{
+    double rate = 0.0;
+    const auto telephone = recording("voices/telephone-high-word.wav", rate);
+    ASSERT_FALSE(telephone.empty());
+    const auto tone = harmonicTone(220.0, { 0.5, 0.25, 0.166, 0.125 }, 1.0, 44100.0);
+    for (const auto& [x, xRate] : { std::pair{ telephone, rate }, std::pair{ tone, 44100.0 } })
+    {
+        const auto frames = voicedFramePitches(x.data(), (int) x.size(), xRate);
+        ASSERT_GE(frames.size(), 5u) << xRate;
+        std::vector<double> hz;
+        for (std::size_t i = 0; i < frames.size(); ++i)
+        {
+            hz.push_back(frames[i].hz);
+            if (i > 0)
+            {
+                EXPECT_GT(frames[i].start, frames[i - 1].start) << xRate;
+            }
+        }
+        std::sort(hz.begin(), hz.end());
+        const double estimate = estimateFundamental(x.data(), (int) x.size(), xRate);
+        EXPECT_GE(estimate, hz[(hz.size() - 1) / 2] - 1e-9) << xRate;
+        EXPECT_LE(estimate, hz[hz.size() / 2] + 1e-9) << xRate;
+    }
+    EXPECT_TRUE(voicedFramePitches(nullptr, 0, 44100.0).empty());
+}
