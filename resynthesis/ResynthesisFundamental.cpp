@@ -8,6 +8,7 @@
 #include "resynthesis/ResynthesisLimits.h"
 #include "resynthesis/ResynthesisOctaveContour.h"
 #include "resynthesis/ResynthesisOctaveEvidence.h"
+#include "resynthesis/ResynthesisOddHarmonics.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -52,6 +53,11 @@ constexpr double roughNeighbourCents = 100.0;
 constexpr int fewestVoicedFrames = 3;
 // Frames that sound more than 30 dB under the loudest are not looked at.
 constexpr double quietestShareOfLoudest = 0.001; // of its weighted power
+// Without its lowest band a voice has lost its strongest partials, the more the lower it speaks,
+// and with them the hum and rumble the limits above keep out: its low stretches, far quieter than
+// its high ones, still count down to 40 dB under the loudest and 70 dB under full scale.
+constexpr double bandLimitedQuietestShare = 0.0001;
+constexpr double bandLimitedQuietRms = 0.00031622776601683794; // 10^-3.5
 // Frames of a held tone agree within this, and its partials may move it this far.
 constexpr double steadyCents = 25.0;
 // The bands that tell a voice without its fundamental (see lacksItsLowestBand).
@@ -65,10 +71,19 @@ constexpr double harmonicBandHz = 1000.0, harmonicBandShare = 0.3;
 // How near half the short frames' pitch the long frames' must lie to replace it.
 constexpr double octaveSlackCents = 100.0;
 // Frames of one stretch of voice lie at most this many hops apart; an octave's jump between them
-// costs as much as this many frames taken an octave down whose doubled period dips no deeper than
-// their own (one that dips half as deep costs nothing).
+// costs as much as this many units of a frame's evidence for either octave (see below).
 constexpr int contourGapHops = 2;
 constexpr double contourJumpCost = 2.0;
+// A frame's evidence for the octave below its reading, as a cost (negative where it favours it):
+// odd harmonics of the lower octave this loud against the reading's harmonics beside them (see
+// ResynthesisOddHarmonics) are neutral, every 3 dB louder or softer a unit for one side, up to two;
+// and a doubled period that dips half as deep as the reading's costs two units more (one that
+// dips deeper, as much less). A voice whose periods alternate (a creaky or breathy one) may show
+// odd harmonics of half its pitch as well, but its doubled period dips shallower than its own.
+constexpr double evenOddLevelDb = -7.0;
+constexpr double oddLevelPerCostDb = 3.0;
+constexpr double mostOctaveCost = 2.0;
+constexpr double costPerShallowerOctave = 2.0;
 // An estimate's own partial this strong against the one an octave up keeps the octave.
 constexpr double ownPartialShare = 0.1; // -20 dB
 
@@ -128,6 +143,7 @@ struct DifferenceWork
     const int size; // samples per frame
     const int fftSize;
     double roughThreshold = roughDipThreshold;
+    double quietThreshold = quietRms;
     juce::dsp::FFT fft;
     std::vector<float> spectrum;
     std::vector<float> centred;
@@ -147,10 +163,9 @@ struct FrameResult
     double loudness = 0.0; // the frame's power as heard
     bool silent = false;   // under the quietest level looked at
     // The in-range pitch an octave down (its period doubled, where the frame reaches it and the
-    // stretches are alike there), and both dips' depths: what a contour weighs its octave by.
+    // stretches are alike there): the other octave a contour may take the frame at.
     double lower = 0.0;
-    double depth = 1.0;
-    double lowerDepth = 1.0;
+    double depth = 1.0, lowerDepth = 1.0; // the normalised difference at the reading's period and twice it
 };
 
 // The dip's lag to a fraction of a sample, on a parabola through the raw difference: the
@@ -261,7 +276,7 @@ FrameResult frameFundamental(const float* x, double sampleRate, int lagLimit, Di
         sum += x[i];
     }
     FrameResult result;
-    if (std::sqrt(sumSquares / w.size) < quietRms)
+    if (std::sqrt(sumSquares / w.size) < w.quietThreshold)
     {
         result.silent = true;
         return result;
@@ -442,12 +457,14 @@ struct FramePitches
 };
 
 // A voice without its lowest partial shows its second harmonic as the period in some frames, most
-// where that harmonic sits on the first formant; each such frame alone cannot tell (a doubled
-// period always dips about as deep), but the frames beside it can: each frame takes the octave
-// that keeps the contour smooth, a lower octave costing it by how much shallower its dip is than
-// the frame's own reading.
+// where that harmonic sits on the first formant. Each such frame's difference function cannot tell
+// (a doubled period always dips about as deep), but its spectrum can: the odd harmonics of the
+// lower pitch sound between the reading's. Each frame leans to the octave its spectrum shows, and
+// the frames beside it decide where it shows neither clearly: a jump of an octave costs as much as
+// one frame's clearest evidence.
 void followContourOctaves(std::vector<ResynthesisFramePitch>& clean, std::vector<ResynthesisFramePitch>& rough,
-                          const std::vector<FrameResult>& results, int hop)
+                          const std::vector<FrameResult>& results, int hop, const float* band, int count,
+                          double sampleRate)
 {
     std::vector<ResynthesisFramePitch*> frames;
     frames.reserve(clean.size() + rough.size());
@@ -456,15 +473,24 @@ void followContourOctaves(std::vector<ResynthesisFramePitch>& clean, std::vector
     for (auto& f : rough)
         frames.push_back(&f);
     std::sort(frames.begin(), frames.end(), [](const auto* a, const auto* b) { return a->start < b->start; });
+    ResynthesisOddHarmonics oddHarmonics(sampleRate);
     std::vector<ResynthesisOctaveChoice> choices;
     choices.reserve(frames.size());
     for (const auto* frame : frames)
     {
         const FrameResult& r = results[(std::size_t)(frame->start / hop)];
-        // Dips under the octave check's floor are all as deep as a period's can be.
-        const double shallower =
-            std::log2(std::max(r.lowerDepth, octaveCheckFloor) / std::max(r.depth, octaveCheckFloor));
-        choices.push_back({ frame->start, frame->hz, r.lower, std::max(0.0, 1.0 + shallower) });
+        double lowerCost = 0.0;
+        if (r.lower > 0.0)
+        {
+            const double level =
+                oddHarmonics.lowerOctaveLevel(band, count, frame->start + frame->length / 2, frame->hz, lowestBandHz);
+            // Dips under the octave check's floor are all as deep as a period's can be.
+            const double shallower =
+                std::log2(std::max(r.lowerDepth, octaveCheckFloor) / std::max(r.depth, octaveCheckFloor));
+            lowerCost = std::clamp((evenOddLevelDb - level) / oddLevelPerCostDb, -mostOctaveCost, mostOctaveCost)
+                        + costPerShallowerOctave * shallower;
+        }
+        choices.push_back({ frame->start, frame->hz, r.lower, lowerCost });
     }
     const std::vector<double> chosen = followOctaves(choices, contourGapHops * hop, contourJumpCost);
     for (std::size_t i = 0; i < frames.size(); ++i)
@@ -493,8 +519,10 @@ void followPartialCombs(std::vector<ResynthesisFramePitch>& clean, std::vector<R
     }
 }
 
-FramePitches collectFramePitches(const float* samples, int count, double sampleRate, const FrameGrid& grid,
-                                 bool bandLimited, const float* original = nullptr)
+// `samples` are what the frames read (a band-limited voice's positive half); `band` the signal
+// itself, whose spectrum tells a band-limited voice's octave and its partials.
+FramePitches collectFramePitches(const float* samples, const float* band, int count, double sampleRate,
+                                 const FrameGrid& grid, bool bandLimited)
 {
     FramePitches pitches;
     if (samples == nullptr || !(sampleRate > 0.0) || grid.size < 1 || count < grid.size || grid.lagLimit < 5)
@@ -502,7 +530,10 @@ FramePitches collectFramePitches(const float* samples, int count, double sampleR
 
     DifferenceWork work(grid);
     if (bandLimited)
+    {
         work.roughThreshold = bandLimitedRoughDipThreshold;
+        work.quietThreshold = bandLimitedQuietRms;
+    }
     pitches.frames = (count - grid.size) / grid.hop + 1;
     const std::vector<float> heard = heardSignal(samples, count, sampleRate);
     std::vector<FrameResult> results;
@@ -521,7 +552,7 @@ FramePitches collectFramePitches(const float* samples, int count, double sampleR
     // The pauses of a recording hold its hum, breath and rumble, periodic enough to pass for a
     // voice far below it and often as strong, yet far quieter to the ear: only frames that sound
     // within reach of the loudest count.
-    const double quietest = loudest * quietestShareOfLoudest;
+    const double quietest = loudest * (bandLimited ? bandLimitedQuietestShare : quietestShareOfLoudest);
     const auto pitchAt = [&](std::size_t i) {
         return i < results.size() && results[i].loudness >= quietest ? std::max(results[i].inRange, results[i].weak)
                                                                      : 0.0;
@@ -547,9 +578,9 @@ FramePitches collectFramePitches(const float* samples, int count, double sampleR
             ++pitches.beyond;
     }
     if (bandLimited)
-        followContourOctaves(pitches.inRange, pitches.rough, results, grid.hop);
-    if (bandLimited && original != nullptr)
-        followPartialCombs(pitches.inRange, pitches.rough, original, count, sampleRate, grid);
+        followContourOctaves(pitches.inRange, pitches.rough, results, grid.hop, band, count, sampleRate);
+    if (bandLimited && band != nullptr)
+        followPartialCombs(pitches.inRange, pitches.rough, band, count, sampleRate, grid);
     return pitches;
 }
 
@@ -573,7 +604,7 @@ bool lacksItsLowestBand(const float* samples, int count, double sampleRate)
         harmonicEnergy += b2 * b2;
         all += x * x;
     }
-    return all > 0.0 && lowEnergy < lowestBandShare * all && harmonicEnergy > harmonicBandShare * all;
+    return all > 0.0 && harmonicEnergy > harmonicBandShare * all && lowEnergy < lowestBandShare * all;
 }
 
 // The short frames' pitches; where most of the voiced frames found a period longer than they can
@@ -585,7 +616,7 @@ FramePitches framePitchesOf(const float* samples, int count, double sampleRate)
     // ear's hair cells do: the difference tones of the harmonics that remain bring the period
     // back, where otherwise a formant's ringing passes for it.
     std::vector<float> halfWave;
-    const float* original = samples;
+    const float* band = samples;
     const bool bandLimited =
         samples != nullptr && count > 0 && sampleRate > 0.0 && lacksItsLowestBand(samples, count, sampleRate);
     if (bandLimited)
@@ -596,11 +627,11 @@ FramePitches framePitchesOf(const float* samples, int count, double sampleRate)
         samples = halfWave.data();
     }
     const FrameGrid shortGrid = FrameGrid::shortFrames(sampleRate);
-    FramePitches pitches = collectFramePitches(samples, count, sampleRate, shortGrid, bandLimited, original);
+    FramePitches pitches = collectFramePitches(samples, band, count, sampleRate, shortGrid, bandLimited);
     if (pitches.beyond > (int) (pitches.inRange.size() + pitches.rough.size()))
     {
         FramePitches longer =
-            collectFramePitches(samples, count, sampleRate, FrameGrid::longFrames(sampleRate), bandLimited);
+            collectFramePitches(samples, band, count, sampleRate, FrameGrid::longFrames(sampleRate), bandLimited);
         if (!longer.inRange.empty() || !longer.rough.empty())
             return longer;
     }
@@ -614,7 +645,7 @@ FramePitches framePitchesOf(const float* samples, int count, double sampleRate)
         && shortGrid.lagLimit < (int) std::ceil(sampleRate / resynthesisLowestRootHz))
     {
         FramePitches longer =
-            collectFramePitches(samples, count, sampleRate, FrameGrid::longFrames(sampleRate), bandLimited);
+            collectFramePitches(samples, band, count, sampleRate, FrameGrid::longFrames(sampleRate), bandLimited);
         const double lower = longer.estimateOf(longer.voiced());
         if (lower > 0.0 && std::abs(1200.0 * std::log2(2.0 * lower / estimate)) < octaveSlackCents
             && lowerOctaveIsPresent(samples, count, sampleRate, estimate, pitches.voiced()))

@@ -13,7 +13,8 @@ struct ResynthesisOctaveChoice
     int start = 0;
     double hz = 0.0;
     double lowerHz = 0.0;
-    double lowerCost = 0.0; // the frame's own reading costs nothing
+    // The frame's own reading costs nothing; below 0 where the frame itself shows the lower octave.
+    double lowerCost = 0.0;
 };
 
 // Worker thread: every frame's pitch, at the octave that makes the contour smoothest for what it

@@ -3,6 +3,7 @@
 #include "resynthesis/ResynthesisFirstPass.h"
 #include "resynthesis/ResynthesisHearingWeight.h"
 #include "resynthesis/ResynthesisLimits.h"
+#include "resynthesis/ResynthesisSpectrumSpan.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -38,20 +39,6 @@ int evidenceOrder(double sampleRate, double lowestHz)
     while (order < largestEvidenceOrder && (double) (1 << order) < seconds * sampleRate)
         ++order;
     return order;
-}
-
-// The largest squared magnitude of the bins within [lowHz, highHz], or of the bin nearest its
-// middle when the span holds none.
-double strongestIn(const float* magnitudes, int lastBin, double binHz, double lowHz, double highHz)
-{
-    int first = std::max(1, (int) std::ceil(lowHz / binHz));
-    int last = std::min(lastBin, (int) std::floor(highHz / binHz));
-    if (first > last)
-        first = last = std::clamp((int) std::lround(0.5 * (lowHz + highHz) / binHz), 1, lastBin);
-    double best = 0.0;
-    for (int k = first; k <= last; ++k)
-        best = std::max(best, (double) magnitudes[k] * magnitudes[k]);
-    return best;
 }
 } // namespace
 
@@ -94,12 +81,13 @@ bool lowerOctaveIsPresent(const float* samples, int count, double sampleRate, do
         {
             // Weighed as heard: rumble and hum under a low note fill the gaps between its
             // harmonics with energy that carries no pitch a listener would hear.
-            own += hearingPowerGain(k * f) * strongestIn(work.data(), lastBin, binHz, k * f - reach, k * f + reach);
+            own +=
+                hearingPowerGain(k * f) * strongestPowerIn(work.data(), lastBin, binHz, k * f - reach, k * f + reach);
             const double between =
-                strongestIn(work.data(), lastBin, binHz, (k - 0.5) * f - reach, (k - 0.5) * f + reach);
+                strongestPowerIn(work.data(), lastBin, binHz, (k - 0.5) * f - reach, (k - 0.5) * f + reach);
             const double flanks = 0.5
-                                  * (strongestIn(work.data(), lastBin, binHz, (k - 0.75) * f, (k - 0.75) * f)
-                                     + strongestIn(work.data(), lastBin, binHz, (k - 0.25) * f, (k - 0.25) * f));
+                                  * (strongestPowerIn(work.data(), lastBin, binHz, (k - 0.75) * f, (k - 0.75) * f)
+                                     + strongestPowerIn(work.data(), lastBin, binHz, (k - 0.25) * f, (k - 0.25) * f));
             if (between > oddPeakOverFlanks * flanks)
                 odd += hearingPowerGain((k - 0.5) * f) * between;
         }

@@ -32,6 +32,18 @@ inline std::vector<float> harmonicTone(double f0, const std::vector<double>& har
     return x;
 }
 
+// The harmonics of f0 within lowHz..highHz (a telephone keeps 300 to 3400 Hz), harmonic k (from 1)
+// at amplitude(k).
+template <typename Amplitude>
+std::vector<float> bandTone(double f0, double lowHz, double highHz, const Amplitude& amplitude, double seconds,
+                            double rate)
+{
+    std::vector<double> harmonics;
+    for (int k = 1; k * f0 <= highHz; ++k)
+        harmonics.push_back(k * f0 < lowHz ? 0.0 : amplitude(k));
+    return harmonicTone(f0, harmonics, seconds, rate);
+}
+
 inline std::unique_ptr<juce::AudioFormat> formatFor(const juce::String& extension)
 {
     const auto e = extension.toLowerCase();

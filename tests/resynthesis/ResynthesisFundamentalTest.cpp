@@ -530,10 +530,11 @@ namespace
 {
 // A spoken phrase: syllables of 0.18 s with pauses of 0.06 s between, its pitch following
 // `contour` (Hz at a time in seconds) with 1 % jitter, harmonics falling at 6 dB per octave with a
-// vowel-like lift around 700 Hz, only those within lowHz..highHz (a telephone keeps 300 to 3400 Hz).
+// vowel-like lift around formantHz, only those within lowHz..highHz (a telephone keeps 300 to
+// 3400 Hz).
 template <typename Contour>
 std::vector<float> phrase(const Contour& contour, double seconds, double rate, unsigned seed, double lowHz,
-                          double highHz)
+                          double highHz, double formantHz = 700.0)
 {
     std::mt19937 rng(seed);
     std::normal_distribution<double> jitter(0.0, 0.01);
@@ -556,7 +557,7 @@ std::vector<float> phrase(const Contour& contour, double seconds, double rate, u
         for (int k = 1; k * f <= std::min(highHz, 0.45 * rate); ++k)
             if (k * f >= lowHz)
             {
-                const double lift = 1.0 + 2.0 * std::exp(-std::pow((k * f - 700.0) / 250.0, 2.0));
+                const double lift = 1.0 + 2.0 * std::exp(-std::pow((k * f - formantHz) / 250.0, 2.0));
                 v += lift / k * std::sin(twoPi * k * phase);
             }
         x[n] = (float) (0.15 * v * std::sin(3.14159265358979 * within / 0.18));
@@ -583,8 +584,10 @@ double contourMedian(const Contour& contour, double seconds)
 TEST(ResynthesisFundamental, TelephoneVoicesKeepTheirPitch)
 {
     // Spoken phrases through a telephone band (see tools/fixtures/make-voices.sh for the
-    // pitch of their full-band originals), their contours spreading 250 to 420 cents, and two short
-    // words of a low voice, whose periods dip shallow in every frame yet are plainly voiced.
+    // pitch of their full-band originals), their contours spreading 250 to 420 cents, two short
+    // words of a low voice, whose periods dip shallow in every frame yet are plainly voiced, and two
+    // of a higher voice whose pitch falls at their ends to where, without its lowest partials, it
+    // sounds 30 to 40 dB under their loudest.
     struct Recorded
     {
         const char* name;
@@ -593,7 +596,8 @@ TEST(ResynthesisFundamental, TelephoneVoicesKeepTheirPitch)
     for (const Recorded r :
          { Recorded{ "voices/telephone-statement.wav", 100.4 }, Recorded{ "voices/telephone-exclamation.wav", 98.6 },
            Recorded{ "voices/telephone-syllables.wav", 100.6 }, Recorded{ "voices/telephone-word.wav", 80.1 },
-           Recorded{ "voices/telephone-greeting.wav", 79.4 },
+           Recorded{ "voices/telephone-greeting.wav", 79.4 }, Recorded{ "voices/telephone-high-word.wav", 160.1 },
+           Recorded{ "voices/telephone-high-greeting.wav", 153.9 },
            // A low diphone voice whose frames follow its first formant's ringing, at 4 to 5 times
            // its pitch.
            Recorded{ "voices/telephone-diphone-word.wav", 97.3 },
@@ -612,6 +616,22 @@ TEST(ResynthesisFundamental, TelephoneVoicesKeepTheirPitch)
             const auto steady = [f0](double t) { return f0 * (1.0 + 0.03 * std::sin(twoPi * 0.7 * t)); };
             const auto x = phrase(steady, 1.5, rate, seed, 300.0, 3400.0);
             EXPECT_NEAR(cents(detect(x, rate), contourMedian(steady, 1.5)), 0.0, 100.0) << f0 << " seed " << seed;
+        }
+}
+
+// A higher voice through a telephone whose first formant lies on its second harmonic, now its
+// lowest and strongest partial: a frame's period then dips as deep at that harmonic's as at its
+// own, in every frame of a vowel, and only the odd harmonics sounding between the second
+// harmonic's own tell its octave.
+TEST(ResynthesisFundamental, TelephoneVoicesWhoseSecondHarmonicLeadsKeepTheirOctave)
+{
+    const double rate = 8000.0;
+    for (double f0 : { 180.0, 210.0, 240.0 })
+        for (unsigned seed : { 51u, 52u })
+        {
+            const auto gliding = [f0](double t) { return f0 * std::exp2(0.25 * std::sin(twoPi * 0.4 * t) - 0.1 * t); };
+            const auto x = phrase(gliding, 2.4, rate, seed, 300.0, 3400.0, 2.0 * f0);
+            EXPECT_NEAR(cents(detect(x, rate), contourMedian(gliding, 2.4)), 0.0, 100.0) << f0 << " seed " << seed;
         }
 }
 
@@ -675,4 +695,5 @@ TEST(ResynthesisFundamental, TheVoicedFramesAreThoseTheEstimateIsTheMedianOf)
     for (const auto& frame : voiced)
         nearThePitch += std::abs(cents(frame.hz, 97.3)) <= 300.0;
     EXPECT_GT(2 * nearThePitch, (int) voiced.size());
+    EXPECT_TRUE(fundamentalFrames(nullptr, 0, 44100.0).empty());
 }

@@ -38,6 +38,12 @@ TEST(ResynthesisOctaveContour, LowersOnlyTheFramesThatJumpedAnOctaveUp)
           { 100, 200, 200, 200, 200, 200, 200, 100 },
           0.9,
           { 100, 200, 200, 200, 200, 200, 200, 100 } },
+        // Frames whose own evidence favours the lower octave (a negative cost) take it throughout,
+        // however long the run.
+        { "a long run that shows the lower octave",
+          { 200, 202, 204, 206, 208, 210 },
+          -0.5,
+          { 100, 101, 102, 103, 104, 105 } },
     };
     for (const Case& c : cases)
     {
