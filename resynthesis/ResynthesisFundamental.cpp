@@ -395,9 +395,10 @@ struct FramePitches
     std::vector<ResynthesisFramePitch> inRange;
     std::vector<ResynthesisFramePitch> rough;
     std::vector<double> above;
-    int frames = 0;  // every frame examined
-    int beyond = 0;  // frames whose period lies beyond their longest lag
-    int audible = 0; // frames loud enough to be looked at
+    int frames = 0;           // every frame examined
+    int beyond = 0;           // frames whose period lies beyond their longest lag
+    int audible = 0;          // frames loud enough to be looked at
+    bool bandLimited = false; // read from a voice without its lowest band
 
     // Most voiced frames are a rough voice's, or those under the threshold are too few to go by.
     bool isRough() const
@@ -534,6 +535,7 @@ FramePitches collectFramePitches(const float* samples, const float* band, int co
         work.roughThreshold = bandLimitedRoughDipThreshold;
         work.quietThreshold = bandLimitedQuietRms;
     }
+    pitches.bandLimited = bandLimited;
     pitches.frames = (count - grid.size) / grid.hop + 1;
     const std::vector<float> heard = heardSignal(samples, count, sampleRate);
     std::vector<FrameResult> results;
@@ -779,7 +781,13 @@ double detectFundamental(const float* samples, int count, double sampleRate, std
         f = subharmonicOfHighTone(medianOf(pitches.above), spectrum, sampleRate, summary.fftSize);
     else if (estimate > 0.0)
     {
-        f = validateFundamentalAgainstSpectrum(estimate, spectrum, sampleRate, summary.fftSize);
+        // A voice without its lowest band has no partial at its pitch by construction, so the
+        // averaged spectrum's octave tests find nothing there and move it; their evidence holds
+        // for a held tone, whose averaged partials are as sharp as one frame's, but a moving voice
+        // smears them and its frames' contour knows better.
+        const bool spectrumJudgesOctave = !pitches.bandLimited || pitches.isSteady(voiced);
+        f = spectrumJudgesOctave ? validateFundamentalAgainstSpectrum(estimate, spectrum, sampleRate, summary.fftSize)
+                                 : estimate;
         // The peak test above looks for a partial within a bin of each candidate; a gliding or
         // wavering pitch smears its partials, its median can miss its own peak by more, and a small
         // peak near twice it would win. Where the estimate's own partial is there, spread as it
@@ -798,7 +806,8 @@ double detectFundamental(const float* samples, int count, double sampleRate, std
             f = estimate;
         // Detuned voices of an ensemble make the period look twice as long; the spectrum has the
         // last word on an octave it holds nothing at.
-        f = confirmOctaveAgainstSpectrum(f, spectrum, sampleRate, summary.fftSize);
+        if (spectrumJudgesOctave)
+            f = confirmOctaveAgainstSpectrum(f, spectrum, sampleRate, summary.fftSize);
         // Inharmonic partials (a glockenspiel's bar, a bell) have no common period; the one the
         // frames settle on lies between them, and the spectrum's own series tells the pitch.
         if (!spectrumHoldsPitch(f, spectrum, sampleRate, summary.fftSize))

@@ -619,6 +619,23 @@ TEST(ResynthesisFundamental, TelephoneVoicesKeepTheirPitch)
         }
 }
 
+// Without its lowest band a voice has no partial at its pitch, so the averaged spectrum cannot
+// show one there; where its pitch moves, that spectrum's smeared odd harmonics must not lift the
+// octave its frames agree on. A held beep of that band, whose averaged partials are as sharp as a
+// frame's, is still read at its own partial.
+TEST(ResynthesisFundamental, TelephoneVoicesKeepTheOctaveTheirFramesAgreeOn)
+{
+    double recordedRate = 0.0;
+    const auto phrase = recording("voices/telephone-high-statement.wav", recordedRate);
+    ASSERT_FALSE(phrase.empty());
+    EXPECT_NEAR(cents(detect(phrase, recordedRate), 196.5), 0.0, 100.0);
+
+    // Short beeps of a voice menu, 16-bit; the frames of the first read it an octave low.
+    const double rate = 8000.0;
+    for (double hz : { 700.03, 877.0, 1400.0 })
+        EXPECT_NEAR(cents(detect(quantised16(harmonicTone(hz, { 0.184 }, 0.4255, rate)), rate), hz), 0.0, 5.0) << hz;
+}
+
 // A higher voice through a telephone whose first formant lies on its second harmonic, now its
 // lowest and strongest partial: a frame's period then dips as deep at that harmonic's as at its
 // own, in every frame of a vowel, and only the odd harmonics sounding between the second
