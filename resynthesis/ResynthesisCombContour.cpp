@@ -10,11 +10,6 @@ namespace tormeldrizzek
 {
 namespace
 {
-// As long as a frame (2048 samples at 44.1 kHz): its Hann window resolves harmonics 45 Hz apart
-// and intonation hardly moves the lower ones within it.
-constexpr double combSeconds = 2048.0 / 44100.0;
-// A speaking voice's partials above this are weak and smeared by its jitter.
-constexpr double highestPartialHz = 3000.0;
 // The most subharmonics a reading is taken down to: a formant rings at a low harmonic (the first
 // formant of a 90 Hz voice at its 4th to 7th).
 constexpr int mostSubharmonics = 8;
@@ -28,10 +23,6 @@ constexpr double subharmonicReach = 0.08;
 constexpr double misfitCost = 4.0;
 constexpr double octaveDownCost = 0.1;
 constexpr double jumpCost = 4.0;
-// The widest spacing of harmonics expected: more than a voice's harmonics lie apart (the frame's
-// reading, a little more where it glides), at least that of a high voice.
-constexpr double smallestSpacingHz = 300.0;
-constexpr double spacingOfReading = 1.5;
 } // namespace
 
 std::vector<double> pitchesOnPartialCombs(const std::vector<ResynthesisFramePitch>& frames, const float* samples,
@@ -44,7 +35,7 @@ std::vector<double> pitchesOnPartialCombs(const std::vector<ResynthesisFramePitc
             same.push_back(frame.hz);
         return same;
     }
-    ResynthesisPartialComb comb(sampleRate, combSeconds, highestPartialHz);
+    ResynthesisPartialComb comb(sampleRate, resynthesisVoiceCombSeconds, resynthesisVoiceCombHighestHz);
     std::vector<ResynthesisPitchCandidates> candidates;
     candidates.reserve(frames.size());
     for (const auto& frame : frames)
@@ -52,7 +43,7 @@ std::vector<double> pitchesOnPartialCombs(const std::vector<ResynthesisFramePitc
         ResynthesisPitchCandidates c;
         c.start = frame.start;
         comb.analyse(samples, count, frame.start + frame.length / 2);
-        const double spacing = std::max(smallestSpacingHz, spacingOfReading * frame.hz);
+        const double spacing = resynthesisWidestSpacingHz(frame.hz);
         for (int k = 1; k <= mostSubharmonics && frame.hz / k >= lowestHz; ++k)
         {
             const ResynthesisCombFit fit = comb.fit(frame.hz / k, spacing, subharmonicReach);

@@ -1,6 +1,7 @@
 #include "resynthesis/ResynthesisFundamental.h"
 
 #include "resynthesis/ResynthesisCombContour.h"
+#include "resynthesis/ResynthesisContourContinuation.h"
 #include "resynthesis/ResynthesisFirstPass.h"
 #include "resynthesis/ResynthesisHarmonicSum.h"
 #include "resynthesis/ResynthesisHearingWeight.h"
@@ -394,6 +395,8 @@ struct FramePitches
 {
     std::vector<ResynthesisFramePitch> inRange;
     std::vector<ResynthesisFramePitch> rough;
+    // A band-limited voice's frames that show no period but carry on the contour beside them.
+    std::vector<ResynthesisFramePitch> continued;
     std::vector<double> above;
     int frames = 0;           // every frame examined
     int beyond = 0;           // frames whose period lies beyond their longest lag
@@ -418,9 +421,11 @@ struct FramePitches
     std::vector<ResynthesisFramePitch> voiced() const
     {
         std::vector<ResynthesisFramePitch> all;
-        all.reserve(inRange.size() + rough.size());
-        std::merge(inRange.begin(), inRange.end(), rough.begin(), rough.end(), std::back_inserter(all),
-                   [](const auto& a, const auto& b) { return a.start < b.start; });
+        all.reserve(inRange.size() + rough.size() + continued.size());
+        all.insert(all.end(), inRange.begin(), inRange.end());
+        all.insert(all.end(), rough.begin(), rough.end());
+        all.insert(all.end(), continued.begin(), continued.end());
+        std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.start < b.start; });
         return all;
     }
 
@@ -563,6 +568,7 @@ FramePitches collectFramePitches(const float* samples, const float* band, int co
         return a > 0.0 && b > 0.0 && std::abs(1200.0 * std::log2(a / b)) <= roughNeighbourCents;
     };
     pitches.inRange.reserve(results.size());
+    std::vector<int> unvoiced;
     for (std::size_t i = 0; i < results.size(); ++i)
     {
         const FrameResult& r = results[i];
@@ -574,15 +580,23 @@ FramePitches collectFramePitches(const float* samples, const float* band, int co
             pitches.inRange.push_back({ at.start, r.inRange, at.length });
         else if (r.weak > 0.0 && ((i > 0 && agrees(r.weak, pitchAt(i - 1))) || agrees(r.weak, pitchAt(i + 1))))
             pitches.rough.push_back({ at.start, r.weak, at.length });
-        else if (r.above > 0.0)
-            pitches.above.push_back(r.above);
-        else if (r.beyond)
-            ++pitches.beyond;
+        else
+        {
+            unvoiced.push_back(at.start);
+            if (r.above > 0.0)
+                pitches.above.push_back(r.above);
+            else if (r.beyond)
+                ++pitches.beyond;
+        }
     }
     if (bandLimited)
         followContourOctaves(pitches.inRange, pitches.rough, results, grid.hop, band, count, sampleRate);
     if (bandLimited && band != nullptr)
+    {
         followPartialCombs(pitches.inRange, pitches.rough, band, count, sampleRate, grid);
+        pitches.continued =
+            continueVoicedContour(pitches.voiced(), unvoiced, grid.size, grid.hop, band, count, sampleRate);
+    }
     return pitches;
 }
 

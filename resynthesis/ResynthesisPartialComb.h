@@ -2,10 +2,24 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace tormeldrizzek
 {
+
+// A speaking voice's partials are weighed over a frame's length at 44.1 kHz (its Hann window
+// resolves harmonics 45 Hz apart and intonation hardly moves the lower ones within it), up to
+// 3 kHz (above it they are weak and smeared by the voice's jitter).
+constexpr double resynthesisVoiceCombSeconds = 2048.0 / 44100.0;
+constexpr double resynthesisVoiceCombHighestHz = 3000.0;
+
+// The widest spacing of harmonics expected of a voice near `hz`: more than its harmonics lie apart
+// (a little more where it glides), at least that of a high voice.
+inline double resynthesisWidestSpacingHz(double hz)
+{
+    return std::max(300.0, 1.5 * hz);
+}
 
 struct ResynthesisCombFit
 {

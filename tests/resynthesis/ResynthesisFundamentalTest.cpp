@@ -349,6 +349,25 @@ std::vector<float> recording(const juce::String& name, double& rate)
     return source.samples;
 }
 
+// A committed recording and the pitch a reference tracker reads from its full-band original.
+struct Recorded
+{
+    const char* name;
+    double hz;
+};
+
+// Each recording reads within `centsWithin` of its pitch.
+void expectRecordingsRead(std::initializer_list<Recorded> recordings, double centsWithin)
+{
+    for (const Recorded& r : recordings)
+    {
+        double recordedRate = 0.0;
+        const auto x = recording(r.name, recordedRate);
+        ASSERT_FALSE(x.empty()) << r.name;
+        EXPECT_NEAR(cents(detect(x, recordedRate), r.hz), 0.0, centsWithin) << r.name;
+    }
+}
+
 // White noise from a fixed seed, optionally decaying like a room's response.
 std::vector<float> noise(double rate, double seconds, double decaySeconds)
 {
@@ -588,26 +607,16 @@ TEST(ResynthesisFundamental, TelephoneVoicesKeepTheirPitch)
     // words of a low voice, whose periods dip shallow in every frame yet are plainly voiced, and two
     // of a higher voice whose pitch falls at their ends to where, without its lowest partials, it
     // sounds 30 to 40 dB under their loudest.
-    struct Recorded
-    {
-        const char* name;
-        double hz;
-    };
-    for (const Recorded r :
-         { Recorded{ "voices/telephone-statement.wav", 100.4 }, Recorded{ "voices/telephone-exclamation.wav", 98.6 },
-           Recorded{ "voices/telephone-syllables.wav", 100.6 }, Recorded{ "voices/telephone-word.wav", 80.1 },
-           Recorded{ "voices/telephone-greeting.wav", 79.4 }, Recorded{ "voices/telephone-high-word.wav", 160.1 },
-           Recorded{ "voices/telephone-high-greeting.wav", 153.9 },
-           // A low diphone voice whose frames follow its first formant's ringing, at 4 to 5 times
-           // its pitch.
-           Recorded{ "voices/telephone-diphone-word.wav", 97.3 },
-           Recorded{ "voices/telephone-diphone-phrase.wav", 93.8 } })
-    {
-        double recordedRate = 0.0;
-        const auto x = recording(r.name, recordedRate);
-        ASSERT_FALSE(x.empty()) << r.name;
-        EXPECT_NEAR(cents(detect(x, recordedRate), r.hz), 0.0, 100.0) << r.name;
-    }
+    expectRecordingsRead(
+        { Recorded{ "voices/telephone-statement.wav", 100.4 }, Recorded{ "voices/telephone-exclamation.wav", 98.6 },
+          Recorded{ "voices/telephone-syllables.wav", 100.6 }, Recorded{ "voices/telephone-word.wav", 80.1 },
+          Recorded{ "voices/telephone-greeting.wav", 79.4 }, Recorded{ "voices/telephone-high-word.wav", 160.1 },
+          Recorded{ "voices/telephone-high-greeting.wav", 153.9 },
+          // A low diphone voice whose frames follow its first formant's ringing, at 4 to 5 times
+          // its pitch.
+          Recorded{ "voices/telephone-diphone-word.wav", 97.3 },
+          Recorded{ "voices/telephone-diphone-phrase.wav", 93.8 } },
+        100.0);
 
     const double rate = 8000.0;
     for (double f0 : { 85.0, 100.0, 120.0, 140.0, 210.0 })
@@ -634,6 +643,18 @@ TEST(ResynthesisFundamental, TelephoneVoicesKeepTheOctaveTheirFramesAgreeOn)
     const double rate = 8000.0;
     for (double hz : { 700.03, 877.0, 1400.0 })
         EXPECT_NEAR(cents(detect(quantised16(harmonicTone(hz, { 0.184 }, 0.4255, rate)), rate), hz), 0.0, 5.0) << hz;
+}
+
+// Voices through a telephone whose lower stretches show no period in their frames, though their
+// partials there keep the voice's spacing: left out, they move the median sharp (or leave only
+// frames that read an octave up), so the frames beside the voiced contour that fit its comb count.
+TEST(ResynthesisFundamental, TelephoneVoicesCountTheirLowStretches)
+{
+    expectRecordingsRead({ Recorded{ "voices/telephone-low-stretch-syllables.wav", 101.6 },
+                           Recorded{ "voices/telephone-low-stretch-exclamation.wav", 106.1 },
+                           Recorded{ "voices/telephone-low-stretch-greeting.wav", 167.3 },
+                           Recorded{ "voices/telephone-low-stretch-word.wav", 98.5 } },
+                         50.0);
 }
 
 // A higher voice through a telephone whose first formant lies on its second harmonic, now its
