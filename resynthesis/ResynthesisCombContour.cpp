@@ -1,5 +1,6 @@
 #include "resynthesis/ResynthesisCombContour.h"
 
+#include "resynthesis/ResynthesisOddHarmonics.h"
 #include "resynthesis/ResynthesisPartialComb.h"
 #include "resynthesis/ResynthesisPitchPath.h"
 
@@ -23,6 +24,13 @@ constexpr double subharmonicReach = 0.08;
 constexpr double misfitCost = 4.0;
 constexpr double octaveDownCost = 0.1;
 constexpr double jumpCost = 4.0;
+// Every even subharmonic of a reading holds the odd harmonics of half of it. Where those sound this
+// far under the reading's own harmonics, the voice is not an octave or more below the reading,
+// however well the lower comb fits: half a pitch explains every partial the pitch does, and a few
+// neighbours read low would otherwise pull a period-doubled voice's clear frames down with them.
+constexpr double missingOddHarmonicsDb = -11.5;
+// The partials lowerOctaveLevel weighs start above the band a telephone line cuts away.
+constexpr double lowestWeighedHz = 250.0;
 } // namespace
 
 std::vector<double> pitchesOnPartialCombs(const std::vector<ResynthesisFramePitch>& frames, const float* samples,
@@ -36,6 +44,7 @@ std::vector<double> pitchesOnPartialCombs(const std::vector<ResynthesisFramePitc
         return same;
     }
     ResynthesisPartialComb comb(sampleRate, resynthesisVoiceCombSeconds, resynthesisVoiceCombHighestHz);
+    ResynthesisOddHarmonics oddHarmonics(sampleRate);
     std::vector<ResynthesisPitchCandidates> candidates;
     candidates.reserve(frames.size());
     for (const auto& frame : frames)
@@ -44,8 +53,14 @@ std::vector<double> pitchesOnPartialCombs(const std::vector<ResynthesisFramePitc
         c.start = frame.start;
         comb.analyse(samples, count, frame.start + frame.length / 2);
         const double spacing = resynthesisWidestSpacingHz(frame.hz);
+        const double oddLevel =
+            oddHarmonics.lowerOctaveLevel(samples, count, frame.start + frame.length / 2, frame.hz, lowestWeighedHz);
+        const bool notBelowAnOctave =
+            oddLevel > ResynthesisOddHarmonics::nothingHeard && oddLevel <= missingOddHarmonicsDb;
         for (int k = 1; k <= mostSubharmonics && frame.hz / k >= lowestHz; ++k)
         {
+            if (k % 2 == 0 && notBelowAnOctave)
+                continue;
             const ResynthesisCombFit fit = comb.fit(frame.hz / k, spacing, subharmonicReach);
             // The reading itself keeps its period's precision; a subharmonic takes its partials'.
             c.hz.push_back(k == 1 ? frame.hz : fit.hz);
