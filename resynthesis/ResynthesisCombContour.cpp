@@ -29,6 +29,11 @@ constexpr double jumpCost = 4.0;
 // however well the lower comb fits: half a pitch explains every partial the pitch does, and a few
 // neighbours read low would otherwise pull a period-doubled voice's clear frames down with them.
 constexpr double missingOddHarmonicsDb = -11.5;
+// Above that, odd harmonics weaker than this still make the even subharmonics' combs a worse
+// explanation than their misfit tells (it weighs a missing harmonic no more than any partial):
+// they pay a share of a misfit's cost for each dB under it.
+constexpr double weakOddHarmonicsDb = -9.0;
+constexpr double costPerWeakerDb = 1.0 / 3.0;
 // The partials lowerOctaveLevel weighs start above the band a telephone line cuts away.
 constexpr double lowestWeighedHz = 250.0;
 } // namespace
@@ -55,8 +60,9 @@ std::vector<double> pitchesOnPartialCombs(const std::vector<ResynthesisFramePitc
         const double spacing = resynthesisWidestSpacingHz(frame.hz);
         const double oddLevel =
             oddHarmonics.lowerOctaveLevel(samples, count, frame.start + frame.length / 2, frame.hz, lowestWeighedHz);
-        const bool notBelowAnOctave =
-            oddLevel > ResynthesisOddHarmonics::nothingHeard && oddLevel <= missingOddHarmonicsDb;
+        const bool heard = oddLevel > ResynthesisOddHarmonics::nothingHeard;
+        const bool notBelowAnOctave = heard && oddLevel <= missingOddHarmonicsDb;
+        const double weakOddCost = heard ? costPerWeakerDb * std::max(0.0, weakOddHarmonicsDb - oddLevel) : 0.0;
         for (int k = 1; k <= mostSubharmonics && frame.hz / k >= lowestHz; ++k)
         {
             if (k % 2 == 0 && notBelowAnOctave)
@@ -64,7 +70,8 @@ std::vector<double> pitchesOnPartialCombs(const std::vector<ResynthesisFramePitc
             const ResynthesisCombFit fit = comb.fit(frame.hz / k, spacing, subharmonicReach);
             // The reading itself keeps its period's precision; a subharmonic takes its partials'.
             c.hz.push_back(k == 1 ? frame.hz : fit.hz);
-            c.cost.push_back(misfitCost * fit.misfit + octaveDownCost * std::log2((double) k));
+            c.cost.push_back(misfitCost * fit.misfit + octaveDownCost * std::log2((double) k)
+                             + (k % 2 == 0 ? weakOddCost : 0.0));
         }
         if (c.hz.empty())
         {

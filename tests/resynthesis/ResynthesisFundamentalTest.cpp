@@ -657,13 +657,14 @@ TEST(ResynthesisFundamental, TelephoneVoicesCountTheirLowStretches)
                          50.0);
 }
 
-// A higher voice through a telephone that doubles its period in stretches (its contour spreading
-// 480 and 640 cents): there its odd harmonics sound far under its even ones, and the comb of half
+// A higher voice through a telephone that doubles its period in stretches (its contours spreading
+// 480 to 640 cents): there its odd harmonics sound far under its even ones, and the comb of half
 // its pitch explains every partial as well as its own, so a few neighbouring frames read low must
 // not pull those stretches down an octave.
 TEST(ResynthesisFundamental, TelephoneVoicesWithWeakOddHarmonicsStayAtTheirOctave)
 {
     expectRecordingsRead({ Recorded{ "voices/telephone-wide-exclamation.wav", 301.7 },
+                           Recorded{ "voices/telephone-wide-question.wav", 221.9 },
                            Recorded{ "voices/telephone-wide-statement.wav", 244.5 } },
                          100.0);
 }
