@@ -1,5 +1,6 @@
 #include "resynthesis/ResynthesisCombContour.h"
 
+#include "resynthesis/ResynthesisOctaveAbove.h"
 #include "resynthesis/ResynthesisOddHarmonics.h"
 #include "resynthesis/ResynthesisPartialComb.h"
 #include "resynthesis/ResynthesisPitchPath.h"
@@ -56,14 +57,20 @@ std::vector<double> pitchesOnPartialCombs(const std::vector<ResynthesisFramePitc
     {
         ResynthesisPitchCandidates c;
         c.start = frame.start;
-        comb.analyse(samples, count, frame.start + frame.length / 2);
+        const int centre = frame.start + frame.length / 2;
+        comb.analyse(samples, count, centre);
+        // A frame may read its voice's doubled period; the octave above then pays for its misfit
+        // and for lying an octave from the reading, the reading and its subharmonics (even
+        // subharmonics of it) for the reading's faint odd harmonics, and it stands alone where
+        // those are missing.
+        const ResynthesisOctaveAbove above = octaveAboveReading(comb, oddHarmonics, samples, count, centre, frame.hz,
+                                                                lowestWeighedHz, missingOddHarmonicsDb);
         const double spacing = resynthesisWidestSpacingHz(frame.hz);
-        const double oddLevel =
-            oddHarmonics.lowerOctaveLevel(samples, count, frame.start + frame.length / 2, frame.hz, lowestWeighedHz);
+        const double oddLevel = oddHarmonics.lowerOctaveLevel(samples, count, centre, frame.hz, lowestWeighedHz);
         const bool heard = oddLevel > ResynthesisOddHarmonics::nothingHeard;
         const bool notBelowAnOctave = heard && oddLevel <= missingOddHarmonicsDb;
         const double weakOddCost = heard ? costPerWeakerDb * std::max(0.0, weakOddHarmonicsDb - oddLevel) : 0.0;
-        for (int k = 1; k <= mostSubharmonics && frame.hz / k >= lowestHz; ++k)
+        for (int k = 1; !above.certain && k <= mostSubharmonics && frame.hz / k >= lowestHz; ++k)
         {
             if (k % 2 == 0 && notBelowAnOctave)
                 continue;
@@ -72,6 +79,13 @@ std::vector<double> pitchesOnPartialCombs(const std::vector<ResynthesisFramePitc
             c.hz.push_back(k == 1 ? frame.hz : fit.hz);
             c.cost.push_back(misfitCost * fit.misfit + octaveDownCost * std::log2((double) k)
                              + (k % 2 == 0 ? weakOddCost : 0.0));
+        }
+        if (above.possible)
+        {
+            for (double& cost : c.cost)
+                cost += costPerWeakerDb * above.faintByDb;
+            c.hz.push_back(above.hz);
+            c.cost.push_back(misfitCost * above.misfit + octaveDownCost);
         }
         if (c.hz.empty())
         {

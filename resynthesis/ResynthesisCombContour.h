@@ -14,8 +14,9 @@ namespace tormeldrizzek
 // strong harmonic gave a frame its period, the partials around it still hold the voice's spacing.
 // `frames` lie in the order of the signal; frames further apart than `longestGap` samples are
 // separate stretches of voice. Where the odd harmonics of half a frame's reading are missing, the
-// frame takes no even subharmonic of it. One pitch per frame, in their order; the readings themselves where
-// there is no signal to look at.
+// frame takes no even subharmonic of it; where the reading's own odd harmonics are faint and the
+// octave above fits closely, the frame may take that octave (see ResynthesisOctaveAbove). One
+// pitch per frame, in their order; the readings themselves where there is no signal to look at.
 std::vector<double> pitchesOnPartialCombs(const std::vector<ResynthesisFramePitch>& frames, const float* samples,
                                           int count, double sampleRate, double lowestHz, int longestGap);
 

@@ -669,6 +669,16 @@ TEST(ResynthesisFundamental, TelephoneVoicesWithWeakOddHarmonicsStayAtTheirOctav
                          100.0);
 }
 
+// The same voice where some of its frames read the doubled period themselves (their odd harmonics
+// faint between the even ones): those frames go back up to the octave of the frames beside them,
+// rather than pull the phrase's median down by a fourth or more.
+TEST(ResynthesisFundamental, TelephoneVoicesWhoseFramesReadADoubledPeriodGoBackUp)
+{
+    expectRecordingsRead({ Recorded{ "voices/telephone-wide-de-exclamation.wav", 291.6 },
+                           Recorded{ "voices/telephone-wide-sv-exclamation.wav", 289.6 } },
+                         100.0);
+}
+
 // A higher voice through a telephone whose first formant lies on its second harmonic, now its
 // lowest and strongest partial: a frame's period then dips as deep at that harmonic's as at its
 // own, in every frame of a vowel, and only the odd harmonics sounding between the second
