@@ -17,6 +17,12 @@ constexpr int mostSubharmonics = 8;
 // Where a subharmonic's pitch is looked for around the reading over its number: a formant rings at
 // its own frequency, near a harmonic, not on it.
 constexpr double subharmonicReach = 0.08;
+// The reading is weighed at its own pitch (within a step of the comb's search), the pitch the frame
+// takes with it: a quiet low stretch keeps one strong partial (the harmonic on its first formant)
+// over faint ones, and a pitch a few percent from the reading lines up with it and with ragged
+// faint partials far above, fits better than the voice's own pitch and holds the contour at a
+// multiple of it.
+constexpr double readingReach = 0.01;
 // What a frame pays for its candidate's misfit (0..2), and for each octave its candidate lies
 // under the reading (a pure tone's partial fits every subharmonic alike: the reading stays); an
 // octave's jump between neighbouring frames costs `jumpCost` (a few frames' clear evidence
@@ -67,7 +73,7 @@ std::vector<double> pitchesOnPartialCombs(const std::vector<ResynthesisFramePitc
         {
             if (k % 2 == 0 && notBelowAnOctave)
                 continue;
-            const ResynthesisCombFit fit = comb.fit(frame.hz / k, spacing, subharmonicReach);
+            const ResynthesisCombFit fit = comb.fit(frame.hz / k, spacing, k == 1 ? readingReach : subharmonicReach);
             // The reading itself keeps its period's precision; a subharmonic takes its partials'.
             c.hz.push_back(k == 1 ? frame.hz : fit.hz);
             c.cost.push_back(misfitCost * fit.misfit + octaveDownCost * std::log2((double) k)
