@@ -40,6 +40,12 @@ constexpr double missingOddHarmonicsDb = -11.5;
 // they pay a share of a misfit's cost for each dB under it.
 constexpr double weakOddHarmonicsDb = -9.0;
 constexpr double costPerWeakerDb = 1.0 / 3.0;
+// A frame may read a period that is no whole multiple of the voice's (a quiet low stretch whose
+// positive half repeats every second period of its strong third harmonic reads three halves of the
+// pitch); none of its reading's subharmonics is then the voice's pitch, though one of a neighbouring
+// frame's reading is. A frame also weighs those its own reading's do not come near, and pays this
+// much more for a pitch its own period does not show.
+constexpr double carriedCost = 1.0;
 // The partials lowerOctaveLevel weighs start above the band a telephone line cuts away.
 constexpr double lowestWeighedHz = 250.0;
 } // namespace
@@ -58,8 +64,9 @@ std::vector<double> pitchesOnPartialCombs(const std::vector<ResynthesisFramePitc
     ResynthesisOddHarmonics oddHarmonics(sampleRate);
     std::vector<ResynthesisPitchCandidates> candidates;
     candidates.reserve(frames.size());
-    for (const auto& frame : frames)
+    for (std::size_t i = 0; i < frames.size(); ++i)
     {
+        const ResynthesisFramePitch& frame = frames[i];
         ResynthesisPitchCandidates c;
         c.start = frame.start;
         comb.analyse(samples, count, frame.start + frame.length / 2);
@@ -78,6 +85,30 @@ std::vector<double> pitchesOnPartialCombs(const std::vector<ResynthesisFramePitc
             c.hz.push_back(k == 1 ? frame.hz : fit.hz);
             c.cost.push_back(misfitCost * fit.misfit + octaveDownCost * std::log2((double) k)
                              + (k % 2 == 0 ? weakOddCost : 0.0));
+        }
+        // The neighbours' subharmonics, under the reading and not near one of its own, none an octave
+        // or more under it where its odd harmonics say the voice is not there.
+        const auto nearOwn = [&](double hz) {
+            for (int k = 1; k <= mostSubharmonics; ++k)
+                if (std::abs(std::log(hz * k / frame.hz)) < std::log1p(subharmonicReach))
+                    return true;
+            return false;
+        };
+        for (const std::size_t j : { i - 1, i + 1 })
+        {
+            if (j >= frames.size() || std::abs(frames[j].start - frame.start) > longestGap)
+                continue;
+            for (int k = 1; k <= mostSubharmonics && frames[j].hz / k >= lowestHz; ++k)
+            {
+                const double carried = frames[j].hz / k;
+                const bool belowAnOctave = 2.0 * carried < frame.hz * (1.0 + subharmonicReach);
+                if (carried > frame.hz || nearOwn(carried) || (belowAnOctave && notBelowAnOctave))
+                    continue;
+                const ResynthesisCombFit fit = comb.fit(carried, spacing, subharmonicReach);
+                c.hz.push_back(fit.hz);
+                c.cost.push_back(misfitCost * fit.misfit + octaveDownCost * std::log2(frame.hz / fit.hz)
+                                 + (belowAnOctave ? weakOddCost : 0.0) + carriedCost);
+            }
         }
         if (c.hz.empty())
         {

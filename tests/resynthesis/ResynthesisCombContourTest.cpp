@@ -41,9 +41,17 @@ std::vector<float> partials(const std::vector<Partial>& list)
 TEST(ResynthesisCombContour, AQuietLowStretchReadAtAStrongHarmonicTakesTheVoicesPitch)
 {
     constexpr double f0 = 127.0;
-    const auto x = partials({ { 2 * f0, -21.0 }, { 3 * f0, 0.0 }, { 3.92 * f0, -17.0 }, { 5 * f0, -20.0 },
-                              { 6.07 * f0, -20.0 }, { 2361.0, -28.0 }, { 2557.0, -20.0 }, { 2609.0, -18.0 },
-                              { 2770.0, -23.0 }, { 2819.0, -23.0 }, { 2927.0, -19.0 } });
+    const auto x = partials({ { 2 * f0, -21.0 },
+                              { 3 * f0, 0.0 },
+                              { 3.92 * f0, -17.0 },
+                              { 5 * f0, -20.0 },
+                              { 6.07 * f0, -20.0 },
+                              { 2361.0, -28.0 },
+                              { 2557.0, -20.0 },
+                              { 2609.0, -18.0 },
+                              { 2770.0, -23.0 },
+                              { 2819.0, -23.0 },
+                              { 2927.0, -19.0 } });
     struct Case
     {
         const char* what;
@@ -63,4 +71,27 @@ TEST(ResynthesisCombContour, AQuietLowStretchReadAtAStrongHarmonicTakesTheVoices
         for (const double p : pitches)
             EXPECT_NEAR(1200.0 * std::log2(p / f0), 0.0, 50.0) << c.what;
     }
+}
+
+// A frame of a low stretch that reads three halves of the voice's pitch (its positive half repeats
+// every second period of the third harmonic), between frames read right and frames read at the
+// third harmonic, takes the voice's pitch its neighbours show, which no subharmonic of its own
+// reading comes near.
+TEST(ResynthesisCombContour, AFrameReadAtThreeHalvesOfThePitchTakesThePitchBesideIt)
+{
+    constexpr double f0 = 137.0;
+    std::vector<Partial> harmonics;
+    for (int k = 3; k * f0 <= 3400.0; ++k)
+        harmonics.push_back({ k * f0, -20.0 * std::log10(k / 3.0) });
+    const auto x = partials(harmonics);
+    std::vector<ResynthesisFramePitch> frames;
+    for (int i = 4; i < 12; ++i)
+        frames.push_back({ i * hop, f0, length });
+    frames.push_back({ 12 * hop, 1.5 * f0, length });
+    for (int i = 13; i < 20; ++i)
+        frames.push_back({ i * hop, 3.0 * f0, length });
+    const auto pitches = pitchesOnPartialCombs(frames, x.data(), (int) x.size(), rate, 40.0, 2 * hop);
+    ASSERT_EQ(pitches.size(), frames.size());
+    for (std::size_t i = 0; i < pitches.size(); ++i)
+        EXPECT_NEAR(1200.0 * std::log2(pitches[i] / f0), 0.0, 50.0) << "frame " << i;
 }
