@@ -18,6 +18,12 @@ constexpr int mostSubharmonics = 8;
 // Where a subharmonic's pitch is looked for around the reading over its number: a formant rings at
 // its own frequency, near a harmonic, not on it.
 constexpr double subharmonicReach = 0.08;
+// The reading is weighed at its own pitch (within a step of the comb's search), the pitch the frame
+// takes with it: a quiet low stretch keeps one strong partial (the harmonic on its first formant)
+// over faint ones, and a pitch a few percent from the reading lines up with it and with ragged
+// faint partials far above, fits better than the voice's own pitch and holds the contour at a
+// multiple of it.
+constexpr double readingReach = 0.01;
 // What a frame pays for its candidate's misfit (0..2), and for each octave its candidate lies
 // under the reading (a pure tone's partial fits every subharmonic alike: the reading stays); an
 // octave's jump between neighbouring frames costs `jumpCost` (a few frames' clear evidence
@@ -35,6 +41,12 @@ constexpr double missingOddHarmonicsDb = -11.5;
 // they pay a share of a misfit's cost for each dB under it.
 constexpr double weakOddHarmonicsDb = -9.0;
 constexpr double costPerWeakerDb = 1.0 / 3.0;
+// A frame may read a period that is no whole multiple of the voice's (a quiet low stretch whose
+// positive half repeats every second period of its strong third harmonic reads three halves of the
+// pitch); none of its reading's subharmonics is then the voice's pitch, though one of a neighbouring
+// frame's reading is. A frame also weighs those its own reading's do not come near, and pays this
+// much more for a pitch its own period does not show.
+constexpr double carriedCost = 1.0;
 // The partials lowerOctaveLevel weighs start above the band a telephone line cuts away.
 constexpr double lowestWeighedHz = 250.0;
 } // namespace
@@ -53,8 +65,9 @@ std::vector<double> pitchesOnPartialCombs(const std::vector<ResynthesisFramePitc
     ResynthesisOddHarmonics oddHarmonics(sampleRate);
     std::vector<ResynthesisPitchCandidates> candidates;
     candidates.reserve(frames.size());
-    for (const auto& frame : frames)
+    for (std::size_t i = 0; i < frames.size(); ++i)
     {
+        const ResynthesisFramePitch& frame = frames[i];
         ResynthesisPitchCandidates c;
         c.start = frame.start;
         const int centre = frame.start + frame.length / 2;
@@ -74,11 +87,36 @@ std::vector<double> pitchesOnPartialCombs(const std::vector<ResynthesisFramePitc
         {
             if (k % 2 == 0 && notBelowAnOctave)
                 continue;
-            const ResynthesisCombFit fit = comb.fit(frame.hz / k, spacing, subharmonicReach);
+            const ResynthesisCombFit fit = comb.fit(frame.hz / k, spacing, k == 1 ? readingReach : subharmonicReach);
             // The reading itself keeps its period's precision; a subharmonic takes its partials'.
             c.hz.push_back(k == 1 ? frame.hz : fit.hz);
             c.cost.push_back(misfitCost * fit.misfit + octaveDownCost * std::log2((double) k)
                              + (k % 2 == 0 ? weakOddCost : 0.0));
+        }
+        // The neighbours' subharmonics, under the reading and not near one of its own, none an octave
+        // or more under it where its odd harmonics say the voice is not there (nor any where they
+        // say it lies an octave above the reading).
+        const auto nearOwn = [&](double hz) {
+            for (int k = 1; k <= mostSubharmonics; ++k)
+                if (std::abs(std::log(hz * k / frame.hz)) < std::log1p(subharmonicReach))
+                    return true;
+            return false;
+        };
+        for (const std::size_t j : { i - 1, i + 1 })
+        {
+            if (above.certain || j >= frames.size() || std::abs(frames[j].start - frame.start) > longestGap)
+                continue;
+            for (int k = 1; k <= mostSubharmonics && frames[j].hz / k >= lowestHz; ++k)
+            {
+                const double carried = frames[j].hz / k;
+                const bool belowAnOctave = 2.0 * carried < frame.hz * (1.0 + subharmonicReach);
+                if (carried > frame.hz || nearOwn(carried) || (belowAnOctave && notBelowAnOctave))
+                    continue;
+                const ResynthesisCombFit fit = comb.fit(carried, spacing, subharmonicReach);
+                c.hz.push_back(fit.hz);
+                c.cost.push_back(misfitCost * fit.misfit + octaveDownCost * std::log2(frame.hz / fit.hz)
+                                 + (belowAnOctave ? weakOddCost : 0.0) + carriedCost);
+            }
         }
         if (above.possible)
         {

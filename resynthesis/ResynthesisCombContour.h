@@ -15,8 +15,10 @@ namespace tormeldrizzek
 // `frames` lie in the order of the signal; frames further apart than `longestGap` samples are
 // separate stretches of voice. Where the odd harmonics of half a frame's reading are missing, the
 // frame takes no even subharmonic of it; where the reading's own odd harmonics are faint and the
-// octave above fits closely, the frame may take that octave (see ResynthesisOctaveAbove). One
-// pitch per frame, in their order; the readings themselves where there is no signal to look at.
+// octave above fits closely, the frame may take that octave (see ResynthesisOctaveAbove). A frame
+// may also take a subharmonic of a neighbouring frame's reading under its own (a period no whole
+// multiple of the voice's). One pitch per frame, in their order; the readings themselves where
+// there is no signal to look at.
 std::vector<double> pitchesOnPartialCombs(const std::vector<ResynthesisFramePitch>& frames, const float* samples,
                                           int count, double sampleRate, double lowestHz, int longestGap);
 
