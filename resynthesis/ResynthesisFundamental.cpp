@@ -47,6 +47,11 @@ constexpr double roughDipMargin = 0.1;
 // period's dip shallower: its rough frames may dip this deep (a neighbour must still agree).
 constexpr double bandLimitedRoughDipThreshold = 0.4;
 constexpr double roughAlikeShare = 0.5;
+// Where the clipped half-wave leaves even its rough frames too few to give a pitch (a low, short,
+// breathy word), a rough frame counts when a frame beside it shows the same period this deep: the
+// voice is there, just shallower than the rough threshold in the frames around it. Noise seldom
+// dips under the rough threshold at all.
+constexpr double bandLimitedEchoDipThreshold = 0.5;
 // A rough frame counts only where a frame beside it (they overlap by three quarters) heard about
 // the same pitch: a voice's pitch holds over a hop, chance dips do not.
 constexpr double roughNeighbourCents = 100.0;
@@ -144,6 +149,7 @@ struct DifferenceWork
     const int size; // samples per frame
     const int fftSize;
     double roughThreshold = roughDipThreshold;
+    double echoThreshold = 0.0; // see FrameResult::echo; 0 where no frame is read that way
     double quietThreshold = quietRms;
     juce::dsp::FFT fft;
     std::vector<float> spectrum;
@@ -159,7 +165,10 @@ struct FrameResult
 {
     double inRange = 0.0;
     double above = 0.0;
-    double weak = 0.0;     // a rough voice's pitch within range, from its best dip (see below)
+    double weak = 0.0; // a rough voice's pitch within range, from its best dip (see below)
+    // A band-limited frame too shallow to be a rough one: the pitch of its best dip, which may only
+    // confirm a rough frame beside it.
+    double echo = 0.0;
     bool beyond = false;   // the difference still falls at the longest lag: a period out of reach
     double loudness = 0.0; // the frame's power as heard
     bool silent = false;   // under the quietest level looked at
@@ -222,15 +231,15 @@ int longerPeriod(int t, int lagLimit, const DifferenceWork& w, const Unlikeness&
 // too little of the frame is compared to tell a period from two quiet stretches.
 template <typename Unlikeness>
 double roughFramePitch(double sampleRate, int lagLimit, const DifferenceWork& w, const Unlikeness& unlikeness,
-                       int& lagFound)
+                       double threshold, int& lagFound)
 {
     const auto& nd = w.normalised;
     const int first = std::max(2, (int) std::ceil(sampleRate / resynthesisHighestRootHz));
     const int last = std::min(lagLimit - 1, w.size / 2);
-    double deepest = w.roughThreshold;
+    double deepest = threshold;
     for (int k = first; k <= last; ++k)
         deepest = std::min(deepest, nd[(std::size_t) k]);
-    if (!(deepest < w.roughThreshold))
+    if (!(deepest < threshold))
         return 0.0;
     for (int k = first; k <= last; ++k)
     {
@@ -343,9 +352,12 @@ FrameResult frameFundamental(const float* x, double sampleRate, int lagLimit, Di
         const auto deepest = std::min_element(nd.begin() + 2, nd.begin() + lagLimit + 1);
         result.beyond = deepest == nd.begin() + lagLimit && *deepest < roughDipThreshold;
         int roughLag = 0;
-        result.weak = result.beyond ? 0.0 : roughFramePitch(sampleRate, lagLimit, w, unlikeness, roughLag);
+        result.weak =
+            result.beyond ? 0.0 : roughFramePitch(sampleRate, lagLimit, w, unlikeness, w.roughThreshold, roughLag);
         if (result.weak > 0.0)
             findLowerOctave(result, roughLag, sampleRate, lagLimit, w, stretchesAlike);
+        else if (!result.beyond && w.echoThreshold > w.roughThreshold)
+            result.echo = roughFramePitch(sampleRate, lagLimit, w, unlikeness, w.echoThreshold, roughLag);
         return result;
     }
     while (t + 1 <= lagLimit && nd[(std::size_t) t + 1] < nd[(std::size_t) t])
@@ -538,6 +550,7 @@ FramePitches collectFramePitches(const float* samples, const float* band, int co
     if (bandLimited)
     {
         work.roughThreshold = bandLimitedRoughDipThreshold;
+        work.echoThreshold = bandLimitedEchoDipThreshold;
         work.quietThreshold = bandLimitedQuietRms;
     }
     pitches.bandLimited = bandLimited;
@@ -569,6 +582,23 @@ FramePitches collectFramePitches(const float* samples, const float* band, int co
     };
     pitches.inRange.reserve(results.size());
     std::vector<int> unvoiced;
+    // A rough frame needs a neighbour that heard about its pitch; where that leaves too few frames
+    // of a band-limited voice to give a pitch, a neighbour's shallower dip there does as well.
+    const auto roughFrameHolds = [&](std::size_t i, bool echoesConfirm) {
+        const auto neighbourAt = [&](std::size_t j) {
+            return echoesConfirm && j < results.size() && results[j].loudness >= quietest
+                       ? std::max(pitchAt(j), results[j].echo)
+                       : pitchAt(j);
+        };
+        const double weak = results[i].weak;
+        return weak > 0.0 && ((i > 0 && agrees(weak, neighbourAt(i - 1))) || agrees(weak, neighbourAt(i + 1)));
+    };
+    int strictlyVoiced = 0;
+    for (std::size_t i = 0; i < results.size(); ++i)
+        if (results[i].loudness >= quietest && results[i].loudness > 0.0
+            && (results[i].inRange > 0.0 || roughFrameHolds(i, false)))
+            ++strictlyVoiced;
+    const bool echoesConfirm = bandLimited && strictlyVoiced < pitches.fewestVoiced();
     for (std::size_t i = 0; i < results.size(); ++i)
     {
         const FrameResult& r = results[i];
@@ -578,7 +608,7 @@ FramePitches collectFramePitches(const float* samples, const float* band, int co
         const ResynthesisFramePitch at{ (int) i * grid.hop, 0.0, grid.size };
         if (r.inRange > 0.0)
             pitches.inRange.push_back({ at.start, r.inRange, at.length });
-        else if (r.weak > 0.0 && ((i > 0 && agrees(r.weak, pitchAt(i - 1))) || agrees(r.weak, pitchAt(i + 1))))
+        else if (roughFrameHolds(i, echoesConfirm))
             pitches.rough.push_back({ at.start, r.weak, at.length });
         else
         {
