@@ -47,6 +47,11 @@ constexpr double roughDipMargin = 0.1;
 // period's dip shallower: its rough frames may dip this deep (a neighbour must still agree).
 constexpr double bandLimitedRoughDipThreshold = 0.4;
 constexpr double roughAlikeShare = 0.5;
+// Read from its positive half, a voice without its lowest band rings at its first formant, whose
+// period need not divide the voice's: there a rough frame's earlier dip, nearly as deep as its
+// deepest, stands for the period only where the deepest lies at a whole multiple of it (within
+// this share of the deepest's lag and a sample).
+constexpr double ringingSlack = 0.04;
 // Where the clipped half-wave leaves even its rough frames too few to give a pitch (a low, short,
 // breathy word), a rough frame counts when a frame beside it shows the same period this deep: the
 // voice is there, just shallower than the rough threshold in the frames around it. Noise seldom
@@ -150,6 +155,7 @@ struct DifferenceWork
     const int fftSize;
     double roughThreshold = roughDipThreshold;
     double echoThreshold = 0.0; // see FrameResult::echo; 0 where no frame is read that way
+    bool skipsRinging = false;  // see ringingSlack
     double quietThreshold = quietRms;
     juce::dsp::FFT fft;
     std::vector<float> spectrum;
@@ -237,14 +243,26 @@ double roughFramePitch(double sampleRate, int lagLimit, const DifferenceWork& w,
     const int first = std::max(2, (int) std::ceil(sampleRate / resynthesisHighestRootHz));
     const int last = std::min(lagLimit - 1, w.size / 2);
     double deepest = threshold;
+    int deepestLag = 0;
     for (int k = first; k <= last; ++k)
-        deepest = std::min(deepest, nd[(std::size_t) k]);
+        if (nd[(std::size_t) k] < deepest)
+        {
+            deepest = nd[(std::size_t) k];
+            deepestLag = k;
+        }
     if (!(deepest < threshold))
         return 0.0;
+    const auto dividesDeepest = [&](int k) {
+        if (!w.skipsRinging)
+            return true;
+        const int n = std::max(1, (int) std::lround((double) deepestLag / k));
+        return std::abs(deepestLag - n * k) <= ringingSlack * deepestLag + 1.0;
+    };
     for (int k = first; k <= last; ++k)
     {
         const double v = nd[(std::size_t) k];
-        if (v <= deepest + roughDipMargin && v <= nd[(std::size_t) k - 1] && v <= nd[(std::size_t) k + 1])
+        if (v <= deepest + roughDipMargin && v <= nd[(std::size_t) k - 1] && v <= nd[(std::size_t) k + 1]
+            && dividesDeepest(k))
         {
             if (!(unlikeness(k) < roughAlikeShare))
                 return 0.0;
@@ -551,6 +569,7 @@ FramePitches collectFramePitches(const float* samples, const float* band, int co
     {
         work.roughThreshold = bandLimitedRoughDipThreshold;
         work.echoThreshold = bandLimitedEchoDipThreshold;
+        work.skipsRinging = true;
         work.quietThreshold = bandLimitedQuietRms;
     }
     pitches.bandLimited = bandLimited;

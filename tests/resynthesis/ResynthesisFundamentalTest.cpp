@@ -704,6 +704,17 @@ TEST(ResynthesisFundamental, ShortTelephoneWordsWithFewVoicedFramesGetAPitch)
             EXPECT_EQ(detect(telephoneHiss(seconds, seed), 8000.0), 0.0) << seconds << " s, seed " << seed;
 }
 
+// Low voices through a telephone whose first formant rings at a period that does not divide theirs:
+// in many rough frames that ringing dips nearly as deep as the voice's period, earlier, and a
+// frame taking it reads several times the pitch, between two of the voice's harmonics, where no
+// subharmonic brings it back.
+TEST(ResynthesisFundamental, TelephoneVoicesAreNotReadAtTheirFormantsRinging)
+{
+    expectRecordingsRead({ Recorded{ "voices/telephone-ringing-greeting.wav", 88.5 },
+                           Recorded{ "voices/telephone-ringing-exclamation.wav", 90.2 } },
+                         100.0);
+}
+
 // A higher voice through a telephone that doubles its period in stretches (its contours spreading
 // 480 to 640 cents): there its odd harmonics sound far under its even ones, and the comb of half
 // its pitch explains every partial as well as its own, so a few neighbouring frames read low must
