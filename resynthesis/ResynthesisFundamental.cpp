@@ -85,6 +85,11 @@ constexpr double octaveSlackCents = 100.0;
 // costs as much as this many units of a frame's evidence for either octave (see below).
 constexpr int contourGapHops = 2;
 constexpr double contourJumpCost = 2.0;
+// On the partial combs' path a voice carries on over a gap of this many hops (about 90 ms, a
+// consonant between two vowels): a short stretch read at twice its pitch, where the combs of the
+// reading and of its half fit about as well, takes the octave of the stretches beside it rather
+// than standing alone.
+constexpr int combPathGapHops = 8;
 // A frame's evidence for the octave below its reading, as a cost (negative where it favours it):
 // odd harmonics of the lower octave this loud against the reading's harmonics beside them (see
 // ResynthesisOddHarmonics) are neutral, every 3 dB louder or softer a unit for one side, up to two;
@@ -544,7 +549,7 @@ void followPartialCombs(std::vector<ResynthesisFramePitch>& clean, std::vector<R
     std::merge(clean.begin(), clean.end(), rough.begin(), rough.end(), std::back_inserter(frames),
                [](const auto& a, const auto& b) { return a.start < b.start; });
     const std::vector<double> chosen = pitchesOnPartialCombs(frames, original, count, sampleRate,
-                                                             sampleRate / grid.lagLimit, contourGapHops * grid.hop);
+                                                             sampleRate / grid.lagLimit, combPathGapHops * grid.hop);
     std::size_t i = 0, j = 0;
     for (std::size_t n = 0; n < frames.size(); ++n)
     {

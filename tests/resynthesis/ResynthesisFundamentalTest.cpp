@@ -727,6 +727,15 @@ TEST(ResynthesisFundamental, TelephoneVoicesWithWeakOddHarmonicsStayAtTheirOctav
                          100.0);
 }
 
+// A low voice through a telephone spoken with a wide range: some of its short voiced stretches, a
+// few frames between two consonants, read at twice its pitch, and there the combs of the reading
+// and of its half fit the partials about as well; standing alone such a stretch kept the reading,
+// joined to the stretches beside it across the consonant it takes their octave.
+TEST(ResynthesisFundamental, ShortTelephoneStretchesTakeTheOctaveOfTheStretchesBeside)
+{
+    expectRecordingsRead({ Recorded{ "voices/telephone-wide-low-exclamation.wav", 126.5 } }, 100.0);
+}
+
 // A higher voice through a telephone whose first formant lies on its second harmonic, now its
 // lowest and strongest partial: a frame's period then dips as deep at that harmonic's as at its
 // own, in every frame of a vowel, and only the odd harmonics sounding between the second
