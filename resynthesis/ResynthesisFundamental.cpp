@@ -10,6 +10,7 @@
 #include "resynthesis/ResynthesisOctaveContour.h"
 #include "resynthesis/ResynthesisOctaveEvidence.h"
 #include "resynthesis/ResynthesisOddHarmonics.h"
+#include "resynthesis/ResynthesisTelephoneBand.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -684,11 +685,14 @@ FramePitches framePitchesOf(const float* samples, int count, double sampleRate)
     // Where the band of a voice's fundamental is empty while the band of its lower harmonics is
     // full (a telephone's band, 300 to 3400 Hz), frames look at the signal's positive half, as the
     // ear's hair cells do: the difference tones of the harmonics that remain bring the period
-    // back, where otherwise a formant's ringing passes for it.
+    // back, where otherwise a formant's ringing passes for it. A higher voice's partials just
+    // above the band's edge pass the gentle test for its fundamental; a band cut sharply at both
+    // ends is a telephone's all the same.
     std::vector<float> halfWave;
     const float* band = samples;
     const bool bandLimited =
-        samples != nullptr && count > 0 && sampleRate > 0.0 && lacksItsLowestBand(samples, count, sampleRate);
+        samples != nullptr && count > 0 && sampleRate > 0.0
+        && (lacksItsLowestBand(samples, count, sampleRate) || soundsThroughATelephone(samples, count, sampleRate));
     if (bandLimited)
     {
         halfWave.resize((std::size_t) count);

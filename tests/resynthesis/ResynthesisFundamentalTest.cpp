@@ -715,6 +715,14 @@ TEST(ResynthesisFundamental, TelephoneVoicesAreNotReadAtTheirFormantsRinging)
                          100.0);
 }
 
+// A voice through a telephone whose second harmonic sits just above the band's edge: through a
+// gentle filter's skirt it passes for a fundamental, and the word was read as a full-band one,
+// its frames at their whole waveform, where a formant's ringing sets the period.
+TEST(ResynthesisFundamental, TelephoneVoicesJustAboveTheBandsEdgeAreReadAsBandLimited)
+{
+    expectRecordingsRead({ Recorded{ "voices/telephone-high-edge-word.wav", 146.9 } }, 50.0);
+}
+
 // A higher voice through a telephone that doubles its period in stretches (its contours spreading
 // 480 to 640 cents): there its odd harmonics sound far under its even ones, and the comb of half
 // its pitch explains every partial as well as its own, so a few neighbouring frames read low must
