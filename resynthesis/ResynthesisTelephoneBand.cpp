@@ -38,9 +38,22 @@ bool soundsThroughATelephone(const float* samples, int count, double sampleRate)
     const double binHz = sampleRate / size;
     const int lowBin = (int) std::floor(lowEdgeHz / binHz), harmonicsBin = (int) std::floor(harmonicsHz / binHz);
     const int highBin = (int) std::ceil(highEdgeHz / binHz);
+    // The windowed stretches' energy, about the most their one-sided spectra can add up to: once a
+    // band holds more than its share of that, the signal fails, and most signals (a fundamental
+    // under 250 Hz, anything above 3.6 kHz) fail within a stretch or two.
+    double most = 0.0;
+    for (int start = 0; start + size <= count; start += size / 2)
+        for (int i = 0; i < size; ++i)
+        {
+            const double v = (double) samples[start + i] * window[(std::size_t) i];
+            most += v * v;
+        }
+    most *= 0.5 * size;
     double low = 0.0, harmonics = 0.0, high = 0.0, all = 0.0;
     for (int start = 0; start + size <= count; start += size / 2)
     {
+        if (low >= lowestShare * most || high >= highestShare * most)
+            return false;
         for (int i = 0; i < size; ++i)
             work[(std::size_t) i] = samples[start + i] * window[(std::size_t) i];
         std::fill(work.begin() + size, work.end(), 0.0f);
