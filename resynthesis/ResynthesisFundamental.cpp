@@ -10,6 +10,7 @@
 #include "resynthesis/ResynthesisOctaveContour.h"
 #include "resynthesis/ResynthesisOctaveEvidence.h"
 #include "resynthesis/ResynthesisOddHarmonics.h"
+#include "resynthesis/ResynthesisTelephoneBand.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -47,6 +48,16 @@ constexpr double roughDipMargin = 0.1;
 // period's dip shallower: its rough frames may dip this deep (a neighbour must still agree).
 constexpr double bandLimitedRoughDipThreshold = 0.4;
 constexpr double roughAlikeShare = 0.5;
+// Read from its positive half, a voice without its lowest band rings at its first formant, whose
+// period need not divide the voice's: there a rough frame's earlier dip, nearly as deep as its
+// deepest, stands for the period only where the deepest lies at a whole multiple of it (within
+// this share of the deepest's lag and a sample).
+constexpr double ringingSlack = 0.04;
+// Where the clipped half-wave leaves even its rough frames too few to give a pitch (a low, short,
+// breathy word), a rough frame counts when a frame beside it shows the same period this deep: the
+// voice is there, just shallower than the rough threshold in the frames around it. Noise seldom
+// dips under the rough threshold at all.
+constexpr double bandLimitedEchoDipThreshold = 0.5;
 // A rough frame counts only where a frame beside it (they overlap by three quarters) heard about
 // the same pitch: a voice's pitch holds over a hop, chance dips do not.
 constexpr double roughNeighbourCents = 100.0;
@@ -75,6 +86,11 @@ constexpr double octaveSlackCents = 100.0;
 // costs as much as this many units of a frame's evidence for either octave (see below).
 constexpr int contourGapHops = 2;
 constexpr double contourJumpCost = 2.0;
+// On the partial combs' path a voice carries on over a gap of this many hops (about 90 ms, a
+// consonant between two vowels): a short stretch read at twice its pitch, where the combs of the
+// reading and of its half fit about as well, takes the octave of the stretches beside it rather
+// than standing alone.
+constexpr int combPathGapHops = 8;
 // A frame's evidence for the octave below its reading, as a cost (negative where it favours it):
 // odd harmonics of the lower octave this loud against the reading's harmonics beside them (see
 // ResynthesisOddHarmonics) are neutral, every 3 dB louder or softer a unit for one side, up to two;
@@ -144,6 +160,8 @@ struct DifferenceWork
     const int size; // samples per frame
     const int fftSize;
     double roughThreshold = roughDipThreshold;
+    double echoThreshold = 0.0; // see FrameResult::echo; 0 where no frame is read that way
+    bool skipsRinging = false;  // see ringingSlack
     double quietThreshold = quietRms;
     juce::dsp::FFT fft;
     std::vector<float> spectrum;
@@ -159,7 +177,10 @@ struct FrameResult
 {
     double inRange = 0.0;
     double above = 0.0;
-    double weak = 0.0;     // a rough voice's pitch within range, from its best dip (see below)
+    double weak = 0.0; // a rough voice's pitch within range, from its best dip (see below)
+    // A band-limited frame too shallow to be a rough one: the pitch of its best dip, which may only
+    // confirm a rough frame beside it.
+    double echo = 0.0;
     bool beyond = false;   // the difference still falls at the longest lag: a period out of reach
     double loudness = 0.0; // the frame's power as heard
     bool silent = false;   // under the quietest level looked at
@@ -222,20 +243,32 @@ int longerPeriod(int t, int lagLimit, const DifferenceWork& w, const Unlikeness&
 // too little of the frame is compared to tell a period from two quiet stretches.
 template <typename Unlikeness>
 double roughFramePitch(double sampleRate, int lagLimit, const DifferenceWork& w, const Unlikeness& unlikeness,
-                       int& lagFound)
+                       double threshold, int& lagFound)
 {
     const auto& nd = w.normalised;
     const int first = std::max(2, (int) std::ceil(sampleRate / resynthesisHighestRootHz));
     const int last = std::min(lagLimit - 1, w.size / 2);
-    double deepest = w.roughThreshold;
+    double deepest = threshold;
+    int deepestLag = 0;
     for (int k = first; k <= last; ++k)
-        deepest = std::min(deepest, nd[(std::size_t) k]);
-    if (!(deepest < w.roughThreshold))
+        if (nd[(std::size_t) k] < deepest)
+        {
+            deepest = nd[(std::size_t) k];
+            deepestLag = k;
+        }
+    if (!(deepest < threshold))
         return 0.0;
+    const auto dividesDeepest = [&](int k) {
+        if (!w.skipsRinging)
+            return true;
+        const int n = std::max(1, (int) std::lround((double) deepestLag / k));
+        return std::abs(deepestLag - n * k) <= ringingSlack * deepestLag + 1.0;
+    };
     for (int k = first; k <= last; ++k)
     {
         const double v = nd[(std::size_t) k];
-        if (v <= deepest + roughDipMargin && v <= nd[(std::size_t) k - 1] && v <= nd[(std::size_t) k + 1])
+        if (v <= deepest + roughDipMargin && v <= nd[(std::size_t) k - 1] && v <= nd[(std::size_t) k + 1]
+            && dividesDeepest(k))
         {
             if (!(unlikeness(k) < roughAlikeShare))
                 return 0.0;
@@ -343,9 +376,12 @@ FrameResult frameFundamental(const float* x, double sampleRate, int lagLimit, Di
         const auto deepest = std::min_element(nd.begin() + 2, nd.begin() + lagLimit + 1);
         result.beyond = deepest == nd.begin() + lagLimit && *deepest < roughDipThreshold;
         int roughLag = 0;
-        result.weak = result.beyond ? 0.0 : roughFramePitch(sampleRate, lagLimit, w, unlikeness, roughLag);
+        result.weak =
+            result.beyond ? 0.0 : roughFramePitch(sampleRate, lagLimit, w, unlikeness, w.roughThreshold, roughLag);
         if (result.weak > 0.0)
             findLowerOctave(result, roughLag, sampleRate, lagLimit, w, stretchesAlike);
+        else if (!result.beyond && w.echoThreshold > w.roughThreshold)
+            result.echo = roughFramePitch(sampleRate, lagLimit, w, unlikeness, w.echoThreshold, roughLag);
         return result;
     }
     while (t + 1 <= lagLimit && nd[(std::size_t) t + 1] < nd[(std::size_t) t])
@@ -514,7 +550,7 @@ void followPartialCombs(std::vector<ResynthesisFramePitch>& clean, std::vector<R
     std::merge(clean.begin(), clean.end(), rough.begin(), rough.end(), std::back_inserter(frames),
                [](const auto& a, const auto& b) { return a.start < b.start; });
     const std::vector<double> chosen = pitchesOnPartialCombs(frames, original, count, sampleRate,
-                                                             sampleRate / grid.lagLimit, contourGapHops * grid.hop);
+                                                             sampleRate / grid.lagLimit, combPathGapHops * grid.hop);
     std::size_t i = 0, j = 0;
     for (std::size_t n = 0; n < frames.size(); ++n)
     {
@@ -538,6 +574,8 @@ FramePitches collectFramePitches(const float* samples, const float* band, int co
     if (bandLimited)
     {
         work.roughThreshold = bandLimitedRoughDipThreshold;
+        work.echoThreshold = bandLimitedEchoDipThreshold;
+        work.skipsRinging = true;
         work.quietThreshold = bandLimitedQuietRms;
     }
     pitches.bandLimited = bandLimited;
@@ -569,6 +607,23 @@ FramePitches collectFramePitches(const float* samples, const float* band, int co
     };
     pitches.inRange.reserve(results.size());
     std::vector<int> unvoiced;
+    // A rough frame needs a neighbour that heard about its pitch; where that leaves too few frames
+    // of a band-limited voice to give a pitch, a neighbour's shallower dip there does as well.
+    const auto roughFrameHolds = [&](std::size_t i, bool echoesConfirm) {
+        const auto neighbourAt = [&](std::size_t j) {
+            return echoesConfirm && j < results.size() && results[j].loudness >= quietest
+                       ? std::max(pitchAt(j), results[j].echo)
+                       : pitchAt(j);
+        };
+        const double weak = results[i].weak;
+        return weak > 0.0 && ((i > 0 && agrees(weak, neighbourAt(i - 1))) || agrees(weak, neighbourAt(i + 1)));
+    };
+    int strictlyVoiced = 0;
+    for (std::size_t i = 0; i < results.size(); ++i)
+        if (results[i].loudness >= quietest && results[i].loudness > 0.0
+            && (results[i].inRange > 0.0 || roughFrameHolds(i, false)))
+            ++strictlyVoiced;
+    const bool echoesConfirm = bandLimited && strictlyVoiced < pitches.fewestVoiced();
     for (std::size_t i = 0; i < results.size(); ++i)
     {
         const FrameResult& r = results[i];
@@ -578,7 +633,7 @@ FramePitches collectFramePitches(const float* samples, const float* band, int co
         const ResynthesisFramePitch at{ (int) i * grid.hop, 0.0, grid.size };
         if (r.inRange > 0.0)
             pitches.inRange.push_back({ at.start, r.inRange, at.length });
-        else if (r.weak > 0.0 && ((i > 0 && agrees(r.weak, pitchAt(i - 1))) || agrees(r.weak, pitchAt(i + 1))))
+        else if (roughFrameHolds(i, echoesConfirm))
             pitches.rough.push_back({ at.start, r.weak, at.length });
         else
         {
@@ -630,11 +685,14 @@ FramePitches framePitchesOf(const float* samples, int count, double sampleRate)
     // Where the band of a voice's fundamental is empty while the band of its lower harmonics is
     // full (a telephone's band, 300 to 3400 Hz), frames look at the signal's positive half, as the
     // ear's hair cells do: the difference tones of the harmonics that remain bring the period
-    // back, where otherwise a formant's ringing passes for it.
+    // back, where otherwise a formant's ringing passes for it. A higher voice's partials just
+    // above the band's edge pass the gentle test for its fundamental; a band cut sharply at both
+    // ends is a telephone's all the same.
     std::vector<float> halfWave;
     const float* band = samples;
     const bool bandLimited =
-        samples != nullptr && count > 0 && sampleRate > 0.0 && lacksItsLowestBand(samples, count, sampleRate);
+        samples != nullptr && count > 0 && sampleRate > 0.0
+        && (lacksItsLowestBand(samples, count, sampleRate) || soundsThroughATelephone(samples, count, sampleRate));
     if (bandLimited)
     {
         halfWave.resize((std::size_t) count);

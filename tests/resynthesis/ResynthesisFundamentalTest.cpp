@@ -8,6 +8,7 @@
 #include "support/Measure.h"
 
 #include <gtest/gtest.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -657,6 +658,71 @@ TEST(ResynthesisFundamental, TelephoneVoicesCountTheirLowStretches)
                          50.0);
 }
 
+namespace
+{
+// Pink noise through a telephone's band (300 to 3400 Hz at 8 kHz): every bin of the band at a
+// random phase and 1 / sqrt(f), so the band holds as much energy per octave as a voice's.
+std::vector<float> telephoneHiss(double seconds, unsigned seed)
+{
+    const double rate = 8000.0;
+    const int order = 15; // 4.1 s
+    const int size = 1 << order;
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> phase(0.0, twoPi);
+    std::vector<float> bins((size_t) size * 2, 0.0f);
+    for (int k = 1; k < size / 2; ++k)
+    {
+        const double f = k * rate / size;
+        if (f < 300.0 || f > 3400.0)
+            continue;
+        const double p = phase(rng);
+        bins[(size_t) (2 * k)] = (float) (std::cos(p) / std::sqrt(f));
+        bins[(size_t) (2 * k + 1)] = (float) (std::sin(p) / std::sqrt(f));
+    }
+    juce::dsp::FFT(order).performRealOnlyInverseTransform(bins.data());
+    std::vector<float> x(bins.begin(), bins.begin() + (std::ptrdiff_t)(seconds * rate));
+    float peak = 0.0f;
+    for (float v : x)
+        peak = std::max(peak, std::abs(v));
+    for (float& v : x)
+        v *= 0.5f / peak;
+    return x;
+}
+} // namespace
+
+// A short, low, breathy word through a telephone: hardly a frame dips deep enough to count as a
+// rough voice's on its own, and none has a neighbour that does, so the word got no pitch though it
+// is plainly voiced; the frames beside a rough one that show the same period, shallower, confirm
+// it. Noise through the same band still has no pitch.
+TEST(ResynthesisFundamental, ShortTelephoneWordsWithFewVoicedFramesGetAPitch)
+{
+    expectRecordingsRead({ Recorded{ "voices/telephone-few-frames-m3.wav", 82.2 },
+                           Recorded{ "voices/telephone-few-frames-m1.wav", 76.4 } },
+                         50.0);
+    for (double seconds : { 0.4, 1.0, 2.5 })
+        for (unsigned seed : { 61u, 62u })
+            EXPECT_EQ(detect(telephoneHiss(seconds, seed), 8000.0), 0.0) << seconds << " s, seed " << seed;
+}
+
+// Low voices through a telephone whose first formant rings at a period that does not divide theirs:
+// in many rough frames that ringing dips nearly as deep as the voice's period, earlier, and a
+// frame taking it reads several times the pitch, between two of the voice's harmonics, where no
+// subharmonic brings it back.
+TEST(ResynthesisFundamental, TelephoneVoicesAreNotReadAtTheirFormantsRinging)
+{
+    expectRecordingsRead({ Recorded{ "voices/telephone-ringing-greeting.wav", 88.5 },
+                           Recorded{ "voices/telephone-ringing-exclamation.wav", 90.2 } },
+                         100.0);
+}
+
+// A voice through a telephone whose second harmonic sits just above the band's edge: through a
+// gentle filter's skirt it passes for a fundamental, and the word was read as a full-band one,
+// its frames at their whole waveform, where a formant's ringing sets the period.
+TEST(ResynthesisFundamental, TelephoneVoicesJustAboveTheBandsEdgeAreReadAsBandLimited)
+{
+    expectRecordingsRead({ Recorded{ "voices/telephone-high-edge-word.wav", 146.9 } }, 50.0);
+}
+
 // A higher voice through a telephone that doubles its period in stretches (its contours spreading
 // 480 to 640 cents): there its odd harmonics sound far under its even ones, and the comb of half
 // its pitch explains every partial as well as its own, so a few neighbouring frames read low must
@@ -677,6 +743,15 @@ TEST(ResynthesisFundamental, TelephoneVoicesWhoseFramesReadADoubledPeriodGoBackU
     expectRecordingsRead({ Recorded{ "voices/telephone-wide-de-exclamation.wav", 291.6 },
                            Recorded{ "voices/telephone-wide-sv-exclamation.wav", 289.6 } },
                          100.0);
+}
+
+// A low voice through a telephone spoken with a wide range: some of its short voiced stretches, a
+// few frames between two consonants, read at twice its pitch, and there the combs of the reading
+// and of its half fit the partials about as well; standing alone such a stretch kept the reading,
+// joined to the stretches beside it across the consonant it takes their octave.
+TEST(ResynthesisFundamental, ShortTelephoneStretchesTakeTheOctaveOfTheStretchesBeside)
+{
+    expectRecordingsRead({ Recorded{ "voices/telephone-wide-low-exclamation.wav", 126.5 } }, 100.0);
 }
 
 // A higher voice through a telephone whose first formant lies on its second harmonic, now its
