@@ -13,8 +13,10 @@ constexpr double lowEdgeHz = 250.0, highEdgeHz = 3600.0, harmonicsHz = 1000.0;
 constexpr double lowestShare = 0.01;
 constexpr double highestShare = 1.0e-5; // -50 dB
 constexpr double harmonicsShare = 0.3;
-// A voice's formants keep some of it between 1 kHz and the band's top; a sine has nothing there.
-constexpr double formantsShare = 0.001; // -30 dB
+// A voice's formants keep at least a hundredth of it between 1 kHz and the band's top; a sine has
+// nothing there, and a low instrument note whose fundamental is faint (a harp's, a pizzicato's)
+// little more than a thousandth.
+constexpr double formantsShare = 0.01; // -20 dB
 // Stretches of about 0.13 s: bins a few hertz wide, so that a Hann window's leakage from inside
 // the band reaches neither side of it.
 constexpr double stretchSeconds = 0.128;

@@ -29,8 +29,7 @@ std::vector<float> voice(double f0, double lowHz, double highHz, double noiseLev
 // A telephone cuts a voice at both ends of its band: nothing under 250 Hz (a higher voice's
 // partials just above 300 Hz included) and nothing above 3.6 kHz. A full-band voice keeps its
 // fundamental or its breath above the band, at 8 kHz as well; a high tone has no lower harmonics,
-// a lone low sine no formants;
-// a rate without room above 3.6 kHz, or a signal shorter than one stretch, cannot tell.
+// a lone low sine or a harp's low note no formants; a rate without room above 3.6 kHz, or a signal shorter than one stretch, cannot tell.
 TEST(ResynthesisTelephoneBand, TellsALineCutAtBothEndsOfItsBand)
 {
     struct Case
@@ -49,6 +48,8 @@ TEST(ResynthesisTelephoneBand, TellsALineCutAtBothEndsOfItsBand)
           false },
         { "a 1.5 kHz tone", voice(1500.0, 300.0, 3400.0, 0.0, 1.0, 8000.0), 8000.0, false },
         { "a 300 Hz sine", harmonicTone(300.0, { 0.2 }, 1.0, 44100.0), 44100.0, false },
+        { "a harp's low note, its fundamental faint",
+          harmonicTone(131.0, { 0.05, 0.6, 0.2, 0.3, 0.1, 0.05, 0.03, 0.0, 0.039 }, 1.0, 44100.0), 44100.0, false },
         { "the band at 7 kHz", voice(150.0, 300.0, 3400.0, 0.0, 1.0, 7000.0), 7000.0, false },
         { "50 ms through the band", voice(150.0, 300.0, 3400.0, 0.0, 0.05, 8000.0), 8000.0, false },
     };
