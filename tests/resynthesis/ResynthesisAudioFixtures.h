@@ -10,6 +10,10 @@
 namespace tormeldrizzek::fixtures
 {
 constexpr double twoPi = 6.283185307179586;
+// A telephone recording's rate and the detector's frames on it: 46 ms, a quarter of one apart.
+constexpr double telephoneRate = 8000.0;
+constexpr int telephoneFrameLength = 372;
+constexpr int telephoneHop = 93;
 
 // A folder that lives as long as the test.
 struct TempFolder : testsupport::TempFolder

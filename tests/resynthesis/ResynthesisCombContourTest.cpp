@@ -1,18 +1,17 @@
 #include "resynthesis/ResynthesisCombContour.h"
 
+#include "ResynthesisAudioFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
 using namespace tormeldrizzek;
+using namespace tormeldrizzek::fixtures;
 
 namespace
 {
-constexpr double rate = 8000.0;
-constexpr double twoPi = 6.283185307179586;
-constexpr int length = 372; // a frame of 46 ms at 8 kHz, a quarter of it apart
-constexpr int hop = 93;
 
 struct Partial
 {
@@ -23,12 +22,12 @@ struct Partial
 // ragged partials of its breath near 2.5 kHz).
 std::vector<float> partials(const std::vector<Partial>& list)
 {
-    std::vector<float> x((std::size_t)(0.5 * rate));
+    std::vector<float> x((std::size_t)(0.5 * telephoneRate));
     for (std::size_t i = 0; i < list.size(); ++i)
     {
         const double gain = 0.1 * std::pow(10.0, list[i].db / 20.0);
         for (std::size_t n = 0; n < x.size(); ++n)
-            x[n] += (float) (gain * std::sin(twoPi * list[i].hz * (double) n / rate + 0.7 * (double) i));
+            x[n] += (float) (gain * std::sin(twoPi * list[i].hz * (double) n / telephoneRate + 0.7 * (double) i));
     }
     return x;
 }
@@ -65,8 +64,9 @@ TEST(ResynthesisCombContour, AQuietLowStretchReadAtAStrongHarmonicTakesTheVoices
     {
         std::vector<ResynthesisFramePitch> frames;
         for (int i = 4; i < 36; ++i)
-            frames.push_back({ i * hop, c.reading, length });
-        const auto pitches = pitchesOnPartialCombs(frames, x.data(), (int) x.size(), rate, 40.0, 2 * hop);
+            frames.push_back({ i * telephoneHop, c.reading, telephoneFrameLength });
+        const auto pitches =
+            pitchesOnPartialCombs(frames, x.data(), (int) x.size(), telephoneRate, 40.0, 2 * telephoneHop);
         ASSERT_EQ(pitches.size(), frames.size()) << c.what;
         for (const double p : pitches)
             EXPECT_NEAR(1200.0 * std::log2(p / f0), 0.0, 50.0) << c.what;
@@ -86,11 +86,11 @@ TEST(ResynthesisCombContour, AFrameReadAtThreeHalvesOfThePitchTakesThePitchBesid
     const auto x = partials(harmonics);
     std::vector<ResynthesisFramePitch> frames;
     for (int i = 4; i < 12; ++i)
-        frames.push_back({ i * hop, f0, length });
-    frames.push_back({ 12 * hop, 1.5 * f0, length });
+        frames.push_back({ i * telephoneHop, f0, telephoneFrameLength });
+    frames.push_back({ 12 * telephoneHop, 1.5 * f0, telephoneFrameLength });
     for (int i = 13; i < 20; ++i)
-        frames.push_back({ i * hop, 3.0 * f0, length });
-    const auto pitches = pitchesOnPartialCombs(frames, x.data(), (int) x.size(), rate, 40.0, 2 * hop);
+        frames.push_back({ i * telephoneHop, 3.0 * f0, telephoneFrameLength });
+    const auto pitches = pitchesOnPartialCombs(frames, x.data(), (int) x.size(), telephoneRate, 40.0, 2 * telephoneHop);
     ASSERT_EQ(pitches.size(), frames.size());
     for (std::size_t i = 0; i < pitches.size(); ++i)
         EXPECT_NEAR(1200.0 * std::log2(pitches[i] / f0), 0.0, 50.0) << "frame " << i;
