@@ -72,14 +72,15 @@ std::vector<double> pitchesOnPartialCombs(const std::vector<ResynthesisFramePitc
         c.start = frame.start;
         const int centre = frame.start + frame.length / 2;
         comb.analyse(samples, count, centre);
+        oddHarmonics.analyse(samples, count, centre);
         // A frame may read its voice's doubled period; the octave above then pays for its misfit
         // and for lying an octave from the reading, the reading and its subharmonics (even
         // subharmonics of it) for the reading's faint odd harmonics, and it stands alone where
         // those are missing.
-        const ResynthesisOctaveAbove above = octaveAboveReading(comb, oddHarmonics, samples, count, centre, frame.hz,
-                                                                lowestWeighedHz, missingOddHarmonicsDb);
+        const ResynthesisOctaveAbove above =
+            octaveAboveReading(comb, oddHarmonics, frame.hz, lowestWeighedHz, missingOddHarmonicsDb);
         const double spacing = resynthesisWidestSpacingHz(frame.hz);
-        const double oddLevel = oddHarmonics.lowerOctaveLevel(samples, count, centre, frame.hz, lowestWeighedHz);
+        const double oddLevel = oddHarmonics.lowerOctaveLevel(frame.hz, lowestWeighedHz);
         const bool heard = oddLevel > ResynthesisOddHarmonics::nothingHeard;
         const bool notBelowAnOctave = heard && oddLevel <= missingOddHarmonicsDb;
         const double weakOddCost = heard ? costPerWeakerDb * std::max(0.0, weakOddHarmonicsDb - oddLevel) : 0.0;

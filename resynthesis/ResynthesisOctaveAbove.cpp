@@ -15,8 +15,8 @@ constexpr double closestMisfit = 0.25;
 constexpr double reachShare = 0.02;
 } // namespace
 
-ResynthesisOctaveAbove octaveAboveReading(const ResynthesisPartialComb& comb, ResynthesisOddHarmonics& oddHarmonics,
-                                          const float* samples, int count, int centre, double hz, double lowestHz,
+ResynthesisOctaveAbove octaveAboveReading(const ResynthesisPartialComb& comb,
+                                          const ResynthesisOddHarmonics& oddHarmonics, double hz, double lowestHz,
                                           double missingDb)
 {
     ResynthesisOctaveAbove above;
@@ -26,7 +26,7 @@ ResynthesisOctaveAbove octaveAboveReading(const ResynthesisPartialComb& comb, Re
     above.misfit = comb.fit(above.hz, resynthesisWidestSpacingHz(above.hz), reachShare).misfit;
     if (!(above.misfit <= closestMisfit))
         return above;
-    const double oddLevel = oddHarmonics.lowerOctaveLevel(samples, count, centre, above.hz, lowestHz);
+    const double oddLevel = oddHarmonics.lowerOctaveLevel(above.hz, lowestHz);
     if (!(oddLevel > ResynthesisOddHarmonics::nothingHeard))
         return above;
     above.possible = oddLevel <= faintOddHarmonicsDb;

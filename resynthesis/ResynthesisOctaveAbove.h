@@ -24,10 +24,10 @@ struct ResynthesisOctaveAbove
     bool certain = false;
 };
 
-// Worker thread: the octave above `hz`, read in the stretch `comb` has analysed, centred on sample
-// `centre` of `samples` (count long), its partials weighed from `lowestHz` up.
-ResynthesisOctaveAbove octaveAboveReading(const ResynthesisPartialComb& comb, ResynthesisOddHarmonics& oddHarmonics,
-                                          const float* samples, int count, int centre, double hz, double lowestHz,
+// Worker thread: the octave above `hz`, read in the stretch `comb` and `oddHarmonics` have both
+// analysed, its partials weighed from `lowestHz` up.
+ResynthesisOctaveAbove octaveAboveReading(const ResynthesisPartialComb& comb,
+                                          const ResynthesisOddHarmonics& oddHarmonics, double hz, double lowestHz,
                                           double missingDb);
 
 } // namespace tormeldrizzek

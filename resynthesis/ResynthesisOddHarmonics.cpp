@@ -41,15 +41,28 @@ ResynthesisOddHarmonics::ResynthesisOddHarmonics(double rate)
 double ResynthesisOddHarmonics::lowerOctaveLevel(const float* samples, int count, int centre, double hz,
                                                  double lowestHz)
 {
-    if (samples == nullptr || count <= 0 || !(hz > 0.0))
-        return nothingHeard;
+    analyse(samples, count, centre);
+    return lowerOctaveLevel(hz, lowestHz);
+}
+
+void ResynthesisOddHarmonics::analyse(const float* samples, int count, int centre)
+{
+    analysed = samples != nullptr && count > 0;
+    if (!analysed)
+        return;
     const int size = 1 << order;
     const int begin = centre - size / 2;
     std::fill(work.begin(), work.end(), 0.0f);
     for (int i = std::max(0, -begin); i < size && begin + i < count; ++i)
         work[(std::size_t) i] = window[(std::size_t) i] * samples[begin + i];
     fft.performFrequencyOnlyForwardTransform(work.data(), true);
+}
 
+double ResynthesisOddHarmonics::lowerOctaveLevel(double hz, double lowestHz) const
+{
+    if (!analysed || !(hz > 0.0))
+        return nothingHeard;
+    const int size = 1 << order;
     const float* magnitudes = work.data();
     const double binHz = sampleRate / size;
     const int lastBin = size / 2 - 1;

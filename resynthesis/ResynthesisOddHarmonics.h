@@ -25,6 +25,11 @@ public:
     // it is at `hz`; `nothingHeard` where no odd harmonic lies in the band between two that are.
     double lowerOctaveLevel(const float* samples, int count, int centre, double hz, double lowestHz);
 
+    // The same in two steps, for weighing several readings of one stretch on one transform: the
+    // stretch, then the level for each reading (`nothingHeard` where no stretch was analysed).
+    void analyse(const float* samples, int count, int centre);
+    double lowerOctaveLevel(double hz, double lowestHz) const;
+
     static constexpr double nothingHeard = -100.0;
 
 private:
@@ -33,6 +38,7 @@ private:
     juce::dsp::FFT fft;
     std::vector<float> window;
     std::vector<float> work;
+    bool analysed = false;
 };
 
 } // namespace tormeldrizzek

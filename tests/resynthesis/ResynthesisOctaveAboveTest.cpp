@@ -57,8 +57,8 @@ TEST(ResynthesisOctaveAbove, IsOfferedOnlyWhereTheReadingsOddHarmonicsAreFaint)
         ResynthesisPartialComb comb(rate, resynthesisVoiceCombSeconds, resynthesisVoiceCombHighestHz);
         ResynthesisOddHarmonics oddHarmonics(rate);
         comb.analyse(x.data(), (int) x.size(), centre);
-        const ResynthesisOctaveAbove above =
-            octaveAboveReading(comb, oddHarmonics, x.data(), (int) x.size(), centre, c.reading, 250.0, -11.5);
+        oddHarmonics.analyse(x.data(), (int) x.size(), centre);
+        const ResynthesisOctaveAbove above = octaveAboveReading(comb, oddHarmonics, c.reading, 250.0, -11.5);
         EXPECT_EQ(above.possible, c.possible) << c.what;
         EXPECT_EQ(above.certain, c.certain) << c.what;
         EXPECT_DOUBLE_EQ(above.hz, 2.0 * c.reading) << c.what;
@@ -69,8 +69,9 @@ TEST(ResynthesisOctaveAbove, IsOfferedOnlyWhereTheReadingsOddHarmonicsAreFaint)
     ResynthesisOddHarmonics oddHarmonics(rate);
     const std::vector<float> silence(4000, 0.0f);
     comb.analyse(silence.data(), (int) silence.size(), 2000);
-    EXPECT_FALSE(octaveAboveReading(comb, oddHarmonics, silence.data(), 4000, 2000, 150.0, 250.0, -11.5).possible);
-    EXPECT_FALSE(octaveAboveReading(comb, oddHarmonics, silence.data(), 4000, 2000, 0.0, 250.0, -11.5).possible);
+    oddHarmonics.analyse(silence.data(), (int) silence.size(), 2000);
+    EXPECT_FALSE(octaveAboveReading(comb, oddHarmonics, 150.0, 250.0, -11.5).possible);
+    EXPECT_FALSE(octaveAboveReading(comb, oddHarmonics, 0.0, 250.0, -11.5).possible);
 }
 
 // A stretch of a voice whose middle frames read its doubled period goes back up with the frames
