@@ -59,8 +59,10 @@ constexpr double ringingSlack = 0.04;
 // dips under the rough threshold at all.
 constexpr double bandLimitedEchoDipThreshold = 0.5;
 // A rough frame counts only where a frame beside it (they overlap by three quarters) heard about
-// the same pitch: a voice's pitch holds over a hop, chance dips do not.
-constexpr double roughNeighbourCents = 100.0;
+// the same pitch: chance dips land anywhere, a voice moves little over a hop. Little is up to a
+// semitone and a half: the end of a spoken letter or an exclamation falls ten semitones in a tenth
+// of a second, and there every frame is a rough one, its period moving within it.
+constexpr double roughNeighbourCents = 160.0;
 // The most voiced frames a signal needs for them to give its pitch.
 constexpr int fewestVoicedFrames = 3;
 // Frames that sound more than 30 dB under the loudest are not looked at.

@@ -798,6 +798,14 @@ TEST(ResynthesisFundamental, MovingPhrasesReadAtTheMedianOfTheirContour)
     }
 }
 
+// An exclamation whose pitch falls fast between its syllables, a semitone or more from one frame to
+// the next, where the frames dip only as deep as a rough voice's: those falls are part of its
+// contour, and leaving them out reads it 140 cents flat.
+TEST(ResynthesisFundamental, FastFallsBetweenSyllablesCount)
+{
+    expectRecordingsRead({ Recorded{ "voices/fast-fall-exclamation.wav", 277.9 } }, 100.0);
+}
+
 // The frames a survey sets beside a reference tracker's contour are those the estimate is the
 // median of: in the order of the signal, every one within range, their median the estimate; for a
 // voice without its lowest band, each frame at its pitch rather than at its formant's ringing.
