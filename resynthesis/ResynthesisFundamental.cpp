@@ -65,8 +65,9 @@ constexpr double bandLimitedEchoDipThreshold = 0.5;
 constexpr double roughNeighbourCents = 160.0;
 // The most voiced frames a signal needs for them to give its pitch.
 constexpr int fewestVoicedFrames = 3;
-// Frames that sound more than 30 dB under the loudest are not looked at.
-constexpr double quietestShareOfLoudest = 0.001; // of its weighted power
+// Frames that sound more than 35 dB under the loudest are not looked at: a word's last syllable,
+// plainly voiced, may fade 33 dB under its first.
+constexpr double quietestShareOfLoudest = 0.000316; // of its weighted power
 // Without its lowest band a voice has lost its strongest partials, the more the lower it speaks,
 // and with them the hum and rumble the limits above keep out: its low stretches, far quieter than
 // its high ones, still count down to 40 dB under the loudest and 70 dB under full scale.

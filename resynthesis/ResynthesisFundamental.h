@@ -27,7 +27,7 @@ double detectFundamental(const float* samples, int count, double sampleRate, std
 // Median over the voiced frames (2048 samples at 44.1 kHz, as long in time at every rate, every
 // quarter frame; frames long enough for the lowest root where a period lies beyond them) of a
 // cumulative-mean-normalised difference function with an octave check, a rough voice's frames
-// read by their best dip where a neighbour agrees; frames more than 30 dB under the loudest as
+// read by their best dip where a neighbour agrees; frames more than 35 dB under the loudest as
 // heard are left out, and a voice without its lowest band is read from its positive half, its frames
 // at the octave that keeps their contour smooth and its rough frames allowed shallower dips. 0 when
 // too few frames give a value within range.

@@ -806,6 +806,13 @@ TEST(ResynthesisFundamental, FastFallsBetweenSyllablesCount)
     expectRecordingsRead({ Recorded{ "voices/fast-fall-exclamation.wav", 277.9 } }, 100.0);
 }
 
+// A word whose second syllable, plainly voiced, fades 33 to 36 dB under its first: a listener
+// hears both syllables' pitch, and the first alone reads 220 cents sharp.
+TEST(ResynthesisFundamental, AWordsQuietLastSyllableCounts)
+{
+    expectRecordingsRead({ Recorded{ "voices/quiet-tail-word.wav", 151.0 } }, 100.0);
+}
+
 // The frames a survey sets beside a reference tracker's contour are those the estimate is the
 // median of: in the order of the signal, every one within range, their median the estimate; for a
 // voice without its lowest band, each frame at its pitch rather than at its formant's ringing.
