@@ -198,7 +198,7 @@ void ReferencePitchTracker::dropSlips(std::vector<Frame>& frames) const
             cents[i] = 1200.0 * std::log2(frames[i].hz / 440.0);
     std::vector<double> around;
     std::vector<size_t> slipped;
-    const auto reach = (size_t) std::max(1, settings_.slipFrames);
+    const auto reach = (size_t) std::max(1L, std::lround(settings_.slipSeconds / settings_.hopSeconds));
     for (size_t i = 0; i < frames.size(); ++i)
     {
         if (frames[i].hz <= 0.0)

@@ -15,16 +15,19 @@ public:
     struct Settings
     {
         double windowSeconds = 0.040; // short enough to follow a spoken glide
-        double hopSeconds = 0.010;
+        // Frames every 10 ms left a phrase's median hanging on where that grid happened to fall:
+        // the same recording a few milliseconds later moved it by up to several semitones. A quarter
+        // of that keeps it within a few cents.
+        double hopSeconds = 0.0025;
         double minHz = 20.0;
         double maxHz = 2500.0;
         double dipThreshold = 0.15;    // the first lag under it is the period (YIN's absolute threshold)
         double voicingThreshold = 0.4; // a frame whose best dip stays above it has no pitch
         double silenceDb = -35.0;      // frames this far under the loudest are not heard as voiced
         // A frame further than this from the median of the voiced frames around it (within
-        // `slipFrames` either side) is a slip to another period, not a move of the voice.
+        // `slipSeconds` either side) is a slip to another period, not a move of the voice.
         double slipCents = 600.0;
-        int slipFrames = 5;
+        double slipSeconds = 0.05;
     };
 
     struct Frame

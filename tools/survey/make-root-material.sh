@@ -232,8 +232,9 @@ done
 grep -v -P '^phone\t' "$jobs_file" | run_jobs
 grep -P '^phone\t' "$jobs_file" | run_jobs
 
-# --- references: the tracker over every file that is not a telephone copy, kept between runs ---
-refs="$out/references.tsv"
+# --- references: the tracker over every file that is not a telephone copy, kept between runs of
+# the same tracker (a changed tracker reads every file afresh) ---
+refs="$out/references-$(cat "$here/ReferencePitchTracker.h" "$here/ReferencePitchTracker.cpp" | sha1sum | cut -c1-12).tsv"
 touch "$refs"
 awk -F'\t' 'FILENAME == ARGV[1] { done[$1] = 1; next } $3 !~ /^phone:/ && !($2 in done) { print $2 }' "$refs" "$labels" \
     | while read -r p; do [[ -s "$p" ]] && printf '%s\n' "$p"; done \

@@ -26,7 +26,9 @@ echo "manifest: $manifest ($(wc -l < "$manifest") files)"
 # Steady sounds worth seeing one by one: telephone beeps, the lowest bass and piano notes, a
 # pizzicato, a glockenspiel and a sung vowel that once read an octave off.
 named='/(beep-877[^/]*|(acoustic-bass|finger-bass|contrabass)-28|grand-piano-33|pizzicato-62|glockenspiel-94|voice-oohs-68)\.wav$'
-awk -F'\t' -v worst="${WORST:-40}" -v NAMED="$named" '
+NAMED="$named" awk -F'\t' -v worst="${WORST:-40}" '
+# The pattern comes through the environment: -v would read its backslashes as escapes.
+BEGIN { NAMED = ENVIRON["NAMED"] }
 function cents(a, b) { return 1200 * log(a / b) / log(2) }
 function abs(x) { return x < 0 ? -x : x }
 function pct(a, b) { return b > 0 ? sprintf("%5.1f%%", 100 * a / b) : "    -" }

@@ -1,7 +1,11 @@
 #include "ReferencePitchTracker.h"
 
+#include "resynthesis/ResynthesisSourceReader.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -107,7 +111,37 @@ TEST(ReferencePitchTracker, ABriefJumpFarFromItsNeighboursIsDropped)
         ++voiced;
         EXPECT_NEAR(centsBetween(frame.hz, 200.0), 0.0, 600.0) << frame.seconds;
     }
-    EXPECT_GT(voiced, (int) frames.size() - 10);
+    // What is lost is the blip and the frames whose window reaches into it, no more.
+    const double hop = ReferencePitchTracker::Settings{}.hopSeconds;
+    EXPECT_LT((double) ((int) frames.size() - voiced) * hop, 0.05 + 0.040 + 0.01);
+}
+
+// Where a phrase's frames fall must not decide its median: the same recording a few milliseconds
+// later is the same voice. Two committed spoken phrases, a wide exclamation and a word whose last
+// syllable is quiet, each read with a quarter, a half and three quarters of 10 ms of silence
+// before it.
+TEST(ReferencePitchTracker, APhrasesMedianDoesNotHangOnWhereItsFramesFall)
+{
+    for (const char* name : { "voices/fast-fall-exclamation.wav", "voices/quiet-tail-word.wav" })
+    {
+        std::atomic<bool> cancel{ false };
+        ResynthesisMonoSource source;
+        juce::String error;
+        ASSERT_EQ(readResynthesisSource(juce::File(TD_TEST_FIXTURES_DIR "/resynthesis").getChildFile(name), cancel,
+                                        source, error),
+                  ResynthesisStepResult::ok)
+            << error;
+        std::vector<double> medians;
+        for (double leadSeconds : { 0.0, 0.0025, 0.005, 0.0075 })
+        {
+            std::vector<float> x((size_t) std::lround(leadSeconds * source.sampleRate), 0.0f);
+            x.insert(x.end(), source.samples.begin(), source.samples.end());
+            medians.push_back(summaryOf(x, source.sampleRate).medianHz);
+        }
+        const auto [lowest, highest] = std::minmax_element(medians.begin(), medians.end());
+        ASSERT_GT(*lowest, 0.0) << name;
+        EXPECT_LT(centsBetween(*highest, *lowest), 10.0) << name;
+    }
 }
 
 TEST(ReferencePitchTracker, NoiseAndSilenceHaveNoClearPitch)
