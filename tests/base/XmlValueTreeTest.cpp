@@ -48,3 +48,37 @@ TEST(XmlValueTree, ADocumentWithoutRepeatsComesThroughUnchanged)
     ASSERT_NE(xml, nullptr);
     EXPECT_TRUE(valueTreeFromXml(*xml).isEquivalentTo(juce::ValueTree::fromXml(*xml)));
 }
+
+// A binary attribute states its size before its text; the framework reserves that size before
+// it reads a character, so a size beyond the text (or below zero) took gigabytes or threw
+// through the host. Such a block holds the text's bytes and one zero, the first of the zeros the
+// size claimed; a size the text fills is read as stated.
+TEST(XmlValueTree, ABinaryAttributeHoldsNoMoreThanItsTextCarries)
+{
+    juce::MemoryBlock payload;
+    for (int i = 0; i < 300; ++i)
+        payload.append(&i, 1);
+    const auto encoded = payload.toBase64Encoding();
+    const auto body = encoded.fromFirstOccurrenceOf(".", false, false);
+    ASSERT_EQ((size_t) body.length() * 6 / 8, 300u);
+
+    struct Case
+    {
+        const char* stated;
+        size_t expected;
+    };
+    for (const auto c :
+         { Case{ "-5", 301 }, Case{ "999999999", 301 }, Case{ "301", 301 }, Case{ "300", 300 }, Case{ "120", 120 } })
+    {
+        SCOPED_TRACE(c.stated);
+        juce::XmlElement xml("Resynthesis");
+        xml.setAttribute("base64:analysisData", juce::String(c.stated) + "." + body);
+        const auto tree = valueTreeFromXml(xml);
+        const auto* block = tree["analysisData"].getBinaryData();
+        ASSERT_NE(block, nullptr);
+        ASSERT_EQ(block->getSize(), c.expected);
+        EXPECT_EQ(std::memcmp(block->getData(), payload.getData(), std::min<size_t>(c.expected, 300)), 0);
+        if (c.expected > 300)
+            EXPECT_EQ((*block)[300], 0);
+    }
+}

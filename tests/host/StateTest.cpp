@@ -30,6 +30,20 @@ juce::MidiMessage on(int note)
 {
     return juce::MidiMessage::noteOn(1, note, (juce::uint8) 110);
 }
+
+// The state of the Kalimba factory preset, the one that carries a stored analysis; null when
+// the file cannot be read.
+std::unique_ptr<juce::XmlElement> kalimbaState()
+{
+    const auto presetFile = juce::File(TD_TEST_FIXTURES_DIR)
+                                .getParentDirectory()
+                                .getParentDirectory()
+                                .getChildFile("resources/presets/Kalimba.xml");
+    const auto preset = juce::parseXML(presetFile);
+    auto* state = preset != nullptr ? preset->getChildByName("state") : nullptr;
+    auto* tree = state != nullptr ? state->getChildByName("TormelDrizzek") : nullptr;
+    return tree != nullptr ? std::make_unique<juce::XmlElement>(*tree) : nullptr;
+}
 } // namespace
 
 TEST_F(HostTest, FreshStateHasTheDocumentedLayout)
@@ -145,15 +159,7 @@ TEST_F(HostTest, EveryModelAndFilterChosenByStateSounds)
 TEST_F(HostTest, StateWithAStoredAnalysisRestoresAndPlaysWithoutAnalysing)
 {
     // The Kalimba factory preset carries a stored analysis; its state goes in as a project would.
-    const auto presetFile = juce::File(TD_TEST_FIXTURES_DIR)
-                                .getParentDirectory()
-                                .getParentDirectory()
-                                .getChildFile("resources/presets/Kalimba.xml");
-    auto preset = juce::parseXML(presetFile);
-    ASSERT_NE(preset, nullptr);
-    auto* state = preset->getChildByName("state");
-    ASSERT_NE(state, nullptr);
-    auto* tree = state->getChildByName("TormelDrizzek");
+    const auto tree = kalimbaState();
     ASSERT_NE(tree, nullptr);
 
     auto host = loadInstrument();
@@ -168,6 +174,51 @@ TEST_F(HostTest, StateWithAStoredAnalysisRestoresAndPlaysWithoutAnalysing)
     auto saved = treeOf(host->getComponentState());
     ASSERT_NE(saved, nullptr);
     EXPECT_NE(saved->getChildByName("Oscillator")->getChildByName("Resynthesis"), nullptr);
+}
+
+// A stored analysis whose stated size its text cannot fill, from a damaged or hand-made project:
+// a negative size threw out of the host's restore and a size of a billion took gigabytes. Such an
+// analysis is refused by its own checks, as one whose text is cut short is, and the rest of the
+// state applies.
+TEST_F(HostTest, AStoredAnalysisOfAnImpossibleSizeNeitherThrowsNorReservesIt)
+{
+    const auto tree = kalimbaState();
+    ASSERT_NE(tree, nullptr);
+    const juce::String attribute = "base64:analysisData";
+    const auto stored =
+        tree->getChildByName("Oscillator")->getChildByName("Resynthesis")->getStringAttribute(attribute);
+    const auto text = stored.fromFirstOccurrenceOf(".", false, false);
+    ASSERT_TRUE(text.isNotEmpty());
+
+    struct Case
+    {
+        juce::String value;
+        bool plays;
+    };
+    for (const auto& c : { Case{ stored, true }, Case{ "-5." + text, false }, Case{ "999999999." + text, false },
+                           Case{ stored.substring(0, stored.length() / 2), false } })
+    {
+        SCOPED_TRACE(c.value.substring(0, 12));
+        auto host = loadInstrument();
+        ASSERT_NE(host, nullptr);
+        auto xml = std::make_unique<juce::XmlElement>(*tree);
+        xml->getChildByName("Oscillator")->getChildByName("Resynthesis")->setAttribute(attribute, c.value);
+        host->setComponentState(blockOf(*xml));
+        const auto audio = host->render(24000, { { 0, on(72) } });
+        ASSERT_TRUE(measure::allFinite(audio.getReadPointer(0), 24000));
+        if (c.plays)
+            EXPECT_GT(measure::rms(audio.getReadPointer(0), 12000), 1e-3);
+        else
+            EXPECT_EQ(measure::peak(audio.getReadPointer(0), 24000), 0.0);
+        auto saved = treeOf(host->getComponentState());
+        ASSERT_NE(saved, nullptr);
+        auto* oscillator = saved->getChildByName("Oscillator");
+        EXPECT_EQ(oscillator->getStringAttribute("typeId"), "resynthesis");
+        EXPECT_EQ(oscillator->getIntAttribute("quality"), 128);
+        auto* resynthesis = oscillator->getChildByName("Resynthesis");
+        ASSERT_NE(resynthesis, nullptr);
+        EXPECT_EQ(resynthesis->hasAttribute(attribute), c.plays);
+    }
 }
 
 // A host restoring a project state while a note sounds: the note carries on in the restored
