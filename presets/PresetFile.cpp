@@ -104,7 +104,9 @@ bool parseXml(const juce::String& xmlText, const juce::String& fallbackName, Pre
     const auto root = document.getDocumentElement(false);
     if (root == nullptr)
     {
-        error = fallbackName + " is not valid XML: " + document.getLastParseError();
+        // Text without any element leaves the parser's own error empty: the line still says why.
+        const auto reason = document.getLastParseError();
+        error = fallbackName + " is not valid XML: " + (reason.isNotEmpty() ? reason : "it holds no XML element.");
         return false;
     }
 

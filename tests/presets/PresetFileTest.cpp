@@ -252,6 +252,7 @@ TEST(PresetFile, BadTextGivesItsSentence)
         { "unclosed", "<TormelDrizzekPreset><state>", " is not valid XML: " },
         { "malformed header", "<?xml version=\"1.0\" <TormelDrizzekPreset/>", " is not valid XML: " },
         { "empty", "", " is not valid XML: " },
+        { "binary", std::string("\x8b\x1f\x07\xfe\x01 \x90\x7f", 8), " is not valid XML: " },
         { "other root", "<OtherPreset><state>" + state + "</state></OtherPreset>", " is not a Tormel Drizzek preset." },
         { "no state", "<TormelDrizzekPreset name=\"x\"/>", " has no state to load." },
         { "state without child", "<TormelDrizzekPreset><state/></TormelDrizzekPreset>", " has no state to load." },
@@ -293,6 +294,10 @@ TEST(PresetFile, BadTextGivesItsSentence)
             if (c.suffix != " is not valid XML: ")
             {
                 EXPECT_EQ(error, "Fallback" + juce::String(c.suffix)) << c.label;
+            }
+            else // the message line says why
+            {
+                EXPECT_GT(error.length(), juce::String("Fallback" + c.suffix).length()) << c.label;
             }
         }
     }
