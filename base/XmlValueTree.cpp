@@ -18,12 +18,12 @@ const juce::String binaryPrefix{ "base64:" };
 // than the document, and its reader still sees that it does not hold what it claims.
 juce::String withCarriedSize(const juce::String& value)
 {
+    // Text without a size the framework kept as text, so that the block went missing without a
+    // word; it is read as text whose size it cannot fill.
     const int dot = value.indexOfChar('.');
-    if (dot < 0)
-        return value;
-    const auto body = value.substring(dot + 1);
+    const auto body = dot < 0 ? value : value.substring(dot + 1);
     const juce::int64 carried = (juce::int64) body.length() * 6 / 8;
-    const auto statedText = value.substring(0, dot);
+    const auto statedText = dot < 0 ? juce::String() : value.substring(0, dot);
     // Plain digits only, few enough that no reader of them overflows.
     if (statedText.isNotEmpty() && statedText.length() <= 10 && statedText.containsOnly("0123456789")
         && statedText.getLargeIntValue() <= carried)

@@ -52,7 +52,8 @@ TEST(XmlValueTree, ADocumentWithoutRepeatsComesThroughUnchanged)
 // A binary attribute states its size before its text; the framework reserves that size before
 // it reads a character, so a size beyond the text (or below zero) took gigabytes or threw
 // through the host. Such a block holds the text's bytes and one zero, the first of the zeros the
-// size claimed; a size the text fills is read as stated.
+// size claimed, and so does text without a size (which the framework kept as text, so that the
+// analysis went missing without a word); a size the text fills is read as stated.
 TEST(XmlValueTree, ABinaryAttributeHoldsNoMoreThanItsTextCarries)
 {
     juce::MemoryBlock payload;
@@ -67,8 +68,8 @@ TEST(XmlValueTree, ABinaryAttributeHoldsNoMoreThanItsTextCarries)
         const char* stated;
         size_t expected;
     };
-    for (const auto c :
-         { Case{ "-5", 301 }, Case{ "999999999", 301 }, Case{ "301", 301 }, Case{ "300", 300 }, Case{ "120", 120 } })
+    for (const auto c : { Case{ "-5", 301 }, Case{ "999999999", 301 }, Case{ "", 301 }, Case{ "301", 301 },
+                          Case{ "300", 300 }, Case{ "120", 120 } })
     {
         SCOPED_TRACE(c.stated);
         juce::XmlElement xml("Resynthesis");
@@ -81,4 +82,12 @@ TEST(XmlValueTree, ABinaryAttributeHoldsNoMoreThanItsTextCarries)
         if (c.expected > 300)
             EXPECT_EQ((*block)[300], 0);
     }
+
+    // Text without the dot that ends a size: eight characters carry six bytes.
+    juce::XmlElement xml("Resynthesis");
+    xml.setAttribute("base64:analysisData", "ABCDEFGH");
+    const auto tree = valueTreeFromXml(xml);
+    const auto* block = tree["analysisData"].getBinaryData();
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->getSize(), 7u);
 }
