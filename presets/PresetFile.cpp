@@ -104,7 +104,11 @@ bool parseXml(const juce::String& xmlText, const juce::String& fallbackName, Pre
     const auto root = document.getDocumentElement(false);
     if (root == nullptr)
     {
-        error = fallbackName + " is not valid XML: " + document.getLastParseError();
+        // The reader names no fault for text that is no element at all (words, a stray byte):
+        // the sentence still says why rather than end at its colon.
+        const auto reason = document.getLastParseError();
+        error = fallbackName + " is not valid XML: "
+                + (reason.isNotEmpty() ? reason : juce::String("it does not start with an element."));
         return false;
     }
 
