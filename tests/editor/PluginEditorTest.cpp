@@ -1109,6 +1109,28 @@ TEST_F(PluginEditorTest, CaptionsAndValuesFitWithoutSqueezing)
         ADD_FAILURE() << "squeezed: " << text;
 }
 
+// A menu's box shows its every item whole: the box draws its text on one line, unsqueezed, and
+// would cut an item short with an ellipsis ("4-pole Ladder L...").
+TEST_F(PluginEditorTest, EveryMenuItemFitsItsBox)
+{
+    open();
+    for (auto* box : td::descendantsOf<juce::ComboBox>(*editor))
+    {
+        auto* label = td::descendantsOf<juce::Label>(*box).at(0);
+        auto& lookAndFeel = label->getLookAndFeel();
+        const float room = static_cast<float>(
+            lookAndFeel.getLabelBorderSize(*label).subtractedFrom(label->getLocalBounds()).getWidth());
+        for (int i = 0; i < box->getNumItems(); ++i)
+        {
+            const auto text = box->getItemText(i);
+            box->setSelectedItemIndex(i, juce::dontSendNotification);
+            ASSERT_EQ(label->getText(), text);
+            EXPECT_LE(juce::GlyphArrangement::getStringWidth(lookAndFeel.getLabelFont(*label), text), room)
+                << text << " in a box " << box->getWidth() << " wide";
+        }
+    }
+}
+
 // With a scale and a mapping dropped together, the message line names the file that failed.
 TEST_F(PluginEditorTest, ATuningParseErrorNamesItsFile)
 {
