@@ -29,7 +29,8 @@ public:
     // Called with each audio file that the Resynthesis page's chooser loaded.
     void setAudioFileLoadedHandler(std::function<void(const juce::File&)> handler);
     // `told` is called with each new sentence the Resynthesis page has for the message line (at
-    // once with the notice it already shows), `withdrawn` with each notice that no longer holds.
+    // once with the notice it already shows; empty when a loaded file ends what the line said),
+    // `withdrawn` with each notice that no longer holds.
     void setResynthesisNoticeHandlers(std::function<void(const juce::String&)> told,
                                       std::function<void(const juce::String&)> withdrawn);
 

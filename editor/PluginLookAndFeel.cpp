@@ -181,6 +181,15 @@ juce::Font PluginLookAndFeel::getComboBoxFont(juce::ComboBox&)
     return oxaniumFont(interfaceTextHeight);
 }
 
+void PluginLookAndFeel::positionComboBoxText(juce::ComboBox& box, juce::Label& label)
+{
+    juce::LookAndFeel_V4::positionComboBoxText(box, label);
+    // The framework keeps 30 pixels at the right for the arrow but draws it from 3 pixels in; the
+    // text may run up to 2 pixels short of it, so "4-pole Ladder LPF" shows whole in its
+    // 120-pixel box instead of ending in an ellipsis.
+    label.setSize(std::max(0, box.getWidth() - 26), label.getHeight());
+}
+
 void PluginLookAndFeel::drawLinearSlider(juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
                                          float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle style,
                                          juce::Slider& slider)

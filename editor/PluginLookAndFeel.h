@@ -43,6 +43,7 @@ public:
                           bool shouldDrawButtonAsDown) override;
     juce::Font getPopupMenuFont() override;
     juce::Font getComboBoxFont(juce::ComboBox&) override;
+    void positionComboBoxText(juce::ComboBox&, juce::Label&) override;
     juce::Font getLabelFont(juce::Label&) override;
     // A combo box's text stays on one line, shortened with an ellipsis when it is too long.
     void drawLabel(juce::Graphics&, juce::Label&) override;

@@ -15,6 +15,13 @@ void setIcon(juce::DrawableButton& button, const char* data, int size)
     if (auto icon = parseIcon(data, size))
         button.setImages(icon.get());
 }
+
+bool samePresetOrNone(const std::optional<PresetManager::Entry>& a, const std::optional<PresetManager::Entry>& b)
+{
+    if (!a.has_value() || !b.has_value())
+        return a.has_value() == b.has_value();
+    return PresetManager::samePreset(*a, *b);
+}
 } // namespace
 
 PresetBar::PresetBar(PresetControls& c) : controls(c), presetManager(c.getPresetManager()), selector(presetManager)
@@ -54,10 +61,13 @@ void PresetBar::loadPreset(const PresetManager::Entry& entry)
     juce::String error;
     if (!presetManager.loadPreset(entry, info, error))
     {
+        refused = entry;
+        currentWhenRefused = presetManager.getCurrentPreset();
         if (onMessage)
             onMessage(error);
         return;
     }
+    refused.reset();
 
     // Holds the message thread while the processor fades out (up to about 100 ms) and applies.
     controls.applyPresetState(info.state);
@@ -84,7 +94,11 @@ void PresetBar::stepPreset(int delta)
     if (n == 0)
         return;
 
-    const int i = presetManager.getCurrentIndex();
+    int i = presetManager.getCurrentIndex();
+    if (refused.has_value() && samePresetOrNone(currentWhenRefused, presetManager.getCurrentPreset()))
+        for (int k = 0; k < n; ++k)
+            if (const auto entry = presetManager.getPreset(k); entry && PresetManager::samePreset(*entry, *refused))
+                i = k;
     int target = 0;
     if (i < 0)
         target = delta < 1 ? n - 1 : 0;

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "core/ControlInterfaces.h"
 #include "editor/PresetSelector.h"
@@ -67,6 +68,11 @@ private:
     std::unique_ptr<juce::FileChooser> fileChooser;
     // The open "File already exists" question; closed with the bar.
     juce::ScopedMessageBox replaceQuestion;
+    // The preset that last failed to load and the current preset at that moment: while the
+    // current one is still the same, previous and next go on from the refused preset, so a
+    // broken file in the list does not stop them for good.
+    std::optional<PresetManager::Entry> refused;
+    std::optional<PresetManager::Entry> currentWhenRefused;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PresetBar)
 };

@@ -207,6 +207,14 @@ void ResynthesisModulePage::loadChosenFile(const juce::File& file)
 
     juce::String error;
     const bool loaded = loadResynthesisFileIfReadable(controls, file, error);
+    if (loaded)
+    {
+        // The message line spoke of the file before this one (why it was refused, its notice);
+        // that no longer holds. This file's own notice, when its analysis gives one, is told anew.
+        lastNotice.clear();
+        if (onNotice)
+            onNotice({});
+    }
     refreshChoices();
     // The error stays until the manager's own text next changes; the message line takes it too,
     // in place of whatever the previous file had to say.

@@ -47,7 +47,8 @@ public:
     // Told of each file the chooser loaded, so the window can keep its folder for next time.
     std::function<void(const juce::File&)> onAudioFileLoaded;
     // Told once of each sentence for the window's message line: each new notice of the manager's
-    // status (a sample without a clear pitch), and why the Load button's file was refused.
+    // status (a sample without a clear pitch), and why the Load button's file was refused. An
+    // empty text, when the Load button's file loaded, clears the line of what it said before.
     std::function<void(const juce::String&)> onNotice;
     // Told of a notice that no longer holds (its root was set, another file came), so that the
     // message line drops it together with the status line.

@@ -882,6 +882,44 @@ TEST_F(PluginEditorTest, UnreadableAudioLeavesThePatchSoundingWithItsSentenceSho
     EXPECT_TRUE(page->statusRow.label.getText() == "Could not read notes.wav.");
 }
 
+// A file the Load button takes ends what the message line said about the file before it, as a
+// drop that loads does; an unpitched file's own notice still shows once its analysis ends.
+TEST_F(PluginEditorTest, AFileTheLoadButtonTakesEndsTheSentenceAboutTheOneBefore)
+{
+    open();
+    processor->setOscillatorType(td::OscillatorType::resynthesis);
+    const auto text = writeFile("notes.wav", "These are notes about a sound, not the sound.\n");
+    const auto tone = writeSineWav("tone.wav");
+    const auto room = writeRoomWav("room.wav");
+    auto& page = resynthesisPage();
+    const struct
+    {
+        const char* label;
+        std::function<void()> refuse;
+        juce::String sentence;
+    } cases[] = {
+        { "refused by the Load button", [&] { page.loadChosenFile(text); }, "Could not read notes.wav." },
+        { "refused by a drop", [&] { editor->filesDropped({ text.getFullPathName() }, 0, 0); },
+          "Could not read notes.wav." },
+        { "missing", [&] { page.loadChosenFile(files.folder.getChildFile("gone.wav")); },
+          "gone.wav could not be found." },
+    };
+    for (const auto& c : cases)
+    {
+        c.refuse();
+        ASSERT_TRUE(tuningText().contains(c.sentence)) << c.label << ": " << tuningText();
+        page.loadChosenFile(tone);
+        EXPECT_FALSE(tuningText().contains(c.sentence)) << c.label << ": " << tuningText();
+        EXPECT_TRUE(settleAnalysis());
+    }
+
+    page.loadChosenFile(text);
+    page.loadChosenFile(room);
+    EXPECT_TRUE(settleAnalysis());
+    EXPECT_FALSE(tuningText().contains("Could not read notes.wav.")) << tuningText();
+    EXPECT_TRUE(tuningText().contains("room.wav has no clear pitch")) << tuningText();
+}
+
 TEST_F(PluginEditorTest, ADataFolderNothingCanOpenIsNamedOnTheMessageLineAndItsOpenerReaped)
 {
     // A home of the test's own (the data folder lies under its .config), and on the path only an
@@ -1069,6 +1107,28 @@ TEST_F(PluginEditorTest, CaptionsAndValuesFitWithoutSqueezing)
     }
     for (const auto& text : squeezed)
         ADD_FAILURE() << "squeezed: " << text;
+}
+
+// A menu's box shows its every item whole: the box draws its text on one line, unsqueezed, and
+// would cut an item short with an ellipsis ("4-pole Ladder L...").
+TEST_F(PluginEditorTest, EveryMenuItemFitsItsBox)
+{
+    open();
+    for (auto* box : td::descendantsOf<juce::ComboBox>(*editor))
+    {
+        auto* label = td::descendantsOf<juce::Label>(*box).at(0);
+        auto& lookAndFeel = label->getLookAndFeel();
+        const float room = static_cast<float>(
+            lookAndFeel.getLabelBorderSize(*label).subtractedFrom(label->getLocalBounds()).getWidth());
+        for (int i = 0; i < box->getNumItems(); ++i)
+        {
+            const auto text = box->getItemText(i);
+            box->setSelectedItemIndex(i, juce::dontSendNotification);
+            ASSERT_EQ(label->getText(), text);
+            EXPECT_LE(juce::GlyphArrangement::getStringWidth(lookAndFeel.getLabelFont(*label), text), room)
+                << text << " in a box " << box->getWidth() << " wide";
+        }
+    }
 }
 
 // With a scale and a mapping dropped together, the message line names the file that failed.

@@ -277,6 +277,41 @@ TEST_F(PresetBarTest, PreviousFromTheFirstGoesToTheLastUserPreset)
     EXPECT_EQ(currentName(), "Init");
 }
 
+// A preset that fails to load does not stop previous and next: its sentence shows, the current
+// preset stays, and the next step goes on from the one that failed, from a step or from the menu.
+TEST_F(PresetBarTest, SteppingGoesOnPastAPresetThatDoesNotLoad)
+{
+    const auto alpha = writeUserPreset(presetsFolder().getChildFile("Alpha.xml"));
+    const auto broken = presetsFolder().getChildFile("Broken.xml");
+    broken.replaceWithText("<TormelDrizzekPreset><state>");
+    writeUserPreset(presetsFolder().getChildFile("Zulu.xml"));
+    manager.rescan();
+
+    struct Case
+    {
+        int delta;
+        juce::String current, message;
+    };
+    const juce::String refusal = "Broken is not valid XML";
+    bar.loadPreset(userEntry(alpha));
+    const Case forth[] = { { 1, "Alpha", refusal }, { 1, "Zulu", {} }, { -1, "Zulu", refusal }, { -1, "Alpha", {} } };
+    for (const auto& c : forth)
+    {
+        messages.clear();
+        bar.stepPreset(c.delta);
+        EXPECT_EQ(currentName(), c.current) << c.delta;
+        EXPECT_EQ(bar.selector.getText(), c.current);
+        EXPECT_EQ(messages.joinIntoString("|").contains(refusal), c.message.isNotEmpty())
+            << messages.joinIntoString("|");
+    }
+
+    // Chosen from the menu and refused, the next step is the one after it.
+    bar.loadPreset(userEntry(broken));
+    EXPECT_EQ(currentName(), "Alpha");
+    bar.stepPreset(1);
+    EXPECT_EQ(currentName(), "Zulu");
+}
+
 TEST_F(PresetBarTest, NextAndPreviousTakeNumbersInNamesByValue)
 {
     for (const auto* name : { "User 100", "User 11", "User 10", "User 9" })

@@ -248,7 +248,8 @@ TEST(PresetFile, BadTextGivesItsSentence)
         std::string suffix; // after the fallback name; empty: accepted
     };
     const Case cases[] = {
-        { "not xml", "this is not xml", " is not valid XML: " },
+        // The reader gives no reason of its own for text that is no element at all.
+        { "not xml", "this is not xml", " is not valid XML: it holds no XML element." },
         { "unclosed", "<TormelDrizzekPreset><state>", " is not valid XML: " },
         { "malformed header", "<?xml version=\"1.0\" <TormelDrizzekPreset/>", " is not valid XML: " },
         { "empty", "", " is not valid XML: " },
@@ -291,6 +292,8 @@ TEST(PresetFile, BadTextGivesItsSentence)
         {
             EXPECT_FALSE(ok) << c.label;
             EXPECT_TRUE(error.startsWith("Fallback" + juce::String(c.suffix))) << c.label << ": " << error;
+            // The sentence says why, never ending at its colon.
+            EXPECT_FALSE(error.trimEnd().endsWith(":")) << c.label << ": " << error;
             if (c.suffix != " is not valid XML: ")
             {
                 EXPECT_EQ(error, "Fallback" + juce::String(c.suffix)) << c.label;
